@@ -1,0 +1,122 @@
+#include "app/quelbrix_mw.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+/** A page: its settings panel on top, the editor filling the rest, an optional bottom panel. */
+void arrangePage(QWidget* page, QWidget* top, QWidget* editor, QWidget* bottom = nullptr) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(editor, 1);
+    if (bottom)
+        layout->addWidget(bottom);
+}
+} // namespace
+
+void TForm1::arrangeControls() {
+    resize(800, 480);
+    setMinimumSize(560, 360);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addWidget(PageControl1, 1);
+    window->addWidget(Panel1);
+
+    auto* bottomStrip = new QHBoxLayout(Panel1);
+    bottomStrip->setContentsMargins(8, 6, 8, 6);
+    bottomStrip->addStretch(1);
+    bottomStrip->addWidget(ButtonAbout);
+
+    // CSV Input
+    arrangePage(TabSheetCSV, Panel2, RichEditRecords, Panel3);
+    auto* csvTop = new QGridLayout(Panel2);
+    csvTop->setContentsMargins(8, 8, 8, 4);
+    csvTop->addWidget(Label3, 0, 0);
+    auto* separatorRow = new QHBoxLayout;
+    separatorRow->addWidget(ComboBoxDelimiter);
+    separatorRow->addStretch(1);
+    separatorRow->addWidget(ButtonSaveCaptions);
+    separatorRow->addWidget(ButtonLoadCaptions);
+    csvTop->addLayout(separatorRow, 0, 1, 1, 3);
+    csvTop->addWidget(RadioButtonMemo, 1, 0, 1, 2);
+    csvTop->addWidget(RadioButtonFile, 2, 0);
+    csvTop->addWidget(EditFileName, 2, 1, 1, 2);
+    csvTop->addWidget(BitBtnSelectCSVFile, 2, 3);
+    csvTop->addWidget(Label1, 3, 0, 1, 4);
+    csvTop->setColumnStretch(2, 1);
+
+    auto* csvBottom = new QVBoxLayout(Panel3);
+    csvBottom->setContentsMargins(8, 4, 8, 8);
+    Label5->setWordWrap(true);
+    csvBottom->addWidget(Label5);
+    auto* extractRow = new QHBoxLayout;
+    extractRow->addWidget(ButtonExtractFieldNames);
+    extractRow->addSpacing(12);
+    extractRow->addWidget(CheckBoxSortFieldNames);
+    extractRow->addStretch(1);
+    csvBottom->addLayout(extractRow);
+
+    // Code Template
+    arrangePage(TabSheetTemplate, Panel4, RichEditCodeTemplate);
+    auto* templateTop = new QGridLayout(Panel4);
+    templateTop->setContentsMargins(8, 8, 8, 4);
+    templateTop->addWidget(Label4, 0, 0);
+    templateTop->addWidget(EditPrefixSuffix, 0, 1);
+    templateTop->addWidget(BitBtnLoadCodeTemplate, 0, 4, Qt::AlignRight);
+    templateTop->addWidget(Label9, 1, 0);
+    templateTop->addWidget(EditQuote, 1, 1);
+    templateTop->addWidget(Label10, 2, 0);
+    templateTop->addWidget(EditPrefixUserDef, 2, 1);
+    templateTop->addWidget(Label11, 2, 2, Qt::AlignRight);
+    templateTop->addWidget(EditSuffixUserDef, 2, 3);
+    templateTop->addWidget(Label12, 3, 0);
+    templateTop->addWidget(EditSepAllFields, 3, 1);
+    templateTop->addWidget(Label2, 4, 0, 1, 5);
+    templateTop->setColumnStretch(4, 1);
+    for (TEdit* e : {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
+        e->setMinimumWidth(90);
+
+    // Generate Code
+    arrangePage(TabSheetGenerateCode, Panel5, RichEditCode);
+    auto* generateTop = new QGridLayout(Panel5);
+    generateTop->setContentsMargins(8, 8, 8, 4);
+    generateTop->addWidget(CheckBoxTemplateComment, 0, 0);
+    generateTop->addWidget(CheckBoxQuotes, 1, 0);
+    generateTop->addWidget(CheckBoxCodeClear, 2, 0);
+    generateTop->addWidget(CheckBoxCRLF, 3, 0);
+    const struct {
+        TCheckBox* check;
+        TEdit* find;
+        TLabel* by;
+        TEdit* replace;
+    } rows[] = {{CheckBoxReplace1, EditFind1, Label7, EditReplace1},
+                {CheckBoxReplace2, EditFind2, Label6, EditReplace2},
+                {CheckBoxReplace3, EditFind3, Label8, EditReplace3}};
+    int row = 0;
+    for (const auto& r : rows) {
+        generateTop->addWidget(r.check, row, 2);
+        generateTop->addWidget(r.find, row, 3);
+        generateTop->addWidget(r.by, row, 4);
+        generateTop->addWidget(r.replace, row, 5);
+        ++row;
+    }
+    generateTop->setColumnMinimumWidth(1, 16);
+    generateTop->setColumnStretch(3, 1);
+    generateTop->setColumnStretch(5, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(ButtonGenerateCode);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(BitBtnSaveCode);
+    generateTop->addLayout(buttonRow, 4, 0, 1, 6);
+
+    // The message store is never seen: its labels just sit on their hidden page.
+    auto* messages = new QVBoxLayout(TabSheetMessages);
+    for (QObject* c : components())
+        if (auto* label = qobject_cast<TLabel*>(c); label && label->parentWidget() == TabSheetMessages)
+            messages->addWidget(label);
+}

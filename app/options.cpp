@@ -1,0 +1,5 @@
+#include "app/quelbrix_mw.h"
+
+void TForm1::LoadOptions() {}
+
+void TForm1::SaveOptions() {}

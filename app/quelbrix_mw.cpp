@@ -1,0 +1,285 @@
+#include "app/quelbrix_mw.h"
+
+#include "app/program_version.h"
+#include "csv/csv_split.h"
+#include "platform/message_format.h"
+#include "platform/program_paths.h"
+#include "resources/pictures.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Create code from CSV data"));
+    setWindowIcon(programIcon());
+    createComponents();
+    arrangeControls();
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // Options are saved while every control still exists.
+    runGuarded([this] { FormDestroy(); });
+}
+
+void TForm1::createComponents() {
+    Panel1 = make<TPanel>("Panel1", this);
+    ButtonAbout = make<TButton>("ButtonAbout", Panel1);
+    ButtonAbout->setText(QStringLiteral("&About..."));
+    PageControl1 = make<TPageControl>("PageControl1", this);
+
+    TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
+    TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
+    RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
+    Panel2 = make<TPanel>("Panel2", TabSheetCSV);
+    Label3 = make<TLabel>("Label3", Panel2);
+    Label3->setText(QStringLiteral("CSV &separator"));
+    Label1 = make<TLabel>("Label1", Panel2);
+    Label1->setText(QStringLiteral("Records in CSV format (with field names as header line)"));
+    ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
+    ComboBoxDelimiter->addItems({QStringLiteral("[TAB]"), QStringLiteral(";"), QStringLiteral(",")});
+    Label3->setBuddy(ComboBoxDelimiter);
+    RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
+    RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
+    RadioButtonMemo->setChecked(true);
+    RadioButtonFile = make<TRadioButton>("RadioButtonFile", Panel2);
+    RadioButtonFile->setText(QStringLiteral("read from &file:"));
+    EditFileName = make<TEdit>("EditFileName", Panel2);
+    BitBtnSelectCSVFile = make<TBitBtn>("BitBtnSelectCSVFile", Panel2);
+    BitBtnSelectCSVFile->setText(QStringLiteral("Selec&t..."));
+    BitBtnSelectCSVFile->setIcon(openFolderPicture());
+    ButtonSaveCaptions = make<TButton>("ButtonSaveCaptions", Panel2);
+    ButtonSaveCaptions->setText(QStringLiteral("#ButtonSaveCaptions"));
+    ButtonLoadCaptions = make<TButton>("ButtonLoadCaptions", Panel2);
+    ButtonLoadCaptions->setText(QStringLiteral("#ButtonLoadCaptions"));
+    Panel3 = make<TPanel>("Panel3", TabSheetCSV);
+    Label5 = make<TLabel>("Label5", Panel3);
+    Label5->setText(QStringLiteral("After extracting field names, you can insert them into the code "
+                                   "template using the right mouse button"));
+    QFont small = Label5->font();
+    small.setBold(true);
+    small.setPointSizeF(small.pointSizeF() * 7.0 / 8.0);
+    Label5->setFont(small);
+    ButtonExtractFieldNames = make<TButton>("ButtonExtractFieldNames", Panel3);
+    ButtonExtractFieldNames->setText(QStringLiteral("&Check CSV separator and extract field names"));
+    CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
+    CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
+
+    TabSheetTemplate = make<TTabSheet>("TabSheetTemplate", PageControl1);
+    TabSheetTemplate->setCaption(QStringLiteral("Code Template"));
+    RichEditCodeTemplate = make<TRichEdit>("RichEditCodeTemplate", TabSheetTemplate);
+    Panel4 = make<TPanel>("Panel4", TabSheetTemplate);
+    Label4 = make<TLabel>("Label4", Panel4);
+    Label4->setText(QStringLiteral("&Prefix/suffix for field value placeholders:"));
+    Label2 = make<TLabel>("Label2", Panel4);
+    Label2->setText(QStringLiteral("Code template with field value placeholders marked with above "
+                                   "prefix/suffix, e.g. @@ID@@ "));
+    Label9 = make<TLabel>("Label9", Panel4);
+    Label9->setText(QStringLiteral("&Quote for field value placeholders as string:"));
+    Label10 = make<TLabel>("Label10", Panel4);
+    Label10->setText(
+        QStringLiteral("&User defined prefix for field value placeholders user-defined:"));
+    Label11 = make<TLabel>("Label11", Panel4);
+    Label11->setText(QStringLiteral("&Suffix:"));
+    Label12 = make<TLabel>("Label12", Panel4);
+    Label12->setText(QStringLiteral("Separator for menu item all fields/field values:"));
+    EditPrefixSuffix = make<TEdit>("EditPrefixSuffix", Panel4);
+    EditPrefixSuffix->setText(QStringLiteral("@@"));
+    BitBtnLoadCodeTemplate = make<TBitBtn>("BitBtnLoadCodeTemplate", Panel4);
+    BitBtnLoadCodeTemplate->setText(QStringLiteral("&Load template from file..."));
+    BitBtnLoadCodeTemplate->setIcon(openFolderPicture());
+    EditQuote = make<TEdit>("EditQuote", Panel4);
+    EditQuote->setText(QStringLiteral("'"));
+    EditPrefixUserDef = make<TEdit>("EditPrefixUserDef", Panel4);
+    EditPrefixUserDef->setText(QStringLiteral("<td>"));
+    EditSuffixUserDef = make<TEdit>("EditSuffixUserDef", Panel4);
+    EditSuffixUserDef->setText(QStringLiteral("</td>"));
+    EditSepAllFields = make<TEdit>("EditSepAllFields", Panel4);
+    EditSepAllFields->setText(QStringLiteral(", "));
+    Label4->setBuddy(EditPrefixSuffix);
+    Label9->setBuddy(EditQuote);
+    Label10->setBuddy(EditPrefixUserDef);
+    Label11->setBuddy(EditSuffixUserDef);
+
+    TabSheetGenerateCode = make<TTabSheet>("TabSheetGenerateCode", PageControl1);
+    TabSheetGenerateCode->setCaption(QStringLiteral("Generate Code"));
+    RichEditCode = make<TRichEdit>("RichEditCode", TabSheetGenerateCode);
+    Panel5 = make<TPanel>("Panel5", TabSheetGenerateCode);
+    Label7 = make<TLabel>("Label7", Panel5);
+    Label6 = make<TLabel>("Label6", Panel5);
+    Label8 = make<TLabel>("Label8", Panel5);
+    for (TLabel* by : {Label7, Label6, Label8})
+        by->setText(QStringLiteral("by"));
+    const auto checkBox = [this](const char* name, const char* caption, bool ticked) {
+        TCheckBox* box = make<TCheckBox>(name, Panel5);
+        box->setText(QString::fromUtf8(caption));
+        box->setChecked(ticked);
+        return box;
+    };
+    const auto edit = [this](const char* name, const char* text) {
+        TEdit* e = make<TEdit>(name, Panel5);
+        e->setText(QString::fromUtf8(text));
+        return e;
+    };
+    CheckBoxTemplateComment = checkBox("CheckBoxTemplateComment", "Insert template as /* &comment */", true);
+    CheckBoxQuotes = checkBox("CheckBoxQuotes", "duplicate single &quotes in field values", true);
+    CheckBoxCodeClear = checkBox("CheckBoxCodeClear", "&delete previously created code", true);
+    CheckBoxCRLF = checkBox("CheckBoxCRLF", "add &empty line after each record", false);
+    CheckBoxReplace1 = checkBox("CheckBoxReplace1", "Replace in code line", true);
+    EditFind1 = edit("EditFind1", "'NULL'");
+    EditReplace1 = edit("EditReplace1", "NULL");
+    CheckBoxReplace2 = checkBox("CheckBoxReplace2", "Replace in code line", false);
+    EditFind2 = edit("EditFind2", "");
+    EditReplace2 = edit("EditReplace2", "");
+    CheckBoxReplace3 = checkBox("CheckBoxReplace3", "Replace in code line", false);
+    EditFind3 = edit("EditFind3", "");
+    EditReplace3 = edit("EditReplace3", "");
+    ButtonGenerateCode = make<TButton>("ButtonGenerateCode", Panel5);
+    ButtonGenerateCode->setText(QStringLiteral("&Generate code!"));
+    ButtonGenerateCode->setDefault(true);
+    BitBtnSaveCode = make<TBitBtn>("BitBtnSaveCode", Panel5);
+    BitBtnSaveCode->setText(QStringLiteral("&Save code..."));
+    BitBtnSaveCode->setIcon(diskettePicture());
+
+    TabSheetMessages = make<TTabSheet>("TabSheetMessages", PageControl1);
+    TabSheetMessages->setCaption(QStringLiteral("Messages"));
+    TabSheetMessages->setTabVisible(false);
+    const auto messageLabel = [this](const char* name, const char* caption, bool visible) {
+        TLabel* label = make<TLabel>(name, TabSheetMessages);
+        label->setText(QString::fromUtf8(caption));
+        label->setVisible(visible);
+        return label;
+    };
+    LabelErrFldNameNotTerm = messageLabel(
+        "LabelErrFldNameNotTerm",
+        "Error: field name not terminated by suffix %s;%serror location in template in/after "
+        "this position:%s%s",
+        false);
+    LabelErrFldNameNotAvail = messageLabel(
+        "LabelErrFldNameNotAvail",
+        "Error: field name within template not available in CSV data: %s %s %s (maybe also "
+        "caused by wrong CSV separator)",
+        false);
+    LabelMsgCSVcorrected = messageLabel(
+        "LabelMsgCSVcorrected",
+        "Selected CSV separator %s seems to be invalid.%sSeparator was automatically changed to "
+        "%s.%sVerify that this is correct,%sthen click \"Check Separator and extract field "
+        "names\" again.",
+        false);
+    LabelMsgTooManyFldNames = messageLabel(
+        "LabelMsgTooManyFldNames",
+        "Too many field names for menu (max. number is %d);%splease insert field names manually!",
+        false);
+    LabelErrAnalyzeFldNames =
+        messageLabel("LabelErrAnalyzeFldNames", "Error analyzing field names", false);
+    LabelMsgExtractSuccess = messageLabel(
+        "LabelMsgExtractSuccess", "CSV separator seems to be ok.%sExtracted field names: %d", false);
+    LabelErrNoPrefixSuffix =
+        messageLabel("LabelErrNoPrefixSuffix",
+                     "Error: prefix/suffix for field value placeholders must be set!", false);
+    LabelCaptionInsertFldName =
+        messageLabel("LabelCaptionInsertFldName", "Insert field name", true);
+    LabelCaptionInsertFldValuePlaceholder = messageLabel(
+        "LabelCaptionInsertFldValuePlaceholder", "Insert field value placeholder", true);
+    LabelCaptionInsertFldValuePlaceholderAsStr =
+        messageLabel("LabelCaptionInsertFldValuePlaceholderAsStr",
+                     "Insert field value placeholder as string", true);
+    LabelCaptionInsertFldValuePlaceholderUserdef =
+        messageLabel("LabelCaptionInsertFldValuePlaceholderUserdef",
+                     "Insert field value placeholder user-defined", true);
+    LabelErrNoFld = messageLabel("LabelErrNoFld", "Error: no field names", true);
+    LabelCaptionInsertAll = messageLabel("LabelCaptionInsertAll", "*All*", true);
+
+    OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
+    PopupMenuFieldNames = make<TPopupMenu>("PopupMenuFieldNames", this);
+    SaveDialog1 = make<TSaveDialog>("SaveDialog1", this);
+
+    PageControl1->setCurrentWidget(TabSheetCSV);
+}
+
+void TForm1::connectHandlers() {
+    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { ButtonAboutClick(); }));
+    for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
+        // Runs when either button becomes selected, however that happens.
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                runGuarded([this] { RadioButtonMemoFileClick(); });
+        });
+    }
+    connect(BitBtnSelectCSVFile, &QPushButton::clicked, this,
+            guarded([this] { BitBtnSelectCSVFileClick(); }));
+    connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
+            guarded([this] { BitBtnLoadCodeTemplateClick(); }));
+    connect(BitBtnSaveCode, &QPushButton::clicked, this, guarded([this] { BitBtnSaveCodeClick(); }));
+}
+
+QChar TForm1::selectedSeparator() const {
+    return SelectedSeparator(ComboBoxDelimiter->currentIndex() < 0 ? QString()
+                                                                    : ComboBoxDelimiter->currentText());
+}
+
+QString TForm1::messageText(const TLabel* label, const QVariantList& args) const {
+    return formatMessage(label->text(), args);
+}
+
+void TForm1::FormCreate() {
+    ProgramVersion = QStringLiteral("1.02");
+    ComboBoxDelimiter->setCurrentIndex(0);
+    FieldNames.clear();
+    RecordValues.clear();
+    TemplateFields.clear();
+    LoadOptions();
+    ButtonLoadCaptions->hide();
+    ButtonSaveCaptions->hide();
+}
+
+void TForm1::FormShow() {
+    const QString programFile = environment().programFile;
+    for (const char* extension : {".de", ".en"}) {
+        const QString captionFile = fileBesideProgram(programFile, QLatin1String(extension));
+        if (QFileInfo::exists(captionFile)) {
+            LoadCaptions(captionFile);
+            return;
+        }
+    }
+}
+
+void TForm1::FormDestroy() {
+    SaveOptions();
+    FieldNames.clear();
+    RecordValues.clear();
+    TemplateFields.clear();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    TForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    runGuarded([this] { FormShow(); });
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took (single-line edits, check boxes, radio buttons, the separator
+    // box) presses the default button, or the push button that has the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* target = focusedButton ? focusedButton : ButtonGenerateCode;
+        if (target->isEnabled())
+            target->click();
+        event->accept();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/components.h"
+#include "platform/form.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+/** The main window: CSV input, code template, generated code and the hidden message store. */
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm1(const Environment& env, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components, in component order.
+    TPanel* Panel1;
+    TButton* ButtonAbout;
+    TPageControl* PageControl1;
+    TTabSheet* TabSheetCSV;
+    TRichEdit* RichEditRecords;
+    TPanel* Panel2;
+    TLabel* Label3;
+    TLabel* Label1;
+    TComboBox* ComboBoxDelimiter;
+    TRadioButton* RadioButtonMemo;
+    TRadioButton* RadioButtonFile;
+    TEdit* EditFileName;
+    TBitBtn* BitBtnSelectCSVFile;
+    TButton* ButtonSaveCaptions;
+    TButton* ButtonLoadCaptions;
+    TPanel* Panel3;
+    TLabel* Label5;
+    TButton* ButtonExtractFieldNames;
+    TCheckBox* CheckBoxSortFieldNames;
+    TTabSheet* TabSheetTemplate;
+    TRichEdit* RichEditCodeTemplate;
+    TPanel* Panel4;
+    TLabel* Label4;
+    TLabel* Label2;
+    TLabel* Label9;
+    TLabel* Label10;
+    TLabel* Label11;
+    TLabel* Label12;
+    TEdit* EditPrefixSuffix;
+    TBitBtn* BitBtnLoadCodeTemplate;
+    TEdit* EditQuote;
+    TEdit* EditPrefixUserDef;
+    TEdit* EditSuffixUserDef;
+    TEdit* EditSepAllFields;
+    TTabSheet* TabSheetGenerateCode;
+    TRichEdit* RichEditCode;
+    TPanel* Panel5;
+    TLabel* Label7;
+    TLabel* Label6;
+    TLabel* Label8;
+    TCheckBox* CheckBoxTemplateComment;
+    TCheckBox* CheckBoxQuotes;
+    TCheckBox* CheckBoxCodeClear;
+    TCheckBox* CheckBoxCRLF;
+    TCheckBox* CheckBoxReplace1;
+    TEdit* EditFind1;
+    TEdit* EditReplace1;
+    TCheckBox* CheckBoxReplace2;
+    TEdit* EditFind2;
+    TEdit* EditReplace2;
+    TCheckBox* CheckBoxReplace3;
+    TEdit* EditFind3;
+    TEdit* EditReplace3;
+    TButton* ButtonGenerateCode;
+    TBitBtn* BitBtnSaveCode;
+    TTabSheet* TabSheetMessages;
+    TLabel* LabelErrFldNameNotTerm;
+    TLabel* LabelErrFldNameNotAvail;
+    TLabel* LabelMsgCSVcorrected;
+    TLabel* LabelMsgTooManyFldNames;
+    TLabel* LabelErrAnalyzeFldNames;
+    TLabel* LabelMsgExtractSuccess;
+    TLabel* LabelErrNoPrefixSuffix;
+    TLabel* LabelCaptionInsertFldName;
+    TLabel* LabelCaptionInsertFldValuePlaceholder;
+    TLabel* LabelCaptionInsertFldValuePlaceholderAsStr;
+    TLabel* LabelCaptionInsertFldValuePlaceholderUserdef;
+    TLabel* LabelErrNoFld;
+    TLabel* LabelCaptionInsertAll;
+    TOpenDialog* OpenDialog1;
+    TPopupMenu* PopupMenuFieldNames;
+    TSaveDialog* SaveDialog1;
+
+    /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
+    QChar selectedSeparator() const;
+    /** A message label's caption as it stands now, filled with `args`. */
+    QString messageText(const TLabel* label, const QVariantList& args = {}) const;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void RadioButtonMemoFileClick();
+    void BitBtnSelectCSVFileClick();
+    void BitBtnLoadCodeTemplateClick();
+    void BitBtnSaveCodeClick();
+    void ButtonAboutClick();
+
+    void LoadOptions();
+    void SaveOptions();
+    void LoadCaptions(const QString& fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createComponents();
+    void arrangeControls();
+    void connectHandlers();
+
+    QStringList FieldNames;
+    QStringList RecordValues;
+    QStringList TemplateFields;
+    bool m_shownOnce = false;
+};

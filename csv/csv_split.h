@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+/**
+ * Cuts one CSV line into fields with the separator `sep`. A field is the text up to the next
+ * separator; a field that starts with a double quote runs up to the next quote directly followed
+ * by the separator and loses its first and last character. No unescaping, no trimming.
+ * `fields` is emptied first and always holds at least one field afterwards.
+ */
+void SplitCsvLine(const QString& line, QStringList& fields, QChar sep);
+
+/** The separator for the text the separator box shows: "[TAB]" (or nothing) is TAB. */
+QChar SelectedSeparator(const QString& displayedText);
+
+/** The separator's name in messages: "[TAB]", "semicolon", "comma", or the character itself. */
+QString SeparatorDisplayName(QChar sep);
+
+inline constexpr char16_t TabChar = u'\t';

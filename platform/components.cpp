@@ -1,0 +1,106 @@
+#include "platform/components.h"
+
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QTextDocumentFragment>
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    // Captions are text, never markup: a translated "<" must show as itself.
+    setTextFormat(Qt::PlainText);
+}
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {}
+
+TBitBtn::TBitBtn(QWidget* parent) : TButton(parent) {}
+
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) { setEditable(false); }
+
+TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(false);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText() || source->hasHtml();
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source) {
+    // Only the plain text goes in: no formatting, pictures or markup from other programs.
+    QString text = source->hasText() ? source->text()
+                                     : QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    textCursor().insertText(text);
+    ensureCursorVisible();
+}
+
+QMimeData* TRichEdit::createMimeDataFromSelection() const {
+    // The selection's characters exactly (a no-break space stays one), as plain text only.
+    QString text = textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+TPanel::TPanel(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
+
+TTabSheet::TTabSheet(TPageControl* pageControl) : QWidget(pageControl), m_pageControl(pageControl) {
+    pageControl->addTab(this, QString());
+}
+
+QString TTabSheet::caption() const { return m_pageControl->tabText(m_pageControl->indexOf(this)); }
+
+void TTabSheet::setCaption(const QString& caption) {
+    m_pageControl->setTabText(m_pageControl->indexOf(this), caption);
+}
+
+void TTabSheet::setTabVisible(bool visible) {
+    m_pageControl->setTabVisible(m_pageControl->indexOf(this), visible);
+}
+
+TOpenDialog::TOpenDialog(QObject* parent) : QObject(parent) {}
+
+TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
+
+TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent) {}
+
+bool hasCaption(const QObject* component) {
+    if (qobject_cast<const QLabel*>(component) || qobject_cast<const QAbstractButton*>(component) ||
+        qobject_cast<const TTabSheet*>(component))
+        return true;
+    return component->inherits("TForm");
+}
+
+QString captionOf(const QObject* component) {
+    if (const auto* label = qobject_cast<const QLabel*>(component))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(component))
+        return button->text();
+    if (const auto* sheet = qobject_cast<const TTabSheet*>(component))
+        return sheet->caption();
+    if (component->inherits("TForm"))
+        return static_cast<const QWidget*>(component)->windowTitle();
+    return {};
+}
+
+void setCaptionOf(QObject* component, const QString& caption) {
+    if (auto* label = qobject_cast<QLabel*>(component))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(component))
+        button->setText(caption);
+    else if (auto* sheet = qobject_cast<TTabSheet*>(component))
+        sheet->setCaption(caption);
+    else if (component->inherits("TForm"))
+        static_cast<QWidget*>(component)->setWindowTitle(caption);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+// Widgets named after the classes that caption and options files store: the class name comes
+// from the meta-object, the kind from inherits(), so a subclass counts as its base kind.
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent);
+};
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent);
+};
+
+/** A push button with a small picture left of its caption. */
+class TBitBtn : public TButton {
+    Q_OBJECT
+public:
+    explicit TBitBtn(QWidget* parent);
+};
+
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget* parent);
+};
+
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit TRadioButton(QWidget* parent);
+};
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+};
+
+/** A drop-down list that cannot be typed into. */
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TComboBox(QWidget* parent);
+};
+
+/**
+ * A plain-text editor: no line wrap, both scroll bars, Tab inserts a tab, the system fixed font.
+ * Paste and drop insert plain text only and never touch the clipboard; copy puts the exact
+ * plain text there.
+ */
+class TRichEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TRichEdit(QWidget* parent);
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+};
+
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent);
+};
+
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget* parent);
+};
+
+/** A page of a page control; its caption is the text of its tab. */
+class TTabSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTabSheet(TPageControl* pageControl);
+    QString caption() const;
+    void setCaption(const QString& caption);
+    /** Shows or hides the page's tab; a hidden tab is never offered to the user. */
+    void setTabVisible(bool visible);
+    TPageControl* pageControl() const { return m_pageControl; }
+
+private:
+    TPageControl* m_pageControl;
+};
+
+/** The open-file question; remembers the file name chosen last. */
+class TOpenDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit TOpenDialog(QObject* parent);
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& name) { m_fileName = name; }
+
+private:
+    QString m_fileName;
+};
+
+class TSaveDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit TSaveDialog(QObject* parent);
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& name) { m_fileName = name; }
+
+private:
+    QString m_fileName;
+};
+
+class TPopupMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit TPopupMenu(QWidget* parent);
+};
+
+/** Whether the component shows a caption (label, button, check box, radio button, page, window). */
+bool hasCaption(const QObject* component);
+/** The component's caption as it holds it, "&" mnemonic markers included. */
+QString captionOf(const QObject* component);
+void setCaptionOf(QObject* component, const QString& caption);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+/** The questions and notices the program shows; faked in tests so nothing blocks. */
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    /** A plain notice: the title, the text, one OK button, no icon, centred on the screen. */
+    virtual void message(const QString& title, const QString& text) = 0;
+    /** The error box: the title, an error icon, the text, one OK button. */
+    virtual void errorBox(const QString& title, const QString& text) = 0;
+    /** Asks for a file to open, starting at `initial`; nothing when the user cancels. */
+    virtual std::optional<QString> openFile(const QString& initial) = 0;
+    /** Asks for a file to save to (confirming a replacement); nothing when cancelled. */
+    virtual std::optional<QString> saveFile(const QString& initial) = 0;
+};

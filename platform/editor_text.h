@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+/** The editor's lines exactly as they stand (a text ending in a line break ends in ""). */
+QStringList editorLines(const QPlainTextEdit* editor);
+
+/** The editor's text with its lines joined by `lineBreak`, characters kept exactly. */
+QString editorText(const QPlainTextEdit* editor, const QString& lineBreak);

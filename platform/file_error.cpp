@@ -1,0 +1,42 @@
+#include "platform/file_error.h"
+
+#include "platform/app_error.h"
+
+#include <QFileInfo>
+#include <cerrno>
+
+QString fileErrorMessage(int err, const QString& path) {
+    if (path.isEmpty())
+        return FileErrorText::InvalidName;
+    switch (err) {
+    case ENOENT: {
+        const QFileInfo info(path);
+        return QFileInfo(info.absolutePath()).isDir() ? FileErrorText::NotFound
+                                                      : FileErrorText::InvalidName;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+        return FileErrorText::InvalidName;
+    case EMFILE:
+    case ENFILE:
+        return FileErrorText::TooManyOpen;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+        return FileErrorText::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return FileErrorText::DiskFull;
+    default:
+        return QStringLiteral("I/O error %1").arg(err);
+    }
+}
+
+void throwFileError(int err, const QString& path) {
+    throw FileError(fileErrorMessage(err, path));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+/** Short file error texts, as the user sees them. */
+namespace FileErrorText {
+inline constexpr const char* NotFound = "File not found";
+inline constexpr const char* InvalidName = "Invalid filename";
+inline constexpr const char* TooManyOpen = "Too many open files";
+inline constexpr const char* AccessDenied = "File access denied";
+inline constexpr const char* ReadBeyondEnd = "Read beyond end of file";
+inline constexpr const char* DiskFull = "Disk full";
+} // namespace FileErrorText
+
+/**
+ * The short message for a failed file operation on `path` with the system error `err`.
+ * A missing file reads "File not found" only when its folder exists; a missing folder or an
+ * empty name is "Invalid filename".
+ */
+QString fileErrorMessage(int err, const QString& path);
+
+/** Throws FileError with fileErrorMessage(err, path). */
+[[noreturn]] void throwFileError(int err, const QString& path);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/environment.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+/**
+ * A window with its components in one ordered list (component order), the order in which
+ * options and caption files visit them. Every window registers itself in the application's
+ * list of windows, in creation order.
+ */
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(const Environment& env, QWidget* parent = nullptr);
+    ~TForm() override;
+
+    const QList<QObject*>& components() const { return m_components; }
+    const Environment& environment() const { return m_env; }
+    /** The title of every message box: derived from the program file's name. */
+    QString applicationTitle() const;
+
+    /** Runs a handler; an exception shows the error box and ends it. */
+    void runGuarded(const std::function<void()>& handler);
+    /** `handler` wrapped for connecting to a signal: it runs through runGuarded. */
+    template <class F> auto guarded(F handler) {
+        return [this, handler] { runGuarded(handler); };
+    }
+    /** A plain notice with the application's title. */
+    void showMessage(const QString& text);
+
+    /** The application's windows, in creation order. */
+    static const QList<TForm*>& forms();
+
+protected:
+    /** Creates a component, names it and appends it to the component list, in one call. */
+    template <class T, class... Args> T* make(const char* name, Args&&... args) {
+        auto* component = new T(std::forward<Args>(args)...);
+        component->setObjectName(QLatin1String(name));
+        m_components.append(component);
+        return component;
+    }
+
+private:
+    Environment m_env;
+    QList<QObject*> m_components;
+};

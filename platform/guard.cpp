@@ -1,0 +1,25 @@
+#include "platform/guard.h"
+
+#include "platform/app_error.h"
+#include "platform/dialogs.h"
+
+QString withFinalDot(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void runGuarded(Dialogs& dialogs, const QString& title, const std::function<void()>& handler) {
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const AppError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    dialogs.errorBox(title, withFinalDot(message));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+/** The real dialogs: message boxes and the standard file dialogs. */
+class QtDialogs : public Dialogs {
+public:
+    void message(const QString& title, const QString& text) override;
+    void errorBox(const QString& title, const QString& text) override;
+    std::optional<QString> openFile(const QString& initial) override;
+    std::optional<QString> saveFile(const QString& initial) override;
+};

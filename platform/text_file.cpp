@@ -1,0 +1,336 @@
+#include "platform/text_file.h"
+
+#include "platform/app_error.h"
+#include "platform/file_error.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype ReadChunk = 256 * 1024;
+constexpr char CtrlZ = '\x1a';
+
+/** Checks UTF-8 across chunk boundaries. */
+class Utf8Validator {
+public:
+    bool feed(const unsigned char* p, qsizetype n) {
+        for (qsizetype i = 0; i < n && m_ok; ++i) {
+            const unsigned char b = p[i];
+            if (m_need == 0) {
+                if (b < 0x80)
+                    continue;
+                m_lo = 0x80;
+                m_hi = 0xBF;
+                if (b >= 0xC2 && b <= 0xDF) {
+                    m_need = 1;
+                } else if (b == 0xE0) {
+                    m_need = 2;
+                    m_lo = 0xA0;
+                } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+                    m_need = 2;
+                } else if (b == 0xED) { // no surrogates
+                    m_need = 2;
+                    m_hi = 0x9F;
+                } else if (b == 0xF0) {
+                    m_need = 3;
+                    m_lo = 0x90;
+                } else if (b >= 0xF1 && b <= 0xF3) {
+                    m_need = 3;
+                } else if (b == 0xF4) {
+                    m_need = 3;
+                    m_hi = 0x8F;
+                } else {
+                    m_ok = false;
+                }
+            } else {
+                if (b < m_lo || b > m_hi)
+                    m_ok = false;
+                m_lo = 0x80;
+                m_hi = 0xBF;
+                --m_need;
+            }
+        }
+        return m_ok;
+    }
+    bool finish() const { return m_ok && m_need == 0; }
+
+private:
+    int m_need = 0;
+    unsigned char m_lo = 0x80;
+    unsigned char m_hi = 0xBF;
+    bool m_ok = true;
+};
+
+const char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QByteArray encodedPath(const QString& path) { return QFile::encodeName(path); }
+
+} // namespace
+
+bool isValidUtf8(const char* bytes, qsizetype size) {
+    Utf8Validator v;
+    v.feed(reinterpret_cast<const unsigned char*>(bytes), size);
+    return v.finish();
+}
+
+QString fromWindows1252(const char* bytes, qsizetype size) {
+    QString out(size, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        dst[i] = (b >= 0x80 && b < 0xA0) ? Cp1252High[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
+TextFileReader::TextFileReader(const QString& path) : m_path(path) {
+    if (path.isEmpty())
+        throw FileError(FileErrorText::InvalidName);
+    do {
+        m_fd = ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        throwFileError(errno, path);
+
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        const int err = errno;
+        close();
+        throwFileError(err, path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close();
+        throwFileError(EISDIR, path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device cannot be read twice: decide the encoding line by line.
+        m_perLineEncoding = true;
+        return;
+    }
+
+    // The encoding is a property of the whole text, so look at all of it first (up to a Ctrl-Z).
+    Utf8Validator validator;
+    QByteArray chunk(ReadChunk * 4, Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(m_fd, chunk.data(), chunk.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            close();
+            throwFileError(err, path);
+        }
+        if (n == 0)
+            break;
+        const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
+        const void* z = std::memchr(data, CtrlZ, n);
+        const qsizetype len = z ? static_cast<const unsigned char*>(z) - data : n;
+        if (!validator.feed(data, len) || z)
+            break;
+        offset += n;
+    }
+    m_utf8 = validator.finish();
+}
+
+TextFileReader::~TextFileReader() { close(); }
+
+void TextFileReader::close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool TextFileReader::fill() {
+    if (m_sourceDone || m_fd < 0)
+        return false;
+    if (m_pos > 0) {
+        m_buf.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const qsizetype old = m_buf.size();
+    m_buf.resize(old + ReadChunk);
+    ssize_t n;
+    do {
+        n = ::read(m_fd, m_buf.data() + old, ReadChunk);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        const int err = errno;
+        m_buf.resize(old);
+        throwFileError(err, m_path);
+    }
+    m_buf.resize(old + n);
+    if (n == 0) {
+        m_sourceDone = true;
+        return false;
+    }
+    if (!m_bomChecked) {
+        m_bomChecked = true;
+        if (m_buf.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
+    return true;
+}
+
+void TextFileReader::applyPendingLfSkip() {
+    if (!m_skipLf)
+        return;
+    if (m_pos < m_buf.size() || fill()) {
+        if (m_buf.at(m_pos) == '\n')
+            ++m_pos;
+        m_skipLf = false;
+    } else {
+        m_skipLf = false;
+    }
+}
+
+bool TextFileReader::atEnd() {
+    applyPendingLfSkip();
+    while (!m_textEnded) {
+        if (m_pos < m_buf.size()) {
+            if (m_buf.at(m_pos) == CtrlZ)
+                m_textEnded = true;
+            return m_textEnded;
+        }
+        if (!fill())
+            return true;
+    }
+    return true;
+}
+
+QString TextFileReader::decode(const char* data, qsizetype size) const {
+    const bool utf8 = m_perLineEncoding ? isValidUtf8(data, size) : m_utf8;
+    return utf8 ? QString::fromUtf8(data, size) : fromWindows1252(data, size);
+}
+
+QString TextFileReader::readLine() {
+    m_lastTerminated = false;
+    applyPendingLfSkip();
+    if (m_textEnded)
+        return {};
+    qsizetype scanned = 0; // bytes after m_pos known to hold no line end
+    for (;;) {
+        const char* data = m_buf.constData();
+        const qsizetype end = m_buf.size();
+        const char* from = data + m_pos + scanned;
+        const qsizetype avail = end - m_pos - scanned;
+        const char* hit = nullptr;
+        if (m_lineEnds == LineEnds::Undecided) {
+            for (qsizetype i = 0; i < avail; ++i) {
+                if (from[i] == '\r' || from[i] == '\n') {
+                    m_lineEnds = from[i] == '\r' ? LineEnds::Cr : LineEnds::Lf;
+                    hit = from + i;
+                    break;
+                }
+            }
+        } else {
+            hit = static_cast<const char*>(
+                std::memchr(from, m_lineEnds == LineEnds::Cr ? '\r' : '\n', avail));
+        }
+        const qsizetype upTo = hit ? hit - from : avail;
+        if (const void* z = std::memchr(from, CtrlZ, upTo)) {
+            const qsizetype lineLen = static_cast<const char*>(z) - (data + m_pos);
+            QString line = decode(data + m_pos, lineLen);
+            m_pos += lineLen;
+            m_textEnded = true;
+            return line;
+        }
+        if (hit) {
+            const qsizetype hitAt = hit - data;
+            qsizetype lineEnd = hitAt;
+            if (m_lineEnds == LineEnds::Lf && lineEnd > m_pos && data[lineEnd - 1] == '\r')
+                --lineEnd;
+            QString line = decode(data + m_pos, lineEnd - m_pos);
+            m_pos = hitAt + 1;
+            m_skipLf = m_lineEnds == LineEnds::Cr;
+            m_lastTerminated = true;
+            return line;
+        }
+        scanned += avail;
+        if (!fill()) {
+            QString line = decode(m_buf.constData() + m_pos, m_buf.size() - m_pos);
+            m_pos = m_buf.size();
+            return line;
+        }
+    }
+}
+
+QString TextFileReader::readWholeText(const QString& path) {
+    TextFileReader reader(path);
+    QStringList lines;
+    while (!reader.atEnd())
+        lines << reader.readLine();
+    QString text = lines.join(QLatin1Char('\n'));
+    if (reader.lastLineTerminated())
+        text += QLatin1Char('\n');
+    return text;
+}
+
+TextFileWriter::TextFileWriter(const QString& path) : m_path(path) {
+    if (path.isEmpty())
+        throw FileError(FileErrorText::InvalidName);
+    do {
+        m_fd = ::open(encodedPath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                      0666);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        throwFileError(errno, path);
+}
+
+TextFileWriter::~TextFileWriter() {
+    if (m_fd >= 0) {
+        try {
+            flush();
+        } catch (const FileError&) {
+        }
+        ::close(m_fd);
+    }
+}
+
+void TextFileWriter::writeLine(const QString& line) {
+    m_buf += line.toUtf8();
+    m_buf += "\r\n";
+    if (m_buf.size() >= ReadChunk)
+        flush();
+}
+
+void TextFileWriter::flush() {
+    qsizetype done = 0;
+    while (done < m_buf.size()) {
+        const ssize_t n = ::write(m_fd, m_buf.constData() + done, m_buf.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            m_buf.clear();
+            throwFileError(err, m_path);
+        }
+        done += n;
+    }
+    m_buf.clear();
+}
+
+void TextFileWriter::close() {
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    try {
+        flush();
+    } catch (...) {
+        m_fd = -1;
+        ::close(fd);
+        throw;
+    }
+    m_fd = -1;
+    if (::close(fd) != 0)
+        throwFileError(errno, m_path);
+}

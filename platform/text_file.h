@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+/**
+ * Reads a text file line by line, streaming, with no limit on line length.
+ *
+ * Line ends: the first line end of the file decides. If it is a CR, every CR ends a line, an LF
+ * right after it belongs to that line end and a lone LF stays in the line. If it is a lone LF,
+ * every LF ends a line, a CR right before it belongs to the line end and a lone CR stays.
+ * Ctrl-Z (code 26) ends the text. A leading UTF-8 byte-order mark is dropped.
+ * Encoding: UTF-8 when the file's text is valid UTF-8, otherwise Windows-1252.
+ * Errors are thrown as FileError with the short messages of file_error.h.
+ */
+class TextFileReader {
+public:
+    /** Opens `path` for reading; throws FileError when it cannot be read. */
+    explicit TextFileReader(const QString& path);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    /** True when no text is left (end of the file or a Ctrl-Z reached). */
+    bool atEnd();
+    /** The next line without its line end; an empty text when nothing is left. */
+    QString readLine();
+    /** Whether the line last read was ended by a line break (not by the end of the text). */
+    bool lastLineTerminated() const { return m_lastTerminated; }
+    /** Closes the file; also done by the destructor. */
+    void close();
+
+    /** The whole text of `path`, lines joined by LF, with a final LF when the file has one. */
+    static QString readWholeText(const QString& path);
+
+private:
+    bool fill();
+    void applyPendingLfSkip();
+    QString decode(const char* data, qsizetype size) const;
+
+    QString m_path;
+    int m_fd = -1;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    bool m_sourceDone = false;
+    bool m_textEnded = false; // Ctrl-Z seen
+    bool m_bomChecked = false;
+    bool m_skipLf = false;
+    bool m_lastTerminated = false;
+    bool m_utf8 = true;
+    bool m_perLineEncoding = false;
+    enum class LineEnds { Undecided, Cr, Lf } m_lineEnds = LineEnds::Undecided;
+};
+
+/**
+ * Writes a text file: UTF-8 without a mark, lines ended by CR LF.
+ * Errors are thrown as FileError.
+ */
+class TextFileWriter {
+public:
+    /** Creates `path` or empties it; throws FileError when that fails. */
+    explicit TextFileWriter(const QString& path);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    void writeLine(const QString& line);
+    /** Writes the buffered text and closes the file; throws FileError on failure. */
+    void close();
+
+private:
+    void flush();
+
+    QString m_path;
+    int m_fd = -1;
+    QByteArray m_buf;
+};
+
+/** True when `bytes` are valid UTF-8 (no overlong forms, no surrogates). */
+bool isValidUtf8(const char* bytes, qsizetype size);
+
+/** Decodes Windows-1252 bytes. */
+QString fromWindows1252(const char* bytes, qsizetype size);

@@ -1,0 +1,60 @@
+#include "csv/csv_split.h"
+
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitCase {
+    const char16_t* line;
+    char16_t sep;
+    QStringList fields;
+};
+
+class SplitCsvLineTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCsvLineTest, SplitsAsTheRuleSays) {
+    const SplitCase& c = GetParam();
+    QStringList fields{QStringLiteral("left over from an earlier split")};
+    SplitCsvLine(QString::fromUtf16(c.line), fields, QChar(c.sep));
+    EXPECT_EQ(fields, c.fields) << QString::fromUtf16(c.line).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SplitCsvLineTest,
+    testing::Values(SplitCase{u"a;b;c", u';', {"a", "b", "c"}},
+                    SplitCase{u"a;;c;", u';', {"a", "", "c", ""}},
+                    SplitCase{u"", u';', {""}},
+                    SplitCase{u"ID", u';', {"ID"}},
+                    SplitCase{u" a ; b ", u';', {" a ", " b "}},
+                    SplitCase{u"\"x;y\";z", u';', {"x;y", "z"}},
+                    SplitCase{u"\"say \"\"hi\"\"\";2", u';', {"say \"\"hi\"\"", "2"}},
+                    SplitCase{u"\"\";x", u';', {"", "x"}},
+                    SplitCase{u"\";x", u';', {"", "x"}},
+                    SplitCase{u" \"q\";r", u';', {" \"q\"", "r"}},
+                    SplitCase{u"\"ab\" ;c", u';', {"ab\" ;"}},
+                    SplitCase{u"\"abc", u';', {"ab"}},
+                    SplitCase{u"\"", u';', {""}},
+                    SplitCase{u"\"a\";", u';', {"a", ""}},
+                    SplitCase{u"a;b;;", u'\t', {"a;b;;"}},
+                    SplitCase{u"a,b,c", u';', {"a,b,c"}},
+                    SplitCase{u"1\t\"x\ty\"\t\xe9", u'\t', {"1", "x\ty", QString(QChar(0xe9))}}));
+
+TEST(SelectedSeparatorTest, TabItemOrFirstCharacter) {
+    EXPECT_EQ(SelectedSeparator(QStringLiteral("[TAB]")), QChar(u'\t'));
+    EXPECT_EQ(SelectedSeparator(QStringLiteral(";")), QChar(u';'));
+    EXPECT_EQ(SelectedSeparator(QStringLiteral(",")), QChar(u','));
+    EXPECT_EQ(SelectedSeparator(QStringLiteral("[tab]")), QChar(u'['));
+    // No selection: the first item's separator.
+    EXPECT_EQ(SelectedSeparator(QString()), QChar(u'\t'));
+}
+
+TEST(SeparatorDisplayNameTest, NamesForMessages) {
+    EXPECT_EQ(SeparatorDisplayName(u'\t'), QStringLiteral("[TAB]"));
+    EXPECT_EQ(SeparatorDisplayName(u';'), QStringLiteral("semicolon"));
+    EXPECT_EQ(SeparatorDisplayName(u','), QStringLiteral("comma"));
+    EXPECT_EQ(SeparatorDisplayName(u'|'), QStringLiteral("|"));
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "platform/app_error.h"
+#include "platform/text_file.h"
+#include "temp_dir.h"
+
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList readLines(const QString& path, bool* lastTerminated = nullptr) {
+    TextFileReader reader(path);
+    QStringList lines;
+    while (!reader.atEnd())
+        lines << reader.readLine();
+    if (lastTerminated)
+        *lastTerminated = reader.lastLineTerminated();
+    return lines;
+}
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+struct LineCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+TEST(TextFileReaderTest, LineEndsCtrlZAndMarks) {
+    const LineCase cases[] = {
+        {"CR LF", "ID;N\r\n1;a\r\n2;b\r\n", {"ID;N", "1;a", "2;b"}},
+        {"CR alone", "a\rb\r", {"a", "b"}},
+        {"lone LF stays in a CR file", "a\r\nb\nc\r\n", {"a", "b\nc"}},
+        {"LF file", "a\nb\n", {"a", "b"}},
+        {"LF file: CR before LF belongs to the line end", "a\nb\r\nc\rd\n", {"a", "b", "c\rd"}},
+        {"empty lines are lines", "ID\r\n1\r\n\r\n2\r\n", {"ID", "1", "", "2"}},
+        {"final line without a break", "a\r\nb", {"a", "b"}},
+        {"Ctrl-Z inside a line ends the text", "h\r\nab\x1a" "cd\r\nnext\r\n", {"h", "ab"}},
+        {"Ctrl-Z at a line start", "h\r\n1\r\n\x1a" "2\r\n", {"h", "1"}},
+        {"byte-order mark dropped", "\xEF\xBB\xBFID;N\r\n", {"ID;N"}},
+        {"empty file", "", {}},
+        {"one line break", "\r\n", {""}},
+        {"UTF-8", "Z\xC3\xBCrich;\xE2\x82\xAC\r\n", {QString::fromUtf8("Zürich;€")}},
+        {"Windows-1252", "Z\xFCrich;\x80;\x93q\x94\r\n", {QString::fromUtf8("Zürich;€;“q”")}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.write(QStringLiteral("f.txt"), c.bytes);
+        EXPECT_EQ(readLines(path), c.lines) << c.name;
+    }
+}
+
+TEST(TextFileReaderTest, EmptyFileGivesAnEmptyFirstLine) {
+    TempDir dir;
+    TextFileReader reader(dir.write(QStringLiteral("e.csv"), {}));
+    EXPECT_EQ(reader.readLine(), QString());
+    EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(TextFileReaderTest, LongLinesAndLineEndsAcrossReadChunks) {
+    // Lines far longer than any read chunk, and a CR LF pair split between two chunks.
+    QByteArray longLine(3 * 1024 * 1024 + 17, 'x');
+    longLine[1000] = ';';
+    QByteArray bytes = longLine + "\r\n";
+    bytes += QByteArray(256 * 1024 - bytes.size() % (256 * 1024) - 1, 'y') + "\r\nlast";
+    TempDir dir;
+    const QStringList lines = readLines(dir.write(QStringLiteral("long.csv"), bytes));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString::fromLatin1(longLine));
+    EXPECT_EQ(lines[1].size(), bytes.size() - longLine.size() - 2 - 2 - 4);
+    EXPECT_EQ(lines[2], QStringLiteral("last"));
+}
+
+TEST(TextFileReaderTest, ReadWholeTextKeepsTheFinalLineBreak) {
+    TempDir dir;
+    EXPECT_EQ(TextFileReader::readWholeText(dir.write(QStringLiteral("a"), "x\r\ny\r\n")),
+              QStringLiteral("x\ny\n"));
+    EXPECT_EQ(TextFileReader::readWholeText(dir.write(QStringLiteral("b"), "x\ny")),
+              QStringLiteral("x\ny"));
+    EXPECT_EQ(TextFileReader::readWholeText(dir.write(QStringLiteral("c"), "")), QString());
+}
+
+TEST(TextFileReaderTest, OpenErrorsCarryShortMessages) {
+    TempDir dir;
+    EXPECT_EQ(errorOf([] { TextFileReader r{QString()}; }), QStringLiteral("Invalid filename"));
+    EXPECT_EQ(errorOf([&] { TextFileReader r(dir.path(QStringLiteral("missing.csv"))); }),
+              QStringLiteral("File not found"));
+    EXPECT_EQ(errorOf([&] { TextFileReader r(dir.path(QStringLiteral("no/such/dir/x.csv"))); }),
+              QStringLiteral("Invalid filename"));
+    EXPECT_EQ(errorOf([&] { TextFileReader r(dir.path(QString())); }),
+              QStringLiteral("File access denied"));
+    const QString plain = dir.write(QStringLiteral("plain"), "x");
+    EXPECT_EQ(errorOf([&] { TextFileReader r(plain + QStringLiteral("/inside")); }),
+              QStringLiteral("Invalid filename"));
+    if (geteuid() != 0) { // root reads anything
+        const QString locked = dir.write(QStringLiteral("locked.csv"), "x");
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        EXPECT_EQ(errorOf([&] { TextFileReader r(locked); }), QStringLiteral("File access denied"));
+    }
+}
+
+TEST(TextFileWriterTest, WritesUtf8WithCrLfAndReadsBackTheSameText) {
+    TempDir dir;
+    const QStringList lines{QStringLiteral("a\tb"), QString(), QString::fromUtf8("Zürich €\u00a0x")};
+    TextFileWriter writer(dir.path(QStringLiteral("out.txt")));
+    for (const QString& line : lines)
+        writer.writeLine(line);
+    writer.close();
+    EXPECT_EQ(dir.read(QStringLiteral("out.txt")),
+              QByteArray("a\tb\r\n\r\nZ\xC3\xBCrich \xE2\x82\xAC\xC2\xA0x\r\n"));
+    EXPECT_EQ(readLines(dir.path(QStringLiteral("out.txt"))), lines);
+}
+
+TEST(TextFileWriterTest, CreateErrorsCarryShortMessages) {
+    TempDir dir;
+    EXPECT_EQ(errorOf([&] { TextFileWriter w(dir.path(QStringLiteral("none/out.txt"))); }),
+              QStringLiteral("Invalid filename"));
+    EXPECT_EQ(errorOf([&] { TextFileWriter w(dir.path(QString())); }),
+              QStringLiteral("File access denied"));
+    EXPECT_EQ(errorOf([] { TextFileWriter w(QStringLiteral("/dev/full")); w.writeLine("x"); w.close(); }),
+              QStringLiteral("Disk full"));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "fake_dialogs.h"
+#include "platform/editor_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QMimeData* richClipboardContent() {
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>bold</b> <i>text</i>"));
+    data->setText(QStringLiteral("bold text"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    data->setImageData(picture);
+    return data;
+}
+
+TEST(EditorTest, PasteInsertsPlainTextOnlyAndLeavesTheClipboardAsItWas) {
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QClipboard* clipboard = QApplication::clipboard();
+
+    for (TRichEdit* editor : {w.RichEditRecords, w.RichEditCodeTemplate, w.RichEditCode}) {
+        SCOPED_TRACE(editor->objectName().toStdString());
+        clipboard->setMimeData(richClipboardContent());
+        w.PageControl1->setCurrentWidget(editor->parentWidget());
+        editor->setFocus();
+        editor->setPlainText(QStringLiteral("[]"));
+        editor->moveCursor(QTextCursor::Start);
+        editor->moveCursor(QTextCursor::Right);
+        QTest::keyPress(editor, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyRelease(editor, Qt::Key_Control);
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("[bold textbold text]"));
+        EXPECT_FALSE(editor->document()->toHtml().contains(QLatin1String("font-weight:700")));
+        const QMimeData* after = clipboard->mimeData();
+        EXPECT_TRUE(after->hasHtml());
+        EXPECT_TRUE(after->hasImage());
+        EXPECT_EQ(after->html(), QStringLiteral("<b>bold</b> <i>text</i>"));
+    }
+}
+
+TEST(EditorTest, MarkupWithoutPlainTextIsInsertedAsItsText) {
+    MainWindowFixture f;
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p>a &amp; <b>b</b></p>"));
+    QApplication::clipboard()->setMimeData(data);
+    f.form->RichEditCodeTemplate->paste();
+    EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("a & b"));
+}
+
+TEST(EditorTest, DropInsertsPlainText) {
+    MainWindowFixture f;
+    TRichEdit* editor = f.form->RichEditCodeTemplate;
+    f.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->PageControl1->setCurrentWidget(f.form->TabSheetTemplate);
+    std::unique_ptr<QMimeData> data(richClipboardContent());
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &drop);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("bold text"));
+}
+
+TEST(EditorTest, CopyPutsTheExactCharactersOnTheClipboard) {
+    MainWindowFixture f;
+    TRichEdit* editor = f.form->RichEditCode;
+    const QString text = QString::fromUtf8("a\u00a0b\nc\td");
+    editor->setPlainText(text);
+    editor->selectAll();
+    editor->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
+}
+
+TEST(EditorTest, LinesHaveNoLengthLimit) {
+    MainWindowFixture f;
+    const QString line(100000, QLatin1Char('v'));
+    f.form->RichEditRecords->setPlainText(QStringLiteral("ID\n") + line);
+    EXPECT_EQ(editorLines(f.form->RichEditRecords), (QStringList{QStringLiteral("ID"), line}));
+}
+
+} // namespace

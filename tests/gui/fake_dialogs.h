@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/quelbrix_mw.h"
+#include "core/temp_dir.h"
+#include "qstring_printer.h"
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <memory>
+#include <optional>
+
+/** Records what the program shows and answers its file questions from queues. */
+class FakeDialogs : public Dialogs {
+public:
+    struct Shown {
+        bool error;
+        QString title;
+        QString text;
+    };
+    QList<Shown> shown;
+    QList<std::optional<QString>> openAnswers;
+    QList<std::optional<QString>> saveAnswers;
+    QStringList openInitials;
+    QStringList saveInitials;
+
+    void message(const QString& title, const QString& text) override {
+        shown.append({false, title, text});
+    }
+    void errorBox(const QString& title, const QString& text) override {
+        shown.append({true, title, text});
+    }
+    std::optional<QString> openFile(const QString& initial) override {
+        openInitials << initial;
+        return openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst();
+    }
+    std::optional<QString> saveFile(const QString& initial) override {
+        saveInitials << initial;
+        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    QStringList errors() const {
+        QStringList out;
+        for (const Shown& s : shown)
+            if (s.error)
+                out << s.text;
+        return out;
+    }
+};
+
+/** A main window whose program file lies in a temporary folder, with fake dialogs. */
+struct MainWindowFixture {
+    TempDir dir;
+    FakeDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    MainWindowFixture() { open(); }
+    QString programFile() const { return dir.path(QStringLiteral("Quelbrix")); }
+    void open() { form = std::make_unique<TForm1>(Environment{programFile(), &dialogs}); }
+    void close() { form.reset(); }
+};

@@ -1,0 +1,123 @@
+#include "fake_dialogs.h"
+#include "platform/editor_text.h"
+
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+TEST(SelectCsvFileTest, ConfirmedFileSwitchesToFileModeCancelChangesNothing) {
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    w.RichEditRecords->setPlainText(QStringLiteral("ID\n1"));
+
+    f.dialogs.openAnswers << std::nullopt;
+    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
+    EXPECT_TRUE(w.RadioButtonMemo->isChecked());
+    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("ID\n1"));
+    EXPECT_TRUE(w.EditFileName->text().isEmpty());
+
+    const QString first = f.dir.path(QStringLiteral("a.csv"));
+    f.dialogs.openAnswers << first;
+    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
+    EXPECT_EQ(w.EditFileName->text(), first);
+    EXPECT_TRUE(w.RadioButtonFile->isChecked());
+    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+              QStringLiteral("(records are read from file, not displayed here)"));
+
+    // Already in file mode: only the name changes.
+    w.RichEditRecords->setPlainText(QStringLiteral("kept"));
+    const QString second = f.dir.path(QStringLiteral("b.csv"));
+    f.dialogs.openAnswers << second;
+    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
+    EXPECT_EQ(w.EditFileName->text(), second);
+    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("kept"));
+    // The dialog opens where the user chose last.
+    EXPECT_EQ(f.dialogs.openInitials, (QStringList{QString(), QString(), first}));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(LoadTemplateTest, LoadsEveryKindOfTextFileWholeAndExact) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"CR LF", "INSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n-- end\r\n",
+         "INSERT INTO T VALUES (@@ID@@, '@@NAME@@');\n-- end\n"},
+        {"LF", "<tr>\n  <td>@@ID@@</td>\n</tr>", "<tr>\n  <td>@@ID@@</td>\n</tr>"},
+        {"Windows-1252", "-- Gr\xFC\xDF" "e \x80\r\n\t@@A@@\xA0;\r\n",
+         QString::fromUtf8("-- Grüße €\n\t@@A@@\u00a0;\n")},
+    };
+    MainWindowFixture f;
+    for (const auto& c : cases) {
+        const QString path = f.dir.write(QStringLiteral("t.tpl"), c.bytes);
+        f.dialogs.openAnswers << path;
+        QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
+        EXPECT_EQ(editorText(f.form->RichEditCodeTemplate, QStringLiteral("\n")), c.text) << c.name;
+    }
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(LoadTemplateTest, MissingFileNamesItAndKeepsTheEditor) {
+    MainWindowFixture f;
+    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("keep me"));
+    const QString missing = f.dir.path(QStringLiteral("gone.tpl"));
+    f.dialogs.openAnswers << missing << std::nullopt;
+    QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
+    QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton); // cancelled
+    EXPECT_EQ(f.dialogs.errors(),
+              QStringList{QStringLiteral("Cannot open file \"%1\". File not found.").arg(missing)});
+    EXPECT_EQ(f.dialogs.shown[0].title, QStringLiteral("Quelbrix"));
+    EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("keep me"));
+}
+
+TEST(SaveCodeTest, WritesTheOutputExactlyWithCrLf) {
+    MainWindowFixture f;
+    f.form->RichEditCode->setPlainText(
+        QString::fromUtf8("/* Template used:\nINSERT '@@X@@'\n*/\n\n('O''Brien', 'Zürich\u00a0€')\n"));
+    const QString target = f.dir.write(QStringLiteral("out.sql"), "old content that is longer");
+    f.dialogs.saveAnswers << target;
+    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_EQ(f.dir.read(QStringLiteral("out.sql")),
+              QByteArray("/* Template used:\r\nINSERT '@@X@@'\r\n*/\r\n\r\n('O''Brien', "
+                         "'Z\xC3\xBCrich\xC2\xA0\xE2\x82\xAC')\r\n"));
+
+    f.dialogs.saveAnswers << std::nullopt; // cancelled: nothing written
+    f.form->RichEditCode->setPlainText(QStringLiteral("other"));
+    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_TRUE(f.dir.read(QStringLiteral("out.sql")).startsWith("/* Template used:"));
+}
+
+TEST(SaveCodeTest, AFailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
+    MainWindowFixture f;
+    const QString target = f.dir.write(QStringLiteral("out.sql"), "OLD\r\n");
+    f.form->RichEditCode->setPlainText(QString(64 * 1024, QLatin1Char('x')));
+
+    // A file-size limit makes the write fail part-way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    f.dialogs.saveAnswers << target;
+    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(f.dialogs.errors(),
+              QStringList{QStringLiteral("Cannot create file \"%1\". Disk full.").arg(target)});
+    EXPECT_EQ(f.dir.read(QStringLiteral("out.sql")), QByteArray("OLD\r\n"));
+
+    const QString noFolder = f.dir.path(QStringLiteral("missing/out.sql"));
+    f.dialogs.saveAnswers << noFolder;
+    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.errors().size(), 2);
+    EXPECT_EQ(f.dialogs.errors()[1],
+              QStringLiteral("Cannot create file \"%1\". Invalid filename.").arg(noFolder));
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#include "fake_dialogs.h"
+#include "platform/app_error.h"
+#include "platform/guard.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+TEST(GuardTest, FinalDotOnlyAfterCharactersThatSortAfterIt) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"File not found", "File not found."}, {"Done.", "Done."}, {"Stop!", "Stop!"},
+                 {"(x)", "(x)"},    {"a/", "a/."},     {"ends with blank ", "ends with blank "},
+                 {"", ""},          {"Zürich", "Zürich."}, {"1", "1."}};
+    for (const auto& c : cases)
+        EXPECT_EQ(withFinalDot(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(GuardTest, AnExceptionEndsTheHandlerInTheErrorBox) {
+    FakeDialogs dialogs;
+    bool after = false;
+    runGuarded(dialogs, QStringLiteral("Quelbrix"), [&] {
+        throw AppError(QStringLiteral("Invalid filename"));
+        after = true;
+    });
+    runGuarded(dialogs, QStringLiteral("Quelbrix"), [] { throw std::runtime_error("bad thing"); });
+    runGuarded(dialogs, QStringLiteral("Quelbrix"), [] {});
+    EXPECT_FALSE(after);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[0].error);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Quelbrix"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Invalid filename."));
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("bad thing."));
+}
+
+TEST(GuardTest, TheWindowsBoxesCarryTheTitleOfTheProgramFile) {
+    TempDir dir;
+    FakeDialogs dialogs;
+    TForm1 form(Environment{dir.path(QStringLiteral("QUELBRIX.bin")), &dialogs});
+    form.runGuarded([] { throw AppError(QStringLiteral("x")); });
+    form.showMessage(QStringLiteral("y"));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Quelbrix"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Quelbrix"));
+    EXPECT_FALSE(dialogs.shown[1].error);
+}
