@@ -1,3 +1,5 @@
 #include "app/quelbrix_mw.h"
 
-void TForm1::LoadCaptions(const QString& fileName) { Q_UNUSED(fileName); }
+void TForm1::LoadCaptions(const QString& fileName) {
+    Q_UNUSED(fileName);
+}

@@ -63,11 +63,11 @@ void TForm1::arrangeControls() {
 
     // Code Template
     arrangePage(TabSheetTemplate, Panel4, RichEditCodeTemplate);
-    auto* templateTop = new QGridLayout(Panel4);
-    templateTop->setContentsMargins(8, 8, 8, 4);
+    auto* templatePanel = new QVBoxLayout(Panel4);
+    templatePanel->setContentsMargins(8, 8, 8, 4);
+    auto* templateTop = new QGridLayout;
     templateTop->addWidget(Label4, 0, 0);
     templateTop->addWidget(EditPrefixSuffix, 0, 1);
-    templateTop->addWidget(BitBtnLoadCodeTemplate, 0, 4, Qt::AlignRight);
     templateTop->addWidget(Label9, 1, 0);
     templateTop->addWidget(EditQuote, 1, 1);
     templateTop->addWidget(Label10, 2, 0);
@@ -76,9 +76,16 @@ void TForm1::arrangeControls() {
     templateTop->addWidget(EditSuffixUserDef, 2, 3);
     templateTop->addWidget(Label12, 3, 0);
     templateTop->addWidget(EditSepAllFields, 3, 1);
-    templateTop->addWidget(Label2, 4, 0, 1, 5);
     templateTop->setColumnStretch(4, 1);
-    for (TEdit* e : {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
+    templatePanel->addLayout(templateTop);
+    // The load button sits right above the editor it fills.
+    auto* templateRow = new QHBoxLayout;
+    templateRow->addWidget(Label2);
+    templateRow->addStretch(1);
+    templateRow->addWidget(BitBtnLoadCodeTemplate);
+    templatePanel->addLayout(templateRow);
+    for (TEdit* e :
+         {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
         e->setMinimumWidth(90);
 
     // Generate Code
@@ -117,6 +124,7 @@ void TForm1::arrangeControls() {
     // The message store is never seen: its labels just sit on their hidden page.
     auto* messages = new QVBoxLayout(TabSheetMessages);
     for (QObject* c : components())
-        if (auto* label = qobject_cast<TLabel*>(c); label && label->parentWidget() == TabSheetMessages)
+        if (auto* label = qobject_cast<TLabel*>(c);
+            label && label->parentWidget() == TabSheetMessages)
             messages->addWidget(label);
 }

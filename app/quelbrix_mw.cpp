@@ -41,7 +41,8 @@ void TForm1::createComponents() {
     Label1 = make<TLabel>("Label1", Panel2);
     Label1->setText(QStringLiteral("Records in CSV format (with field names as header line)"));
     ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
-    ComboBoxDelimiter->addItems({QStringLiteral("[TAB]"), QStringLiteral(";"), QStringLiteral(",")});
+    ComboBoxDelimiter->addItems(
+        {QStringLiteral("[TAB]"), QStringLiteral(";"), QStringLiteral(",")});
     Label3->setBuddy(ComboBoxDelimiter);
     RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
     RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
@@ -58,14 +59,16 @@ void TForm1::createComponents() {
     ButtonLoadCaptions->setText(QStringLiteral("#ButtonLoadCaptions"));
     Panel3 = make<TPanel>("Panel3", TabSheetCSV);
     Label5 = make<TLabel>("Label5", Panel3);
-    Label5->setText(QStringLiteral("After extracting field names, you can insert them into the code "
-                                   "template using the right mouse button"));
+    Label5->setText(
+        QStringLiteral("After extracting field names, you can insert them into the code "
+                       "template using the right mouse button"));
     QFont small = Label5->font();
     small.setBold(true);
     small.setPointSizeF(small.pointSizeF() * 7.0 / 8.0);
     Label5->setFont(small);
     ButtonExtractFieldNames = make<TButton>("ButtonExtractFieldNames", Panel3);
-    ButtonExtractFieldNames->setText(QStringLiteral("&Check CSV separator and extract field names"));
+    ButtonExtractFieldNames->setText(
+        QStringLiteral("&Check CSV separator and extract field names"));
     CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
     CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
 
@@ -125,7 +128,8 @@ void TForm1::createComponents() {
         e->setText(QString::fromUtf8(text));
         return e;
     };
-    CheckBoxTemplateComment = checkBox("CheckBoxTemplateComment", "Insert template as /* &comment */", true);
+    CheckBoxTemplateComment =
+        checkBox("CheckBoxTemplateComment", "Insert template as /* &comment */", true);
     CheckBoxQuotes = checkBox("CheckBoxQuotes", "duplicate single &quotes in field values", true);
     CheckBoxCodeClear = checkBox("CheckBoxCodeClear", "&delete previously created code", true);
     CheckBoxCRLF = checkBox("CheckBoxCRLF", "add &empty line after each record", false);
@@ -176,15 +180,16 @@ void TForm1::createComponents() {
         false);
     LabelErrAnalyzeFldNames =
         messageLabel("LabelErrAnalyzeFldNames", "Error analyzing field names", false);
-    LabelMsgExtractSuccess = messageLabel(
-        "LabelMsgExtractSuccess", "CSV separator seems to be ok.%sExtracted field names: %d", false);
+    LabelMsgExtractSuccess =
+        messageLabel("LabelMsgExtractSuccess",
+                     "CSV separator seems to be ok.%sExtracted field names: %d", false);
     LabelErrNoPrefixSuffix =
         messageLabel("LabelErrNoPrefixSuffix",
                      "Error: prefix/suffix for field value placeholders must be set!", false);
     LabelCaptionInsertFldName =
         messageLabel("LabelCaptionInsertFldName", "Insert field name", true);
-    LabelCaptionInsertFldValuePlaceholder = messageLabel(
-        "LabelCaptionInsertFldValuePlaceholder", "Insert field value placeholder", true);
+    LabelCaptionInsertFldValuePlaceholder = messageLabel("LabelCaptionInsertFldValuePlaceholder",
+                                                         "Insert field value placeholder", true);
     LabelCaptionInsertFldValuePlaceholderAsStr =
         messageLabel("LabelCaptionInsertFldValuePlaceholderAsStr",
                      "Insert field value placeholder as string", true);
@@ -214,12 +219,13 @@ void TForm1::connectHandlers() {
             guarded([this] { BitBtnSelectCSVFileClick(); }));
     connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
             guarded([this] { BitBtnLoadCodeTemplateClick(); }));
-    connect(BitBtnSaveCode, &QPushButton::clicked, this, guarded([this] { BitBtnSaveCodeClick(); }));
+    connect(BitBtnSaveCode, &QPushButton::clicked, this,
+            guarded([this] { BitBtnSaveCodeClick(); }));
 }
 
 QChar TForm1::selectedSeparator() const {
-    return SelectedSeparator(ComboBoxDelimiter->currentIndex() < 0 ? QString()
-                                                                    : ComboBoxDelimiter->currentText());
+    return SelectedSeparator(
+        ComboBoxDelimiter->currentIndex() < 0 ? QString() : ComboBoxDelimiter->currentText());
 }
 
 QString TForm1::messageText(const TLabel* label, const QVariantList& args) const {

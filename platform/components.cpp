@@ -19,7 +19,9 @@ TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {}
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
-TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) { setEditable(false); }
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+}
 
 TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -35,8 +37,9 @@ bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
     // Only the plain text goes in: no formatting, pictures or markup from other programs.
-    QString text = source->hasText() ? source->text()
-                                     : QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    QString text = source->hasText()
+                       ? source->text()
+                       : QTextDocumentFragment::fromHtml(source->html()).toPlainText();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     textCursor().insertText(text);
     ensureCursorVisible();
@@ -51,7 +54,9 @@ QMimeData* TRichEdit::createMimeDataFromSelection() const {
     return data;
 }
 
-TPanel::TPanel(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+}
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
 
@@ -59,7 +64,9 @@ TTabSheet::TTabSheet(TPageControl* pageControl) : QWidget(pageControl), m_pageCo
     pageControl->addTab(this, QString());
 }
 
-QString TTabSheet::caption() const { return m_pageControl->tabText(m_pageControl->indexOf(this)); }
+QString TTabSheet::caption() const {
+    return m_pageControl->tabText(m_pageControl->indexOf(this));
+}
 
 void TTabSheet::setCaption(const QString& caption) {
     m_pageControl->setTabText(m_pageControl->indexOf(this), caption);

@@ -15,14 +15,22 @@ TForm::TForm(const Environment& env, QWidget* parent) : QWidget(parent), m_env(e
     formList().append(this);
 }
 
-TForm::~TForm() { formList().removeAll(this); }
+TForm::~TForm() {
+    formList().removeAll(this);
+}
 
-QString TForm::applicationTitle() const { return ::applicationTitle(m_env.programFile); }
+QString TForm::applicationTitle() const {
+    return ::applicationTitle(m_env.programFile);
+}
 
 void TForm::runGuarded(const std::function<void()>& handler) {
     ::runGuarded(*m_env.dialogs, applicationTitle(), handler);
 }
 
-void TForm::showMessage(const QString& text) { m_env.dialogs->message(applicationTitle(), text); }
+void TForm::showMessage(const QString& text) {
+    m_env.dialogs->message(applicationTitle(), text);
+}
 
-const QList<TForm*>& TForm::forms() { return formList(); }
+const QList<TForm*>& TForm::forms() {
+    return formList();
+}

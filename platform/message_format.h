@@ -13,4 +13,6 @@
 QString formatMessage(const QString& text, const QVariantList& args);
 
 /** The line break that messages use as an argument. */
-inline QString lineBreak() { return QStringLiteral("\r\n"); }
+inline QString lineBreak() {
+    return QStringLiteral("\r\n");
+}

@@ -1,7 +1,9 @@
 #include "platform/program_paths.h"
 
 namespace {
-qsizetype fileNameStart(const QString& path) { return path.lastIndexOf(QLatin1Char('/')) + 1; }
+qsizetype fileNameStart(const QString& path) {
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+}
 } // namespace
 
 QString fileBesideProgram(const QString& programFile, const QString& extension) {

@@ -22,14 +22,16 @@ void QtDialogs::errorBox(const QString& title, const QString& text) {
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& initial) {
-    const QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), initial);
+    const QString name =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), initial);
     if (name.isEmpty())
         return std::nullopt;
     return name;
 }
 
 std::optional<QString> QtDialogs::saveFile(const QString& initial) {
-    const QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initial);
+    const QString name =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initial);
     if (name.isEmpty())
         return std::nullopt;
     return name;

@@ -66,12 +66,14 @@ private:
     bool m_ok = true;
 };
 
-const char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QByteArray encodedPath(const QString& path) { return QFile::encodeName(path); }
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 } // namespace
 
@@ -141,7 +143,9 @@ TextFileReader::TextFileReader(const QString& path) : m_path(path) {
     m_utf8 = validator.finish();
 }
 
-TextFileReader::~TextFileReader() { close(); }
+TextFileReader::~TextFileReader() {
+    close();
+}
 
 void TextFileReader::close() {
     if (m_fd >= 0) {
@@ -279,8 +283,8 @@ TextFileWriter::TextFileWriter(const QString& path) : m_path(path) {
     if (path.isEmpty())
         throw FileError(FileErrorText::InvalidName);
     do {
-        m_fd = ::open(encodedPath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                      0666);
+        m_fd =
+            ::open(encodedPath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         throwFileError(errno, path);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 TEST(MessageFormatTest, FillsPlaceholdersInOrder) {
-    EXPECT_EQ(formatMessage(QStringLiteral("CSV separator seems to be ok.%sExtracted field names: %d"),
-                            {lineBreak(), 3}),
-              QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 3"));
-    EXPECT_EQ(formatMessage(QStringLiteral("%s-%s %d%%"), {QStringLiteral("a"), QStringLiteral("%d"), -7}),
+    EXPECT_EQ(
+        formatMessage(QStringLiteral("CSV separator seems to be ok.%sExtracted field names: %d"),
+                      {lineBreak(), 3}),
+        QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 3"));
+    EXPECT_EQ(formatMessage(QStringLiteral("%s-%s %d%%"),
+                            {QStringLiteral("a"), QStringLiteral("%d"), -7}),
               QStringLiteral("a-%d -7%"));
     EXPECT_EQ(formatMessage(QStringLiteral("no placeholders"), {QStringLiteral("extra")}),
               QStringLiteral("no placeholders"));

@@ -43,8 +43,14 @@ TEST(TextFileReaderTest, LineEndsCtrlZAndMarks) {
         {"LF file: CR before LF belongs to the line end", "a\nb\r\nc\rd\n", {"a", "b", "c\rd"}},
         {"empty lines are lines", "ID\r\n1\r\n\r\n2\r\n", {"ID", "1", "", "2"}},
         {"final line without a break", "a\r\nb", {"a", "b"}},
-        {"Ctrl-Z inside a line ends the text", "h\r\nab\x1a" "cd\r\nnext\r\n", {"h", "ab"}},
-        {"Ctrl-Z at a line start", "h\r\n1\r\n\x1a" "2\r\n", {"h", "1"}},
+        {"Ctrl-Z inside a line ends the text",
+         "h\r\nab\x1a"
+         "cd\r\nnext\r\n",
+         {"h", "ab"}},
+        {"Ctrl-Z at a line start",
+         "h\r\n1\r\n\x1a"
+         "2\r\n",
+         {"h", "1"}},
         {"byte-order mark dropped", "\xEF\xBB\xBFID;N\r\n", {"ID;N"}},
         {"empty file", "", {}},
         {"one line break", "\r\n", {""}},
@@ -109,7 +115,8 @@ TEST(TextFileReaderTest, OpenErrorsCarryShortMessages) {
 
 TEST(TextFileWriterTest, WritesUtf8WithCrLfAndReadsBackTheSameText) {
     TempDir dir;
-    const QStringList lines{QStringLiteral("a\tb"), QString(), QString::fromUtf8("Zürich €\u00a0x")};
+    const QStringList lines{QStringLiteral("a\tb"), QString(),
+                            QString::fromUtf8("Zürich €\u00a0x")};
     TextFileWriter writer(dir.path(QStringLiteral("out.txt")));
     for (const QString& line : lines)
         writer.writeLine(line);
@@ -125,7 +132,11 @@ TEST(TextFileWriterTest, CreateErrorsCarryShortMessages) {
               QStringLiteral("Invalid filename"));
     EXPECT_EQ(errorOf([&] { TextFileWriter w(dir.path(QString())); }),
               QStringLiteral("File access denied"));
-    EXPECT_EQ(errorOf([] { TextFileWriter w(QStringLiteral("/dev/full")); w.writeLine("x"); w.close(); }),
+    EXPECT_EQ(errorOf([] {
+                  TextFileWriter w(QStringLiteral("/dev/full"));
+                  w.writeLine("x");
+                  w.close();
+              }),
               QStringLiteral("Disk full"));
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/quelbrix_mw.h"
 #include "core/temp_dir.h"
-#include "qstring_printer.h"
 #include "platform/dialogs.h"
+#include "qstring_printer.h"
 
 #include <QList>
 #include <memory>

@@ -48,7 +48,9 @@ TEST(LoadTemplateTest, LoadsEveryKindOfTextFileWholeAndExact) {
         {"CR LF", "INSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n-- end\r\n",
          "INSERT INTO T VALUES (@@ID@@, '@@NAME@@');\n-- end\n"},
         {"LF", "<tr>\n  <td>@@ID@@</td>\n</tr>", "<tr>\n  <td>@@ID@@</td>\n</tr>"},
-        {"Windows-1252", "-- Gr\xFC\xDF" "e \x80\r\n\t@@A@@\xA0;\r\n",
+        {"Windows-1252",
+         "-- Gr\xFC\xDF"
+         "e \x80\r\n\t@@A@@\xA0;\r\n",
          QString::fromUtf8("-- Grüße €\n\t@@A@@\u00a0;\n")},
     };
     MainWindowFixture f;
@@ -76,8 +78,8 @@ TEST(LoadTemplateTest, MissingFileNamesItAndKeepsTheEditor) {
 
 TEST(SaveCodeTest, WritesTheOutputExactlyWithCrLf) {
     MainWindowFixture f;
-    f.form->RichEditCode->setPlainText(
-        QString::fromUtf8("/* Template used:\nINSERT '@@X@@'\n*/\n\n('O''Brien', 'Zürich\u00a0€')\n"));
+    f.form->RichEditCode->setPlainText(QString::fromUtf8(
+        "/* Template used:\nINSERT '@@X@@'\n*/\n\n('O''Brien', 'Zürich\u00a0€')\n"));
     const QString target = f.dir.write(QStringLiteral("out.sql"), "old content that is longer");
     f.dialogs.saveAnswers << target;
     QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);

@@ -9,9 +9,15 @@ TEST(GuardTest, FinalDotOnlyAfterCharactersThatSortAfterIt) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"File not found", "File not found."}, {"Done.", "Done."}, {"Stop!", "Stop!"},
-                 {"(x)", "(x)"},    {"a/", "a/."},     {"ends with blank ", "ends with blank "},
-                 {"", ""},          {"Zürich", "Zürich."}, {"1", "1."}};
+    } cases[] = {{"File not found", "File not found."},
+                 {"Done.", "Done."},
+                 {"Stop!", "Stop!"},
+                 {"(x)", "(x)"},
+                 {"a/", "a/."},
+                 {"ends with blank ", "ends with blank "},
+                 {"", ""},
+                 {"Zürich", "Zürich."},
+                 {"1", "1."}};
     for (const auto& c : cases)
         EXPECT_EQ(withFinalDot(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

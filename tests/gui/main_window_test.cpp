@@ -88,11 +88,14 @@ const ComponentRow Components[] = {
     {"LabelMsgTooManyFldNames", "TLabel",
      "Too many field names for menu (max. number is %d);%splease insert field names manually!"},
     {"LabelErrAnalyzeFldNames", "TLabel", "Error analyzing field names"},
-    {"LabelMsgExtractSuccess", "TLabel", "CSV separator seems to be ok.%sExtracted field names: %d"},
-    {"LabelErrNoPrefixSuffix", "TLabel", "Error: prefix/suffix for field value placeholders must be set!"},
+    {"LabelMsgExtractSuccess", "TLabel",
+     "CSV separator seems to be ok.%sExtracted field names: %d"},
+    {"LabelErrNoPrefixSuffix", "TLabel",
+     "Error: prefix/suffix for field value placeholders must be set!"},
     {"LabelCaptionInsertFldName", "TLabel", "Insert field name"},
     {"LabelCaptionInsertFldValuePlaceholder", "TLabel", "Insert field value placeholder"},
-    {"LabelCaptionInsertFldValuePlaceholderAsStr", "TLabel", "Insert field value placeholder as string"},
+    {"LabelCaptionInsertFldValuePlaceholderAsStr", "TLabel",
+     "Insert field value placeholder as string"},
     {"LabelCaptionInsertFldValuePlaceholderUserdef", "TLabel",
      "Insert field value placeholder user-defined"},
     {"LabelErrNoFld", "TLabel", "Error: no field names"},
@@ -140,11 +143,18 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
     EXPECT_TRUE(w.RadioButtonMemo->isChecked());
     EXPECT_FALSE(w.RadioButtonFile->isChecked());
 
-    const std::pair<TEdit*, const char*> edits[] = {
-        {w.EditFileName, ""},     {w.EditPrefixSuffix, "@@"},   {w.EditQuote, "'"},
-        {w.EditPrefixUserDef, "<td>"}, {w.EditSuffixUserDef, "</td>"}, {w.EditSepAllFields, ", "},
-        {w.EditFind1, "'NULL'"},  {w.EditReplace1, "NULL"},     {w.EditFind2, ""},
-        {w.EditReplace2, ""},     {w.EditFind3, ""},            {w.EditReplace3, ""}};
+    const std::pair<TEdit*, const char*> edits[] = {{w.EditFileName, ""},
+                                                    {w.EditPrefixSuffix, "@@"},
+                                                    {w.EditQuote, "'"},
+                                                    {w.EditPrefixUserDef, "<td>"},
+                                                    {w.EditSuffixUserDef, "</td>"},
+                                                    {w.EditSepAllFields, ", "},
+                                                    {w.EditFind1, "'NULL'"},
+                                                    {w.EditReplace1, "NULL"},
+                                                    {w.EditFind2, ""},
+                                                    {w.EditReplace2, ""},
+                                                    {w.EditFind3, ""},
+                                                    {w.EditReplace3, ""}};
     for (const auto& [edit, text] : edits)
         EXPECT_EQ(edit->text(), QString::fromUtf8(text)) << edit->objectName().toStdString();
     const std::pair<TCheckBox*, bool> boxes[] = {
