@@ -221,6 +221,8 @@ void TForm1::connectHandlers() {
             guarded([this] { BitBtnLoadCodeTemplateClick(); }));
     connect(BitBtnSaveCode, &QPushButton::clicked, this,
             guarded([this] { BitBtnSaveCodeClick(); }));
+    connect(ButtonGenerateCode, &QPushButton::clicked, this,
+            guarded([this] { ButtonGenerateCodeClick(); }));
 }
 
 QChar TForm1::selectedSeparator() const {

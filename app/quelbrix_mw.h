@@ -3,10 +3,14 @@
 #include "platform/components.h"
 #include "platform/form.h"
 
+#include "codegen/expansion.h"
+
 #include <QStringList>
 #include <QVariantList>
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
+class TemplateError;
+
 class TForm1 : public TForm {
     Q_OBJECT
 public:
@@ -101,6 +105,7 @@ public:
     void BitBtnLoadCodeTemplateClick();
     void BitBtnSaveCodeClick();
     void ButtonAboutClick();
+    void ButtonGenerateCodeClick();
 
     void LoadOptions();
     void SaveOptions();
@@ -114,7 +119,16 @@ private:
     void createComponents();
     void arrangeControls();
     void connectHandlers();
+    QString templateErrorMessage(const TemplateError& error) const;
+    ExpansionOptions expansionOptions() const;
 
+public:
+    // The window's lists: header field names, the last record's values, the template's names.
+    const QStringList& fieldNames() const { return FieldNames; }
+    const QStringList& recordValues() const { return RecordValues; }
+    const QStringList& templateFields() const { return TemplateFields; }
+
+private:
     QStringList FieldNames;
     QStringList RecordValues;
     QStringList TemplateFields;

@@ -1,8 +1,7 @@
 #include "csv/csv_split.h"
 
-void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
+void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();
-    const QStringView rest(line);
     const qsizetype n = rest.size();
     qsizetype pos = 0; // start of the rest
     for (;;) {
@@ -10,8 +9,9 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
         qsizetype hit = -1;
         if (quoted) {
             // The opening quote takes part in the search: «";x» ends at once.
-            for (qsizetype i = pos; i + 1 < n; ++i) {
-                if (rest[i] == QLatin1Char('"') && rest[i + 1] == sep) {
+            for (qsizetype i = rest.indexOf(QLatin1Char('"'), pos); i >= 0 && i + 1 < n;
+                 i = rest.indexOf(QLatin1Char('"'), i + 1)) {
+                if (rest[i + 1] == sep) {
                     hit = i;
                     break;
                 }
@@ -22,11 +22,20 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
         QStringView field = hit >= 0 ? rest.mid(pos, hit + (quoted ? 1 : 0) - pos) : rest.mid(pos);
         if (quoted)
             field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
-        fields.append(field.toString());
+        fields.push_back(field);
         if (hit < 0)
             return;
         pos = hit + (quoted ? 2 : 1);
     }
+}
+
+void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
+    std::vector<QStringView> views;
+    SplitCsvLineViews(line, views, sep);
+    fields.clear();
+    fields.reserve(views.size());
+    for (QStringView v : views)
+        fields.append(v.toString());
 }
 
 QChar SelectedSeparator(const QString& displayedText) {

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <vector>
 
 /**
  * Cuts one CSV line into fields with the separator `sep`. A field is the text up to the next
@@ -11,6 +13,9 @@
  * `fields` is emptied first and always holds at least one field afterwards.
  */
 void SplitCsvLine(const QString& line, QStringList& fields, QChar sep);
+
+/** The same cut as SplitCsvLine, as views into `line` (for the hot path of a run). */
+void SplitCsvLineViews(QStringView line, std::vector<QStringView>& fields, QChar sep);
 
 /** The separator for the text the separator box shows: "[TAB]" (or nothing) is TAB. */
 QChar SelectedSeparator(const QString& displayedText);

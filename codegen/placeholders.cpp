@@ -1,0 +1,69 @@
+#include "codegen/placeholders.h"
+
+namespace {
+constexpr qsizetype MaxContext = 255;
+
+char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+} // namespace
+
+PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start, const QString& prefixSuffix) {
+    PlaceholderMatch match;
+    const qsizetype pl = prefixSuffix.size();
+    const qsizetype open = (pl == 0 || start > text.size())
+                               ? -1
+                               : text.indexOf(prefixSuffix, std::max<qsizetype>(start, 1) - 1);
+    if (open < 0) {
+        match.valueStart = 0;
+        return match;
+    }
+    // The closing search starts right behind the opening mark: the marks never share characters.
+    const qsizetype close = text.indexOf(prefixSuffix, open + pl);
+    if (close < 0)
+        return match;
+    match.valueStart = open + pl + 1;
+    match.nextFrom = close + 1;
+    match.name = text.mid(open + pl, close - open - pl);
+    return match;
+}
+
+qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& entry = list.at(i);
+        if (entry.size() != name.size())
+            continue;
+        qsizetype k = 0;
+        while (k < name.size() &&
+               asciiUpper(entry.at(k).unicode()) == asciiUpper(name.at(k).unicode()))
+            ++k;
+        if (k == name.size())
+            return i;
+    }
+    return -1;
+}
+
+void AnalyzeTemplate(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
+                     QStringList& templateFields) {
+    templateFields.clear();
+    qsizetype scan = 1;
+    for (;;) {
+        const PlaceholderMatch m = NextPlaceholder(text, scan, prefixSuffix);
+        if (m.valueStart < 0)
+            throw TemplateError(TemplateError::Kind::NotTerminated, prefixSuffix,
+                                text.mid(scan - 1, MaxContext), QString());
+        if (m.valueStart == 0)
+            return;
+        scan = m.nextFrom + prefixSuffix.size();
+        if (m.name.isEmpty())
+            continue;
+        if (FieldIndexOf(m.name, fieldNames) < 0)
+            throw TemplateError(TemplateError::Kind::NotAvailable, prefixSuffix, QString(), m.name);
+        templateFields.append(m.name);
+    }
+}
+
+QString TemplateText(const QStringList& editorLines) {
+    QString text = editorLines.join(QLatin1String("\r\n"));
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
+}

@@ -1,0 +1,199 @@
+#include "fake_dialogs.h"
+#include "platform/editor_text.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+/** Open file descriptors of this process: proves the run closes its input file. */
+int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+
+struct Generation : MainWindowFixture {
+    Generation() {
+        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
+    }
+    void memo(const QString& text) { form->RichEditRecords->setPlainText(text); }
+    void templ(const QString& text) { form->RichEditCodeTemplate->setPlainText(text); }
+    void fileMode(const QString& path) {
+        form->RadioButtonFile->setChecked(true);
+        form->EditFileName->setText(path);
+    }
+    void generate() { QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton); }
+    QString output() const { return editorText(form->RichEditCode, QStringLiteral("\r\n")); }
+};
+
+TEST(GenerationTest, WorkedExampleFromTheMemo) {
+    Generation g;
+    g.memo(QStringLiteral("ID;NAME\n1;Ann\n2;O'Brien"));
+    g.templ(QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@NAME@@');\n"));
+    g.generate();
+    EXPECT_TRUE(g.dialogs.shown.isEmpty());
+    EXPECT_EQ(g.output(), QStringLiteral("/* Template used:\r\n"
+                                         "INSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n"
+                                         "*/\r\n"
+                                         "\r\n"
+                                         "INSERT INTO T VALUES (1, 'Ann');\r\n"
+                                         "INSERT INTO T VALUES (2, 'O''Brien');\r\n"));
+    EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetCSV); // no page switch
+    EXPECT_EQ(g.form->fieldNames(), (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(g.form->recordValues(), (QStringList{"2", "O'Brien"}));
+    EXPECT_EQ(g.form->templateFields(), (QStringList{"ID", "NAME"}));
+}
+
+TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
+    const QString expected = QStringLiteral("<1>\r\n<>\r\n<2>\r\n");
+    const struct {
+        const char* label;
+        const char* memo; // nullptr: read the file
+        QByteArray file;
+        QString output;
+    } cases[] = {
+        {"memo, final break adds no record", "ID\n1\n\n2\n", {}, expected},
+        {"memo, two final breaks add one", "ID\n1\n\n2\n\n", {}, expected + "<>\r\n"},
+        {"memo, header only", "ID", {}, ""},
+        {"memo, empty", "", {}, ""},
+        {"file with CR LF", nullptr, "ID\r\n1\r\n\r\n2\r\n", expected},
+        {"file with LF", nullptr, "ID\n1\n\n2\n", expected},
+        {"file without final break", nullptr, "ID\r\n1\r\n\r\n2", expected},
+        {"Ctrl-Z inside a record", nullptr, "ID\r\n1\r\n\r\n2\x1a" "3\r\n4\r\n", expected},
+        {"Ctrl-Z at a line start", nullptr, "ID\r\n1\r\n\r\n2\r\n\x1a" "3\r\n", expected},
+        {"file in Windows-1252", nullptr, "ID\r\nZ\xFCrich\r\n", QString::fromUtf8("<Zürich>\r\n")},
+        {"empty file", nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Generation g;
+        g.form->CheckBoxTemplateComment->setChecked(false);
+        g.templ(QStringLiteral("<@@ID@@>"));
+        if (c.memo)
+            g.memo(QString::fromUtf8(c.memo));
+        else
+            g.fileMode(g.dir.write(QStringLiteral("in.csv"), c.file));
+        const int before = openFiles();
+        g.generate();
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_EQ(g.output(), c.output);
+        // An empty header has one empty name: ID is not available then.
+        EXPECT_EQ(g.dialogs.errors().size(), c.output.isEmpty() && QByteArray(c.memo ? c.memo : c.file.constData()).isEmpty() ? 1 : 0);
+    }
+}
+
+TEST(GenerationTest, OptionsOfTheRun) {
+    Generation g;
+    g.memo(QStringLiteral("ID;V\n1;x\n2;NULL"));
+    g.templ(QStringLiteral("a @@ID@@\nb '@@v@@'"));
+    g.form->RichEditCode->setPlainText(QStringLiteral("old"));
+
+    g.form->CheckBoxCodeClear->setChecked(false);
+    g.form->CheckBoxTemplateComment->setChecked(false);
+    g.form->CheckBoxCRLF->setChecked(true);
+    g.generate();
+    g.generate();
+    // The first empty line only ends the old text's unfinished line.
+    const QString run = QStringLiteral("a 1\r\nb 'x'\r\n\r\na 2\r\nb NULL\r\n\r\n\r\n");
+    EXPECT_EQ(g.output(), QStringLiteral("old\r\na 1\r\nb 'x'\r\na 2\r\nb NULL\r\n\r\n\r\n") + run);
+
+    g.form->CheckBoxCodeClear->setChecked(true);
+    g.form->CheckBoxCRLF->setChecked(false);
+    g.form->CheckBoxQuotes->setChecked(false);
+    g.form->CheckBoxReplace1->setChecked(false);
+    g.form->CheckBoxReplace3->setChecked(true);
+    g.form->EditFind3->setText(QStringLiteral("B "));
+    g.form->EditReplace3->setText(QStringLiteral("-"));
+    g.memo(QStringLiteral("ID;V\n1;it's\n2;NULL"));
+    g.generate();
+    EXPECT_EQ(g.output(), QStringLiteral("a 1\r\n-'it's'\r\na 2\r\n-'NULL'\r\n"));
+    EXPECT_TRUE(g.dialogs.shown.isEmpty());
+}
+
+TEST(GenerationTest, EmptyPrefixSuffixRefusesTheRun) {
+    Generation g;
+    g.form->show();
+    QApplication::setActiveWindow(g.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g.form.get()));
+    g.memo(QStringLiteral("ID\n1"));
+    g.templ(QStringLiteral("no placeholders"));
+    g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
+    g.form->EditPrefixSuffix->clear();
+    g.generate();
+    ASSERT_EQ(g.dialogs.shown.size(), 1);
+    EXPECT_FALSE(g.dialogs.shown[0].error);
+    EXPECT_EQ(g.dialogs.shown[0].text,
+              QStringLiteral("Error: prefix/suffix for field value placeholders must be set!"));
+    EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetTemplate);
+    EXPECT_EQ(QApplication::focusWidget(), g.form->EditPrefixSuffix);
+    EXPECT_EQ(g.output(), QStringLiteral("kept"));
+}
+
+TEST(GenerationTest, TemplateErrorsLeaveTheOutputAndCloseTheFile) {
+    const struct {
+        const char* label;
+        const char* templ;
+        const char* message;
+    } cases[] = {
+        {"not terminated", "a @@ID@@ b @@NAME c",
+         "Error: field name not terminated by suffix @@;\r\nerror location in template in/after "
+         "this position:\r\n b @@NAME c."},
+        {"not available", "(@@ID@@, @@Price@@)",
+         "Error: field name within template not available in CSV data: \r\n Price \r\n (maybe "
+         "also caused by wrong CSV separator)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Generation g;
+        g.fileMode(g.dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n"));
+        g.templ(QString::fromUtf8(c.templ));
+        g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
+        const int before = openFiles();
+        g.generate();
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_EQ(g.dialogs.errors(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(g.output(), QStringLiteral("kept"));
+        EXPECT_EQ(g.form->fieldNames(), (QStringList{"ID", "NAME"}));
+    }
+}
+
+TEST(GenerationTest, FileErrors) {
+    Generation g;
+    g.templ(QStringLiteral("@@ID@@"));
+    g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
+    const QString paths[] = {g.dir.path(QStringLiteral("missing.csv")),
+                             g.dir.path(QStringLiteral("nofolder/in.csv")), QString(), g.dir.path(QString())};
+    for (const QString& path : paths) {
+        g.fileMode(path);
+        g.generate();
+    }
+    EXPECT_EQ(g.dialogs.errors(), (QStringList{"File not found.", "Invalid filename.",
+                                               "Invalid filename.", "File access denied."}));
+    EXPECT_EQ(g.output(), QStringLiteral("kept"));
+    EXPECT_TRUE(g.form->templateFields().isEmpty());
+}
+
+TEST(GenerationTest, MessagesFollowTheirLabelsAtTheMomentOfTheError) {
+    Generation g;
+    g.memo(QStringLiteral("ID\n1"));
+    g.templ(QStringLiteral("@@X@@"));
+    g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("Feld %s%s%s fehlt"));
+    g.generate();
+    g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("broken %d"));
+    g.generate(); // a caption that does not fit its arguments is an error, not a crash
+    ASSERT_EQ(g.dialogs.errors().size(), 2);
+    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Feld \r\nX\r\n fehlt."));
+    EXPECT_TRUE(g.dialogs.errors()[1].contains(QStringLiteral("broken %d")));
+}
+
+TEST(GenerationTest, GeneratedCodeSavesByteForByte) {
+    Generation g;
+    g.memo(QString::fromUtf8("ID;NAME\n1;Zoë\n2;NULL"));
+    g.templ(QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@NAME@@');"));
+    g.generate();
+    g.dialogs.saveAnswers << g.dir.path(QStringLiteral("out.sql"));
+    QTest::mouseClick(g.form->BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_EQ(g.dir.read(QStringLiteral("out.sql")),
+              QByteArray("/* Template used:\r\nINSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n*/\r\n\r\n"
+                         "INSERT INTO T VALUES (1, 'Zo\xC3\xAB');\r\nINSERT INTO T VALUES (2, NULL);\r\n"));
+}
+
+} // namespace
