@@ -223,6 +223,11 @@ void TForm1::connectHandlers() {
             guarded([this] { BitBtnSaveCodeClick(); }));
     connect(ButtonGenerateCode, &QPushButton::clicked, this,
             guarded([this] { ButtonGenerateCodeClick(); }));
+    connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
+            guarded([this] { ButtonExtractFieldNamesClick(); }));
+    RichEditCodeTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEditCodeTemplate, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { runGuarded([this, pos] { showTemplateContextMenu(pos); }); });
 }
 
 QChar TForm1::selectedSeparator() const {

@@ -106,6 +106,11 @@ public:
     void BitBtnSaveCodeClick();
     void ButtonAboutClick();
     void ButtonGenerateCodeClick();
+    void ButtonExtractFieldNamesClick();
+    void ResetFieldNameMenu();
+    void BuildFieldNameMenu();
+    void InsertFieldMenuClick(const QAction* entry);
+    void InsertAtCaret(TRichEdit* editor, const QString& text);
 
     void LoadOptions();
     void SaveOptions();
@@ -121,6 +126,7 @@ private:
     void connectHandlers();
     QString templateErrorMessage(const TemplateError& error) const;
     ExpansionOptions expansionOptions() const;
+    void showTemplateContextMenu(const QPoint& pos);
 
 public:
     // The window's lists: header field names, the last record's values, the template's names.

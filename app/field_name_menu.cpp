@@ -1,0 +1,119 @@
+#include "app/quelbrix_mw.h"
+
+#include "platform/message_format.h"
+
+#include <QTextCursor>
+
+namespace {
+constexpr int MaxMenuNames = 256;
+constexpr int TopLevelTag = 1;
+const char* const NameProperty = "fieldName";
+
+/** Menus read "&" as a mnemonic and TAB as the start of a shortcut: show the name as itself. */
+QString menuCaption(QString name) {
+    return name.replace(QLatin1Char('&'), QLatin1String("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+} // namespace
+
+void TForm1::ResetFieldNameMenu() {
+    const QList<QAction*> entries = PopupMenuFieldNames->actions();
+    for (QAction* entry : entries) {
+        if (entry->data().toInt() == 0)
+            continue;
+        PopupMenuFieldNames->removeAction(entry);
+        if (QMenu* sub = entry->menu())
+            sub->deleteLater();
+        else
+            entry->deleteLater();
+    }
+}
+
+void TForm1::BuildFieldNameMenu() {
+    if (FieldNames.size() > MaxMenuNames) {
+        showMessage(messageText(LabelMsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
+        return;
+    }
+    const TLabel* captions[] = {LabelCaptionInsertFldName, LabelCaptionInsertFldValuePlaceholder,
+                                LabelCaptionInsertFldValuePlaceholderAsStr,
+                                LabelCaptionInsertFldValuePlaceholderUserdef};
+    const QString all = LabelCaptionInsertAll->text();
+    int tag = 2;
+    for (const TLabel* caption : captions) {
+        QMenu* sub = PopupMenuFieldNames->addMenu(caption->text());
+        sub->menuAction()->setData(TopLevelTag);
+        const auto addEntry = [this, sub, tag](const QString& text, const QString& name) {
+            QAction* entry = sub->addAction(text);
+            entry->setData(tag);
+            entry->setProperty(NameProperty, name);
+            connect(entry, &QAction::triggered, this,
+                    guarded([this, entry] { InsertFieldMenuClick(entry); }));
+        };
+        addEntry(all, all);
+        for (const QString& name : std::as_const(FieldNames))
+            addEntry(menuCaption(name), name);
+        ++tag;
+    }
+}
+
+void TForm1::InsertFieldMenuClick(const QAction* entry) {
+    const int tag = entry->data().toInt();
+    const QString p = EditPrefixSuffix->text();
+    QString before;
+    QString after;
+    if (tag >= 3) {
+        if (p.isEmpty()) {
+            showMessage(messageText(LabelErrNoPrefixSuffix));
+            PageControl1->setCurrentWidget(TabSheetTemplate);
+            EditPrefixSuffix->setFocus();
+            return;
+        }
+        before = after = p;
+    }
+    switch (tag) {
+    case 2:
+    case 3:
+        break;
+    case 4:
+        before = EditQuote->text() + p;
+        after = p + EditQuote->text();
+        break;
+    case 5:
+        before = EditPrefixUserDef->text() + p;
+        after = p + EditSuffixUserDef->text();
+        break;
+    default:
+        return;
+    }
+    const auto* sub = qobject_cast<const QMenu*>(entry->parent());
+    const qsizetype position = sub ? sub->actions().indexOf(entry) : -1;
+    QString text;
+    if (position != 0) {
+        text = before + entry->property(NameProperty).toString() + after;
+    } else {
+        // "*All*" takes the names as they are now: a run refills them in header order.
+        for (qsizetype i = 0; i < FieldNames.size(); ++i) {
+            text += before + FieldNames.at(i) + after;
+            if (i + 1 < FieldNames.size())
+                text += EditSepAllFields->text();
+        }
+    }
+    InsertAtCaret(RichEditCodeTemplate, text);
+}
+
+void TForm1::InsertAtCaret(TRichEdit* editor, const QString& text) {
+    QTextCursor cursor = editor->textCursor();
+    cursor.insertText(text); // replaces the selection; the caret ends behind the text
+    editor->setTextCursor(cursor);
+}
+
+void TForm1::showTemplateContextMenu(const QPoint& pos) {
+    const QPoint global = RichEditCodeTemplate->viewport()->mapToGlobal(pos);
+    if (!PopupMenuFieldNames->actions().isEmpty()) {
+        PopupMenuFieldNames->popup(global);
+        return;
+    }
+    // Until field names are extracted, the editor's own menu (copy, paste, undo) is offered.
+    QMenu* standard = RichEditCodeTemplate->createStandardContextMenu(global);
+    standard->setAttribute(Qt::WA_DeleteOnClose);
+    standard->popup(global);
+}

@@ -1,0 +1,72 @@
+#include "app/quelbrix_mw.h"
+
+#include "csv/csv_split.h"
+#include "platform/app_error.h"
+#include "platform/editor_text.h"
+#include "platform/message_format.h"
+#include "platform/text_file.h"
+
+#include <QCollator>
+#include <algorithm>
+
+namespace {
+/** The text without the characters of code 32 or below at either end. */
+QString trimmedControls(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+struct Correction {
+    char16_t character;
+    int item;
+    const char* name;
+};
+const Correction Corrections[] = {{u'\t', 0, "TAB"}, {u';', 1, "semicolon"}, {u',', 2, "comma"}};
+} // namespace
+
+void TForm1::ButtonExtractFieldNamesClick() {
+    ResetFieldNameMenu();
+    const QChar separator = selectedSeparator();
+    try {
+        QString header;
+        if (RadioButtonFile->isChecked()) {
+            TextFileReader file(EditFileName->text()); // closed again right here
+            header = file.readLine();
+        } else {
+            header = editorLines(RichEditRecords).value(0);
+        }
+        SplitCsvLine(header, FieldNames, separator);
+        if (FieldNames.size() == 1) {
+            if (trimmedControls(FieldNames.first()).isEmpty()) {
+                showMessage(messageText(LabelErrNoFld));
+                return;
+            }
+            for (const Correction& row : Corrections) {
+                if (separator == QChar(row.character) || !header.contains(QChar(row.character)))
+                    continue;
+                ComboBoxDelimiter->setCurrentIndex(row.item);
+                showMessage(messageText(LabelMsgCSVcorrected,
+                                        {SeparatorDisplayName(separator), lineBreak(),
+                                         QString::fromLatin1(row.name), lineBreak(), lineBreak()}));
+                return;
+            }
+        }
+        if (CheckBoxSortFieldNames->isChecked()) {
+            QCollator collator;
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            std::sort(FieldNames.begin(), FieldNames.end(), collator);
+        }
+        BuildFieldNameMenu();
+    } catch (const std::exception&) {
+        // Whatever went wrong, the user learns only that the names could not be analysed.
+        ResetFieldNameMenu();
+        showMessage(messageText(LabelErrAnalyzeFldNames));
+        return;
+    }
+    showMessage(messageText(LabelMsgExtractSuccess, {lineBreak(), int(FieldNames.size())}));
+}

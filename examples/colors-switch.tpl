@@ -1,0 +1,2 @@
+    case Color::@@Name@@: // @@Description@@
+        return @@Value@@;

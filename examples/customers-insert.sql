@@ -1,0 +1,15 @@
+/* Template used:
+INSERT INTO customers (id, first_name, last_name, city, email, phone)
+  VALUES (@@ID@@, '@@FIRST_NAME@@', '@@LAST_NAME@@', '@@CITY@@', '@@EMAIL@@', '@@PHONE@@');
+*/
+
+INSERT INTO customers (id, first_name, last_name, city, email, phone)
+  VALUES (1, 'Ann', 'Miller', 'Boston', 'ann.miller@example.com', NULL);
+INSERT INTO customers (id, first_name, last_name, city, email, phone)
+  VALUES (2, 'Patrick', 'O''Brien', 'Dublin', 'p.obrien@example.ie', '+353 1 555 0142');
+INSERT INTO customers (id, first_name, last_name, city, email, phone)
+  VALUES (3, 'Zoë', 'Dupont', 'Saint-Étienne', NULL, NULL);
+INSERT INTO customers (id, first_name, last_name, city, email, phone)
+  VALUES (4, 'Jürgen', 'Groß', 'München', 'j.gross@example.de', '+49 89 555 013');
+INSERT INTO customers (id, first_name, last_name, city, email, phone)
+  VALUES (5, 'D''Arcy', 'Nolan', 'L''Aquila', 'darcy@example.it', NULL);

@@ -1,0 +1,1 @@
+{"time": "@@time@@", "level": "@@level@@", "user": "@@user@@", "message": "@@message@@"}

@@ -1,0 +1,622 @@
+// Checks RecordExpander against a slow, literal model of record expansion: the model does every
+// step the plain way (one replace-all over the whole block per template field, then the
+// find-and-replace rows), so any shortcut the expander takes has to give the same text.
+
+#include "codegen/expansion.h"
+#include "codegen/placeholders.h"
+#include "csv/csv_split.h"
+
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The model. Deliberately naive; none of it calls the engine.
+namespace model {
+
+QString UpperEachChar(const QString& s) {
+    QString up;
+    up.reserve(s.size());
+    for (QChar c : s)
+        up.append(c.toUpper());
+    return up;
+}
+
+QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement) {
+    if (pattern.isEmpty())
+        return text;
+    const QString textUp = model::UpperEachChar(text);
+    const QString patternUp = model::UpperEachChar(pattern);
+    const qsizetype n = text.size();
+    const qsizetype m = pattern.size();
+    QString out;
+    qsizetype i = 0;
+    while (i + m <= n) {
+        bool same = true;
+        for (qsizetype k = 0; k < m && same; ++k)
+            same = textUp[i + k] == patternUp[k];
+        if (same) {
+            out += replacement;
+            i += m;
+        } else {
+            out += text[i];
+            ++i;
+        }
+    }
+    out += text.mid(i);
+    return out;
+}
+
+QString AsciiUpper(const QString& s) {
+    QString up = s;
+    for (QChar& c : up) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return up;
+}
+
+qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (model::AsciiUpper(list[i]) == model::AsciiUpper(name))
+            return i;
+    }
+    return -1;
+}
+
+QString FieldValueOf(const QString& name, const QStringList& recordValues,
+                     const QStringList& fieldNames) {
+    const qsizetype idx = model::FieldIndexOf(name, fieldNames);
+    if (idx >= 0 && idx < recordValues.size())
+        return recordValues[idx];
+    return QString();
+}
+
+void AppendOutputLine(QString& output, const QString& line) {
+    if (output.isEmpty() || output.endsWith(QLatin1Char('\n')))
+        output += line + QStringLiteral("\r\n");
+    else
+        output += QStringLiteral("\r\n") + line;
+}
+
+struct Job {
+    QChar sep;
+    QString prefixSuffix;
+    QString templateText;
+    QStringList fieldNames;
+    QStringList templateFields;
+    ExpansionOptions options;
+};
+
+QString ExpandBlock(const Job& job, const QString& line) {
+    QString block = job.templateText;
+    QStringList values;
+    SplitCsvLine(line, values, job.sep);
+    for (const QString& name : job.templateFields) {
+        QString value = model::FieldValueOf(name, values, job.fieldNames);
+        if (job.options.doubleQuotes)
+            value = model::ReplaceAll(value, QStringLiteral("'"), QStringLiteral("''"));
+        block = model::ReplaceAll(block, job.prefixSuffix + name + job.prefixSuffix, value);
+    }
+    for (const ReplaceRow& row : job.options.rows) {
+        if (row.enabled && !row.find.isEmpty())
+            block = model::ReplaceAll(block, row.find, row.replace);
+    }
+    return block;
+}
+
+void ExpandRecord(const Job& job, const QString& line, QString& output) {
+    model::AppendOutputLine(output, ExpandBlock(job, line));
+    if (job.options.emptyLineAfter)
+        model::AppendOutputLine(output, QString());
+}
+
+} // namespace model
+
+// ---------------------------------------------------------------------------------------------
+// Readable dumps for failure messages: control characters spelled out, the rest as UTF-8.
+
+std::string Show(const QString& s) {
+    std::string out = "«";
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            out += QString(c).toStdString();
+        }
+    }
+    return out + "»";
+}
+
+std::string Show(const QStringList& list) {
+    std::string out = "[";
+    for (qsizetype i = 0; i < list.size(); ++i)
+        out += (i ? ", " : "") + Show(list[i]);
+    return out + "]";
+}
+
+std::string Show(const model::Job& job) {
+    std::ostringstream os;
+    os << "  sep " << Show(QString(job.sep)) << ", prefix/suffix " << Show(job.prefixSuffix)
+       << "\n  template " << Show(job.templateText) << "\n  field names " << Show(job.fieldNames)
+       << "\n  template fields " << Show(job.templateFields) << "\n  doubleQuotes "
+       << job.options.doubleQuotes << ", emptyLineAfter " << job.options.emptyLineAfter;
+    for (int r = 0; r < 3; ++r) {
+        const ReplaceRow& row = job.options.rows[r];
+        os << "\n  row " << r + 1 << (row.enabled ? " on " : " off ") << Show(row.find) << " -> "
+           << Show(row.replace);
+    }
+    return os.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random inputs built from few pieces, so that names, marks and values collide often.
+
+class Gen {
+public:
+    explicit Gen(unsigned seed) : m_rng(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    template <typename T> const T& Pick(const std::vector<T>& items) {
+        return items[Below(static_cast<int>(items.size()))];
+    }
+
+    /** `name` with each character's case flipped now and then (non-ASCII letters too). */
+    QString MixCase(const QString& name) {
+        QString out = name;
+        for (QChar& c : out) {
+            if (Chance(40))
+                c = c.isUpper() ? c.toLower() : c.toUpper();
+        }
+        return out;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// Upper- and lower-case pairs, letters whose upper case is an ASCII letter (ı, ſ), letters
+// without a one-character upper case (ß), a surrogate pair, quotes and line breaks.
+const std::vector<QString> Atoms = {"a",
+                                    "A",
+                                    "b",
+                                    "B",
+                                    "x",
+                                    "X",
+                                    "d",
+                                    "I",
+                                    "i",
+                                    "D",
+                                    "N",
+                                    "U",
+                                    "L",
+                                    "NULL",
+                                    "null",
+                                    "'NULL'",
+                                    "'",
+                                    "''",
+                                    "\"",
+                                    " ",
+                                    "@",
+                                    "@@",
+                                    "$",
+                                    "#",
+                                    "!",
+                                    "#!",
+                                    ";",
+                                    ",",
+                                    "\t",
+                                    "\r\n",
+                                    "\n",
+                                    QString::fromUtf16(u"é"),
+                                    QString::fromUtf16(u"É"),
+                                    QString::fromUtf16(u"ß"),
+                                    QString::fromUtf16(u"ÿ"),
+                                    QString::fromUtf16(u"Ÿ"),
+                                    QString::fromUtf16(u"ı"),
+                                    QString::fromUtf16(u"ſ"),
+                                    QString::fromUtf16(u"Zürich"),
+                                    QString::fromUtf16(u"𐐨"),
+                                    QString::fromUtf16(u"𐐀")};
+
+const std::vector<QString> Names = {"ID",
+                                    "id",
+                                    "Id",
+                                    "B",
+                                    "b",
+                                    "NAME",
+                                    "Name",
+                                    "X",
+                                    "x",
+                                    "AB",
+                                    "N1",
+                                    QString::fromUtf16(u"É"),
+                                    QString::fromUtf16(u"é"),
+                                    QString::fromUtf16(u"ß"),
+                                    QString::fromUtf16(u"ÿ"),
+                                    QString::fromUtf16(u"ıd")};
+
+const std::vector<QString> Marks = {"@@", "$", "xx", "#!", "#!", "@", "XX", "%%%", "!#@"};
+const std::vector<QChar> Separators = {u';', u',', u'\t'};
+
+QString RandomText(Gen& g, int maxAtoms) {
+    QString out;
+    const int n = g.Below(maxAtoms + 1);
+    for (int i = 0; i < n; ++i)
+        out += g.Pick(Atoms);
+    return out;
+}
+
+/**
+ * A piece of the prefix/suffix: its head, its tail or one of its characters, in any case. Such
+ * pieces next to a value can complete a placeholder that spans the value's border.
+ */
+QString MarkPiece(Gen& g, const QString& ps) {
+    if (ps.size() < 2)
+        return g.MixCase(ps);
+    const int cut = 1 + g.Below(ps.size() - 1);
+    switch (g.Below(3)) {
+    case 0:
+        return g.MixCase(ps.left(cut));
+    case 1:
+        return g.MixCase(ps.mid(cut));
+    default:
+        return g.MixCase(ps.mid(g.Below(ps.size()), 1));
+    }
+}
+
+QString Placeholder(Gen& g, const QString& ps, const QString& name) {
+    return ps + (g.Chance(50) ? g.MixCase(name) : name) + ps;
+}
+
+/**
+ * A placeholder with a piece of one mark missing, such as «#!NAME#» or «!NAME#!»: a value
+ * inserted next to it may complete it.
+ */
+QString BrokenPlaceholder(Gen& g, const QString& ps, const QString& name) {
+    const QString whole = Placeholder(g, ps, name);
+    const int cut = 1 + g.Below(ps.size());
+    return g.Chance(50) ? whole.chopped(cut) : whole.mid(cut);
+}
+
+/** A value that may hold marks, whole placeholders of other fields, quotes and NULLs. */
+QString RandomValue(Gen& g, const model::Job& job) {
+    QString out;
+    const int n = g.Below(4);
+    for (int i = 0; i < n; ++i) {
+        switch (g.Below(7)) {
+        case 0:
+            out += job.prefixSuffix;
+            break;
+        case 2:
+            out += MarkPiece(g, job.prefixSuffix);
+            break;
+        case 1:
+            out += Placeholder(g, job.prefixSuffix,
+                               job.templateFields.isEmpty() || g.Chance(30)
+                                   ? g.Pick(Names)
+                                   : job.templateFields[g.Below(job.templateFields.size())]);
+            break;
+        default:
+            out += g.Pick(Atoms);
+        }
+    }
+    if (g.Chance(10))
+        out = '"' + out + '"';
+    return out;
+}
+
+/** A record line: too few, enough or too many values, sometimes not CSV-shaped at all. */
+QString RandomLine(Gen& g, const model::Job& job) {
+    if (g.Chance(5))
+        return QString();
+    if (g.Chance(10))
+        return RandomText(g, 8);
+    const int count = g.Below(job.fieldNames.size() + 3);
+    QStringList values;
+    for (int i = 0; i < count; ++i)
+        values.append(RandomValue(g, job));
+    return values.join(job.sep);
+}
+
+QStringList RandomHeader(Gen& g) {
+    QStringList names;
+    const int n = 1 + g.Below(5);
+    for (int i = 0; i < n; ++i)
+        names.append(g.Pick(Names));
+    return names;
+}
+
+/** Template text mixing literal atoms, line breaks and placeholders of `names` in any case. */
+QString RandomTemplate(Gen& g, const QString& ps, const QStringList& names) {
+    QString t;
+    const int pieces = g.Below(9);
+    for (int i = 0; i < pieces; ++i) {
+        if (!names.isEmpty() && g.Chance(45))
+            t += Placeholder(g, ps, names[g.Below(names.size())]);
+        else if (!names.isEmpty() && g.Chance(20))
+            t += BrokenPlaceholder(g, ps, names[g.Below(names.size())]);
+        else if (g.Chance(15))
+            t += QStringLiteral("\r\n");
+        else if (g.Chance(25))
+            t += MarkPiece(g, ps);
+        else
+            t += g.Pick(Atoms);
+    }
+    return t;
+}
+
+void RandomRows(Gen& g, ExpansionOptions& options) {
+    options.doubleQuotes = g.Chance(60);
+    options.emptyLineAfter = g.Chance(30);
+    for (ReplaceRow& row : options.rows) {
+        row.enabled = g.Chance(50);
+        // Short finds of the same atoms, so they match across value and template borders.
+        row.find = g.Chance(10) ? QString() : RandomText(g, 3);
+        if (g.Chance(20))
+            row.find = QStringLiteral("'NULL'");
+        row.replace = RandomText(g, 2);
+    }
+}
+
+/** Runs one job through a fresh expander and through the model, several lines in a row. */
+void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route) {
+    std::vector<QString> lines;
+    const int n = 2 + g.Below(3);
+    for (int i = 0; i < n; ++i)
+        lines.push_back(!lines.empty() && g.Chance(30) ? lines[g.Below(lines.size())]
+                                                       : RandomLine(g, job));
+    for (const QString& start :
+         {QString(), QStringLiteral("previous"), QStringLiteral("prev\r"), QStringLiteral("p\n")}) {
+        RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
+                                job.templateFields, job.options);
+        QString got = start;
+        QString want = start;
+        for (const QString& line : lines) {
+            expander.ExpandRecord(line, got);
+            model::ExpandRecord(job, line, want);
+            QStringList split;
+            SplitCsvLine(line, split, job.sep);
+            const QStringList lastValues = expander.lastRecordValues();
+            if (got == want && lastValues == split)
+                continue;
+            ADD_FAILURE() << route << " seed " << seed << "\n"
+                          << Show(job) << "\n  lines so far up to " << Show(line)
+                          << "\n  all lines " << Show(QStringList(lines.begin(), lines.end()))
+                          << "\n  output start " << Show(start) << "\n  engine " << Show(got)
+                          << "\n  model  " << Show(want) << "\n  engine values " << Show(lastValues)
+                          << "\n  split values  " << Show(split);
+            return;
+        }
+    }
+}
+
+constexpr unsigned RandomSeeds = 2500;
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ExpansionReferenceTest, ReplaceAllMatchesTheModel) {
+    for (unsigned seed = 1; seed <= RandomSeeds * 2; ++seed) {
+        Gen g(seed);
+        const QString text = RandomText(g, 12);
+        QString pattern = RandomText(g, 3);
+        if (g.Chance(30) && text.size() > 1) {
+            // A piece of the text in other letter case, so that there is a match to find.
+            const int from = g.Below(text.size());
+            pattern = g.MixCase(text.mid(from, 1 + g.Below(3)));
+        }
+        const QString replacement = g.Chance(30) ? pattern + pattern : RandomText(g, 2);
+        ASSERT_EQ(ReplaceAll(text, pattern, replacement),
+                  model::ReplaceAll(text, pattern, replacement))
+            << "seed " << seed << " text " << Show(text) << " pattern " << Show(pattern)
+            << " replacement " << Show(replacement);
+    }
+}
+
+TEST(ExpansionReferenceTest, FieldLookupMatchesTheModel) {
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        const QStringList header = RandomHeader(g);
+        QStringList values;
+        for (int i = g.Below(header.size() + 2); i > 0; --i)
+            values.append(RandomText(g, 2));
+        const QString name = g.MixCase(g.Pick(Names));
+        ASSERT_EQ(FieldIndexOf(name, header), model::FieldIndexOf(name, header))
+            << "seed " << seed << " name " << Show(name) << " header " << Show(header);
+        ASSERT_EQ(FieldValueOf(name, values, header), model::FieldValueOf(name, values, header))
+            << "seed " << seed << " name " << Show(name) << " header " << Show(header) << " values "
+            << Show(values);
+    }
+}
+
+TEST(ExpansionReferenceTest, AppendOutputLineMatchesTheModel) {
+    const QStringList outputs = {"", "a", "a\r", "a\n", "a\r\n", "\n", "\r\n\r\n"};
+    const QStringList lines = {"", "x", "\r\n", "x\n"};
+    for (const QString& output : outputs) {
+        for (const QString& line : lines) {
+            QString got = output;
+            QString want = output;
+            AppendOutputLine(got, line);
+            model::AppendOutputLine(want, line);
+            EXPECT_EQ(got, want) << "output " << Show(output) << " line " << Show(line);
+        }
+    }
+}
+
+// Template fields as the program finds them: AnalyzeTemplate over a random template whose
+// placeholders are mostly header names in other letter case.
+TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
+    unsigned analyzed = 0;
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = g.Pick(Separators);
+        job.prefixSuffix = g.Pick(Marks);
+        job.fieldNames = RandomHeader(g);
+        job.templateText = RandomTemplate(g, job.prefixSuffix, job.fieldNames);
+        try {
+            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        } catch (const TemplateError&) {
+            continue;
+        }
+        ++analyzed;
+        RandomRows(g, job.options);
+        CompareJob(g, job, seed, "analyzed template");
+        if (HasFailure())
+            return;
+    }
+    // The generator has to give AnalyzeTemplate templates it accepts, or this test checks nothing.
+    EXPECT_GT(analyzed, RandomSeeds / 4);
+}
+
+// Template fields straight from a random list: names the header lacks, duplicates and case
+// variants in any order, and templates that hold placeholders of names not in the list.
+TEST(ExpansionReferenceTest, RandomFieldListsMatchTheModel) {
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = g.Pick(Separators);
+        job.prefixSuffix = g.Pick(Marks);
+        job.fieldNames = RandomHeader(g);
+        for (int i = g.Below(6); i > 0; --i)
+            job.templateFields.append(
+                g.Chance(70) ? g.MixCase(job.fieldNames[g.Below(job.fieldNames.size())])
+                             : g.Pick(Names));
+        QStringList placed = job.templateFields;
+        placed.append(g.Pick(Names));
+        job.templateText = RandomTemplate(g, job.prefixSuffix, placed);
+        RandomRows(g, job.options);
+        CompareJob(g, job, seed, "random field list");
+        if (HasFailure())
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-checked blocks; each runs through both the model and the engine.
+
+struct HandCase {
+    const char* what;
+    QString prefixSuffix;
+    QString templateText;
+    QStringList fieldNames;
+    QStringList templateFields;
+    QString line;
+    QString block;
+    bool doubleQuotes = true;
+    ReplaceRow row2{};
+};
+
+class HandCheckedTest : public testing::TestWithParam<HandCase> {};
+
+TEST_P(HandCheckedTest, ModelAndEngineGiveTheBlock) {
+    const HandCase& c = GetParam();
+    model::Job job{QChar(u';'),  c.prefixSuffix,   c.templateText,
+                   c.fieldNames, c.templateFields, ExpansionOptions{}};
+    job.options.doubleQuotes = c.doubleQuotes;
+    job.options.rows[1] = c.row2;
+    const QString want = c.block + QStringLiteral("\r\n");
+
+    QString fromModel;
+    model::ExpandRecord(job, c.line, fromModel);
+    EXPECT_EQ(fromModel, want) << c.what;
+
+    RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
+                            job.templateFields, job.options);
+    QString fromEngine;
+    expander.ExpandRecord(c.line, fromEngine);
+    EXPECT_EQ(fromEngine, want) << c.what;
+}
+
+const QStringList IdName = {"ID", "NAME"};
+const QString Insert = QStringLiteral("(@@ID@@, '@@NAME@@')");
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, HandCheckedTest,
+    testing::Values(
+        HandCase{"quote doubled", "@@", Insert, IdName, IdName, "7;O'Brien", "(7, 'O''Brien')"},
+        HandCase{"'NULL' row", "@@", Insert, IdName, IdName, "8;NULL", "(8, NULL)"},
+        HandCase{"short record", "@@", Insert, IdName, IdName, "7", "(7, '')"},
+        HandCase{"empty record", "@@", Insert, IdName, IdName, "", "(, '')"},
+        HandCase{"extra value", "@@", Insert, IdName, IdName, "1;a;extra", "(1, 'a')"},
+        HandCase{"marks in any case", "xx", "xxIDxx+XXIDXX", {"ID"}, {"ID"}, "5", "5+5"},
+        HandCase{"first entry takes every case",
+                 "@@",
+                 "@@id@@ @@ID@@",
+                 {"ID"},
+                 {"id", "ID"},
+                 "5",
+                 "5 5"},
+        HandCase{"value holding a later placeholder",
+                 "@@",
+                 "@@A@@|@@B@@",
+                 {"A", "B"},
+                 {"A", "B"},
+                 "@@b@@;z",
+                 "z|z"},
+        HandCase{"value holding an earlier placeholder",
+                 "@@",
+                 "@@A@@|@@B@@",
+                 {"A", "B"},
+                 {"A", "B"},
+                 "y;@@A@@",
+                 "y|@@A@@"},
+        HandCase{"template quotes left alone", "@@", "'@@A@@'", {"A"}, {"A"}, "it's", "'it''s'"},
+        HandCase{"no doubling when off", "@@", "'@@A@@'", {"A"}, {"A"}, "it's", "'it's'", false},
+        HandCase{"row across a value border",
+                 "@@",
+                 "@@A@@@@B@@",
+                 {"A", "B"},
+                 {"A", "B"},
+                 "x;y",
+                 "Z",
+                 true,
+                 ReplaceRow{true, "xy", "Z"}},
+        HandCase{"row over template text",
+                 "$",
+                 "ab$A$ab",
+                 {"A"},
+                 {"A"},
+                 "q",
+                 "-q-",
+                 true,
+                 ReplaceRow{true, "AB", "-"}},
+        HandCase{"value completes a placeholder's closing mark",
+                 "#!",
+                 "#!A##!B#!",
+                 {"A", "B"},
+                 {"B", "A"},
+                 "1;!x",
+                 "1x"},
+        HandCase{"empty value joins a placeholder",
+                 "#!",
+                 "#!A##!B#!!",
+                 {"A", "B"},
+                 {"B", "A"},
+                 "1;",
+                 "1"},
+        HandCase{"accented placeholder in other case",
+                 "@@",
+                 QString::fromUtf16(u"@@é@@ @@É@@"),
+                 {QString::fromUtf16(u"é")},
+                 {QString::fromUtf16(u"é")},
+                 "v",
+                 "v v"}));
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "fake_dialogs.h"
+
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString examplePath(const char* name) {
+    return QStringLiteral(QUELBRIX_SOURCE_DIR "/examples/") + QLatin1String(name);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing) ") + path.toUtf8();
+}
+
+struct Example {
+    const char* csv;
+    const char* templ;
+    const char* expected;
+    int separator; // item of the separator box
+    bool comment;
+    ReplaceRow row2;
+};
+
+// Each example as a newcomer runs it: pick the file, load the template, generate, save.
+TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
+    const Example examples[] = {
+        {"customers.csv", "customers-insert.tpl", "customers-insert.sql", 1, true, {}},
+        {"products.csv", "products-rows.tpl", "products-rows.html", 2, false,
+         {true, QStringLiteral("\"\""), QStringLiteral("&quot;")}},
+        {"colors.tsv", "colors-switch.tpl", "colors-switch.inc", 0, false, {}},
+        {"events.csv", "events-jsonl.tpl", "events.jsonl", 2, false, {}},
+    };
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.csv);
+        MainWindowFixture f;
+        TForm1& w = *f.form;
+        w.ComboBoxDelimiter->setCurrentIndex(e.separator);
+        w.CheckBoxTemplateComment->setChecked(e.comment);
+        w.CheckBoxReplace2->setChecked(e.row2.enabled);
+        w.EditFind2->setText(e.row2.find);
+        w.EditReplace2->setText(e.row2.replace);
+
+        f.dialogs.openAnswers << examplePath(e.csv) << examplePath(e.templ);
+        QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
+        QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+        QTest::mouseClick(w.ButtonGenerateCode, Qt::LeftButton);
+        const QString saved = f.dir.path(QLatin1String(e.expected));
+        f.dialogs.saveAnswers << saved;
+        QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+
+        EXPECT_TRUE(f.dialogs.shown.isEmpty());
+        EXPECT_EQ(bytesOf(saved), bytesOf(examplePath(e.expected)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "fake_dialogs.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Success1 = QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 1");
+const QString Analysis = QStringLiteral("Error analyzing field names");
+const QString NoNames = QStringLiteral("Error: no field names");
+
+QString corrected(const char* from, const char* to) {
+    return QStringLiteral("Selected CSV separator %1 seems to be invalid.\r\nSeparator was automatically "
+                          "changed to %2.\r\nVerify that this is correct,\r\nthen click \"Check "
+                          "Separator and extract field names\" again.")
+        .arg(QLatin1String(from), QLatin1String(to));
+}
+
+struct Extraction : MainWindowFixture {
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& s : dialogs.shown)
+            out << (s.error ? QStringLiteral("ERROR ") : QString()) + s.text;
+        return out;
+    }
+    void extract() { QTest::mouseClick(form->ButtonExtractFieldNames, Qt::LeftButton); }
+    /** Captions of the sub-entries of top-level entry `row`. */
+    QStringList entries(int row) const {
+        QStringList out;
+        for (QAction* a : form->PopupMenuFieldNames->actions().at(row)->menu()->actions())
+            out << a->text();
+        return out;
+    }
+    QAction* entry(int row, int position) const {
+        return form->PopupMenuFieldNames->actions().at(row)->menu()->actions().at(position);
+    }
+};
+
+TEST(ExtractFieldNamesTest, Outcomes) {
+    const struct {
+        const char* label;
+        int separator;
+        const char* memo; // nullptr: file mode with `file`
+        QByteArray file;
+        QStringList messages;
+        int separatorAfter;
+        QStringList names;
+        bool menu;
+    } cases[] = {
+        {"TAB selected, ; in the header", 0, "ID;Name;Price\n1;a;2", {},
+         {corrected("[TAB]", "semicolon")}, 1, {"ID;Name;Price"}, false},
+        {"TAB row wins over ;", 2, "A;B\tC", {}, {corrected("comma", "TAB")}, 0, {"A;B\tC"}, false},
+        {"one plain name", 1, "ID", {}, {Success1}, 1, {"ID"}, true},
+        {"quoted name with a comma", 1, "\"a,b\"", {}, {corrected("semicolon", "comma")}, 2, {"a,b"}, false},
+        {"blanks only", 1, "   \t", {}, {NoNames}, 1, {"   \t"}, false},
+        {"empty memo", 1, "", {}, {NoNames}, 1, {""}, false},
+        {"empty file", 1, nullptr, "", {NoNames}, 1, {""}, false},
+        {"file with LF line ends", 1, nullptr, "A;B\nC;D\n",
+         {"CSV separator seems to be ok.\r\nExtracted field names: 2"}, 1, {"A", "B"}, true},
+        {"two names, blank ones kept", 2, "x, ,", {},
+         {"CSV separator seems to be ok.\r\nExtracted field names: 3"}, 2, {"x", " ", ""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Extraction e;
+        e.form->ComboBoxDelimiter->setCurrentIndex(c.separator);
+        if (c.memo) {
+            e.form->RichEditRecords->setPlainText(QString::fromUtf8(c.memo));
+        } else {
+            e.form->RadioButtonFile->setChecked(true);
+            e.form->EditFileName->setText(e.dir.write(QStringLiteral("h.csv"), c.file));
+        }
+        e.extract();
+        EXPECT_EQ(e.messages(), c.messages);
+        EXPECT_EQ(e.form->ComboBoxDelimiter->currentIndex(), c.separatorAfter);
+        EXPECT_EQ(e.form->fieldNames(), c.names);
+        EXPECT_EQ(e.form->PopupMenuFieldNames->actions().size(), c.menu ? 4 : 0);
+    }
+}
+
+TEST(ExtractFieldNamesTest, CorrectionThenSuccessOnTheSecondClick) {
+    Extraction e;
+    e.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name;Price"));
+    e.extract();
+    e.extract();
+    EXPECT_EQ(e.messages(), (QStringList{corrected("[TAB]", "semicolon"),
+                                         "CSV separator seems to be ok.\r\nExtracted field names: 3"}));
+}
+
+TEST(ExtractFieldNamesTest, FailuresEndInTheAnalysisMessageAlone) {
+    Extraction e;
+    e.form->RadioButtonFile->setChecked(true);
+    e.form->EditFileName->setText(e.dir.path(QStringLiteral("missing.csv")));
+    e.extract();
+    e.form->EditFileName->clear();
+    e.extract();
+    // A caption that does not fit its arguments is an analysis failure too.
+    e.form->RadioButtonMemo->setChecked(true);
+    e.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    e.form->LabelMsgCSVcorrected->setText(QStringLiteral("%d"));
+    e.extract();
+    EXPECT_EQ(e.messages(), (QStringList{Analysis, Analysis, Analysis}));
+    EXPECT_TRUE(e.form->PopupMenuFieldNames->actions().isEmpty());
+}
+
+TEST(ExtractFieldNamesTest, SortingAndTheMenuShape) {
+    Extraction e;
+    e.form->ComboBoxDelimiter->setCurrentIndex(1);
+    e.form->CheckBoxSortFieldNames->setChecked(true);
+    e.form->RichEditRecords->setPlainText(QStringLiteral("b;A;c;R&D"));
+    e.extract();
+    EXPECT_EQ(e.form->fieldNames(), (QStringList{"A", "b", "c", "R&D"}));
+    const QList<QAction*> top = e.form->PopupMenuFieldNames->actions();
+    ASSERT_EQ(top.size(), 4);
+    const char* captions[] = {"Insert field name", "Insert field value placeholder",
+                              "Insert field value placeholder as string",
+                              "Insert field value placeholder user-defined"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(top[row]->text(), QLatin1String(captions[row]));
+        EXPECT_EQ(top[row]->data().toInt(), 1);
+        EXPECT_EQ(e.entries(row), (QStringList{"*All*", "A", "b", "c", "R&&D"}));
+        for (QAction* sub : top[row]->menu()->actions())
+            EXPECT_EQ(sub->data().toInt(), row + 2);
+    }
+    // A second extraction leaves only its own entries.
+    e.form->CheckBoxSortFieldNames->setChecked(false);
+    e.form->RichEditRecords->setPlainText(QStringLiteral("X;Y"));
+    e.extract();
+    ASSERT_EQ(e.form->PopupMenuFieldNames->actions().size(), 4);
+    EXPECT_EQ(e.entries(3), (QStringList{"*All*", "X", "Y"}));
+}
+
+TEST(ExtractFieldNamesTest, AtMost256NamesGetAMenu) {
+    for (int count : {256, 257}) {
+        Extraction e;
+        e.form->ComboBoxDelimiter->setCurrentIndex(2);
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("F%1").arg(i);
+        e.form->RichEditRecords->setPlainText(names.join(QLatin1Char(',')));
+        e.extract();
+        const QString success = QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: %1").arg(count);
+        if (count == 256) {
+            EXPECT_EQ(e.messages(), QStringList{success});
+            EXPECT_EQ(e.entries(0).size(), 257);
+        } else {
+            EXPECT_EQ(e.messages(), (QStringList{"Too many field names for menu (max. number is 256);\r\nplease insert field names manually!", success}));
+            EXPECT_TRUE(e.form->PopupMenuFieldNames->actions().isEmpty());
+        }
+    }
+}
+
+TEST(FieldNameMenuTest, InsertionKinds) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    e.extract();
+    const struct {
+        int row;
+        int position;
+        const char* text;
+    } defaults[] = {{0, 1, "ID"},
+                    {1, 1, "@@ID@@"},
+                    {2, 2, "'@@Name@@'"},
+                    {3, 1, "<td>@@ID@@</td>"},
+                    {1, 0, "@@ID@@, @@Name@@"},
+                    {3, 0, "<td>@@ID@@</td>, <td>@@Name@@</td>"}};
+    for (const auto& d : defaults) {
+        w.RichEditCodeTemplate->clear();
+        e.entry(d.row, d.position)->trigger();
+        EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QLatin1String(d.text));
+    }
+    w.EditPrefixSuffix->setText(QStringLiteral("$"));
+    w.EditQuote->setText(QStringLiteral("\""));
+    w.EditPrefixUserDef->setText(QStringLiteral("["));
+    w.EditSuffixUserDef->setText(QString());
+    w.EditSepAllFields->setText(QString());
+    const struct {
+        int row;
+        int position;
+        const char* text;
+    } edited[] = {{2, 1, "\"$ID$\""}, {3, 2, "[$Name$"}, {2, 0, "\"$ID$\"\"$Name$\""}};
+    for (const auto& d : edited) {
+        w.RichEditCodeTemplate->clear();
+        e.entry(d.row, d.position)->trigger();
+        EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QLatin1String(d.text));
+    }
+    EXPECT_EQ(e.messages().size(), 1); // only the extraction's success
+}
+
+TEST(FieldNameMenuTest, SelectionReplacedCaretBehindFocusUnchanged) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.RichEditRecords->setPlainText(QStringLiteral("ID;R&D"));
+    e.extract();
+    w.RichEditCodeTemplate->setPlainText(QStringLiteral("abc xyz def\nsecond line\nthird"));
+    QTextCursor c = w.RichEditCodeTemplate->textCursor();
+    c.setPosition(4);
+    c.setPosition(7, QTextCursor::KeepAnchor); // «xyz»
+    w.RichEditCodeTemplate->setTextCursor(c);
+    w.EditQuote->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    e.entry(1, 1)->trigger();
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("abc @@ID@@ def\nsecond line\nthird"));
+    EXPECT_EQ(w.RichEditCodeTemplate->textCursor().position(), 10);
+    EXPECT_FALSE(w.RichEditCodeTemplate->textCursor().hasSelection());
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+
+    // Across lines, from the middle of one to the middle of another.
+    c.setPosition(12);
+    c.setPosition(22, QTextCursor::KeepAnchor);
+    w.RichEditCodeTemplate->setTextCursor(c);
+    e.entry(0, 2)->trigger(); // the name with an ampersand, inserted exactly
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("abc @@ID@@ dR&Dline\nthird"));
+    EXPECT_EQ(w.RichEditCodeTemplate->textCursor().position(), 15);
+}
+
+TEST(FieldNameMenuTest, EmptyPrefixRefusesPlaceholdersButNotNames) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    e.extract();
+    w.EditPrefixSuffix->clear();
+    e.entry(0, 1)->trigger();
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("ID"));
+    for (int row : {1, 2, 3}) {
+        w.PageControl1->setCurrentWidget(w.TabSheetCSV);
+        e.entry(row, 1)->trigger();
+        EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetTemplate);
+        EXPECT_EQ(QApplication::focusWidget(), w.EditPrefixSuffix);
+    }
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("ID"));
+    EXPECT_EQ(e.messages().mid(1), QStringList(3, QStringLiteral("Error: prefix/suffix for field value placeholders must be set!")));
+}
+
+TEST(FieldNameMenuTest, AllUsesTheNamesOfTheLastRunInHeaderOrder) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.CheckBoxSortFieldNames->setChecked(true);
+    w.RichEditRecords->setPlainText(QStringLiteral("b;A;c\n1;2;3"));
+    e.extract();
+    QTest::mouseClick(w.ButtonGenerateCode, Qt::LeftButton);
+    e.entry(1, 0)->trigger();
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("@@b@@, @@A@@, @@c@@"));
+    EXPECT_EQ(e.entries(1), (QStringList{"*All*", "A", "b", "c"}));
+}
+
+TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.show();
+    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto rightClick = [&] {
+        emit w.RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            popup->close();
+        return popup;
+    };
+    QWidget* first = rightClick();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, w.PopupMenuFieldNames);
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    e.extract();
+    EXPECT_EQ(rightClick(), w.PopupMenuFieldNames);
+}
+
+} // namespace
