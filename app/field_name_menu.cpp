@@ -11,7 +11,8 @@ const char* const NameProperty = "fieldName";
 
 /** Menus read "&" as a mnemonic and TAB as the start of a shortcut: show the name as itself. */
 QString menuCaption(QString name) {
-    return name.replace(QLatin1Char('&'), QLatin1String("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return name.replace(QLatin1Char('&'), QLatin1String("&&"))
+        .replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 } // namespace
 

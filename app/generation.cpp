@@ -13,7 +13,9 @@
 
 namespace {
 /** Editor text for output that uses CR LF between lines. */
-QString forEditor(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+QString forEditor(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 } // namespace
 
 QString TForm1::templateErrorMessage(const TemplateError& error) const {
@@ -26,9 +28,10 @@ QString TForm1::templateErrorMessage(const TemplateError& error) const {
 ExpansionOptions TForm1::expansionOptions() const {
     ExpansionOptions options;
     options.doubleQuotes = CheckBoxQuotes->isChecked();
-    options.rows = {ReplaceRow{CheckBoxReplace1->isChecked(), EditFind1->text(), EditReplace1->text()},
-                    ReplaceRow{CheckBoxReplace2->isChecked(), EditFind2->text(), EditReplace2->text()},
-                    ReplaceRow{CheckBoxReplace3->isChecked(), EditFind3->text(), EditReplace3->text()}};
+    options.rows = {
+        ReplaceRow{CheckBoxReplace1->isChecked(), EditFind1->text(), EditReplace1->text()},
+        ReplaceRow{CheckBoxReplace2->isChecked(), EditFind2->text(), EditReplace2->text()},
+        ReplaceRow{CheckBoxReplace3->isChecked(), EditFind3->text(), EditReplace3->text()}};
     options.emptyLineAfter = CheckBoxCRLF->isChecked();
     return options;
 }
@@ -73,8 +76,10 @@ void TForm1::ButtonGenerateCodeClick() {
     QString output;
     if (clear) {
         RichEditCode->clear();
-    } else if (const QStringList old = editorLines(RichEditCode); old.size() > 1 || !old[0].isEmpty()) {
-        output = old.size() > 1 && old.back().isEmpty() ? QStringLiteral("\n") : QStringLiteral(".");
+    } else if (const QStringList old = editorLines(RichEditCode);
+               old.size() > 1 || !old[0].isEmpty()) {
+        output =
+            old.size() > 1 && old.back().isEmpty() ? QStringLiteral("\n") : QStringLiteral(".");
     }
     const qsizetype seed = output.size();
     const auto flush = [&] {

@@ -225,9 +225,14 @@ void TForm1::connectHandlers() {
             guarded([this] { ButtonGenerateCodeClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
             guarded([this] { ButtonExtractFieldNamesClick(); }));
+    connect(ButtonSaveCaptions, &QPushButton::clicked, this,
+            guarded([this] { ButtonSaveCaptionsClick(); }));
+    connect(ButtonLoadCaptions, &QPushButton::clicked, this,
+            guarded([this] { ButtonLoadCaptionsClick(); }));
     RichEditCodeTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEditCodeTemplate, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { runGuarded([this, pos] { showTemplateContextMenu(pos); }); });
+    connect(
+        RichEditCodeTemplate, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { runGuarded([this, pos] { showTemplateContextMenu(pos); }); });
 }
 
 QChar TForm1::selectedSeparator() const {

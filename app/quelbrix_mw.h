@@ -115,6 +115,9 @@ public:
     void LoadOptions();
     void SaveOptions();
     void LoadCaptions(const QString& fileName);
+    void SaveCaptions(const QString& fileName);
+    void ButtonSaveCaptionsClick();
+    void ButtonLoadCaptionsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

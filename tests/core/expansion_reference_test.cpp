@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -173,6 +175,18 @@ public:
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool Chance(int percent) { return Below(100) < percent; }
+    /** An index into `weights`, each chosen in proportion to its weight. */
+    int Choose(std::initializer_list<int> weights) {
+        int roll = Below(std::accumulate(weights.begin(), weights.end(), 0));
+        int index = 0;
+        for (int w : weights) {
+            if (roll < w)
+                return index;
+            roll -= w;
+            ++index;
+        }
+        return index - 1;
+    }
     template <typename T> const T& Pick(const std::vector<T>& items) {
         return items[Below(static_cast<int>(items.size()))];
     }
@@ -255,6 +269,12 @@ const std::vector<QString> Names = {"ID",
 const std::vector<QString> Marks = {"@@", "$", "xx", "#!", "#!", "@", "XX", "%%%", "!#@"};
 const std::vector<QChar> Separators = {u';', u',', u'\t'};
 
+/**
+ * How inputs are mixed. Broad draws from everything; Borders keeps to marks, pieces of marks and
+ * names, so that placeholders formed across a value's border come up often.
+ */
+enum class Mix { Broad, Borders };
+
 QString RandomText(Gen& g, int maxAtoms) {
     QString out;
     const int n = g.Below(maxAtoms + 1);
@@ -295,23 +315,26 @@ QString BrokenPlaceholder(Gen& g, const QString& ps, const QString& name) {
     return g.Chance(50) ? whole.chopped(cut) : whole.mid(cut);
 }
 
-/** A value that may hold marks, whole placeholders of other fields, quotes and NULLs. */
-QString RandomValue(Gen& g, const model::Job& job) {
+/** A value that may hold marks or pieces of them, names, whole placeholders, quotes, NULLs. */
+QString RandomValue(Gen& g, const model::Job& job, Mix mix) {
     QString out;
-    const int n = g.Below(4);
+    const int n = g.Below(mix == Mix::Broad ? 4 : 3);
     for (int i = 0; i < n; ++i) {
-        switch (g.Below(7)) {
+        const QString& name = job.templateFields.isEmpty() || g.Chance(30)
+                                  ? g.Pick(Names)
+                                  : job.templateFields[g.Below(job.templateFields.size())];
+        switch (mix == Mix::Broad ? g.Choose({30, 10, 15, 10, 35}) : g.Choose({60, 0, 20, 20, 0})) {
         case 0:
-            out += job.prefixSuffix;
-            break;
-        case 2:
             out += MarkPiece(g, job.prefixSuffix);
             break;
         case 1:
-            out += Placeholder(g, job.prefixSuffix,
-                               job.templateFields.isEmpty() || g.Chance(30)
-                                   ? g.Pick(Names)
-                                   : job.templateFields[g.Below(job.templateFields.size())]);
+            out += job.prefixSuffix;
+            break;
+        case 2:
+            out += Placeholder(g, job.prefixSuffix, name);
+            break;
+        case 3:
+            out += g.MixCase(name);
             break;
         default:
             out += g.Pick(Atoms);
@@ -323,7 +346,7 @@ QString RandomValue(Gen& g, const model::Job& job) {
 }
 
 /** A record line: too few, enough or too many values, sometimes not CSV-shaped at all. */
-QString RandomLine(Gen& g, const model::Job& job) {
+QString RandomLine(Gen& g, const model::Job& job, Mix mix) {
     if (g.Chance(5))
         return QString();
     if (g.Chance(10))
@@ -331,7 +354,7 @@ QString RandomLine(Gen& g, const model::Job& job) {
     const int count = g.Below(job.fieldNames.size() + 3);
     QStringList values;
     for (int i = 0; i < count; ++i)
-        values.append(RandomValue(g, job));
+        values.append(RandomValue(g, job, mix));
     return values.join(job.sep);
 }
 
@@ -343,21 +366,28 @@ QStringList RandomHeader(Gen& g) {
     return names;
 }
 
-/** Template text mixing literal atoms, line breaks and placeholders of `names` in any case. */
-QString RandomTemplate(Gen& g, const QString& ps, const QStringList& names) {
+/** Template text mixing literal atoms, line breaks, marks and placeholders of `names`. */
+QString RandomTemplate(Gen& g, const QString& ps, const QStringList& names, Mix mix) {
     QString t;
-    const int pieces = g.Below(9);
+    const int pieces = mix == Mix::Broad ? g.Below(9) : 1 + g.Below(5);
     for (int i = 0; i < pieces; ++i) {
-        if (!names.isEmpty() && g.Chance(45))
-            t += Placeholder(g, ps, names[g.Below(names.size())]);
-        else if (!names.isEmpty() && g.Chance(20))
-            t += BrokenPlaceholder(g, ps, names[g.Below(names.size())]);
-        else if (g.Chance(15))
-            t += QStringLiteral("\r\n");
-        else if (g.Chance(25))
+        const QString& name = names.isEmpty() ? g.Pick(Names) : names[g.Below(names.size())];
+        switch (mix == Mix::Broad ? g.Choose({35, 15, 15, 8, 27}) : g.Choose({40, 30, 30, 0, 0})) {
+        case 0:
+            t += Placeholder(g, ps, name);
+            break;
+        case 1:
+            t += BrokenPlaceholder(g, ps, name);
+            break;
+        case 2:
             t += MarkPiece(g, ps);
-        else
+            break;
+        case 3:
+            t += QStringLiteral("\r\n");
+            break;
+        default:
             t += g.Pick(Atoms);
+        }
     }
     return t;
 }
@@ -376,12 +406,12 @@ void RandomRows(Gen& g, ExpansionOptions& options) {
 }
 
 /** Runs one job through a fresh expander and through the model, several lines in a row. */
-void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route) {
+void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route, Mix mix) {
     std::vector<QString> lines;
     const int n = 2 + g.Below(3);
     for (int i = 0; i < n; ++i)
         lines.push_back(!lines.empty() && g.Chance(30) ? lines[g.Below(lines.size())]
-                                                       : RandomLine(g, job));
+                                                       : RandomLine(g, job, mix));
     for (const QString& start :
          {QString(), QStringLiteral("previous"), QStringLiteral("prev\r"), QStringLiteral("p\n")}) {
         RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
@@ -469,7 +499,7 @@ TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
         job.sep = g.Pick(Separators);
         job.prefixSuffix = g.Pick(Marks);
         job.fieldNames = RandomHeader(g);
-        job.templateText = RandomTemplate(g, job.prefixSuffix, job.fieldNames);
+        job.templateText = RandomTemplate(g, job.prefixSuffix, job.fieldNames, Mix::Broad);
         try {
             AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
         } catch (const TemplateError&) {
@@ -477,7 +507,7 @@ TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
         }
         ++analyzed;
         RandomRows(g, job.options);
-        CompareJob(g, job, seed, "analyzed template");
+        CompareJob(g, job, seed, "analyzed template", Mix::Broad);
         if (HasFailure())
             return;
     }
@@ -487,12 +517,12 @@ TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
 
 // Template fields straight from a random list: names the header lacks, duplicates and case
 // variants in any order, and templates that hold placeholders of names not in the list.
-TEST(ExpansionReferenceTest, RandomFieldListsMatchTheModel) {
+void CompareRandomFieldLists(Mix mix, const std::vector<QString>& marks, const char* route) {
     for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
         Gen g(seed);
         model::Job job;
         job.sep = g.Pick(Separators);
-        job.prefixSuffix = g.Pick(Marks);
+        job.prefixSuffix = g.Pick(marks);
         job.fieldNames = RandomHeader(g);
         for (int i = g.Below(6); i > 0; --i)
             job.templateFields.append(
@@ -500,12 +530,21 @@ TEST(ExpansionReferenceTest, RandomFieldListsMatchTheModel) {
                              : g.Pick(Names));
         QStringList placed = job.templateFields;
         placed.append(g.Pick(Names));
-        job.templateText = RandomTemplate(g, job.prefixSuffix, placed);
+        job.templateText = RandomTemplate(g, job.prefixSuffix, placed, mix);
         RandomRows(g, job.options);
-        CompareJob(g, job, seed, "random field list");
-        if (HasFailure())
+        CompareJob(g, job, seed, route, mix);
+        if (testing::Test::HasFailure())
             return;
     }
+}
+
+TEST(ExpansionReferenceTest, RandomFieldListsMatchTheModel) {
+    CompareRandomFieldLists(Mix::Broad, Marks, "random field list");
+}
+
+// Marks of different characters, so that a value holding only some of them is taken as plain.
+TEST(ExpansionReferenceTest, PlaceholdersAcrossValueBordersMatchTheModel) {
+    CompareRandomFieldLists(Mix::Borders, {"#!", "!#@", "$", "xx"}, "across borders");
 }
 
 // ---------------------------------------------------------------------------------------------

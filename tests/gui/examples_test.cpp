@@ -28,7 +28,11 @@ struct Example {
 TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
     const Example examples[] = {
         {"customers.csv", "customers-insert.tpl", "customers-insert.sql", 1, true, {}},
-        {"products.csv", "products-rows.tpl", "products-rows.html", 2, false,
+        {"products.csv",
+         "products-rows.tpl",
+         "products-rows.html",
+         2,
+         false,
          {true, QStringLiteral("\"\""), QStringLiteral("&quot;")}},
         {"colors.tsv", "colors-switch.tpl", "colors-switch.inc", 0, false, {}},
         {"events.csv", "events-jsonl.tpl", "events.jsonl", 2, false, {}},

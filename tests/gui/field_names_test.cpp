@@ -6,14 +6,16 @@
 
 namespace {
 
-const QString Success1 = QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 1");
+const QString Success1 =
+    QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 1");
 const QString Analysis = QStringLiteral("Error analyzing field names");
 const QString NoNames = QStringLiteral("Error: no field names");
 
 QString corrected(const char* from, const char* to) {
-    return QStringLiteral("Selected CSV separator %1 seems to be invalid.\r\nSeparator was automatically "
-                          "changed to %2.\r\nVerify that this is correct,\r\nthen click \"Check "
-                          "Separator and extract field names\" again.")
+    return QStringLiteral(
+               "Selected CSV separator %1 seems to be invalid.\r\nSeparator was automatically "
+               "changed to %2.\r\nVerify that this is correct,\r\nthen click \"Check "
+               "Separator and extract field names\" again.")
         .arg(QLatin1String(from), QLatin1String(to));
 }
 
@@ -48,18 +50,43 @@ TEST(ExtractFieldNamesTest, Outcomes) {
         QStringList names;
         bool menu;
     } cases[] = {
-        {"TAB selected, ; in the header", 0, "ID;Name;Price\n1;a;2", {},
-         {corrected("[TAB]", "semicolon")}, 1, {"ID;Name;Price"}, false},
+        {"TAB selected, ; in the header",
+         0,
+         "ID;Name;Price\n1;a;2",
+         {},
+         {corrected("[TAB]", "semicolon")},
+         1,
+         {"ID;Name;Price"},
+         false},
         {"TAB row wins over ;", 2, "A;B\tC", {}, {corrected("comma", "TAB")}, 0, {"A;B\tC"}, false},
         {"one plain name", 1, "ID", {}, {Success1}, 1, {"ID"}, true},
-        {"quoted name with a comma", 1, "\"a,b\"", {}, {corrected("semicolon", "comma")}, 2, {"a,b"}, false},
+        {"quoted name with a comma",
+         1,
+         "\"a,b\"",
+         {},
+         {corrected("semicolon", "comma")},
+         2,
+         {"a,b"},
+         false},
         {"blanks only", 1, "   \t", {}, {NoNames}, 1, {"   \t"}, false},
         {"empty memo", 1, "", {}, {NoNames}, 1, {""}, false},
         {"empty file", 1, nullptr, "", {NoNames}, 1, {""}, false},
-        {"file with LF line ends", 1, nullptr, "A;B\nC;D\n",
-         {"CSV separator seems to be ok.\r\nExtracted field names: 2"}, 1, {"A", "B"}, true},
-        {"two names, blank ones kept", 2, "x, ,", {},
-         {"CSV separator seems to be ok.\r\nExtracted field names: 3"}, 2, {"x", " ", ""}, true},
+        {"file with LF line ends",
+         1,
+         nullptr,
+         "A;B\nC;D\n",
+         {"CSV separator seems to be ok.\r\nExtracted field names: 2"},
+         1,
+         {"A", "B"},
+         true},
+        {"two names, blank ones kept",
+         2,
+         "x, ,",
+         {},
+         {"CSV separator seems to be ok.\r\nExtracted field names: 3"},
+         2,
+         {"x", " ", ""},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -84,8 +111,9 @@ TEST(ExtractFieldNamesTest, CorrectionThenSuccessOnTheSecondClick) {
     e.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name;Price"));
     e.extract();
     e.extract();
-    EXPECT_EQ(e.messages(), (QStringList{corrected("[TAB]", "semicolon"),
-                                         "CSV separator seems to be ok.\r\nExtracted field names: 3"}));
+    EXPECT_EQ(e.messages(),
+              (QStringList{corrected("[TAB]", "semicolon"),
+                           "CSV separator seems to be ok.\r\nExtracted field names: 3"}));
 }
 
 TEST(ExtractFieldNamesTest, FailuresEndInTheAnalysisMessageAlone) {
@@ -140,12 +168,15 @@ TEST(ExtractFieldNamesTest, AtMost256NamesGetAMenu) {
             names << QStringLiteral("F%1").arg(i);
         e.form->RichEditRecords->setPlainText(names.join(QLatin1Char(',')));
         e.extract();
-        const QString success = QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: %1").arg(count);
+        const QString success =
+            QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: %1").arg(count);
         if (count == 256) {
             EXPECT_EQ(e.messages(), QStringList{success});
             EXPECT_EQ(e.entries(0).size(), 257);
         } else {
-            EXPECT_EQ(e.messages(), (QStringList{"Too many field names for menu (max. number is 256);\r\nplease insert field names manually!", success}));
+            EXPECT_EQ(e.messages(), (QStringList{"Too many field names for menu (max. number is "
+                                                 "256);\r\nplease insert field names manually!",
+                                                 success}));
             EXPECT_TRUE(e.form->PopupMenuFieldNames->actions().isEmpty());
         }
     }
@@ -204,7 +235,8 @@ TEST(FieldNameMenuTest, SelectionReplacedCaretBehindFocusUnchanged) {
     w.EditQuote->setFocus();
     QWidget* focus = QApplication::focusWidget();
     e.entry(1, 1)->trigger();
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("abc @@ID@@ def\nsecond line\nthird"));
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(),
+              QStringLiteral("abc @@ID@@ def\nsecond line\nthird"));
     EXPECT_EQ(w.RichEditCodeTemplate->textCursor().position(), 10);
     EXPECT_FALSE(w.RichEditCodeTemplate->textCursor().hasSelection());
     EXPECT_EQ(QApplication::focusWidget(), focus);
@@ -237,7 +269,10 @@ TEST(FieldNameMenuTest, EmptyPrefixRefusesPlaceholdersButNotNames) {
         EXPECT_EQ(QApplication::focusWidget(), w.EditPrefixSuffix);
     }
     EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("ID"));
-    EXPECT_EQ(e.messages().mid(1), QStringList(3, QStringLiteral("Error: prefix/suffix for field value placeholders must be set!")));
+    EXPECT_EQ(
+        e.messages().mid(1),
+        QStringList(
+            3, QStringLiteral("Error: prefix/suffix for field value placeholders must be set!")));
 }
 
 TEST(FieldNameMenuTest, AllUsesTheNamesOfTheLastRunInHeaderOrder) {

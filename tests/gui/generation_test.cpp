@@ -8,7 +8,11 @@
 namespace {
 
 /** Open file descriptors of this process: proves the run closes its input file. */
-int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+int openFiles() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::System)
+                   .size());
+}
 
 struct Generation : MainWindowFixture {
     Generation() {
@@ -57,8 +61,14 @@ TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
         {"file with CR LF", nullptr, "ID\r\n1\r\n\r\n2\r\n", expected},
         {"file with LF", nullptr, "ID\n1\n\n2\n", expected},
         {"file without final break", nullptr, "ID\r\n1\r\n\r\n2", expected},
-        {"Ctrl-Z inside a record", nullptr, "ID\r\n1\r\n\r\n2\x1a" "3\r\n4\r\n", expected},
-        {"Ctrl-Z at a line start", nullptr, "ID\r\n1\r\n\r\n2\r\n\x1a" "3\r\n", expected},
+        {"Ctrl-Z inside a record", nullptr,
+         "ID\r\n1\r\n\r\n2\x1a"
+         "3\r\n4\r\n",
+         expected},
+        {"Ctrl-Z at a line start", nullptr,
+         "ID\r\n1\r\n\r\n2\r\n\x1a"
+         "3\r\n",
+         expected},
         {"file in Windows-1252", nullptr, "ID\r\nZ\xFCrich\r\n", QString::fromUtf8("<Zürich>\r\n")},
         {"empty file", nullptr, "", ""},
     };
@@ -76,7 +86,10 @@ TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
         EXPECT_EQ(openFiles(), before);
         EXPECT_EQ(g.output(), c.output);
         // An empty header has one empty name: ID is not available then.
-        EXPECT_EQ(g.dialogs.errors().size(), c.output.isEmpty() && QByteArray(c.memo ? c.memo : c.file.constData()).isEmpty() ? 1 : 0);
+        EXPECT_EQ(g.dialogs.errors().size(),
+                  c.output.isEmpty() && QByteArray(c.memo ? c.memo : c.file.constData()).isEmpty()
+                      ? 1
+                      : 0);
     }
 }
 
@@ -160,7 +173,8 @@ TEST(GenerationTest, FileErrors) {
     g.templ(QStringLiteral("@@ID@@"));
     g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
     const QString paths[] = {g.dir.path(QStringLiteral("missing.csv")),
-                             g.dir.path(QStringLiteral("nofolder/in.csv")), QString(), g.dir.path(QString())};
+                             g.dir.path(QStringLiteral("nofolder/in.csv")), QString(),
+                             g.dir.path(QString())};
     for (const QString& path : paths) {
         g.fileMode(path);
         g.generate();
@@ -191,9 +205,11 @@ TEST(GenerationTest, GeneratedCodeSavesByteForByte) {
     g.generate();
     g.dialogs.saveAnswers << g.dir.path(QStringLiteral("out.sql"));
     QTest::mouseClick(g.form->BitBtnSaveCode, Qt::LeftButton);
-    EXPECT_EQ(g.dir.read(QStringLiteral("out.sql")),
-              QByteArray("/* Template used:\r\nINSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n*/\r\n\r\n"
-                         "INSERT INTO T VALUES (1, 'Zo\xC3\xAB');\r\nINSERT INTO T VALUES (2, NULL);\r\n"));
+    EXPECT_EQ(
+        g.dir.read(QStringLiteral("out.sql")),
+        QByteArray(
+            "/* Template used:\r\nINSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n*/\r\n\r\n"
+            "INSERT INTO T VALUES (1, 'Zo\xC3\xAB');\r\nINSERT INTO T VALUES (2, NULL);\r\n"));
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+#include "platform/ini_profile.h"
+
+#include "platform/app_error.h"
+#include "platform/text_file.h"
+
+#include <QSaveFile>
+
+namespace {
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QStringView trimmedBlanks(QStringView s) {
+    qsizetype first = 0;
+    qsizetype last = s.size();
+    while (first < last && isBlank(s[first]))
+        ++first;
+    while (last > first && isBlank(s[last - 1]))
+        --last;
+    return s.mid(first, last - first);
+}
+
+/** The section name when `line` is a section header. */
+std::optional<QStringView> sectionName(const QString& line) {
+    const QStringView t = trimmedBlanks(line);
+    if (t.size() < 2 || t.front() != QLatin1Char('[') || t.back() != QLatin1Char(']'))
+        return std::nullopt;
+    return trimmedBlanks(t.mid(1, t.size() - 2));
+}
+
+/** The key of an entry line, or nothing for comments, blanks and other lines. */
+std::optional<QStringView> entryKey(const QString& line) {
+    const QStringView t = trimmedBlanks(line);
+    if (t.isEmpty() || t.front() == QLatin1Char(';'))
+        return std::nullopt;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return std::nullopt;
+    return trimmedBlanks(t.left(eq));
+}
+
+} // namespace
+
+std::optional<int> parseProfileInteger(const QString& text) {
+    const QString t = trimmedBlanks(text).toString();
+    bool ok = false;
+    int value = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = t.mid(2);
+        if (!digits.isEmpty() && !digits.startsWith(QLatin1Char('+')) &&
+            !digits.startsWith(QLatin1Char('-')))
+            value = int(digits.toUInt(&ok, 16));
+    } else {
+        value = t.toInt(&ok, 10);
+    }
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+IniProfile::IniProfile(const QString& path) : m_path(path) {
+    try {
+        TextFileReader reader(path);
+        while (!reader.atEnd())
+            m_lines << reader.readLine();
+    } catch (const FileError&) {
+        m_lines.clear(); // no file yet: every entry reads as missing
+    }
+}
+
+qsizetype IniProfile::findSection(const QString& section) const {
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionName(m_lines.at(i));
+        if (name && name->compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniProfile::sectionEnd(qsizetype header) const {
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && !sectionName(m_lines.at(i)))
+        ++i;
+    return i;
+}
+
+qsizetype IniProfile::findKey(qsizetype header, const QString& key) const {
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const auto k = entryKey(m_lines.at(i));
+        if (k && k->compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString IniProfile::readString(const QString& section, const QString& key,
+                               const QString& fallback) const {
+    const qsizetype header = findSection(section);
+    const qsizetype line = header < 0 ? -1 : findKey(header, key);
+    if (line < 0)
+        return fallback;
+    const QString& text = m_lines.at(line);
+    return trimmedBlanks(QStringView(text).mid(text.indexOf(QLatin1Char('=')) + 1)).toString();
+}
+
+int IniProfile::readInteger(const QString& section, const QString& key, int fallback) const {
+    return parseProfileInteger(readString(section, key, QString())).value_or(fallback);
+}
+
+void IniProfile::writeString(const QString& section, const QString& key, const QString& value) {
+    const QString entry = key + QLatin1Char('=') + value;
+    qsizetype header = findSection(section);
+    if (header < 0) {
+        m_lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        return;
+    }
+    const qsizetype line = findKey(header, key);
+    if (line >= 0) {
+        m_lines[line] = entry;
+        return;
+    }
+    // After the section's last non-blank line, so blank lines before the next section stay there.
+    qsizetype at = sectionEnd(header);
+    while (at > header + 1 && trimmedBlanks(m_lines.at(at - 1)).isEmpty())
+        --at;
+    m_lines.insert(at, entry);
+}
+
+bool IniProfile::save() const {
+    QByteArray bytes;
+    for (const QString& line : m_lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    // Written beside the file and renamed over it: a failure never leaves half a file.
+    QSaveFile file(m_path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}

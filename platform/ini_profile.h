@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+/**
+ * An INI file kept line by line: sections and keys are found without regard to case, blanks
+ * around a value are not part of it, a written entry replaces its line in place or is added at
+ * the end of its section (a new section at the end of the file), and every other line stays as
+ * it was. Changes are made in memory and written in one go.
+ */
+class IniProfile {
+public:
+    /** Reads `path`; a missing or unreadable file gives an empty profile. */
+    explicit IniProfile(const QString& path);
+
+    QString readString(const QString& section, const QString& key, const QString& fallback) const;
+    /** A whole number: decimal, or hexadecimal after "0x"; anything else gives `fallback`. */
+    int readInteger(const QString& section, const QString& key, int fallback) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    /** Writes the whole file (CR LF, UTF-8); false when it could not be written. */
+    bool save() const;
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    /** Index of the section's header line, or -1. */
+    qsizetype findSection(const QString& section) const;
+    /** Index of the key's line within the section starting after `header`, or -1. */
+    qsizetype findKey(qsizetype header, const QString& key) const;
+    /** One past the section's last line. */
+    qsizetype sectionEnd(qsizetype header) const;
+
+    QString m_path;
+    QStringList m_lines;
+};
+
+/** Parses a whole number as the options file stores it; nothing when it is not one. */
+std::optional<int> parseProfileInteger(const QString& text);

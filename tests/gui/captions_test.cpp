@@ -1,0 +1,219 @@
+#include "fake_dialogs.h"
+#include "platform/caption_line.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const EntryOrder[] = {"ButtonAbout",
+                                  "TabSheetCSV",
+                                  "Label3",
+                                  "Label1",
+                                  "RadioButtonMemo",
+                                  "RadioButtonFile",
+                                  "BitBtnSelectCSVFile",
+                                  "ButtonSaveCaptions",
+                                  "ButtonLoadCaptions",
+                                  "Label5",
+                                  "ButtonExtractFieldNames",
+                                  "CheckBoxSortFieldNames",
+                                  "TabSheetTemplate",
+                                  "Label4",
+                                  "Label2",
+                                  "Label9",
+                                  "Label10",
+                                  "Label11",
+                                  "Label12",
+                                  "BitBtnLoadCodeTemplate",
+                                  "TabSheetGenerateCode",
+                                  "Label7",
+                                  "Label6",
+                                  "Label8",
+                                  "CheckBoxTemplateComment",
+                                  "CheckBoxQuotes",
+                                  "CheckBoxCodeClear",
+                                  "CheckBoxCRLF",
+                                  "CheckBoxReplace1",
+                                  "CheckBoxReplace2",
+                                  "CheckBoxReplace3",
+                                  "ButtonGenerateCode",
+                                  "BitBtnSaveCode",
+                                  "TabSheetMessages",
+                                  "LabelErrFldNameNotTerm",
+                                  "LabelErrFldNameNotAvail",
+                                  "LabelMsgCSVcorrected",
+                                  "LabelMsgTooManyFldNames",
+                                  "LabelErrAnalyzeFldNames",
+                                  "LabelMsgExtractSuccess",
+                                  "LabelErrNoPrefixSuffix",
+                                  "LabelCaptionInsertFldName",
+                                  "LabelCaptionInsertFldValuePlaceholder",
+                                  "LabelCaptionInsertFldValuePlaceholderAsStr",
+                                  "LabelCaptionInsertFldValuePlaceholderUserdef",
+                                  "LabelErrNoFld",
+                                  "LabelCaptionInsertAll"};
+
+QStringList linesOf(const QByteArray& bytes) {
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QObject* component(TForm1& w, const QString& name) {
+    for (QObject* c : w.components())
+        if (c->objectName() == name)
+            return c;
+    return nullptr;
+}
+
+TEST(CaptionFilesTest, SaveWritesTheMainWindowsCaptionsInComponentOrder) {
+    MainWindowFixture f;
+    f.form->ButtonSaveCaptions->click();
+    const QStringList lines = linesOf(f.dir.read(QStringLiteral("Quelbrix.en")));
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines.first(), QStringLiteral("[BEGIN FORM]"));
+    EXPECT_EQ(lines[1], QStringLiteral("Form1\tTForm1\tCreate code from CSV data"));
+    EXPECT_EQ(lines[2], QStringLiteral("ButtonAbout\tTButton\t&About..."));
+    EXPECT_EQ(lines.last(), QStringLiteral("[END FORM]"));
+    for (int i = 0; i < 47; ++i) {
+        const CaptionLine entry = SplitCaptionLine(lines[i + 2]);
+        EXPECT_EQ(entry.name, QLatin1String(EntryOrder[i]));
+        QObject* c = component(*f.form, entry.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(entry.className, QLatin1String(c->metaObject()->className()));
+        EXPECT_EQ(entry.caption, captionOf(c));
+    }
+    // Written from the start-up state, the caption buttons stay hidden when it is loaded.
+    f.form->show();
+    f.form->LoadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
+    EXPECT_FALSE(f.form->ButtonSaveCaptions->isVisible());
+    EXPECT_TRUE(f.form->ButtonAbout->isVisible());
+}
+
+TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
+    MainWindowFixture f;
+    const QString german = QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de");
+    QFile::copy(german, f.dir.path(QStringLiteral("Quelbrix.de")));
+    f.form->show(); // the first show applies the ".de" file
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+
+    QFile file(german);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = linesOf(file.readAll());
+    int applied = 0;
+    for (const QString& line : lines) {
+        const CaptionLine entry = SplitCaptionLine(line);
+        if (!entry.ok)
+            continue;
+        if (entry.name == QLatin1String("Form1")) {
+            EXPECT_EQ(f.form->windowTitle(), entry.caption);
+            continue;
+        }
+        QObject* c = component(*f.form, entry.name);
+        ASSERT_NE(c, nullptr) << entry.name.toStdString();
+        EXPECT_EQ(captionOf(c), entry.caption);
+        ++applied;
+    }
+    EXPECT_EQ(applied, 47);
+
+    // The messages and the menu speak German now.
+    f.form->ComboBoxDelimiter->setCurrentIndex(1);
+    f.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    f.form->ButtonExtractFieldNames->click();
+    EXPECT_EQ(f.dialogs.shown.back().text,
+              QString::fromUtf8(
+                  "Das CSV-Trennzeichen scheint in Ordnung zu sein.\r\nErmittelte Feldnamen: 2"));
+    EXPECT_EQ(f.form->PopupMenuFieldNames->actions().first()->text(),
+              QString::fromUtf8("Feldname einfügen"));
+}
+
+TEST(CaptionFilesTest, LoadingRules) {
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QByteArray file =
+        "stray line before any block\tTLabel\tignored\r\n"
+        "[BEGIN FORM]\r\n"
+        "form1\tTForm1\t\r\n"                            // small letters, empty title
+        "buttonsavecaptions\tTButton\tSave captions\r\n" // shown
+        "ButtonLoadCaptions\tTBitBtn\tLoad captions\r\n" // shown
+        "ButtonAbout\tTButton\t#About\r\n"               // hidden
+        "ButtonExtractFieldNames\tTButton\t\r\n"         // emptied and hidden
+        "Label1\tTLabel\t#not hidden\r\n"
+        "Label3\tTButton\t#a button's rule\r\n" // hidden: the class in the line decides
+        "Label2\tTZanLbl\tnot applied\r\n"
+        "OpenDialog1\tTLabel\tno caption to set\r\n"
+        "Label7\tTLabel\tmit\tTab\r\n"
+        "[begin form]\r\n" // not a marker
+        "[END FORM] \r\n"  // not a marker either
+        "[END FORM]\r\n"
+        "Label6\tTLabel\tafter the end\r\n" // still the same window
+        "[BEGIN FORM]\r\n"
+        "no tabs here\r\n" // window stays current
+        "Label8\tTLabel\tstill Form1\r\n"
+        "[BEGIN FORM]\r\n"
+        "FormDonate\tTFormDonate\tSpenden\r\n" // no such window
+        "Label12\tTLabel\tnot applied\r\n";
+    w.LoadCaptions(f.dir.write(QStringLiteral("x.de"), file));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Create code from CSV data"));
+    EXPECT_TRUE(w.ButtonSaveCaptions->isVisible());
+    EXPECT_EQ(w.ButtonLoadCaptions->text(), QStringLiteral("Load captions"));
+    EXPECT_TRUE(w.ButtonLoadCaptions->isVisible());
+    EXPECT_FALSE(w.ButtonAbout->isVisible());
+    EXPECT_EQ(w.ButtonExtractFieldNames->text(), QString());
+    EXPECT_FALSE(w.ButtonExtractFieldNames->isVisible());
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("#not hidden"));
+    EXPECT_TRUE(w.Label1->isVisible());
+    EXPECT_EQ(w.Label3->text(), QStringLiteral("#a button's rule"));
+    EXPECT_FALSE(w.Label3->isVisible());
+    EXPECT_EQ(w.Label2->text().left(14), QStringLiteral("Code template "));
+    EXPECT_EQ(w.Label7->text(), QStringLiteral("mit\tTab"));
+    EXPECT_EQ(w.Label6->text(), QStringLiteral("after the end"));
+    EXPECT_EQ(w.Label8->text(), QStringLiteral("still Form1"));
+    EXPECT_EQ(w.Label12->text(),
+              QStringLiteral("Separator for menu item all fields/field values:"));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+
+    // A caption with a TAB survives a save and a load.
+    w.ButtonSaveCaptions->click();
+    w.Label7->setText(QStringLiteral("by"));
+    w.LoadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
+    EXPECT_EQ(w.Label7->text(), QStringLiteral("mit\tTab"));
+}
+
+TEST(CaptionFilesTest, FilesWithLfLineEndsWork) {
+    MainWindowFixture f;
+    f.form->LoadCaptions(
+        f.dir.write(QStringLiteral("lf.de"),
+                    "[BEGIN FORM]\nForm1\tTForm1\tTitel\nLabel7\tTLabel\tdurch\n[END FORM]\n"));
+    EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Titel"));
+    EXPECT_EQ(f.form->Label7->text(), QStringLiteral("durch"));
+}
+
+TEST(CaptionFilesTest, GermanBeatsEnglishAtTheFirstShow) {
+    MainWindowFixture f;
+    f.dir.write(QStringLiteral("Quelbrix.en"),
+                "[BEGIN FORM]\r\nForm1\tTForm1\t\r\nLabel7\tTLabel\tEN\r\nLabel6\tTLabel\tEN\r\n");
+    f.dir.write(QStringLiteral("Quelbrix.de"),
+                "[BEGIN FORM]\r\nForm1\tTForm1\t\r\nLabel7\tTLabel\tDE\r\n");
+    f.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    EXPECT_EQ(f.form->Label7->text(), QStringLiteral("DE"));
+    EXPECT_EQ(f.form->Label6->text(), QStringLiteral("by"));
+}
+
+TEST(CaptionFilesTest, FileErrorsInTheErrorBox) {
+    MainWindowFixture f;
+    f.form->ButtonLoadCaptions->click(); // no ".de" beside the program
+    QDir().mkdir(f.dir.path(QStringLiteral("Quelbrix.en")));
+    f.form->ButtonSaveCaptions->click();
+    EXPECT_EQ(f.dialogs.errors(), (QStringList{"File not found.", "File access denied."}));
+}
+
+} // namespace

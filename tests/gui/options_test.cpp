@@ -1,0 +1,208 @@
+#include "fake_dialogs.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray DefaultOptions =
+    "[OptionsCombobox]\r\nComboBoxDelimiter=0\r\n"
+    "[Options_Radiobutton]\r\nRadioButtonMemo=1\r\nRadioButtonFile=0\r\n"
+    "[Options_Edit]\r\nEditFileName=\\\\\r\nEditPrefixSuffix=\\@@\\\r\nEditQuote=\\'\\\r\n"
+    "EditPrefixUserDef=\\<td>\\\r\nEditSuffixUserDef=\\</td>\\\r\nEditSepAllFields=\\, \\\r\n"
+    "EditFind1=\\'NULL'\\\r\nEditReplace1=\\NULL\\\r\nEditFind2=\\\\\r\nEditReplace2=\\\\\r\n"
+    "EditFind3=\\\\\r\nEditReplace3=\\\\\r\n"
+    "[Options_Checkbox]\r\nCheckBoxSortFieldNames=0\r\nCheckBoxTemplateComment=1\r\n"
+    "CheckBoxQuotes=1\r\nCheckBoxCodeClear=1\r\nCheckBoxCRLF=0\r\nCheckBoxReplace1=1\r\n"
+    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\n";
+
+TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
+    MainWindowFixture f;
+    EXPECT_TRUE(f.form->RichEditCodeTemplate->toPlainText().isEmpty());
+    f.close();
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.ini")), DefaultOptions);
+    EXPECT_TRUE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.tpl"))));
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray());
+}
+
+TEST(OptionsTest, EverySettingAndTheTemplateComeBack) {
+    MainWindowFixture f;
+    TForm1* w = f.form.get();
+    w->ComboBoxDelimiter->setCurrentIndex(2);
+    w->EditPrefixSuffix->clear();
+    w->EditSepAllFields->setText(QStringLiteral(" ; "));
+    w->EditFind2->setText(QString::fromUtf8("Zürich \\x\\"));
+    w->EditFileName->setText(QStringLiteral("/data/in.csv"));
+    w->RadioButtonFile->setChecked(true);
+    w->CheckBoxQuotes->setChecked(false);
+    w->CheckBoxCRLF->setChecked(true);
+    w->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@;\n\n"));
+    w->RichEditRecords->setPlainText(QStringLiteral("not kept"));
+    w->RichEditCode->setPlainText(QStringLiteral("not kept either"));
+    f.close();
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray("INSERT @@ID@@;\r\n\r\n"));
+
+    f.open();
+    w = f.form.get();
+    EXPECT_EQ(w->ComboBoxDelimiter->currentIndex(), 2);
+    EXPECT_EQ(w->EditPrefixSuffix->text(), QString());
+    EXPECT_EQ(w->EditSepAllFields->text(), QStringLiteral(" ; "));
+    EXPECT_EQ(w->EditFind2->text(), QString::fromUtf8("Zürich \\x\\"));
+    EXPECT_EQ(w->EditQuote->text(), QStringLiteral("'"));
+    EXPECT_EQ(w->EditFind1->text(), QStringLiteral("'NULL'"));
+    EXPECT_EQ(w->EditFileName->text(), QStringLiteral("/data/in.csv"));
+    EXPECT_TRUE(w->RadioButtonFile->isChecked());
+    EXPECT_FALSE(w->RadioButtonMemo->isChecked());
+    EXPECT_EQ(w->RichEditRecords->toPlainText(),
+              QStringLiteral("(records are read from file, not displayed here)"));
+    EXPECT_EQ(w->RichEditRecords->palette().color(QPalette::Base),
+              QApplication::palette(w->RichEditRecords).color(QPalette::Button));
+    EXPECT_FALSE(w->CheckBoxQuotes->isChecked());
+    EXPECT_TRUE(w->CheckBoxCRLF->isChecked());
+    EXPECT_EQ(w->RichEditCodeTemplate->toPlainText(), QStringLiteral("INSERT @@ID@@;\n\n"));
+    EXPECT_TRUE(w->RichEditCode->toPlainText().isEmpty());
+}
+
+struct HandEdited {
+    const char* label;
+    QByteArray ini;
+    std::function<void(TForm1&)> check;
+    QByteArray savedLine; // a line the next save writes, when it matters
+};
+
+TEST(OptionsTest, HandEditedValues) {
+    const HandEdited cases[] = {
+        {"empty edit value keeps the default",
+         "[Options_Edit]\r\nEditPrefixSuffix=\r\n",
+         [](TForm1& w) { EXPECT_EQ(w.EditPrefixSuffix->text(), QStringLiteral("@@")); },
+         {}},
+        {"outer characters dropped unexamined",
+         "[options_edit]\r\neditquote=abc\r\nEditFind1=x\r\n",
+         [](TForm1& w) {
+             EXPECT_EQ(w.EditQuote->text(), QStringLiteral("b"));
+             EXPECT_EQ(w.EditFind1->text(), QString());
+         },
+         {}},
+        {"separator 2",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n",
+         [](TForm1& w) { EXPECT_EQ(w.selectedSeparator(), QChar(u',')); },
+         {}},
+        {"separator outside the items", "[OptionsCombobox]\r\nComboBoxDelimiter=7\r\n",
+         [](TForm1& w) {
+             EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), -1);
+             EXPECT_EQ(w.selectedSeparator(), QChar(u'\t'));
+         },
+         "ComboBoxDelimiter=-1"},
+        {"separator -1", "[OptionsCombobox]\r\nComboBoxDelimiter=-1\r\n",
+         [](TForm1& w) { EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), -1); },
+         "ComboBoxDelimiter=-1"},
+        {"separator in hex",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=0x1\r\n",
+         [](TForm1& w) { EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 1); },
+         {}},
+        {"separator not a number",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=semi\r\n",
+         [](TForm1& w) { EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 0); },
+         {}},
+        {"file mode",
+         "[Options_Radiobutton]\r\nRadioButtonMemo=0\r\nRadioButtonFile=1\r\n",
+         [](TForm1& w) {
+             EXPECT_TRUE(w.RadioButtonFile->isChecked());
+             EXPECT_EQ(w.RichEditRecords->toPlainText(),
+                       QStringLiteral("(records are read from file, not displayed here)"));
+         },
+         {}},
+        {"both radio buttons 1",
+         "[Options_Radiobutton]\r\nRadioButtonMemo=1\r\nRadioButtonFile=1\r\n",
+         [](TForm1& w) {
+             EXPECT_TRUE(w.RadioButtonFile->isChecked());
+             EXPECT_FALSE(w.RadioButtonMemo->isChecked());
+         },
+         {}},
+        {"both radio buttons 0",
+         "[Options_Radiobutton]\r\nRadioButtonMemo=0\r\nRadioButtonFile=0\r\n",
+         [](TForm1& w) {
+             EXPECT_FALSE(w.RadioButtonFile->isChecked());
+             EXPECT_FALSE(w.RadioButtonMemo->isChecked());
+             EXPECT_TRUE(w.RichEditRecords->toPlainText().isEmpty());
+         },
+         "RadioButtonMemo=0"},
+        {"check box 2 and -1 tick",
+         "[Options_Checkbox]\r\nCheckBoxCRLF=2\r\nCheckBoxSortFieldNames=-1\r\n",
+         [](TForm1& w) {
+             EXPECT_TRUE(w.CheckBoxCRLF->isChecked());
+             EXPECT_TRUE(w.CheckBoxSortFieldNames->isChecked());
+         },
+         "CheckBoxCRLF=1"},
+        {"check box not a number",
+         "[Options_Checkbox]\r\nCheckBoxQuotes=yes\r\n",
+         [](TForm1& w) { EXPECT_TRUE(w.CheckBoxQuotes->isChecked()); },
+         {}},
+        {"LF line ends",
+         "[Options_Edit]\nEditQuote=\\\"\\\n",
+         [](TForm1& w) { EXPECT_EQ(w.EditQuote->text(), QStringLiteral("\"")); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MainWindowFixture f;
+        f.close();
+        f.dir.write(QStringLiteral("Quelbrix.ini"), c.ini);
+        f.open();
+        c.check(*f.form);
+        f.close();
+        if (!c.savedLine.isEmpty())
+            EXPECT_TRUE(f.dir.read(QStringLiteral("Quelbrix.ini")).contains(c.savedLine + "\r\n"));
+    }
+}
+
+TEST(OptionsTest, UnknownContentSurvivesASave) {
+    MainWindowFixture f;
+    f.close();
+    f.dir.write(
+        QStringLiteral("Quelbrix.ini"),
+        "; my "
+        "notes\r\n[Other]\r\nX=1\r\n\r\n[Options_Edit]\r\nEditQuote=\\\"\\\r\nUnknown=keep\r\n");
+    f.open();
+    f.close();
+    const QByteArray ini = f.dir.read(QStringLiteral("Quelbrix.ini"));
+    EXPECT_TRUE(ini.startsWith("; my "
+                               "notes\r\n[Other]\r\nX=1\r\n\r\n[Options_Edit]\r\nEditQuote="
+                               "\\\"\\\r\nUnknown=keep\r\nEditFileName=\\\\\r\n"));
+    EXPECT_TRUE(ini.endsWith("CheckBoxReplace3=0\r\n"));
+}
+
+TEST(OptionsTest, UnwritableFilesAreReportedOnceAndTheTemplateIsStillSaved) {
+    MainWindowFixture f;
+    f.close();
+    const QString ini = f.dir.path(QStringLiteral("Quelbrix.ini"));
+    QFile::remove(ini);
+    QDir().mkdir(ini); // a folder where the options file should be
+    f.open();
+    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("keep me"));
+    f.close();
+    EXPECT_EQ(f.dialogs.errors(), QStringList{QStringLiteral("Unable to write to %1.").arg(ini)});
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray("keep me"));
+
+    QDir().rmdir(ini);
+    const QString tpl = f.dir.path(QStringLiteral("Quelbrix.tpl"));
+    QFile::remove(tpl);
+    QDir().mkdir(tpl);
+    f.dialogs.shown.clear();
+    f.open();
+    f.close();
+    EXPECT_EQ(f.dialogs.errors(), QStringList{QStringLiteral("Unable to write to %1.").arg(tpl)});
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.ini")), DefaultOptions);
+}
+
+TEST(OptionsTest, TemplateFilesOfEveryKindLoad) {
+    MainWindowFixture f;
+    f.close();
+    f.dir.write(QStringLiteral("Quelbrix.tpl"), "a\xE4\nb\n");
+    f.open();
+    EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QString::fromUtf8("aä\nb\n"));
+}
+
+} // namespace
