@@ -67,7 +67,8 @@ QString doubledQuotes(QStringView value) {
 
 } // namespace
 
-QString FieldValueOf(const QString& name, const QStringList& recordValues, const QStringList& fieldNames) {
+QString FieldValueOf(const QString& name, const QStringList& recordValues,
+                     const QStringList& fieldNames) {
     const qsizetype index = FieldIndexOf(name, fieldNames);
     return index >= 0 && index < recordValues.size() ? recordValues.at(index) : QString();
 }

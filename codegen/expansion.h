@@ -17,8 +17,9 @@ struct ReplaceRow {
 /** The options that every record's expansion reads. */
 struct ExpansionOptions {
     bool doubleQuotes = true;
-    std::array<ReplaceRow, 3> rows{ReplaceRow{true, QStringLiteral("'NULL'"), QStringLiteral("NULL")},
-                                   ReplaceRow{}, ReplaceRow{}};
+    std::array<ReplaceRow, 3> rows{
+        ReplaceRow{true, QStringLiteral("'NULL'"), QStringLiteral("NULL")}, ReplaceRow{},
+        ReplaceRow{}};
     bool emptyLineAfter = false;
 };
 
@@ -26,7 +27,8 @@ struct ExpansionOptions {
  * The record's value of the field `name`: found with FieldIndexOf in `fieldNames`; empty when
  * the record is shorter or the name is unknown.
  */
-QString FieldValueOf(const QString& name, const QStringList& recordValues, const QStringList& fieldNames);
+QString FieldValueOf(const QString& name, const QStringList& recordValues,
+                     const QStringList& fieldNames);
 
 /**
  * Replaces every occurrence of `pattern` in `text` by `replacement`, ignoring case (each
@@ -60,8 +62,8 @@ public:
 
 private:
     struct Piece {
-        QString text;    // literal template text, when slot < 0
-        int slot = -1;   // index into the template fields whose value goes here
+        QString text;  // literal template text, when slot < 0
+        int slot = -1; // index into the template fields whose value goes here
     };
     bool valueIsInert(QStringView value) const;
     void compile();
@@ -73,12 +75,13 @@ private:
     QStringList m_templateFields;
     ExpansionOptions m_options;
 
-    std::vector<qsizetype> m_fieldIndex;   // per template field: its column, or -1
-    std::vector<QString> m_upperPatterns;  // per template field: prefix/suffix + name + prefix/suffix
+    std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
+    std::vector<QString>
+        m_upperPatterns; // per template field: prefix/suffix + name + prefix/suffix
     std::vector<std::pair<QString, QString>> m_rows; // enabled rows: upper-cased find, replacement
-    std::vector<Piece> m_pieces;         // the template with its slots, when m_fast
+    std::vector<Piece> m_pieces;                     // the template with its slots, when m_fast
     bool m_fast = false;
-    std::vector<char16_t> m_psUpper;     // upper-cased characters of the prefix/suffix
+    std::vector<char16_t> m_psUpper; // upper-cased characters of the prefix/suffix
     QString m_lastLine;
     std::vector<QStringView> m_split;
     std::vector<QString> m_values;

@@ -3,10 +3,13 @@
 namespace {
 constexpr qsizetype MaxContext = 255;
 
-char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+char16_t asciiUpper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 } // namespace
 
-PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start, const QString& prefixSuffix) {
+PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start,
+                                 const QString& prefixSuffix) {
     PlaceholderMatch match;
     const qsizetype pl = prefixSuffix.size();
     const qsizetype open = (pl == 0 || start > text.size())
@@ -41,8 +44,8 @@ qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
     return -1;
 }
 
-void AnalyzeTemplate(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
-                     QStringList& templateFields) {
+void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
+                     const QStringList& fieldNames, QStringList& templateFields) {
     templateFields.clear();
     qsizetype scan = 1;
     for (;;) {

@@ -46,8 +46,8 @@ public:
  * order of appearance, duplicates kept. Throws TemplateError at the first fault; the names
  * accepted before it stay in `templateFields`.
  */
-void AnalyzeTemplate(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
-                     QStringList& templateFields);
+void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
+                     const QStringList& fieldNames, QStringList& templateFields);
 
 /** The template text of an editor's lines: joined by CR LF, one trailing CR LF removed. */
 QString TemplateText(const QStringList& editorLines);
