@@ -1,15 +1,22 @@
+#include "about/zan_about2.h"
 #include "app/quelbrix_mw.h"
+#include "platform/desktop_links.h"
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    RegisterZanLabelCursor();
     QtDialogs dialogs;
-    Environment env{QCoreApplication::applicationFilePath(), &dialogs};
+    DesktopLinks links;
+    const Environment env{QCoreApplication::applicationFilePath(), &dialogs, &links};
+    // The About window reads the version that the main window's creation sets.
     auto* form1 = new TForm1(env);
+    auto* formAbout2 = new TFormAbout2(env);
     form1->show();
     const int result = app.exec();
     delete form1; // saves the options while every control still exists
+    delete formAbout2;
     return result;
 }

@@ -80,11 +80,7 @@ void TForm1::BitBtnSaveCodeClick() {
 }
 
 void TForm1::ButtonAboutClick() {
-    for (TForm* form : TForm::forms()) {
-        if (form->objectName() == QLatin1String("FormAbout2")) {
-            form->setWindowModality(Qt::ApplicationModal);
-            form->show();
-            return;
-        }
-    }
+    for (TForm* form : TForm::forms())
+        if (form->objectName() == QLatin1String("FormAbout2"))
+            form->ShowModal();
 }

@@ -2,11 +2,18 @@
 
 #include <QFontDatabase>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextDocumentFragment>
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     // Captions are text, never markup: a translated "<" must show as itself.
     setTextFormat(Qt::PlainText);
+}
+
+void TLabel::setAutoSize(bool on) {
+    m_autoSize = on;
+    if (on)
+        adjustSize();
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {}
@@ -52,6 +59,22 @@ QMimeData* TRichEdit::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
     data->setText(text);
     return data;
+}
+
+TImage::TImage(QWidget* parent) : QLabel(parent) {}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && OnClick)
+        OnClick();
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && OnClick)
+        OnClick();
 }
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
@@ -102,7 +125,9 @@ QString captionOf(const QObject* component) {
 }
 
 void setCaptionOf(QObject* component, const QString& caption) {
-    if (auto* label = qobject_cast<QLabel*>(component))
+    if (auto* tlabel = qobject_cast<TLabel*>(component))
+        tlabel->setCaption(caption);
+    else if (auto* label = qobject_cast<QLabel*>(component))
         label->setText(caption);
     else if (auto* button = qobject_cast<QAbstractButton*>(component))
         button->setText(caption);

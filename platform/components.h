@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <functional>
 
 // Widgets named after the classes that caption and options files store: the class name comes
 // from the meta-object, the kind from inherits(), so a subclass counts as its base kind.
@@ -19,6 +20,14 @@ class TLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent);
+    /** Sets the caption; kinds of label that follow their caption hook in here. */
+    virtual void setCaption(const QString& caption) { setText(caption); }
+    /** With auto-size on, switching it on again fits the label to its text and font. */
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+
+private:
+    bool m_autoSize = true;
 };
 
 class TButton : public QPushButton {
@@ -73,6 +82,28 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
+};
+
+/** A picture; a click on it runs `OnClick`. */
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent);
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+/** A multi-line text box; a click on its text runs `OnClick`. */
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent);
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 class TPanel : public QFrame {

@@ -4,6 +4,8 @@
 #include "platform/guard.h"
 #include "platform/program_paths.h"
 
+#include <QEventLoop>
+
 namespace {
 QList<TForm*>& formList() {
     static QList<TForm*> list;
@@ -29,6 +31,30 @@ void TForm::runGuarded(const std::function<void()>& handler) {
 
 void TForm::showMessage(const QString& text) {
     m_env.dialogs->message(applicationTitle(), text);
+}
+
+int TForm::ShowModal() {
+    m_modalResult = 0;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    m_modalLoop = nullptr;
+    return m_modalResult;
+}
+
+void TForm::setModalResult(int result) {
+    m_modalResult = result;
+    close();
+}
+
+void TForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_modalLoop)
+        m_modalLoop->quit();
 }
 
 const QList<TForm*>& TForm::forms() {

@@ -32,6 +32,15 @@ public:
     /** A plain notice with the application's title. */
     void showMessage(const QString& text);
 
+    /**
+     * Shows the window modally and returns when it is hidden again, with the modal result
+     * that closed it (0 when it was closed otherwise).
+     */
+    int ShowModal();
+    /** Ends a modal display with `result`. */
+    void setModalResult(int result);
+    int modalResult() const { return m_modalResult; }
+
     /** The application's windows, in creation order. */
     static const QList<TForm*>& forms();
 
@@ -44,7 +53,11 @@ protected:
         return component;
     }
 
+    void hideEvent(QHideEvent* event) override;
+
 private:
     Environment m_env;
+    int m_modalResult = 0;
+    class QEventLoop* m_modalLoop = nullptr;
     QList<QObject*> m_components;
 };

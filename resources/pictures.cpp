@@ -19,6 +19,11 @@ QPixmap diskettePicture() {
     return QPixmap(QStringLiteral(":/pictures/diskette.xpm"));
 }
 
+QPixmap handCursorPicture() {
+    ensureResources();
+    return QPixmap(QStringLiteral(":/pictures/hand.xpm"));
+}
+
 QIcon programIcon() {
     ensureResources();
     return QIcon(QPixmap(QStringLiteral(":/pictures/quelbrix.xpm")));

@@ -1,3 +1,4 @@
+#include "about/zan_about2.h"
 #include "fake_dialogs.h"
 #include "platform/caption_line.h"
 
@@ -96,6 +97,8 @@ TEST(CaptionFilesTest, SaveWritesTheMainWindowsCaptionsInComponentOrder) {
 
 TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
     MainWindowFixture f;
+    TFormAbout2 about(f.environment());
+    const QString aboutTitle = about.windowTitle();
     const QString german = QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de");
     QFile::copy(german, f.dir.path(QStringLiteral("Quelbrix.de")));
     f.form->show(); // the first show applies the ".de" file
@@ -105,21 +108,29 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
     QFile file(german);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = linesOf(file.readAll());
+    TForm* window = nullptr;
     int applied = 0;
-    for (const QString& line : lines) {
-        const CaptionLine entry = SplitCaptionLine(line);
-        if (!entry.ok)
-            continue;
-        if (entry.name == QLatin1String("Form1")) {
-            EXPECT_EQ(f.form->windowTitle(), entry.caption);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == QLatin1String("[BEGIN FORM]")) {
+            const CaptionLine formLine = SplitCaptionLine(lines[++i]);
+            window = formLine.name == QLatin1String("Form1") ? static_cast<TForm*>(f.form.get())
+                                                             : &about;
+            EXPECT_EQ(window->windowTitle(),
+                      formLine.caption.isEmpty() ? aboutTitle : formLine.caption);
             continue;
         }
-        QObject* c = component(*f.form, entry.name);
+        const CaptionLine entry = SplitCaptionLine(lines[i]);
+        if (!entry.ok)
+            continue;
+        QObject* c = nullptr;
+        for (QObject* candidate : window->components())
+            if (candidate->objectName() == entry.name)
+                c = candidate;
         ASSERT_NE(c, nullptr) << entry.name.toStdString();
         EXPECT_EQ(captionOf(c), entry.caption);
         ++applied;
     }
-    EXPECT_EQ(applied, 47);
+    EXPECT_EQ(applied, 49);
 
     // The messages and the menu speak German now.
     f.form->ComboBoxDelimiter->setCurrentIndex(1);
@@ -130,6 +141,26 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
                   "Das CSV-Trennzeichen scheint in Ordnung zu sein.\r\nErmittelte Feldnamen: 2"));
     EXPECT_EQ(f.form->PopupMenuFieldNames->actions().first()->text(),
               QString::fromUtf8("Feldname einfügen"));
+}
+
+TEST(CaptionFilesTest, TheAboutWindowJoinsTheFile) {
+    MainWindowFixture f;
+    TFormAbout2 about(f.environment());
+    f.form->ButtonSaveCaptions->click();
+    const QStringList lines = linesOf(f.dir.read(QStringLiteral("Quelbrix.en")));
+    ASSERT_EQ(lines.size(), 50 + 8);
+    EXPECT_EQ(lines.mid(50, 2),
+              (QStringList{"[BEGIN FORM]", "FormAbout2\tTFormAbout2\t" + about.windowTitle()}));
+    QStringList names;
+    for (const QString& line : lines.mid(52, 5))
+        names << SplitCaptionLine(line).name + QLatin1Char(' ') + SplitCaptionLine(line).className;
+    EXPECT_EQ(names, (QStringList{"LabelCopyR TLabel", "ZanLblMail TZanLbl", "ZanLbl1 TZanLbl",
+                                  "BitBtnOK TBitBtn", "BitBtnDonate TBitBtn"}));
+    // Link labels are written but not changed by a load.
+    f.dir.write(QStringLiteral("l.de"),
+                "[BEGIN FORM]\r\nformabout2\tTFormAbout2\t\r\nZanLbl1\tTZanLbl\tother\r\n");
+    f.form->LoadCaptions(f.dir.path(QStringLiteral("l.de")));
+    EXPECT_EQ(about.ZanLbl1->text(), QStringLiteral("quelbrix.example.org"));
 }
 
 TEST(CaptionFilesTest, LoadingRules) {

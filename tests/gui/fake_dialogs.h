@@ -2,6 +2,7 @@
 
 #include "app/quelbrix_mw.h"
 #include "core/temp_dir.h"
+#include "fake_links.h"
 #include "platform/dialogs.h"
 #include "qstring_printer.h"
 
@@ -50,10 +51,12 @@ public:
 struct MainWindowFixture {
     TempDir dir;
     FakeDialogs dialogs;
+    FakeLinks links;
     std::unique_ptr<TForm1> form;
 
     MainWindowFixture() { open(); }
     QString programFile() const { return dir.path(QStringLiteral("Quelbrix")); }
-    void open() { form = std::make_unique<TForm1>(Environment{programFile(), &dialogs}); }
+    Environment environment() { return Environment{programFile(), &dialogs, &links}; }
+    void open() { form = std::make_unique<TForm1>(environment()); }
     void close() { form.reset(); }
 };

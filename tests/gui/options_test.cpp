@@ -153,8 +153,9 @@ TEST(OptionsTest, HandEditedValues) {
         f.open();
         c.check(*f.form);
         f.close();
-        if (!c.savedLine.isEmpty())
+        if (!c.savedLine.isEmpty()) {
             EXPECT_TRUE(f.dir.read(QStringLiteral("Quelbrix.ini")).contains(c.savedLine + "\r\n"));
+        }
     }
 }
 

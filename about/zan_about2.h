@@ -1,0 +1,35 @@
+#pragma once
+
+#include "controls/zan_label.h"
+#include "platform/components.h"
+#include "platform/form.h"
+
+/** The author's e-mail address, shown and linked in the About window. */
+extern const QString AuthorMailAddress;
+
+/** The About window: title with version, "©" line, links, and a picture with its description. */
+class TFormAbout2 : public TForm {
+    Q_OBJECT
+public:
+    explicit TFormAbout2(const Environment& env, QWidget* parent = nullptr);
+
+    TImage* Image2;
+    TLabel* LabelCopyR;
+    TZanLbl* ZanLblMail;
+    TZanLbl* ZanLbl1;
+    TLabel* LabelInfo;
+    TBitBtn* BitBtnOK;
+    TMemo* Memo1;
+    TBitBtn* BitBtnDonate;
+
+    void FormCreate();
+    void FormShow();
+    void Image2Click();
+    void Memo1Click();
+    void BitBtnDonateClick();
+    void ShowDonationWindow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
