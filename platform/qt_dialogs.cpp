@@ -5,20 +5,21 @@
 #include <QMessageBox>
 
 namespace {
-void showBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
+void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
     QMessageBox box(icon, title, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 } // namespace
 
 void QtDialogs::message(const QString& title, const QString& text) {
-    showBox(QMessageBox::NoIcon, title, text);
+    // A notice stands in the middle of the screen; it still blocks the whole application.
+    showBox(QMessageBox::NoIcon, title, text, nullptr);
 }
 
 void QtDialogs::errorBox(const QString& title, const QString& text) {
-    showBox(QMessageBox::Critical, title, text);
+    showBox(QMessageBox::Critical, title, text, QApplication::activeWindow());
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& initial) {
