@@ -74,15 +74,18 @@ void TForm1::ButtonGenerateCodeClick() {
     // new text starts from that character, which is dropped again before it is added.
     const bool clear = CheckBoxCodeClear->isChecked();
     QString output;
-    if (clear) {
-        RichEditCode->clear();
-    } else if (const QStringList old = editorLines(RichEditCode);
-               old.size() > 1 || !old[0].isEmpty()) {
-        output =
-            old.size() > 1 && old.back().isEmpty() ? QStringLiteral("\n") : QStringLiteral(".");
+    if (!clear) {
+        if (const QStringList old = editorLines(RichEditCode); old.size() > 1 || !old[0].isEmpty())
+            output = old.size() > 1 && old.back().isEmpty() ? QStringLiteral("\n") : QStringLiteral(".");
     }
     const qsizetype seed = output.size();
+    // Emptying the editor first would cost as much as filling it: with "delete previously
+    // created code" the new text simply replaces the old, also after a failure.
     const auto flush = [&] {
+        if (clear) {
+            RichEditCode->setPlainText(forEditor(std::move(output)));
+            return;
+        }
         QTextCursor end(RichEditCode->document());
         end.movePosition(QTextCursor::End);
         end.insertText(forEditor(output.mid(seed)));
@@ -118,10 +121,7 @@ void TForm1::ButtonGenerateCodeClick() {
             RecordValues = expander.lastRecordValues();
         throw;
     }
-    if (clear)
-        RichEditCode->setPlainText(forEditor(output));
-    else
-        flush();
+    flush();
     if (anyRecord)
         RecordValues = expander.lastRecordValues();
 }
