@@ -5,22 +5,12 @@
 #include "platform/editor_text.h"
 #include "platform/message_format.h"
 #include "platform/text_file.h"
+#include "platform/text_rules.h"
 
 #include <QCollator>
 #include <algorithm>
 
 namespace {
-/** The text without the characters of code 32 or below at either end. */
-QString trimmedControls(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 struct Correction {
     char16_t character;
     int item;

@@ -1,11 +1,9 @@
 #include "codegen/placeholders.h"
 
+#include "platform/text_rules.h"
+
 namespace {
 constexpr qsizetype MaxContext = 255;
-
-char16_t asciiUpper(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
 } // namespace
 
 PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start,
@@ -30,17 +28,9 @@ PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start,
 }
 
 qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString& entry = list.at(i);
-        if (entry.size() != name.size())
-            continue;
-        qsizetype k = 0;
-        while (k < name.size() &&
-               asciiUpper(entry.at(k).unicode()) == asciiUpper(name.at(k).unicode()))
-            ++k;
-        if (k == name.size())
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (equalsIgnoringAsciiCase(list.at(i), name))
             return i;
-    }
     return -1;
 }
 

@@ -2,30 +2,13 @@
 
 #include "controls/cursor_list.h"
 #include "platform/links.h"
+#include "platform/text_rules.h"
 #include "resources/pictures.h"
 
 #include <QMouseEvent>
 
 namespace {
 constexpr int BufferSize = 260; // the association lookup works in one buffer of this size
-
-/** Without the characters of code 32 or below at either end. */
-QString trimmedControls(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
-QString asciiUpper(QString text) {
-    for (QChar& c : text)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return text;
-}
 
 QString fileNamePart(const QString& path) {
     const qsizetype cut =

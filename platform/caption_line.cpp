@@ -1,5 +1,7 @@
 #include "platform/caption_line.h"
 
+#include "platform/text_rules.h"
+
 CaptionLine SplitCaptionLine(const QString& line) {
     CaptionLine result;
     const qsizetype first = line.indexOf(QLatin1Char('\t'));
@@ -15,18 +17,4 @@ CaptionLine SplitCaptionLine(const QString& line) {
     return result;
 }
 
-bool sameComponentName(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool sameComponentName(const QString& a, const QString& b) { return equalsIgnoringAsciiCase(a, b); }
