@@ -1,6 +1,7 @@
 #include "app/quelbrix_mw.h"
 
 #include "codegen/expansion.h"
+#include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "csv/csv_split.h"
 #include "platform/app_error.h"
@@ -17,13 +18,6 @@ QString forEditor(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 } // namespace
-
-QString TForm1::templateErrorMessage(const TemplateError& error) const {
-    if (error.kind == TemplateError::Kind::NotTerminated)
-        return messageText(LabelErrFldNameNotTerm,
-                           {error.prefixSuffix, lineBreak(), lineBreak(), error.context});
-    return messageText(LabelErrFldNameNotAvail, {lineBreak(), error.name, lineBreak()});
-}
 
 ExpansionOptions TForm1::expansionOptions() const {
     ExpansionOptions options;
@@ -66,7 +60,8 @@ void TForm1::ButtonGenerateCodeClick() {
     try {
         AnalyzeTemplate(templateText, prefixSuffix, FieldNames, TemplateFields);
     } catch (const TemplateError& error) {
-        throw AppError(templateErrorMessage(error));
+        throw AppError(TemplateErrorMessage(error, LabelErrFldNameNotTerm->text(),
+                                            LabelErrFldNameNotAvail->text()));
     }
 
     // The output is built as text and handed to the editor once: the editor is the slow part.
@@ -76,7 +71,8 @@ void TForm1::ButtonGenerateCodeClick() {
     QString output;
     if (!clear) {
         if (const QStringList old = editorLines(RichEditCode); old.size() > 1 || !old[0].isEmpty())
-            output = old.size() > 1 && old.back().isEmpty() ? QStringLiteral("\n") : QStringLiteral(".");
+            output =
+                old.size() > 1 && old.back().isEmpty() ? QStringLiteral("\n") : QStringLiteral(".");
     }
     const qsizetype seed = output.size();
     // Emptying the editor first would cost as much as filling it: with "delete previously
@@ -93,14 +89,13 @@ void TForm1::ButtonGenerateCodeClick() {
 
     RecordExpander expander(separator, prefixSuffix, templateText, FieldNames, TemplateFields,
                             expansionOptions());
+    // Room for the whole output up front: growing a large text step by step copies it over and
+    // over.
+    output.reserve(output.size() + (memoLines.size() + 4) * (templateText.size() + 32));
     bool anyRecord = false;
     try {
-        if (CheckBoxTemplateComment->isChecked()) {
-            AppendOutputLine(output, QStringLiteral("/* Template used:"));
-            AppendOutputLine(output, templateText);
-            AppendOutputLine(output, QStringLiteral("*/"));
-            AppendOutputLine(output, QString());
-        }
+        if (CheckBoxTemplateComment->isChecked())
+            AppendTemplateComment(output, templateText);
         if (file) {
             while (!file->atEnd()) {
                 expander.ExpandRecord(file->readLine(), output);

@@ -1,6 +1,7 @@
 #include "app/quelbrix_mw.h"
 
 #include "app/program_version.h"
+#include "codegen/messages.h"
 #include "csv/csv_split.h"
 #include "platform/message_format.h"
 #include "platform/program_paths.h"
@@ -158,16 +159,10 @@ void TForm1::createComponents() {
         label->setVisible(visible);
         return label;
     };
-    LabelErrFldNameNotTerm = messageLabel(
-        "LabelErrFldNameNotTerm",
-        "Error: field name not terminated by suffix %s;%serror location in template in/after "
-        "this position:%s%s",
-        false);
-    LabelErrFldNameNotAvail = messageLabel(
-        "LabelErrFldNameNotAvail",
-        "Error: field name within template not available in CSV data: %s %s %s (maybe also "
-        "caused by wrong CSV separator)",
-        false);
+    LabelErrFldNameNotTerm =
+        messageLabel("LabelErrFldNameNotTerm", MessageText::FieldNameNotTerminated, false);
+    LabelErrFldNameNotAvail =
+        messageLabel("LabelErrFldNameNotAvail", MessageText::FieldNameNotAvailable, false);
     LabelMsgCSVcorrected = messageLabel(
         "LabelMsgCSVcorrected",
         "Selected CSV separator %s seems to be invalid.%sSeparator was automatically changed to "
@@ -184,8 +179,7 @@ void TForm1::createComponents() {
         messageLabel("LabelMsgExtractSuccess",
                      "CSV separator seems to be ok.%sExtracted field names: %d", false);
     LabelErrNoPrefixSuffix =
-        messageLabel("LabelErrNoPrefixSuffix",
-                     "Error: prefix/suffix for field value placeholders must be set!", false);
+        messageLabel("LabelErrNoPrefixSuffix", MessageText::NoPrefixSuffix, false);
     LabelCaptionInsertFldName =
         messageLabel("LabelCaptionInsertFldName", "Insert field name", true);
     LabelCaptionInsertFldValuePlaceholder = messageLabel("LabelCaptionInsertFldValuePlaceholder",

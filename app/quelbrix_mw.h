@@ -9,8 +9,6 @@
 #include <QVariantList>
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
-class TemplateError;
-
 class TForm1 : public TForm {
     Q_OBJECT
 public:
@@ -127,7 +125,6 @@ private:
     void createComponents();
     void arrangeControls();
     void connectHandlers();
-    QString templateErrorMessage(const TemplateError& error) const;
     ExpansionOptions expansionOptions() const;
     void showTemplateContextMenu(const QPoint& pos);
 

@@ -2,8 +2,10 @@
 
 #include "codegen/placeholders.h"
 #include "csv/csv_split.h"
+#include "platform/utf16_scan.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -28,41 +30,118 @@ QString upperCopy(QStringView text) {
     return out;
 }
 
+/** For each code unit: whether another code unit upper-cases to it. */
+const std::vector<bool>& upperCaseTargets() {
+    static const std::vector<bool> targets = [] {
+        std::vector<bool> t(0x10000, false);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char16_t u = upperChar(char16_t(c));
+            if (u != c)
+                t[u] = true;
+        }
+        return t;
+    }();
+    return targets;
+}
+
 /**
- * Replace-all with the pattern already upper-cased. `scratch` holds the upper-cased text;
- * returns false (leaving `text` alone) when nothing matched.
+ * Whether `c` is the only code unit that upper-cases to `c`: then comparing without upper-casing
+ * finds exactly the places where the upper-cased text has it (true for most signs, e.g. ' and @).
  */
-bool replaceAllUpper(QString& text, const QString& upperPattern, QStringView replacement,
-                     QString& scratch) {
-    if (upperPattern.isEmpty() || text.size() < upperPattern.size())
+bool onlyItselfUpperCasesTo(char16_t c) {
+    return upperChar(c) == c && !upperCaseTargets()[c];
+}
+
+/**
+ * Where `upperPattern` first occurs in `text` (from `from` on) when each character of `text` is
+ * upper-cased on its own; -1 when it does not. Compares in place, without an upper-cased copy.
+ * `exactFirst`: onlyItselfUpperCasesTo(the pattern's first character).
+ */
+qsizetype indexOfUpper(QStringView text, QStringView upperPattern, qsizetype from,
+                       bool exactFirst) {
+    const qsizetype m = upperPattern.size();
+    const qsizetype last = text.size() - m;
+    const char16_t* t = text.utf16();
+    const char16_t* p = upperPattern.utf16();
+    for (qsizetype i = from; i <= last; ++i) {
+        if (exactFirst) {
+            i = utf16scan::find(t, last + 1, p[0], i);
+            if (i < 0)
+                return -1;
+        } else if (upperChar(t[i]) != p[0]) {
+            continue;
+        }
+        qsizetype k = 1;
+        while (k < m && upperChar(t[i + k]) == p[k])
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
+/**
+ * Replace-all with the pattern already upper-cased; false (`text` untouched) when none.
+ * `replacement` must not point into `text`.
+ */
+bool replaceAllUpper(QString& text, QStringView upperPattern, bool exactFirst,
+                     QStringView replacement) {
+    const qsizetype m = upperPattern.size();
+    if (m == 0 || text.size() < m)
         return false;
-    upperInto(text, scratch);
-    qsizetype hit = scratch.indexOf(upperPattern);
+    qsizetype hit = indexOfUpper(text, upperPattern, 0, exactFirst);
     if (hit < 0)
         return false;
+    if (replacement.size() <= m) {
+        // Not longer: moved together in place, and the text keeps its buffer. What is still to
+        // be searched lies behind everything written so far.
+        const qsizetype n = text.size();
+        char16_t* d = reinterpret_cast<char16_t*>(text.data());
+        qsizetype to = hit;
+        qsizetype from = hit;
+        for (;;) {
+            std::memmove(d + to, d + from, std::size_t(hit - from) * sizeof(char16_t));
+            to += hit - from;
+            if (!replacement.isEmpty())
+                std::memcpy(d + to, replacement.utf16(),
+                            std::size_t(replacement.size()) * sizeof(char16_t));
+            to += replacement.size();
+            from = hit + m;
+            hit = indexOfUpper(QStringView(d, n), upperPattern, from, exactFirst);
+            if (hit < 0)
+                break;
+        }
+        std::memmove(d + to, d + from, std::size_t(n - from) * sizeof(char16_t));
+        text.truncate(to + n - from);
+        return true;
+    }
     QString result;
     result.reserve(text.size() + replacement.size() + 16);
     qsizetype from = 0;
     while (hit >= 0) {
         result.append(QStringView(text).mid(from, hit - from));
         result.append(replacement);
-        from = hit + upperPattern.size();
-        hit = scratch.indexOf(upperPattern, from);
+        from = hit + m;
+        hit = indexOfUpper(text, upperPattern, from, exactFirst);
     }
     result.append(QStringView(text).mid(from));
     text = std::move(result);
     return true;
 }
 
-QString doubledQuotes(QStringView value) {
-    QString out;
-    out.reserve(value.size() + 4);
+bool startsExact(const QString& upperPattern) {
+    return !upperPattern.isEmpty() && onlyItselfUpperCasesTo(upperPattern.front().unicode());
+}
+
+/** `value` with each single quote doubled, into `out` (which keeps its capacity). */
+void doubleQuotesInto(QStringView value, QString& out) {
+    out.resize(value.size() + value.count(QLatin1Char('\'')));
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     for (QChar c : value) {
-        out.append(c);
+        *dst++ = c.unicode();
         if (c == QLatin1Char('\''))
-            out.append(c);
+            *dst++ = u'\'';
     }
-    return out;
 }
 
 } // namespace
@@ -75,19 +154,40 @@ QString FieldValueOf(const QString& name, const QStringList& recordValues,
 
 QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement) {
     QString result = text;
-    QString scratch;
-    replaceAllUpper(result, upperCopy(pattern), replacement, scratch);
+    const QString upperPattern = upperCopy(pattern);
+    replaceAllUpper(result, upperPattern, startsExact(upperPattern), replacement);
     return result;
 }
 
 void AppendOutputLine(QString& output, const QString& line) {
-    if (output.isEmpty() || output.endsWith(QLatin1Char('\n'))) {
-        output += line;
-        output += QLatin1String("\r\n");
-    } else {
-        output += QLatin1String("\r\n");
-        output += line;
+    if (&line == &output) {
+        const QString copy = line;
+        AppendOutputLine(output, copy);
+        return;
     }
+    const bool afterBreak = output.isEmpty() || output.endsWith(QLatin1Char('\n'));
+    // Grown once and filled: this runs once per record.
+    const qsizetype at = output.size();
+    output.resize(at + line.size() + 2);
+    char16_t* dst = reinterpret_cast<char16_t*>(output.data()) + at;
+    if (!afterBreak) {
+        *dst++ = u'\r';
+        *dst++ = u'\n';
+    }
+    if (!line.isEmpty())
+        std::memcpy(dst, line.utf16(), std::size_t(line.size()) * sizeof(char16_t));
+    if (afterBreak) {
+        dst += line.size();
+        *dst++ = u'\r';
+        *dst++ = u'\n';
+    }
+}
+
+void AppendTemplateComment(QString& output, const QString& templateText) {
+    AppendOutputLine(output, QStringLiteral("/* Template used:"));
+    AppendOutputLine(output, templateText);
+    AppendOutputLine(output, QStringLiteral("*/"));
+    AppendOutputLine(output, QString());
 }
 
 RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
@@ -98,12 +198,23 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     for (const QString& name : m_templateFields) {
         m_fieldIndex.push_back(FieldIndexOf(name, m_fieldNames));
         m_upperPatterns.push_back(upperCopy(m_prefixSuffix + name + m_prefixSuffix));
+        m_patternExactFirst.push_back(startsExact(m_upperPatterns.back()));
     }
-    for (const ReplaceRow& row : m_options.rows)
-        if (row.enabled && !row.find.isEmpty())
-            m_rows.push_back({upperCopy(row.find), row.replace});
+    for (const ReplaceRow& row : m_options.rows) {
+        if (row.enabled && !row.find.isEmpty()) {
+            const QString find = upperCopy(row.find);
+            m_rows.push_back({find, row.replace, startsExact(find)});
+        }
+    }
     for (QChar c : m_prefixSuffix)
         m_psUpper.push_back(upperChar(c.unicode()));
+    m_psExact = std::all_of(m_psUpper.begin(), m_psUpper.end(), onlyItselfUpperCasesTo);
+    if (m_psExact) {
+        m_psDistinct = m_psUpper;
+        std::sort(m_psDistinct.begin(), m_psDistinct.end());
+        m_psDistinct.erase(std::unique(m_psDistinct.begin(), m_psDistinct.end()),
+                           m_psDistinct.end());
+    }
     compile();
 }
 
@@ -169,6 +280,12 @@ void RecordExpander::compile() {
 }
 
 bool RecordExpander::valueIsInert(QStringView value) const {
+    if (m_psExact) {
+        for (char16_t c : m_psDistinct)
+            if (utf16scan::find(value.utf16(), value.size(), c) >= 0)
+                return false;
+        return true;
+    }
     for (QChar c : value) {
         const char16_t u = upperChar(c.unicode());
         if (std::find(m_psUpper.begin(), m_psUpper.end(), u) != m_psUpper.end())
@@ -184,34 +301,44 @@ void RecordExpander::ExpandRecord(const QString& line, QString& output) {
     m_values.resize(count);
     m_valueViews.resize(count);
     bool inert = m_fast;
+    // The values are pieces of the line (doubled quotes aside): one look at it mostly does.
+    const bool lineInert = m_fast && valueIsInert(line);
     for (std::size_t i = 0; i < count; ++i) {
         const qsizetype index = m_fieldIndex[i];
         QStringView value = index >= 0 && std::size_t(index) < m_split.size()
                                 ? m_split[std::size_t(index)]
                                 : QStringView();
-        if (m_options.doubleQuotes && value.contains(QLatin1Char('\''))) {
-            m_values[i] = doubledQuotes(value);
+        if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
+            doubleQuotesInto(value, m_values[i]);
             value = m_values[i];
         }
         m_valueViews[i] = value;
-        inert = inert && valueIsInert(value);
+        inert = inert && (lineInert || valueIsInert(value));
     }
 
-    m_block.resize(0); // keeps its capacity for the next record
     if (inert) {
+        // Sized once, then copied piece by piece; the block keeps its capacity between records.
+        const auto pieceText = [this](const Piece& piece) {
+            return piece.slot < 0 ? QStringView(piece.text) : m_valueViews[std::size_t(piece.slot)];
+        };
+        qsizetype size = 0;
+        for (const Piece& piece : m_pieces)
+            size += pieceText(piece).size();
+        m_block.resize(size);
+        char16_t* dst = reinterpret_cast<char16_t*>(m_block.data());
         for (const Piece& piece : m_pieces) {
-            if (piece.slot < 0)
-                m_block += piece.text;
-            else
-                m_block += m_valueViews[std::size_t(piece.slot)];
+            const QStringView text = pieceText(piece);
+            if (!text.isEmpty())
+                std::memcpy(dst, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+            dst += text.size();
         }
     } else {
         m_block = m_template;
         for (std::size_t i = 0; i < count; ++i)
-            replaceAllUpper(m_block, m_upperPatterns[i], m_valueViews[i], m_scratch);
+            replaceAllUpper(m_block, m_upperPatterns[i], m_patternExactFirst[i], m_valueViews[i]);
     }
-    for (const auto& [upperFind, replacement] : m_rows)
-        replaceAllUpper(m_block, upperFind, replacement, m_scratch);
+    for (const Row& row : m_rows)
+        replaceAllUpper(m_block, row.upperFind, row.exactFirst, row.replacement);
 
     AppendOutputLine(output, m_block);
     if (m_options.emptyLineAfter)

@@ -44,6 +44,13 @@ QString ReplaceAll(const QString& text, const QString& pattern, const QString& r
 void AppendOutputLine(QString& output, const QString& line);
 
 /**
+ * Appends the block that opens a run's output when the template comment is on: a C comment
+ * whose first line reads "Template used:", then the template, the comment's end line and an
+ * empty line.
+ */
+void AppendTemplateComment(QString& output, const QString& templateText);
+
+/**
  * Expands record lines into blocks of code, for one generation run. Gives exactly what
  * substituting the placeholders one name after the other (each replace-all over the whole
  * block), then the find-and-replace rows, gives; most records take a precompiled shortcut.
@@ -65,6 +72,11 @@ private:
         QString text;  // literal template text, when slot < 0
         int slot = -1; // index into the template fields whose value goes here
     };
+    struct Row {
+        QString upperFind;
+        QString replacement;
+        bool exactFirst; // only its own first character upper-cases to it
+    };
     bool valueIsInert(QStringView value) const;
     void compile();
 
@@ -75,17 +87,18 @@ private:
     QStringList m_templateFields;
     ExpansionOptions m_options;
 
-    std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
-    std::vector<QString>
-        m_upperPatterns; // per template field: prefix/suffix + name + prefix/suffix
-    std::vector<std::pair<QString, QString>> m_rows; // enabled rows: upper-cased find, replacement
-    std::vector<Piece> m_pieces;                     // the template with its slots, when m_fast
+    std::vector<qsizetype> m_fieldIndex;   // per template field: its column, or -1
+    std::vector<QString> m_upperPatterns;  // per template field: prefix/suffix + name + p/s
+    std::vector<bool> m_patternExactFirst; // per template field: as Row::exactFirst
+    std::vector<Row> m_rows;               // the enabled rows, find upper-cased
+    std::vector<Piece> m_pieces;           // the template with its slots, when m_fast
     bool m_fast = false;
-    std::vector<char16_t> m_psUpper; // upper-cased characters of the prefix/suffix
+    std::vector<char16_t> m_psUpper;    // upper-cased characters of the prefix/suffix
+    bool m_psExact = false;             // each of them only comes from itself when upper-casing
+    std::vector<char16_t> m_psDistinct; // then: each of them once, for plain searches
     QString m_lastLine;
     std::vector<QStringView> m_split;
     std::vector<QString> m_values;
     std::vector<QStringView> m_valueViews;
     QString m_block;
-    QString m_scratch;
 };

@@ -1,23 +1,26 @@
 #include "csv/csv_split.h"
 
+#include "platform/utf16_scan.h"
+
 void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();
     const qsizetype n = rest.size();
+    const char16_t* text = rest.utf16();
     qsizetype pos = 0; // start of the rest
     for (;;) {
         const bool quoted = pos < n && rest[pos] == QLatin1Char('"');
         qsizetype hit = -1;
         if (quoted) {
             // The opening quote takes part in the search: «";x» ends at once.
-            for (qsizetype i = rest.indexOf(QLatin1Char('"'), pos); i >= 0 && i + 1 < n;
-                 i = rest.indexOf(QLatin1Char('"'), i + 1)) {
+            for (qsizetype i = utf16scan::find(text, n, u'"', pos); i >= 0 && i + 1 < n;
+                 i = utf16scan::find(text, n, u'"', i + 1)) {
                 if (rest[i + 1] == sep) {
                     hit = i;
                     break;
                 }
             }
         } else {
-            hit = rest.indexOf(sep, pos);
+            hit = utf16scan::find(text, n, sep.unicode(), pos);
         }
         QStringView field = hit >= 0 ? rest.mid(pos, hit + (quoted ? 1 : 0) - pos) : rest.mid(pos);
         if (quoted)

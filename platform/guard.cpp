@@ -3,12 +3,6 @@
 #include "platform/app_error.h"
 #include "platform/dialogs.h"
 
-QString withFinalDot(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
-}
-
 void runGuarded(Dialogs& dialogs, const QString& title, const std::function<void()>& handler) {
     QString message;
     try {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/final_dot.h"
+
 #include <QString>
 #include <functional>
 
 class Dialogs;
-
-/** `message` with a "." added when its last character sorts after "." by character code. */
-QString withFinalDot(const QString& message);
 
 /**
  * Runs a handler. An exception ends it and shows the error box (title, error icon, OK) with the

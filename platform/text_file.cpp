@@ -4,7 +4,9 @@
 #include "platform/file_error.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,8 +24,17 @@ public:
         for (qsizetype i = 0; i < n && m_ok; ++i) {
             const unsigned char b = p[i];
             if (m_need == 0) {
-                if (b < 0x80)
+                if (b < 0x80) {
+                    // Most text is ASCII: skip it eight bytes at a time.
+                    while (i + 8 < n) {
+                        std::uint64_t word;
+                        std::memcpy(&word, p + i + 1, 8);
+                        if (word & 0x8080808080808080u)
+                            break;
+                        i += 8;
+                    }
                     continue;
+                }
                 m_lo = 0x80;
                 m_hi = 0xBF;
                 if (b >= 0xC2 && b <= 0xDF) {
@@ -101,16 +112,24 @@ TextFileReader::TextFileReader(const QString& path) : m_path(path) {
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         throwFileError(errno, path);
+    start();
+}
 
+TextFileReader::TextFileReader(int fd, const QString& name)
+    : m_path(name), m_fd(fd), m_ownsFd(false) {
+    start();
+}
+
+void TextFileReader::start() {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
         const int err = errno;
         close();
-        throwFileError(err, path);
+        throwFileError(err, m_path);
     }
     if (S_ISDIR(st.st_mode)) {
         close();
-        throwFileError(EISDIR, path);
+        throwFileError(EISDIR, m_path);
     }
     if (!S_ISREG(st.st_mode)) {
         // A pipe or a device cannot be read twice: decide the encoding line by line.
@@ -118,10 +137,15 @@ TextFileReader::TextFileReader(const QString& path) : m_path(path) {
         return;
     }
 
+    // A descriptor handed over may stand anywhere in its file: the text starts there.
+    off_t offset = ::lseek(m_fd, 0, SEEK_CUR);
+    if (offset < 0)
+        offset = 0;
+    m_sourceSize = std::max<qint64>(0, qint64(st.st_size) - offset);
+
     // The encoding is a property of the whole text, so look at all of it first (up to a Ctrl-Z).
     Utf8Validator validator;
     QByteArray chunk(ReadChunk * 4, Qt::Uninitialized);
-    off_t offset = 0;
     for (;;) {
         const ssize_t n = ::pread(m_fd, chunk.data(), chunk.size(), offset);
         if (n < 0) {
@@ -129,7 +153,7 @@ TextFileReader::TextFileReader(const QString& path) : m_path(path) {
                 continue;
             const int err = errno;
             close();
-            throwFileError(err, path);
+            throwFileError(err, m_path);
         }
         if (n == 0)
             break;
@@ -148,10 +172,9 @@ TextFileReader::~TextFileReader() {
 }
 
 void TextFileReader::close() {
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && m_ownsFd)
         ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd = -1;
 }
 
 bool TextFileReader::fill() {
@@ -173,6 +196,7 @@ bool TextFileReader::fill() {
         throwFileError(err, m_path);
     }
     m_buf.resize(old + n);
+    m_bytesRead += n;
     if (n == 0) {
         m_sourceDone = true;
         return false;

@@ -18,6 +18,11 @@ class TextFileReader {
 public:
     /** Opens `path` for reading; throws FileError when it cannot be read. */
     explicit TextFileReader(const QString& path);
+    /**
+     * Reads from the open descriptor `fd` (e.g. standard input) from where it stands; the
+     * descriptor stays open. `name` stands for it in error messages.
+     */
+    TextFileReader(int fd, const QString& name);
     ~TextFileReader();
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
@@ -28,19 +33,28 @@ public:
     QString readLine();
     /** Whether the line last read was ended by a line break (not by the end of the text). */
     bool lastLineTerminated() const { return m_lastTerminated; }
-    /** Closes the file; also done by the destructor. */
+    /** Closes the file (unless it was handed over open); also done by the destructor. */
     void close();
+
+    /** Bytes taken from the source so far (read ahead of the lines handed out). */
+    qint64 bytesRead() const { return m_bytesRead; }
+    /** Bytes a regular file holds from where reading started; -1 for pipes and devices. */
+    qint64 sourceSize() const { return m_sourceSize; }
 
     /** The whole text of `path`, lines joined by LF, with a final LF when the file has one. */
     static QString readWholeText(const QString& path);
 
 private:
+    void start();
     bool fill();
     void applyPendingLfSkip();
     QString decode(const char* data, qsizetype size) const;
 
     QString m_path;
     int m_fd = -1;
+    bool m_ownsFd = true;
+    qint64 m_bytesRead = 0;
+    qint64 m_sourceSize = -1;
     QByteArray m_buf;
     qsizetype m_pos = 0;
     bool m_sourceDone = false;

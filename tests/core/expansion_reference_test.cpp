@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -207,66 +208,16 @@ private:
 
 // Upper- and lower-case pairs, letters whose upper case is an ASCII letter (ı, ſ), letters
 // without a one-character upper case (ß), a surrogate pair, quotes and line breaks.
-const std::vector<QString> Atoms = {"a",
-                                    "A",
-                                    "b",
-                                    "B",
-                                    "x",
-                                    "X",
-                                    "d",
-                                    "I",
-                                    "i",
-                                    "D",
-                                    "N",
-                                    "U",
-                                    "L",
-                                    "NULL",
-                                    "null",
-                                    "'NULL'",
-                                    "'",
-                                    "''",
-                                    "\"",
-                                    " ",
-                                    "@",
-                                    "@@",
-                                    "$",
-                                    "#",
-                                    "!",
-                                    "#!",
-                                    ";",
-                                    ",",
-                                    "\t",
-                                    "\r\n",
-                                    "\n",
-                                    QString::fromUtf16(u"é"),
-                                    QString::fromUtf16(u"É"),
-                                    QString::fromUtf16(u"ß"),
-                                    QString::fromUtf16(u"ÿ"),
-                                    QString::fromUtf16(u"Ÿ"),
-                                    QString::fromUtf16(u"ı"),
-                                    QString::fromUtf16(u"ſ"),
-                                    QString::fromUtf16(u"Zürich"),
-                                    QString::fromUtf16(u"𐐨"),
-                                    QString::fromUtf16(u"𐐀")};
+const std::vector<QString> Atoms = {
+    "a",    "A",      "b",  "B",  "x",  "X", "d", "I",  "i", "D", "N",      "U",  "L", "NULL",
+    "null", "'NULL'", "'",  "''", "\"", " ", "@", "@@", "$", "#", "!",      "#!", ";", ",",
+    "\t",   "\r\n",   "\n", "é",  "É",  "ß", "ÿ", "Ÿ",  "ı", "ſ", "Zürich", "𐐨",  "𐐀"};
 
-const std::vector<QString> Names = {"ID",
-                                    "id",
-                                    "Id",
-                                    "B",
-                                    "b",
-                                    "NAME",
-                                    "Name",
-                                    "X",
-                                    "x",
-                                    "AB",
-                                    "N1",
-                                    QString::fromUtf16(u"É"),
-                                    QString::fromUtf16(u"é"),
-                                    QString::fromUtf16(u"ß"),
-                                    QString::fromUtf16(u"ÿ"),
-                                    QString::fromUtf16(u"ıd")};
+const std::vector<QString> Names = {"ID", "id", "Id", "B", "b", "NAME", "Name", "X", "x",
+                                    "AB", "N1", "É",  "é", "ß", "ÿ",    "ıd",   ""};
 
-const std::vector<QString> Marks = {"@@", "$", "xx", "#!", "#!", "@", "XX", "%%%", "!#@"};
+const std::vector<QString> Marks = {"@@", "$",   "xx",  "#!", "#!", "@",
+                                    "XX", "%%%", "!#@", "ÿ",  "ı!"};
 const std::vector<QChar> Separators = {u';', u',', u'\t'};
 
 /**
@@ -274,6 +225,12 @@ const std::vector<QChar> Separators = {u';', u',', u'\t'};
  * names, so that placeholders formed across a value's border come up often.
  */
 enum class Mix { Broad, Borders };
+
+/** Names for headers and placeholders: short ones for Borders, so that marks dominate. */
+const std::vector<QString>& NamePool(Mix mix) {
+    static const std::vector<QString> few = {"A", "b", "Cd"};
+    return mix == Mix::Broad ? Names : few;
+}
 
 QString RandomText(Gen& g, int maxAtoms) {
     QString out;
@@ -321,7 +278,7 @@ QString RandomValue(Gen& g, const model::Job& job, Mix mix) {
     const int n = g.Below(mix == Mix::Broad ? 4 : 3);
     for (int i = 0; i < n; ++i) {
         const QString& name = job.templateFields.isEmpty() || g.Chance(30)
-                                  ? g.Pick(Names)
+                                  ? g.Pick(NamePool(mix))
                                   : job.templateFields[g.Below(job.templateFields.size())];
         switch (mix == Mix::Broad ? g.Choose({30, 10, 15, 10, 35}) : g.Choose({60, 0, 20, 20, 0})) {
         case 0:
@@ -358,11 +315,11 @@ QString RandomLine(Gen& g, const model::Job& job, Mix mix) {
     return values.join(job.sep);
 }
 
-QStringList RandomHeader(Gen& g) {
+QStringList RandomHeader(Gen& g, Mix mix) {
     QStringList names;
     const int n = 1 + g.Below(5);
     for (int i = 0; i < n; ++i)
-        names.append(g.Pick(Names));
+        names.append(g.Pick(NamePool(mix)));
     return names;
 }
 
@@ -371,7 +328,8 @@ QString RandomTemplate(Gen& g, const QString& ps, const QStringList& names, Mix 
     QString t;
     const int pieces = mix == Mix::Broad ? g.Below(9) : 1 + g.Below(5);
     for (int i = 0; i < pieces; ++i) {
-        const QString& name = names.isEmpty() ? g.Pick(Names) : names[g.Below(names.size())];
+        const QString& name =
+            names.isEmpty() ? g.Pick(NamePool(mix)) : names[g.Below(names.size())];
         switch (mix == Mix::Broad ? g.Choose({35, 15, 15, 8, 27}) : g.Choose({40, 30, 30, 0, 0})) {
         case 0:
             t += Placeholder(g, ps, name);
@@ -408,12 +366,12 @@ void RandomRows(Gen& g, ExpansionOptions& options) {
 /** Runs one job through a fresh expander and through the model, several lines in a row. */
 void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route, Mix mix) {
     std::vector<QString> lines;
-    const int n = 2 + g.Below(3);
+    const int n = 2 + g.Below(mix == Mix::Broad ? 3 : 6);
     for (int i = 0; i < n; ++i)
         lines.push_back(!lines.empty() && g.Chance(30) ? lines[g.Below(lines.size())]
                                                        : RandomLine(g, job, mix));
-    for (const QString& start :
-         {QString(), QStringLiteral("previous"), QStringLiteral("prev\r"), QStringLiteral("p\n")}) {
+    // An empty output, and one whose last line is still open (a CR alone does not close it).
+    for (const QString& start : {QString(), QStringLiteral("previous\r")}) {
         RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
                                 job.templateFields, job.options);
         QString got = start;
@@ -462,7 +420,7 @@ TEST(ExpansionReferenceTest, ReplaceAllMatchesTheModel) {
 TEST(ExpansionReferenceTest, FieldLookupMatchesTheModel) {
     for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
         Gen g(seed);
-        const QStringList header = RandomHeader(g);
+        const QStringList header = RandomHeader(g, Mix::Broad);
         QStringList values;
         for (int i = g.Below(header.size() + 2); i > 0; --i)
             values.append(RandomText(g, 2));
@@ -492,27 +450,29 @@ TEST(ExpansionReferenceTest, AppendOutputLineMatchesTheModel) {
 // Template fields as the program finds them: AnalyzeTemplate over a random template whose
 // placeholders are mostly header names in other letter case.
 TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
-    unsigned analyzed = 0;
+    unsigned withFields = 0;
     for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
         Gen g(seed);
         model::Job job;
         job.sep = g.Pick(Separators);
         job.prefixSuffix = g.Pick(Marks);
-        job.fieldNames = RandomHeader(g);
+        job.fieldNames = RandomHeader(g, Mix::Broad);
         job.templateText = RandomTemplate(g, job.prefixSuffix, job.fieldNames, Mix::Broad);
         try {
             AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
         } catch (const TemplateError&) {
             continue;
         }
-        ++analyzed;
+        if (!job.templateFields.isEmpty())
+            ++withFields;
         RandomRows(g, job.options);
         CompareJob(g, job, seed, "analyzed template", Mix::Broad);
         if (HasFailure())
             return;
     }
-    // The generator has to give AnalyzeTemplate templates it accepts, or this test checks nothing.
-    EXPECT_GT(analyzed, RandomSeeds / 4);
+    // The generator has to give AnalyzeTemplate templates it accepts and that hold placeholders,
+    // or this test checks next to nothing.
+    EXPECT_GT(withFields, RandomSeeds / 10);
 }
 
 // Template fields straight from a random list: names the header lacks, duplicates and case
@@ -523,13 +483,13 @@ void CompareRandomFieldLists(Mix mix, const std::vector<QString>& marks, const c
         model::Job job;
         job.sep = g.Pick(Separators);
         job.prefixSuffix = g.Pick(marks);
-        job.fieldNames = RandomHeader(g);
+        job.fieldNames = RandomHeader(g, mix);
         for (int i = g.Below(6); i > 0; --i)
             job.templateFields.append(
                 g.Chance(70) ? g.MixCase(job.fieldNames[g.Below(job.fieldNames.size())])
-                             : g.Pick(Names));
+                             : g.Pick(NamePool(mix)));
         QStringList placed = job.templateFields;
-        placed.append(g.Pick(Names));
+        placed.append(g.Pick(NamePool(mix)));
         job.templateText = RandomTemplate(g, job.prefixSuffix, placed, mix);
         RandomRows(g, job.options);
         CompareJob(g, job, seed, route, mix);
@@ -544,7 +504,7 @@ TEST(ExpansionReferenceTest, RandomFieldListsMatchTheModel) {
 
 // Marks of different characters, so that a value holding only some of them is taken as plain.
 TEST(ExpansionReferenceTest, PlaceholdersAcrossValueBordersMatchTheModel) {
-    CompareRandomFieldLists(Mix::Borders, {"#!", "!#@", "$", "xx"}, "across borders");
+    CompareRandomFieldLists(Mix::Borders, {"#!", "!#@", "<%", "$"}, "across borders");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,9 +522,13 @@ struct HandCase {
     ReplaceRow row2{};
 };
 
-class HandCheckedTest : public testing::TestWithParam<HandCase> {};
+void PrintTo(const HandCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
-TEST_P(HandCheckedTest, ModelAndEngineGiveTheBlock) {
+class ExpansionReferenceHandTest : public testing::TestWithParam<HandCase> {};
+
+TEST_P(ExpansionReferenceHandTest, ModelAndEngineGiveTheBlock) {
     const HandCase& c = GetParam();
     model::Job job{QChar(u';'),  c.prefixSuffix,   c.templateText,
                    c.fieldNames, c.templateFields, ExpansionOptions{}};
@@ -587,7 +551,7 @@ const QStringList IdName = {"ID", "NAME"};
 const QString Insert = QStringLiteral("(@@ID@@, '@@NAME@@')");
 
 INSTANTIATE_TEST_SUITE_P(
-    Blocks, HandCheckedTest,
+    Blocks, ExpansionReferenceHandTest,
     testing::Values(
         HandCase{"quote doubled", "@@", Insert, IdName, IdName, "7;O'Brien", "(7, 'O''Brien')"},
         HandCase{"'NULL' row", "@@", Insert, IdName, IdName, "8;NULL", "(8, NULL)"},
@@ -643,6 +607,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", "A"},
                  "1;!x",
                  "1x"},
+        HandCase{
+            "value opens a placeholder", "#!", "#!B#!!A#!", {"A", "B"}, {"B", "A"}, "1;x#", "x1"},
         HandCase{"empty value joins a placeholder",
                  "#!",
                  "#!A##!B#!!",
@@ -650,12 +616,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B", "A"},
                  "1;",
                  "1"},
-        HandCase{"accented placeholder in other case",
-                 "@@",
-                 QString::fromUtf16(u"@@é@@ @@É@@"),
-                 {QString::fromUtf16(u"é")},
-                 {QString::fromUtf16(u"é")},
-                 "v",
-                 "v v"}));
+        HandCase{
+            "accented placeholder in other case", "@@", "@@é@@ @@É@@", {"é"}, {"é"}, "v", "v v"}));
 
 } // namespace

@@ -1,0 +1,345 @@
+// quelbrix-gen as a whole process against gawk doing the same job on the same 1,000,000-record
+// file, in the same run so that both see the same machine load; then the program's peak memory
+// on inputs from a few bytes to about a gigabyte, which stays flat because it streams.
+// The files are generated in a temporary folder. Before any timing both programs' outputs are
+// compared byte for byte, so both really do the same work.
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Records = 1'000'000;
+constexpr qint64 BigBytes = qint64(1) << 30;
+
+constexpr char Template[] = "INSERT INTO orders (id, name, city, amount, note) VALUES (@@ID@@, "
+                            "'@@NAME@@', '@@CITY@@', @@AMOUNT@@, '@@NOTE@@');";
+
+// gawk's version: quotes doubled in every field, 'NULL' in any letter case turned into NULL over
+// the whole line, CR LF line ends, the template comment block first.
+constexpr char AwkScript[] = R"(BEGIN { FS = ";"; RS = "\r\n"; ORS = "\r\n" }
+NR == 1 {
+    print "/* Template used:"
+    print "INSERT INTO orders (id, name, city, amount, note) VALUES (@@ID@@, '@@NAME@@', '@@CITY@@', @@AMOUNT@@, '@@NOTE@@');"
+    print "*/"
+    print ""
+    next
+}
+{
+    for (i = 1; i <= 5; ++i) gsub(/'/, "''", $i)
+    line = "INSERT INTO orders (id, name, city, amount, note) VALUES (" $1 ", '" $2 "', '" $3 "', " $4 ", '" $5 "');"
+    gsub(/'[Nn][Uu][Ll][Ll]'/, "NULL", line)
+    print line
+}
+)";
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "cli_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+/** Appends records numbered from `first` until `bytes` reaches `limit` bytes or `count` records. */
+void AppendRecords(QByteArray& bytes, qint64 first, qint64 count, qint64 limit) {
+    static const char* const names[] = {"O'Connor", "Weber",      "M\xC3\xBCller", "NULL",
+                                        "D'Souza",  "\xC3\x85sa", "null",          "Chlo\xC3\xA9"};
+    static const char* const cities[] = {"K\xC3\xB6ln",
+                                         "Lyon",
+                                         "Reykjav\xC3\xADk",
+                                         "NULL",
+                                         "Sant'Agata",
+                                         "Turku",
+                                         "\xC5\x81\xC3\xB3"
+                                         "d\xC5\xBA"};
+    static const char* const notes[] = {"",     "gift",     "it's 'NULL'",
+                                        "Null", "rush",     "caf\xC3\xA9 au lait",
+                                        "NULL", "not NULL", "x'y'z"};
+    for (qint64 i = first; i < first + count && bytes.size() < limit; ++i) {
+        bytes += QByteArray::number(i);
+        bytes += ';';
+        bytes += names[(i * 7) % std::size(names)];
+        bytes += ';';
+        bytes += cities[(i * 13) % std::size(cities)];
+        bytes += ';';
+        bytes += QByteArray::number(i % 5000) + '.' + QByteArray::number(i % 89);
+        bytes += ';';
+        bytes += notes[(i * 5) % std::size(notes)];
+        bytes += "\r\n";
+    }
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        Fail("cannot write " + path.toStdString());
+}
+
+/** Writes a CSV file of the header and records numbered from 1, in pieces: `records` of them, or
+ * as many as make `bytes` bytes. */
+void WriteCsv(const std::string& path, qint64 records, qint64 bytes) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        Fail("cannot write " + path);
+    QByteArray piece = "ID;NAME;CITY;AMOUNT;NOTE\r\n";
+    qint64 written = 0;
+    for (qint64 next = 1; next <= records && written < bytes; next += 10'000) {
+        AppendRecords(piece, next, std::min<qint64>(10'000, records - next + 1),
+                      std::numeric_limits<qint64>::max());
+        if (file.write(piece) != piece.size())
+            Fail("cannot write " + path);
+        written += piece.size();
+        piece.clear();
+    }
+}
+
+// The benchmark process stays small: a spawned program's peak memory can include it.
+struct Files {
+    QTemporaryDir dir;
+    std::string csv, tiny, awk, tpl, ini;
+    std::string path(const char* name) const {
+        return dir.filePath(QLatin1String(name)).toStdString();
+    }
+};
+
+Files& TheFiles() {
+    static Files* files = [] {
+        auto* f = new Files;
+        if (!f->dir.isValid())
+            Fail("cannot create a temporary folder");
+        f->csv = f->path("records.csv");
+        f->tiny = f->path("tiny.csv");
+        f->awk = f->path("insert.awk");
+        f->tpl = f->path("insert.tpl");
+        f->ini = f->path("empty.ini");
+        WriteCsv(f->csv, Records, std::numeric_limits<qint64>::max());
+        WriteCsv(f->tiny, 3, std::numeric_limits<qint64>::max());
+        WriteFile(QString::fromStdString(f->awk), AwkScript);
+        WriteFile(QString::fromStdString(f->tpl), Template);
+        WriteFile(QString::fromStdString(f->ini), QByteArray());
+        return f;
+    }();
+    return *files;
+}
+
+/** The gigabyte file, written only when its benchmark runs. */
+const std::string& BigFile() {
+    static const std::string path = [] {
+        const std::string p = TheFiles().path("big.csv");
+        WriteCsv(p, std::numeric_limits<qint64>::max(), BigBytes);
+        return p;
+    }();
+    return path;
+}
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMb = 0; // the program's maximum resident set
+};
+
+constexpr char TimeProgram[] = "/usr/bin/time";
+
+/**
+ * Runs `argv` with its standard output into `out` and waits for it. The peak memory comes from
+ * GNU time when it is there: it starts the program from its own small process. Without it,
+ * wait4 tells the peak, which Linux carries over from the spawning process, so that may be more.
+ */
+ChildRun Spawn(const std::vector<std::string>& argv, const std::string& out) {
+    static const bool haveTime = ::access(TimeProgram, X_OK) == 0;
+    const std::string peakFile = TheFiles().path("peak.txt");
+    std::vector<std::string> command;
+    if (haveTime)
+        command = {TimeProgram, "-f", "%M", "-o", peakFile};
+    command.insert(command.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (const std::string& a : command)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        Fail("cannot start " + command[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(argv[0] + " failed");
+    ChildRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double peakKb = double(usage.ru_maxrss);
+    if (haveTime) {
+        QFile peak(QString::fromStdString(peakFile));
+        if (!peak.open(QIODevice::ReadOnly))
+            Fail("no peak memory from " + std::string(TimeProgram));
+        peakKb = peak.readAll().trimmed().toDouble();
+    }
+    run.peakMb = peakKb / 1024.0;
+    return run;
+}
+
+ChildRun RunGen(const std::string& csv, const std::string& out = "/dev/null") {
+    const Files& f = TheFiles();
+    return Spawn({QUELBRIX_GEN, "--options", f.ini, "--template", f.tpl, "--separator", ";", csv},
+                 out);
+}
+
+ChildRun RunGawk(const std::string& out = "/dev/null") {
+    const Files& f = TheFiles();
+    // The C locale keeps gawk on bytes; the only letters that matter are ASCII.
+    return Spawn({"env", "LC_ALL=C", "gawk", "-f", f.awk, f.csv}, out);
+}
+
+/** Compares two files in pieces; Fail()s with the place and the text around it if they differ. */
+void CompareFiles(const std::string& a, const std::string& b) {
+    QFile fa(QString::fromStdString(a));
+    QFile fb(QString::fromStdString(b));
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        Fail("cannot read the outputs");
+    if (fa.size() != fb.size())
+        std::fprintf(stderr, "sizes differ: %lld and %lld\n", static_cast<long long>(fa.size()),
+                     static_cast<long long>(fb.size()));
+    qint64 offset = 0;
+    for (;;) {
+        const QByteArray pa = fa.read(1 << 20);
+        const QByteArray pb = fb.read(1 << 20);
+        if (pa != pb) {
+            const auto diff = std::mismatch(pa.begin(), pa.end(), pb.begin(), pb.end());
+            const qsizetype at = diff.first - pa.begin();
+            const qsizetype from = std::max<qsizetype>(0, at - 80);
+            Fail("quelbrix-gen and gawk outputs differ at byte " + std::to_string(offset + at) +
+                 "\nquelbrix-gen: ..." + pa.mid(from, 160).toStdString() +
+                 "...\ngawk:         ..." + pb.mid(from, 160).toStdString() + "...");
+        }
+        if (pa.isEmpty())
+            return;
+        offset += pa.size();
+    }
+}
+
+void VerifySameOutput() {
+    const Files& f = TheFiles();
+    const std::string genOut = f.path("gen.sql");
+    const std::string gawkOut = f.path("gawk.sql");
+    RunGen(f.csv, genOut);
+    RunGawk(gawkOut);
+    CompareFiles(genOut, gawkOut);
+    QFile::remove(QString::fromStdString(genOut));
+    QFile::remove(QString::fromStdString(gawkOut));
+}
+
+void Report(benchmark::State& state, const ChildRun& run) {
+    state.SetIterationTime(run.seconds);
+    state.counters["peak_MB"] = run.peakMb;
+}
+
+void BM_QuelbrixGen(benchmark::State& state) {
+    const std::string csv = TheFiles().csv;
+    for (auto _ : state)
+        Report(state, RunGen(csv));
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_QuelbrixGen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void BM_GawkBaseline(benchmark::State& state) {
+    TheFiles();
+    for (auto _ : state)
+        Report(state, RunGawk());
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_GawkBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// Peak memory: a few records (the process's own size, the baseline), then about a gigabyte.
+void BM_PeakMemoryTiny(benchmark::State& state) {
+    const std::string csv = TheFiles().tiny;
+    for (auto _ : state)
+        Report(state, RunGen(csv));
+}
+BENCHMARK(BM_PeakMemoryTiny)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_PeakMemory1GB(benchmark::State& state) {
+    const std::string csv = BigFile();
+    for (auto _ : state)
+        Report(state, RunGen(csv));
+    state.SetBytesProcessed(state.iterations() * BigBytes);
+}
+BENCHMARK(BM_PeakMemory1GB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+/** The console report, and per benchmark its fastest time and highest peak for the summary. */
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    struct Best {
+        double seconds = std::numeric_limits<double>::infinity();
+        double peakMb = 0;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            Best& b = best[run.run_name.function_name];
+            b.seconds = std::min(b.seconds, run.real_accumulated_time / double(run.iterations));
+            if (const auto peak = run.counters.find("peak_MB"); peak != run.counters.end())
+                b.peakMb = std::max(b.peakMb, double(peak->second));
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, Best> best;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    VerifySameOutput();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& b = reporter.best;
+    if (b.count("BM_QuelbrixGen") && b.count("BM_GawkBaseline")) {
+        const auto& gen = b.at("BM_QuelbrixGen");
+        const auto& gawk = b.at("BM_GawkBaseline");
+        std::printf("\n%d records, fastest run: quelbrix-gen %.0f ms, gawk %.0f ms; "
+                    "gawk/quelbrix-gen = %.2f\n",
+                    Records, gen.seconds * 1e3, gawk.seconds * 1e3, gawk.seconds / gen.seconds);
+        std::printf("peak memory on those records: quelbrix-gen %.1f MB, gawk %.1f MB\n",
+                    gen.peakMb, gawk.peakMb);
+    }
+    if (b.count("BM_PeakMemoryTiny") && b.count("BM_PeakMemory1GB")) {
+        const auto& tiny = b.at("BM_PeakMemoryTiny");
+        const auto& big = b.at("BM_PeakMemory1GB");
+        std::printf("peak memory: a few records %.1f MB, 1 GB input %.1f MB (x%.2f); "
+                    "1 GB in %.1f s\n",
+                    tiny.peakMb, big.peakMb, big.peakMb / tiny.peakMb, big.seconds);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,96 @@
+// "Generate code!" clicked in the real window (offscreen) over 100,000 records in the memo,
+// against the bare cost of putting the same output into the output editor.
+#include "app/quelbrix_mw.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class SilentDialogs : public Dialogs {
+public:
+    void message(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void errorBox(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::optional<QString> openFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString&) override { return std::nullopt; }
+};
+
+constexpr int Records = 100000;
+
+struct Window {
+    QTemporaryDir dir;
+    SilentDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    QString output; // what one click leaves in the output editor
+
+    Window() {
+        form = std::make_unique<TForm1>(
+            Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr});
+        form->show();
+        form->ComboBoxDelimiter->setCurrentIndex(1);
+        QString memo = QStringLiteral("ID;NAME;CITY;PRICE;NOTE\n");
+        const char* names[] = {"Ann", "Bob", "O'Brien", "Zoë", "NULL"};
+        for (int i = 0; i < Records; ++i)
+            memo += QStringLiteral("%1;%2;%3;%4.%5;note %6\n")
+                        .arg(i)
+                        .arg(QString::fromUtf8(names[i % 5]))
+                        .arg(i % 3 ? QStringLiteral("Bern") : QStringLiteral("L'Aquila"))
+                        .arg(i % 1000)
+                        .arg(i % 100, 2, 10, QLatin1Char('0'))
+                        .arg(i % 7);
+        form->RichEditRecords->setPlainText(memo);
+        form->RichEditCodeTemplate->setPlainText(QStringLiteral(
+            "INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('@@ID@@', '@@NAME@@', "
+            "'@@CITY@@', '@@PRICE@@', '@@NOTE@@');"));
+        form->ButtonGenerateCode->click();
+        output = form->RichEditCode->toPlainText();
+        if (form->RichEditCode->blockCount() < Records)
+            std::fprintf(stderr, "the run did not produce its records\n");
+    }
+};
+
+Window& window() {
+    static Window w;
+    return w;
+}
+
+void BM_GenerateClick(benchmark::State& state) {
+    Window& w = window();
+    for (auto _ : state) {
+        w.form->ButtonGenerateCode->click();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+
+void BM_SetPlainTextBaseline(benchmark::State& state) {
+    Window& w = window();
+    for (auto _ : state) {
+        w.form->RichEditCode->setPlainText(w.output);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+
+BENCHMARK(BM_SetPlainTextBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_GenerateClick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "cli/gen_arguments.h"
+
+#include "codegen/editor_lines.h"
+#include "codegen/messages.h"
+#include "codegen/placeholders.h"
+#include "platform/ini_profile.h"
+#include "platform/program_paths.h"
+#include "platform/text_file.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+constexpr std::size_t MaxReplaceRows = 3;
+
+const QString ReplaceOption = QStringLiteral("--replace");
+
+/** The options that take a value: their value is never read as a --replace. */
+const QStringList ValueOptions = {QStringLiteral("-o"),          QStringLiteral("--output"),
+                                  QStringLiteral("--options"),   QStringLiteral("--template"),
+                                  QStringLiteral("--separator"), QStringLiteral("--prefix-suffix")};
+
+/** Each switch with its "--no-" twin, and the setting it sets. */
+struct Switch {
+    const char* name;
+    std::optional<bool> GenArguments::*setting;
+    const char* on;
+    const char* off;
+};
+const Switch Switches[] = {
+    {"comment", &GenArguments::templateComment, "Insert the template as a comment first.",
+     "No template comment."},
+    {"quote-doubling", &GenArguments::doubleQuotes, "Double single quotes in field values.",
+     "Keep single quotes in field values as they are."},
+    {"empty-line", &GenArguments::emptyLineAfter, "Add an empty line after each record.",
+     "No empty line after the records."},
+};
+
+const char Description[] =
+    "Writes code from CSV records: the template is expanded once per record, each @@FIELD@@\n"
+    "(with the placeholder prefix/suffix) replaced by the record's value of FIELD.\n"
+    "\n"
+    "The settings and the template are those of the window: Quelbrix.ini and Quelbrix.tpl in\n"
+    "the folder of this program. The options below change single settings for one run.\n"
+    "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\";\n"
+    "the first line holds the field names. The code goes to standard output (or FILE), in\n"
+    "UTF-8 with CR LF line ends, exactly as the window's \"Save code...\" writes it.\n"
+    "\n"
+    "--replace FIND REPLACE takes the two arguments after it as they are (FIND may hold any\n"
+    "character, also \"=\" or a leading \"-\"); up to three times, in order. Given at least\n"
+    "once, the pairs replace the saved find-and-replace rows. Matching ignores letter case.\n"
+    "When an option is given twice, the last one counts.\n"
+    "\n"
+    "Exit status: 0 done, 1 error (nothing written to -o FILE), 2 wrong command line.";
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the program's version.")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Write the code to FILE, whole or not at all."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption options{QStringLiteral("options"),
+                               QStringLiteral("Read the settings from FILE instead of "
+                                              "Quelbrix.ini beside the program."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption templ{
+        QStringLiteral("template"),
+        QStringLiteral("Read the template from FILE instead of Quelbrix.tpl beside the program."),
+        QStringLiteral("FILE")};
+    QCommandLineOption separator{
+        QStringLiteral("separator"),
+        QStringLiteral("CSV separator: tab, semicolon, comma or any single character."),
+        QStringLiteral("SEP")};
+    QCommandLineOption prefixSuffix{
+        QStringLiteral("prefix-suffix"),
+        QStringLiteral("Prefix/suffix that marks a placeholder (the window's default: @@)."),
+        QStringLiteral("TEXT")};
+    // Shown in the help only: the pairs are taken out before the parser sees the arguments.
+    QCommandLineOption replace{
+        QStringLiteral("replace"),
+        QStringLiteral("Replace FIND by REPLACE in each record's code (see above)."),
+        QStringLiteral("FIND> <REPLACE")};
+    QCommandLineOption noReplace{QStringLiteral("no-replace"),
+                                 QStringLiteral("No find-and-replace rows.")};
+    std::vector<std::pair<QCommandLineOption, QCommandLineOption>> switches;
+
+    Parser() {
+        parser.setApplicationDescription(QString::fromUtf8(Description));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+        parser.addOptions({help, version, output, options, templ, separator, prefixSuffix});
+        for (const Switch& s : Switches) {
+            switches.emplace_back(
+                QCommandLineOption(QLatin1String(s.name), QString::fromUtf8(s.on)),
+                QCommandLineOption(QLatin1String("no-") + QLatin1String(s.name),
+                                   QString::fromUtf8(s.off)));
+            parser.addOption(switches.back().first);
+            parser.addOption(switches.back().second);
+        }
+        parser.addOption(replace);
+        parser.addOption(noReplace);
+        parser.addPositionalArgument(
+            QStringLiteral("CSV-FILE"),
+            QStringLiteral("The CSV records; standard input when missing or \"-\"."),
+            QStringLiteral("[CSV-FILE]"));
+    }
+};
+
+QChar parseSeparator(const QString& value) {
+    const QString name = value.toLower();
+    if (name == QLatin1String("tab"))
+        return QChar(TabChar);
+    if (name == QLatin1String("semicolon"))
+        return QLatin1Char(';');
+    if (name == QLatin1String("comma"))
+        return QLatin1Char(',');
+    if (value.size() == 1)
+        return value.at(0);
+    throw UsageError(
+        QStringLiteral("--separator takes tab, semicolon, comma or a single character, not \"%1\"")
+            .arg(value));
+}
+
+QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    return parser.values(option).constLast();
+}
+
+} // namespace
+
+GenArguments ParseGenArguments(const QStringList& arguments) {
+    // QCommandLineParser takes one value per option: the --replace pairs are taken out first.
+    QStringList rest;
+    std::vector<ReplaceRow> pairs;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (i == 0 || optionsEnded) {
+            rest << arg;
+            continue;
+        }
+        if (arg == ReplaceOption) {
+            if (i + 2 >= arguments.size())
+                throw UsageError(QStringLiteral("--replace needs two arguments: FIND REPLACE"));
+            pairs.push_back(ReplaceRow{true, arguments.at(i + 1), arguments.at(i + 2)});
+            i += 2;
+            continue;
+        }
+        rest << arg;
+        if (arg == QLatin1String("--"))
+            optionsEnded = true;
+        else if (ValueOptions.contains(arg) && i + 1 < arguments.size())
+            rest << arguments.at(++i);
+    }
+
+    Parser p;
+    QCommandLineParser& parser = p.parser;
+    if (rest.isEmpty())
+        rest << QStringLiteral("quelbrix-gen");
+    if (!parser.parse(rest))
+        throw UsageError(parser.errorText());
+    if (parser.isSet(p.replace)) // only "--replace=..." reaches the parser
+        throw UsageError(QStringLiteral("--replace needs two arguments: FIND REPLACE"));
+
+    GenArguments args;
+    args.help = parser.isSet(p.help);
+    args.version = parser.isSet(p.version);
+    if (parser.isSet(p.output))
+        args.output = lastValue(parser, p.output);
+    if (parser.isSet(p.options))
+        args.optionsFile = lastValue(parser, p.options);
+    if (parser.isSet(p.templ))
+        args.templateFile = lastValue(parser, p.templ);
+    if (parser.isSet(p.separator))
+        args.separator = parseSeparator(lastValue(parser, p.separator));
+    if (parser.isSet(p.prefixSuffix))
+        args.prefixSuffix = lastValue(parser, p.prefixSuffix);
+
+    // The names come in the order given, so a later switch overrides an earlier one.
+    for (const QString& name : parser.optionNames()) {
+        for (std::size_t i = 0; i < std::size(Switches); ++i) {
+            if (name == QLatin1String(Switches[i].name))
+                args.*Switches[i].setting = true;
+            else if (name == p.switches[i].second.names().constFirst())
+                args.*Switches[i].setting = false;
+        }
+    }
+
+    if (parser.isSet(p.noReplace) && !pairs.empty())
+        throw UsageError(QStringLiteral("--replace and --no-replace exclude each other"));
+    if (pairs.size() > MaxReplaceRows)
+        throw UsageError(QStringLiteral("at most three --replace pairs"));
+    if (parser.isSet(p.noReplace) || !pairs.empty())
+        args.replaceRows = std::move(pairs);
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        throw UsageError(QStringLiteral("only one CSV file, not %1").arg(positional.size()));
+    if (!positional.isEmpty())
+        args.input = positional.constFirst();
+    return args;
+}
+
+QString GenHelpText() {
+    Parser p;
+    QString text = p.parser.helpText();
+    // The parser names the program by the path it was started with.
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: quelbrix-gen [options] [CSV-FILE]") + text.mid(firstLineEnd);
+}
+
+RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
+    if (args.separator)
+        settings.separator = *args.separator;
+    if (args.prefixSuffix)
+        settings.prefixSuffix = *args.prefixSuffix;
+    if (args.templateComment)
+        settings.templateComment = *args.templateComment;
+    if (args.doubleQuotes)
+        settings.expansion.doubleQuotes = *args.doubleQuotes;
+    if (args.emptyLineAfter)
+        settings.expansion.emptyLineAfter = *args.emptyLineAfter;
+    if (args.replaceRows) {
+        auto& rows = settings.expansion.rows;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = i < args.replaceRows->size() ? (*args.replaceRows)[i] : ReplaceRow{};
+    }
+    return settings;
+}
+
+QString WindowFileBeside(const QString& programFile, const QString& extension) {
+    return fileBesideProgram(QFileInfo(programFile).absolutePath() + QStringLiteral("/Quelbrix"),
+                             extension);
+}
+
+GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
+    QString optionsFile = args.optionsFile;
+    if (optionsFile.isEmpty())
+        optionsFile = WindowFileBeside(programFile, QStringLiteral(".ini"));
+    else
+        TextFileReader(optionsFile).close(); // the profile itself would take it for empty
+
+    GenJob job;
+    job.settings = ApplyArguments(ReadRunSettings(IniProfile(optionsFile)), args);
+
+    QString templateFile = args.templateFile;
+    if (templateFile.isEmpty()) {
+        templateFile = WindowFileBeside(programFile, QStringLiteral(".tpl"));
+        // The window saves its template when it closes: without one it was never used here.
+        if (!QFileInfo::exists(templateFile))
+            throw AppError(QStringLiteral("No template: none saved by the window beside the "
+                                          "program (%1); give one with --template FILE")
+                               .arg(templateFile));
+    }
+    job.templateText = TemplateText(EditorLines(TextFileReader::readWholeText(templateFile)));
+
+    if (job.settings.prefixSuffix.isEmpty())
+        throw AppError(QString::fromUtf8(MessageText::NoPrefixSuffix));
+    return job;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "codegen/expansion.h"
+#include "codegen/run_settings.h"
+#include "platform/app_error.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+/** A command line that does not parse; shown with the usage line, exit status 2. */
+class UsageError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+/** What the command line of quelbrix-gen asks for. */
+struct GenArguments {
+    bool help = false;
+    bool version = false;
+    QString input;        ///< empty or "-": standard input
+    QString output;       ///< empty or "-": standard output
+    QString optionsFile;  ///< empty: the window's options file beside the program
+    QString templateFile; ///< empty: the window's template file beside the program
+
+    // Single settings that override the options file.
+    std::optional<QChar> separator;
+    std::optional<QString> prefixSuffix;
+    std::optional<bool> templateComment;
+    std::optional<bool> doubleQuotes;
+    std::optional<bool> emptyLineAfter;
+    /** Set by --replace (the pairs given) or --no-replace (none): replaces the saved rows. */
+    std::optional<std::vector<ReplaceRow>> replaceRows;
+};
+
+/**
+ * Parses the arguments, the program's name first. "--replace FIND REPLACE" takes the two
+ * arguments after it as they are, whatever they look like. When an option is given more than
+ * once, or with its "--no-" twin, the last one counts. Throws UsageError.
+ */
+GenArguments ParseGenArguments(const QStringList& arguments);
+
+/** The text of --help. */
+QString GenHelpText();
+
+/** `settings` with the single settings of the command line applied. */
+RunSettings ApplyArguments(RunSettings settings, const GenArguments& args);
+
+/** What a run needs besides its input and output. */
+struct GenJob {
+    RunSettings settings;
+    QString templateText; ///< as the window's template editor gives it to a run
+};
+
+/**
+ * The window's options file and template file for the program `programFile`: named after the
+ * window's program "Quelbrix" in the same folder, with `extension` (".ini", ".tpl").
+ */
+QString WindowFileBeside(const QString& programFile, const QString& extension);
+
+/**
+ * The settings and template of a run: the options file and template file (those given, else
+ * the window's beside `programFile`), then the command line's single settings. A missing options
+ * file beside the program means the window's defaults; files given on the command line must be
+ * readable. Throws AppError: FileError for files, the window's message for an empty
+ * prefix/suffix.
+ */
+GenJob ResolveJob(const GenArguments& args, const QString& programFile);

@@ -1,0 +1,59 @@
+#include "codegen/editor_lines.h"
+
+#include "platform/utf16_scan.h"
+
+namespace {
+
+/** One comparison that lets through every line break (and a few other characters). */
+bool mayBeEditorBreak(char16_t c) {
+    return char16_t(c - u'\x0E') >= char16_t(u'\u2029' - u'\x0E');
+}
+
+bool isEditorBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
+}
+
+} // namespace
+
+QStringList EditorLines(QStringView text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!isEditorBreak(c))
+            continue;
+        lines.append(text.mid(start, i - start).toString());
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start).toString());
+    return lines;
+}
+
+bool HasEditorBreak(QStringView text) {
+    return utf16scan::anyOutside(text.utf16(), text.size(), u'\x0E', u'\u2028', isEditorBreak);
+}
+
+bool HasOnlyCrLfBreaks(QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (!mayBeEditorBreak(c))
+            continue;
+        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+            ++i;
+        else if (isEditorBreak(c))
+            return false;
+    }
+    return true;
+}
+
+QString EditorSavedText(QStringView output) {
+    if (HasOnlyCrLfBreaks(output))
+        return output.toString();
+    QString handedOver = output.toString();
+    handedOver.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return EditorLines(handedOver).join(QLatin1String("\r\n"));
+}

@@ -1,0 +1,12 @@
+#include "codegen/messages.h"
+
+#include "codegen/placeholders.h"
+#include "platform/message_format.h"
+
+QString TemplateErrorMessage(const TemplateError& error, const QString& notTerminated,
+                             const QString& notAvailable) {
+    if (error.kind == TemplateError::Kind::NotTerminated)
+        return formatMessage(notTerminated,
+                             {error.prefixSuffix, lineBreak(), lineBreak(), error.context});
+    return formatMessage(notAvailable, {lineBreak(), error.name, lineBreak()});
+}

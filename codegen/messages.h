@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class TemplateError;
+
+/**
+ * The default texts of the run's messages (the window's message labels start with them; a
+ * caption file may translate them). `%s` are filled by formatMessage.
+ */
+namespace MessageText {
+/** Arguments: prefix/suffix, line break, line break, the template from the fault on. */
+inline constexpr char FieldNameNotTerminated[] =
+    "Error: field name not terminated by suffix %s;%serror location in template in/after this "
+    "position:%s%s";
+/** Arguments: line break, the field name, line break. */
+inline constexpr char FieldNameNotAvailable[] =
+    "Error: field name within template not available in CSV data: %s %s %s (maybe also caused "
+    "by wrong CSV separator)";
+inline constexpr char NoPrefixSuffix[] =
+    "Error: prefix/suffix for field value placeholders must be set!";
+} // namespace MessageText
+
+/**
+ * The message for a template error, filled into `notTerminated` or `notAvailable` (texts with
+ * the placeholders of MessageText's two template texts). Throws AppError when a text does not
+ * fit its arguments.
+ */
+QString TemplateErrorMessage(
+    const TemplateError& error,
+    const QString& notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated),
+    const QString& notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable));

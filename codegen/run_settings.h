@@ -1,0 +1,24 @@
+#pragma once
+
+#include "codegen/expansion.h"
+#include "csv/csv_split.h"
+
+#include <QChar>
+#include <QString>
+
+class IniProfile;
+
+/** The settings of a generation run that the window keeps in its options file. */
+struct RunSettings {
+    QChar separator{TabChar};
+    QString prefixSuffix = QStringLiteral("@@");
+    ExpansionOptions expansion;
+    bool templateComment = true;
+};
+
+/**
+ * The run settings as the window reads them back from its options file: an entry that is
+ * missing, empty or (for a number) not a number keeps the window's default. The separator box
+ * holds TAB, ";" and ","; any other index selects nothing, which means TAB.
+ */
+RunSettings ReadRunSettings(const IniProfile& ini);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+/*
+ * Searches in UTF-16 text that look at four code units at a time in a 64-bit word. The texts of
+ * a run are short (a line, a value, a block of code), where a library call per search costs more
+ * than the search.
+ */
+namespace utf16scan {
+
+inline constexpr std::uint64_t Lanes = 0x0001000100010001u;
+inline constexpr std::uint64_t LaneHighBits = 0x8000800080008000u;
+
+inline std::uint64_t load4(const char16_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+/** Index of the first `c` in `p[from..n)`, or -1. */
+inline qsizetype find(const char16_t* p, qsizetype n, char16_t c, qsizetype from = 0) {
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Eight units at a time, and the mask tells where.
+    const __m128i pattern8 = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, pattern8));
+        if (mask != 0)
+            return i + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
+    }
+#endif
+    const std::uint64_t pattern = Lanes * c;
+    for (; i + 4 <= n; i += 4) {
+        // A lane that equals `c` becomes zero; this flags a word exactly when it has one.
+        const std::uint64_t x = load4(p + i) ^ pattern;
+        if ((x - Lanes) & ~x & LaneHighBits)
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
+/**
+ * Whether some code unit of `p[0..n)` outside [low, high] (low <= 0x8000, high < 0x8000)
+ * satisfies `pred`. Words with no unit outside are passed over; the others are checked unit by
+ * unit, so the answer is exact.
+ */
+template <class Pred>
+bool anyOutside(const char16_t* p, qsizetype n, char16_t low, char16_t high, Pred pred) {
+    const std::uint64_t below = Lanes * low;
+    const std::uint64_t above = Lanes * char16_t(0x7FFF - high);
+    const auto check = [&](char16_t c) { return (c < low || c > high) && pred(c); };
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const std::uint64_t x = load4(p + i);
+        // Flags every lane below `low` and every lane above `high` (and now and then a lane
+        // next to one, which the check sorts out).
+        if ((((x - below) & ~x) | ((x + above) | x)) & LaneHighBits) {
+            if (check(p[i]) || check(p[i + 1]) || check(p[i + 2]) || check(p[i + 3]))
+                return true;
+        }
+    }
+    for (; i < n; ++i)
+        if (check(p[i]))
+            return true;
+    return false;
+}
+
+} // namespace utf16scan

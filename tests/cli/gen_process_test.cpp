@@ -1,0 +1,345 @@
+// The built quelbrix-gen as a user runs it: examples, input and output streams, errors, exit
+// codes, files written whole or not at all, the progress display.
+
+#include "gen_process.h"
+
+#include "core/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QString examplePath(const char* name) {
+    return QStringLiteral(QUELBRIX_SOURCE_DIR "/examples/") + QLatin1String(name);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing) ") + path.toUtf8();
+}
+
+/** Arguments that keep a run away from any options file beside the built program. */
+QStringList isolated(const TempDir& dir, const QStringList& args) {
+    return QStringList{QStringLiteral("--options"), dir.write(QStringLiteral("empty.ini"), {})} +
+           args;
+}
+
+TEST(GenProcessTest, EachExampleGivesTheWindowsOutput) {
+    // The options of tests/gui/examples_test.cpp, which shows these are the window's bytes.
+    struct Example {
+        const char* csv;
+        const char* templ;
+        const char* expected;
+        QStringList flags;
+    };
+    const Example examples[] = {
+        {"customers.csv", "customers-insert.tpl", "customers-insert.sql", {"--separator", ";"}},
+        {"products.csv",
+         "products-rows.tpl",
+         "products-rows.html",
+         {"--separator", "comma", "--no-comment", "--replace", "'NULL'", "NULL", "--replace",
+          "\"\"", "&quot;"}},
+        {"colors.tsv",
+         "colors-switch.tpl",
+         "colors-switch.inc",
+         {"--separator", "tab", "--no-comment"}},
+        {"events.csv", "events-jsonl.tpl", "events.jsonl", {"--separator", ",", "--no-comment"}},
+    };
+    TempDir dir;
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.csv);
+        const QStringList args =
+            isolated(dir, e.flags + QStringList{"--template", examplePath(e.templ)});
+        const QByteArray expected = bytesOf(examplePath(e.expected));
+
+        const GenResult toStdout = RunGen(args + QStringList{examplePath(e.csv)});
+        EXPECT_EQ(toStdout.exitCode, 0);
+        EXPECT_EQ(toStdout.err, QByteArray());
+        EXPECT_EQ(toStdout.out, expected);
+
+        const QString saved = dir.path(QLatin1String(e.expected));
+        const GenResult toFile = RunGen(args + QStringList{"-o", saved, examplePath(e.csv)});
+        EXPECT_EQ(toFile.exitCode, 0);
+        EXPECT_EQ(toFile.out, QByteArray());
+        EXPECT_EQ(bytesOf(saved), expected);
+    }
+}
+
+TEST(GenProcessTest, StandardInputGivesWhatTheFileGives) {
+    TempDir dir;
+    // Windows-1252 letters: every line decodes alike, whether read whole or line by line.
+    const QByteArray csv = "ID;CITY\r\n1;Z\xFCrich\r\n2;Malm\xF6\r\n3;O'Hara\r\n";
+    const QString file = dir.write(QStringLiteral("in.csv"), csv);
+    const QStringList args =
+        isolated(dir, {"--template", dir.write(QStringLiteral("t.tpl"), "@@ID@@='@@CITY@@'"),
+                       "--separator", ";"});
+    const QByteArray expected = "/* Template used:\r\n@@ID@@='@@CITY@@'\r\n*/\r\n\r\n"
+                                "1='Z\xC3\xBCrich'\r\n2='Malm\xC3\xB6'\r\n3='O''Hara'\r\n";
+
+    const GenResult fromFile = RunGen(args + QStringList{file});
+    EXPECT_EQ(fromFile.out, expected);
+    const GenResult fromPipe = RunGen(args, csv);
+    EXPECT_EQ(fromPipe.out, expected);
+    const GenResult fromDash = RunGen(args + QStringList{"-"}, csv);
+    EXPECT_EQ(fromDash.out, expected);
+    GenRun redirected(args);
+    redirected.inputFile = file;
+    const GenResult fromRedirect = RunGen(redirected);
+    EXPECT_EQ(fromRedirect.out, expected);
+    for (const GenResult* r : {&fromFile, &fromPipe, &fromDash, &fromRedirect})
+        EXPECT_EQ(r->exitCode, 0);
+
+    // Nothing at all in: the window's run over an empty file.
+    const GenResult empty = RunGen(args + QStringList{"--template", dir.write("x.tpl", "X")});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, QByteArray("/* Template used:\r\nX\r\n*/\r\n\r\n"));
+}
+
+TEST(GenProcessTest, HelpAndVersion) {
+    const GenResult version = RunGen({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QByteArray("quelbrix-gen 1.02\n"));
+    const GenResult help = RunGen({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: quelbrix-gen [options] [CSV-FILE]\n"));
+    for (const char* option : {"--replace <FIND> <REPLACE>", "--no-replace", "--separator <SEP>",
+                               "--no-quote-doubling", "--empty-line", "-o, --output <FILE>"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
+}
+
+TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
+    TempDir dir;
+    const QString csv = dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n");
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), "@@ID@@ @@NAME@@");
+    const QString open = dir.write(QStringLiteral("open.tpl"), "x @@ID@@ y @@NAME\r\nz");
+    const QString unknown = dir.write(QStringLiteral("unknown.tpl"), "@@ID@@ @@CITY@@");
+    QDir(dir.path(QString())).mkdir(QStringLiteral("folder"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QByteArray err; // whole, or the first line for usage errors
+    };
+    const Case cases[] = {
+        {"missing CSV file",
+         {"--template", tpl, dir.path("none.csv")},
+         1,
+         "quelbrix-gen: File not found.\n"},
+        {"CSV file in a missing folder",
+         {"--template", tpl, dir.path("no/in.csv")},
+         1,
+         "quelbrix-gen: Invalid filename.\n"},
+        {"missing template file",
+         {"--template", dir.path("none.tpl"), csv},
+         1,
+         "quelbrix-gen: File not found.\n"},
+        {"placeholder not closed",
+         {"--template", open, "--separator", ";", csv},
+         1,
+         "quelbrix-gen: Error: field name not terminated by suffix @@;\nerror location in "
+         "template in/after this position:\n y @@NAME\nz.\n"},
+        {"field not in the header",
+         {"--template", unknown, "--separator", ";", csv},
+         1,
+         "quelbrix-gen: Error: field name within template not available in CSV data: \n CITY \n "
+         "(maybe also caused by wrong CSV separator)\n"},
+        {"wrong separator",
+         {"--template", tpl, csv},
+         1,
+         "quelbrix-gen: Error: field name within template not available in CSV data: \n ID \n "
+         "(maybe also caused by wrong CSV separator)\n"},
+        {"empty prefix/suffix",
+         {"--template", tpl, "--prefix-suffix", "", csv},
+         1,
+         "quelbrix-gen: Error: prefix/suffix for field value placeholders must be set!\n"},
+        {"output into a missing folder",
+         {"--template", tpl, "--separator", ";", "-o", dir.path("no/out.sql"), csv},
+         1,
+         "quelbrix-gen: Cannot create file \"" + dir.path("no/out.sql").toUtf8() +
+             "\". Invalid filename.\n"},
+        {"output onto a folder",
+         {"--template", tpl, "--separator", ";", "-o", dir.path("folder"), csv},
+         1,
+         "quelbrix-gen: Cannot create file \"" + dir.path("folder").toUtf8() +
+             "\". File access denied.\n"},
+        {"unknown option", {"--bogus"}, 2, "quelbrix-gen: Unknown option 'bogus'.\n"},
+        {"two CSV files", {"a.csv", "b.csv"}, 2, "quelbrix-gen: only one CSV file, not 2\n"},
+        {"--replace with one argument",
+         {"--replace", "x"},
+         2,
+         "quelbrix-gen: --replace needs two arguments: FIND REPLACE\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GenResult r = RunGen(isolated(dir, c.args));
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, QByteArray());
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("\nUsage: quelbrix-gen [options] [CSV-FILE]"));
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
+TEST(GenProcessTest, OutputFileIsWrittenWholeOrNotAtAll) {
+    TempDir dir;
+    const QString csv = dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n");
+    const QString bad = dir.write(QStringLiteral("bad.tpl"), "@@CITY@@");
+    const QString old = dir.write(QStringLiteral("old.sql"), "old contents\r\n");
+    const QString fresh = dir.path(QStringLiteral("fresh.sql"));
+    const QStringList before = QDir(dir.path(QString())).entryList(QDir::Files);
+
+    // Failures before the first record: the template, the input.
+    for (const QString& target : {old, fresh}) {
+        EXPECT_EQ(RunGen(isolated(dir, {"--template", bad, "-o", target, csv})).exitCode, 1);
+        EXPECT_EQ(
+            RunGen(isolated(dir, {"--template", bad, "-o", target, dir.path("none.csv")})).exitCode,
+            1);
+    }
+    EXPECT_EQ(bytesOf(old), QByteArray("old contents\r\n"));
+    EXPECT_FALSE(QFile::exists(fresh));
+
+    // A failure in the middle of the records: the file may not grow beyond 64 KB.
+    QByteArray big = "ID;NAME\r\n";
+    for (int i = 0; i < 200'000; ++i)
+        big += QByteArray::number(i) + ";name\r\n";
+    const QString bigCsv = dir.write(QStringLiteral("big.csv"), big);
+    GenRun run(isolated(dir, {"--template", dir.write("t.tpl", "@@ID@@ @@NAME@@"), "--separator",
+                              ";", "-o", old, bigCsv}));
+    run.inChild = [] {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    };
+    const GenResult r = RunGen(run);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "quelbrix-gen: Cannot create file \"" + old.toUtf8() + "\". Disk full.\n");
+    EXPECT_EQ(bytesOf(old), QByteArray("old contents\r\n"));
+
+    // No leftovers beside the target.
+    QStringList after = QDir(dir.path(QString())).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("empty.ini"));
+    after.removeAll(QStringLiteral("big.csv"));
+    after.removeAll(QStringLiteral("t.tpl"));
+    EXPECT_EQ(after, before);
+}
+
+TEST(GenProcessTest, OutputToADeviceIsWrittenDirectly) {
+    TempDir dir;
+    const QStringList args =
+        isolated(dir, {"--template", dir.write("t.tpl", "x"), dir.write("in.csv", "A\r\n1\r\n")});
+    EXPECT_EQ(RunGen(args + QStringList{"-o", "/dev/null"}).exitCode, 0);
+    EXPECT_EQ(RunGen(args + QStringList{"-o", "-"}).out,
+              QByteArray("/* Template used:\r\nx\r\n*/\r\n\r\nx\r\n"));
+    const GenResult full = RunGen(args + QStringList{"-o", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, QByteArray("quelbrix-gen: Cannot create file \"/dev/full\". Disk full.\n"));
+}
+
+TEST(GenProcessTest, TheWindowsFilesBesideTheProgramAreTheDefaults) {
+    // A copy of the program in a folder of its own, with the window's two files beside it.
+    TempDir dir;
+    const QString program = dir.path(QStringLiteral("quelbrix-gen"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELBRIX_GEN), program));
+    dir.write(QStringLiteral("Quelbrix.ini"),
+              "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n[Options_Edit]\r\nEditPrefixSuffix=\\#\\"
+              "\r\nEditFind2=\\x\\\r\nEditReplace2=\\X\\\r\n[Options_Checkbox]\r\n"
+              "CheckBoxTemplateComment=0\r\nCheckBoxCRLF=1\r\nCheckBoxReplace2=1\r\n");
+    dir.write(QStringLiteral("Quelbrix.tpl"), "V('#A#', #B#);\r\n");
+    const QByteArray csv = "A,B\r\nxy,null\r\nO'x,2\r\n";
+
+    GenRun saved({}, csv);
+    saved.program = program;
+    const GenResult r = RunGen(saved);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_EQ(r.out, QByteArray("V('Xy', null);\r\n\r\nV('O''X', 2);\r\n\r\n"));
+
+    GenRun flags({"--no-empty-line", "--no-quote-doubling", "--separator", ";"},
+                 "A;B\r\nNULL;it's\r\n");
+    flags.program = program;
+    EXPECT_EQ(RunGen(flags).out, QByteArray("V(NULL, it's);\r\n"));
+
+    QFile::remove(dir.path(QStringLiteral("Quelbrix.tpl")));
+    GenRun none({}, csv);
+    none.program = program;
+    const GenResult missing = RunGen(none);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("quelbrix-gen: No template:")) << missing.err.toStdString();
+}
+
+/** A pseudo-terminal whose far end is a path the program can take as standard error. */
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_slave = QString::fromLocal8Bit(::ptsname(m_master));
+        if (m_master >= 0)
+            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PseudoTerminal() {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    const QString& slave() const { return m_slave; }
+    QByteArray readAvailable() {
+        QByteArray all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(m_master, buf, sizeof buf)) > 0)
+            all.append(buf, n);
+        return all;
+    }
+
+private:
+    int m_master = -1;
+    QString m_slave;
+};
+
+TEST(GenProcessTest, ProgressOnlyOnATerminalAndErasedAtTheEnd) {
+    TempDir dir;
+    QByteArray csv = "ID,NAME\n";
+    while (csv.size() < (9 << 20))
+        csv += QByteArray::number(csv.size()) + ",some name or other\n";
+    const QString big = dir.write(QStringLiteral("big.csv"), csv);
+    const QStringList args =
+        isolated(dir, {"--template", dir.write("t.tpl", "@@ID@@"), "--separator", "comma", "-o",
+                       dir.path("out.txt"), big});
+
+    const GenResult piped = RunGen(args);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.err, QByteArray());
+
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.slave().isEmpty());
+    GenRun run(args);
+    run.errorFile = terminal.slave();
+    EXPECT_EQ(RunGen(run).exitCode, 0);
+    const QByteArray shown = terminal.readAvailable();
+    EXPECT_TRUE(shown.startsWith("\rquelbrix-gen:   0%  0 records  ")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\n'));
+    // Each display rewrites the line; the last one blanks the widest.
+    ASSERT_TRUE(shown.endsWith('\r'));
+    QList<QByteArray> lines = shown.chopped(1).split('\r');
+    const QByteArray blank = lines.takeLast();
+    EXPECT_EQ(blank, QByteArray(blank.size(), ' '));
+    for (const QByteArray& line : lines)
+        EXPECT_LE(line.size(), blank.size());
+    EXPECT_TRUE(lines.constLast().contains(" MB/s")) << shown.toStdString();
+
+    // A small input gets none.
+    run.args = isolated(dir, {"--template", dir.path("t.tpl"), dir.write("s.csv", "ID\n1\n")});
+    EXPECT_EQ(RunGen(run).exitCode, 0);
+    EXPECT_EQ(terminal.readAvailable(), QByteArray());
+}
+
+} // namespace

@@ -1,0 +1,430 @@
+// The command line's parts in-process: settings from the options file, arguments, resolution,
+// the editor's line breaks, reading a descriptor, and the run's pieces.
+
+#include "cli/gen_arguments.h"
+#include "cli/gen_run.h"
+#include "codegen/editor_lines.h"
+#include "platform/ini_profile.h"
+#include "platform/text_file.h"
+
+#include "core/temp_dir.h"
+#include "qstring_printer.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Tab = QStringLiteral("\t");
+
+// ---------------------------------------------------------------- settings from the options file
+
+struct SettingsCase {
+    const char* name;
+    QByteArray ini;
+    std::function<void(RunSettings&)> expect; // applied to the defaults
+};
+
+TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
+    const SettingsCase cases[] = {
+        {"no file content", "", [](RunSettings&) {}},
+        {"the window's first save",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=0\r\n[Options_Edit]\r\nEditPrefixSuffix=\\@@\\\r\n"
+         "EditFind1=\\'NULL'\\\r\nEditReplace1=\\NULL\\\r\nEditFind2=\\\\\r\nEditReplace2=\\\\\r\n"
+         "[Options_Checkbox]\r\nCheckBoxTemplateComment=1\r\nCheckBoxQuotes=1\r\nCheckBoxCRLF=0\r\n"
+         "CheckBoxReplace1=1\r\nCheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\n",
+         [](RunSettings&) {}},
+        {"everything changed",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n[Options_Edit]\r\nEditPrefixSuffix=\\##\\\r\n"
+         "EditFind1=\\x\\\r\nEditReplace1=\\\\\r\nEditFind3=\\\"\"\\\r\nEditReplace3=\\&quot;\\\r\n"
+         "[Options_Checkbox]\r\nCheckBoxTemplateComment=0\r\nCheckBoxQuotes=0\r\nCheckBoxCRLF=1\r\n"
+         "CheckBoxReplace1=0\r\nCheckBoxReplace3=1\r\n",
+         [](RunSettings& s) {
+             s.separator = QLatin1Char(',');
+             s.prefixSuffix = QStringLiteral("##");
+             s.templateComment = false;
+             s.expansion.doubleQuotes = false;
+             s.expansion.emptyLineAfter = true;
+             s.expansion.rows[0] = {false, QStringLiteral("x"), QString()};
+             s.expansion.rows[2] = {true, QStringLiteral("\"\""), QStringLiteral("&quot;")};
+         }},
+        {"names in any case, blanks around values, hex numbers",
+         "[optionscombobox]\r\n  comboboxdelimiter = 0x1 \r\n[OPTIONS_EDIT]\r\n"
+         "editprefixsuffix=  \\%\\  \r\n[options_checkbox]\r\ncheckboxquotes= 0\r\n",
+         [](RunSettings& s) {
+             s.separator = QLatin1Char(';');
+             s.prefixSuffix = QStringLiteral("%");
+             s.expansion.doubleQuotes = false;
+         }},
+        {"a separator the box does not hold selects nothing: TAB",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=3\r\n", [](RunSettings&) {}},
+        {"a negative separator index too", "[OptionsCombobox]\r\nComboBoxDelimiter=-1\r\n",
+         [](RunSettings&) {}},
+        {"non-numbers count as missing",
+         "[OptionsCombobox]\r\nComboBoxDelimiter=one\r\n[Options_Checkbox]\r\n"
+         "CheckBoxTemplateComment=no\r\nCheckBoxReplace2=1x\r\n",
+         [](RunSettings&) {}},
+        {"any number but 0 ticks a box", "[Options_Checkbox]\r\nCheckBoxCRLF=-5\r\n",
+         [](RunSettings& s) { s.expansion.emptyLineAfter = true; }},
+        {"an empty value keeps the default, two characters give an empty text",
+         "[Options_Edit]\r\nEditPrefixSuffix=\r\nEditFind1=\\\\\r\n",
+         [](RunSettings& s) { s.expansion.rows[0].find.clear(); }},
+        {"one character gives an empty text", "[Options_Edit]\r\nEditPrefixSuffix=x\r\n",
+         [](RunSettings& s) { s.prefixSuffix.clear(); }},
+        {"the outer characters are dropped whatever they are",
+         "[Options_Edit]\r\nEditReplace1=<null>\r\n",
+         [](RunSettings& s) { s.expansion.rows[0].replace = QStringLiteral("null"); }},
+        {"other sections do not count", "[Elsewhere]\r\nComboBoxDelimiter=1\r\n",
+         [](RunSettings&) {}},
+    };
+    TempDir dir;
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSettings expected;
+        c.expect(expected);
+        const RunSettings s =
+            ReadRunSettings(IniProfile(dir.write(QStringLiteral("q.ini"), c.ini)));
+        EXPECT_EQ(s.separator, expected.separator);
+        EXPECT_EQ(s.prefixSuffix, expected.prefixSuffix);
+        EXPECT_EQ(s.templateComment, expected.templateComment);
+        EXPECT_EQ(s.expansion.doubleQuotes, expected.expansion.doubleQuotes);
+        EXPECT_EQ(s.expansion.emptyLineAfter, expected.expansion.emptyLineAfter);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(s.expansion.rows[i].enabled, expected.expansion.rows[i].enabled) << i;
+            EXPECT_EQ(s.expansion.rows[i].find, expected.expansion.rows[i].find) << i;
+            EXPECT_EQ(s.expansion.rows[i].replace, expected.expansion.rows[i].replace) << i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- arguments
+
+GenArguments parse(QStringList args) {
+    args.prepend(QStringLiteral("quelbrix-gen"));
+    return ParseGenArguments(args);
+}
+
+QString usageErrorOf(const QStringList& args) {
+    try {
+        parse(args);
+    } catch (const UsageError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+TEST(ParseGenArgumentsTest, FilesAndSingleSettings) {
+    const GenArguments a = parse({"--options", "o.ini", "--template=t.tpl", "-o", "out.sql",
+                                  "--separator", "semicolon", "--prefix-suffix", "$",
+                                  "--no-comment", "--quote-doubling", "--empty-line", "in.csv"});
+    EXPECT_EQ(a.optionsFile, QStringLiteral("o.ini"));
+    EXPECT_EQ(a.templateFile, QStringLiteral("t.tpl"));
+    EXPECT_EQ(a.output, QStringLiteral("out.sql"));
+    EXPECT_EQ(a.input, QStringLiteral("in.csv"));
+    EXPECT_EQ(a.separator, QChar(u';'));
+    EXPECT_EQ(a.prefixSuffix, QStringLiteral("$"));
+    EXPECT_EQ(a.templateComment, false);
+    EXPECT_EQ(a.doubleQuotes, true);
+    EXPECT_EQ(a.emptyLineAfter, true);
+    EXPECT_FALSE(a.replaceRows.has_value());
+
+    const GenArguments none = parse({});
+    EXPECT_TRUE(none.input.isEmpty());
+    EXPECT_TRUE(none.output.isEmpty());
+    EXPECT_FALSE(none.separator || none.prefixSuffix || none.templateComment || none.doubleQuotes ||
+                 none.emptyLineAfter || none.replaceRows);
+}
+
+TEST(ParseGenArgumentsTest, SeparatorNames) {
+    const std::pair<const char*, char16_t> cases[] = {
+        {"tab", u'\t'}, {"TAB", u'\t'}, {"semicolon", u';'}, {"Comma", u','},
+        {"|", u'|'},    {"\t", u'\t'},  {"t", u't'},         {"\xC2\xA7", u'\u00A7'},
+    };
+    for (const auto& [value, sep] : cases)
+        EXPECT_EQ(parse({"--separator", QString::fromUtf8(value)}).separator, QChar(sep)) << value;
+}
+
+TEST(ParseGenArgumentsTest, TheLastOfTwinSwitchesCounts) {
+    EXPECT_EQ(parse({"--comment", "--no-comment"}).templateComment, false);
+    EXPECT_EQ(parse({"--no-comment", "--comment"}).templateComment, true);
+    EXPECT_EQ(parse({"--no-empty-line", "--empty-line", "--no-empty-line"}).emptyLineAfter, false);
+    EXPECT_EQ(parse({"--separator", "tab", "--separator", "comma"}).separator, QChar(u','));
+}
+
+TEST(ParseGenArgumentsTest, ReplacePairsTakeTheirArgumentsAsTheyAre) {
+    const GenArguments a = parse({"--replace", "a=b", "c", "--replace", "--no-comment", "-o",
+                                  "--replace", "", "x", "in.csv"});
+    ASSERT_TRUE(a.replaceRows.has_value());
+    ASSERT_EQ(a.replaceRows->size(), 3u);
+    EXPECT_EQ((*a.replaceRows)[0].find, QStringLiteral("a=b"));
+    EXPECT_EQ((*a.replaceRows)[0].replace, QStringLiteral("c"));
+    EXPECT_EQ((*a.replaceRows)[1].find, QStringLiteral("--no-comment"));
+    EXPECT_EQ((*a.replaceRows)[1].replace, QStringLiteral("-o"));
+    EXPECT_EQ((*a.replaceRows)[2].find, QString());
+    EXPECT_TRUE((*a.replaceRows)[2].enabled);
+    EXPECT_FALSE(a.templateComment.has_value());
+    EXPECT_EQ(a.input, QStringLiteral("in.csv"));
+
+    // A value of another option, or anything after "--", is no --replace.
+    const GenArguments v = parse({"--prefix-suffix", "--replace", "-o", "--replace"});
+    EXPECT_EQ(v.prefixSuffix, QStringLiteral("--replace"));
+    EXPECT_EQ(v.output, QStringLiteral("--replace"));
+    EXPECT_FALSE(v.replaceRows.has_value());
+    EXPECT_EQ(parse({"--", "--replace"}).input, QStringLiteral("--replace"));
+    EXPECT_EQ(parse({"--", "-"}).input, QStringLiteral("-"));
+
+    const GenArguments off = parse({"--no-replace"});
+    ASSERT_TRUE(off.replaceRows.has_value());
+    EXPECT_TRUE(off.replaceRows->empty());
+}
+
+TEST(ParseGenArgumentsTest, UsageErrors) {
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"--bogus"}, "Unknown option 'bogus'."},
+        {{"a.csv", "b.csv"}, "only one CSV file, not 2"},
+        {{"--separator", "ab"},
+         "--separator takes tab, semicolon, comma or a single character, not \"ab\""},
+        {{"--separator", ""},
+         "--separator takes tab, semicolon, comma or a single character, not \"\""},
+        {{"--replace", "x"}, "--replace needs two arguments: FIND REPLACE"},
+        {{"--replace=x", "y"}, "--replace needs two arguments: FIND REPLACE"},
+        {{"--replace", "a", "1", "--replace", "b", "2", "--replace", "c", "3", "--replace", "d",
+          "4"},
+         "at most three --replace pairs"},
+        {{"--no-replace", "--replace", "a", "b"}, "--replace and --no-replace exclude each other"},
+        {{"--output"}, "Missing value after '--output'."},
+    };
+    for (const auto& [args, message] : cases)
+        EXPECT_EQ(usageErrorOf(args), QString::fromUtf8(message)) << args.join(' ').toStdString();
+}
+
+TEST(ApplyArgumentsTest, ReplacePairsTakeThePlaceOfAllSavedRows) {
+    RunSettings saved;
+    saved.expansion.rows[1] = {true, QStringLiteral("a"), QStringLiteral("b")};
+    saved.expansion.rows[2] = {true, QStringLiteral("c"), QStringLiteral("d")};
+
+    const RunSettings one = ApplyArguments(saved, parse({"--replace", "x", "y"}));
+    EXPECT_TRUE(one.expansion.rows[0].enabled);
+    EXPECT_EQ(one.expansion.rows[0].find, QStringLiteral("x"));
+    EXPECT_EQ(one.expansion.rows[0].replace, QStringLiteral("y"));
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_FALSE(one.expansion.rows[i].enabled);
+        EXPECT_TRUE(one.expansion.rows[i].find.isEmpty());
+    }
+    const RunSettings none = ApplyArguments(saved, parse({"--no-replace"}));
+    for (const ReplaceRow& row : none.expansion.rows)
+        EXPECT_FALSE(row.enabled);
+    const RunSettings untouched = ApplyArguments(saved, parse({"--no-comment"}));
+    EXPECT_EQ(untouched.expansion.rows[2].find, QStringLiteral("c"));
+    EXPECT_FALSE(untouched.templateComment);
+    EXPECT_TRUE(untouched.expansion.doubleQuotes);
+}
+
+// ---------------------------------------------------------------- resolution
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+TEST(ResolveJobTest, TheWindowsFilesBesideTheProgramAndFlagsOverThem) {
+    TempDir dir;
+    const QString program = dir.path(QStringLiteral("quelbrix-gen"));
+    EXPECT_EQ(WindowFileBeside(program, QStringLiteral(".ini")), dir.path("Quelbrix.ini"));
+    dir.write(QStringLiteral("Quelbrix.ini"), "[OptionsCombobox]\r\nComboBoxDelimiter=1\r\n"
+                                              "[Options_Checkbox]\r\nCheckBoxQuotes=0\r\n");
+    // The window saves the editor's lines with CR LF; a final line break is not the template's.
+    dir.write(QStringLiteral("Quelbrix.tpl"), "A @@X@@;\r\n\r\nB;\r\n");
+
+    const GenJob job = ResolveJob(parse({"--no-comment"}), program);
+    EXPECT_EQ(job.templateText, QStringLiteral("A @@X@@;\r\n\r\nB;"));
+    EXPECT_EQ(job.settings.separator, QChar(u';'));
+    EXPECT_FALSE(job.settings.expansion.doubleQuotes);
+    EXPECT_FALSE(job.settings.templateComment);
+
+    // Files given on the command line instead.
+    dir.write(QStringLiteral("other.ini"), "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n");
+    dir.write(QStringLiteral("other.tpl"), "x");
+    const GenJob other = ResolveJob(
+        parse({"--options", dir.path("other.ini"), "--template", dir.path("other.tpl")}), program);
+    EXPECT_EQ(other.settings.separator, QChar(u','));
+    EXPECT_TRUE(other.settings.expansion.doubleQuotes);
+    EXPECT_EQ(other.templateText, QStringLiteral("x"));
+}
+
+TEST(ResolveJobTest, TemplateTextAsTheWindowsEditorGivesIt) {
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"", ""},
+        {"one", "one"},
+        {"a\nb\n", "a\r\nb"},
+        {"a\nb\n\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\rb\r", "a\r\nb"},
+        {"a\nc\rd\n", "a\r\nc\r\nd"}, // LF file: the lone CR stays in the line, the editor breaks
+        {"\xEF\xBB\xBFZ\xC3\xBC", "Z\xC3\xBC"}, // mark dropped, UTF-8
+        {"Z\xFC\x80", "Z\xC3\xBC\xE2\x82\xAC"}, // Windows-1252
+        {"x\r\n\x1Ay", "x"},                    // Ctrl-Z ends the text
+    };
+    TempDir dir;
+    for (const auto& [bytes, text] : cases) {
+        const GenJob job = ResolveJob(
+            parse({"--options", dir.write("e.ini", ""), "--template", dir.write("t.tpl", bytes)}),
+            dir.path(QStringLiteral("quelbrix-gen")));
+        EXPECT_EQ(job.templateText, QString::fromUtf8(text)) << bytes.toStdString();
+    }
+}
+
+TEST(ResolveJobTest, Errors) {
+    TempDir dir;
+    const QString program = dir.path(QStringLiteral("quelbrix-gen"));
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), "x");
+    EXPECT_EQ(errorOf([&] { ResolveJob(parse({}), program); }),
+              QStringLiteral("No template: none saved by the window beside the program (%1); "
+                             "give one with --template FILE")
+                  .arg(dir.path(QStringLiteral("Quelbrix.tpl"))));
+    EXPECT_EQ(errorOf([&] {
+                  ResolveJob(parse({"--template", dir.path("none.tpl")}), program);
+              }),
+              QStringLiteral("File not found"));
+    EXPECT_EQ(errorOf([&] {
+                  ResolveJob(parse({"--template", tpl, "--options", dir.path("no.ini")}), program);
+              }),
+              QStringLiteral("File not found"));
+    EXPECT_EQ(errorOf([&] {
+                  ResolveJob(parse({"--template", tpl, "--options", dir.path("a/b.ini")}), program);
+              }),
+              QStringLiteral("Invalid filename"));
+    const QString noMarks = QStringLiteral("Error: prefix/suffix for field value placeholders must "
+                                           "be set!");
+    EXPECT_EQ(errorOf([&] {
+                  ResolveJob(parse({"--template", tpl, "--prefix-suffix", ""}), program);
+              }),
+              noMarks);
+    dir.write(QStringLiteral("Quelbrix.ini"), "[Options_Edit]\r\nEditPrefixSuffix=\\\\\r\n");
+    EXPECT_EQ(errorOf([&] { ResolveJob(parse({"--template", tpl}), program); }), noMarks);
+    EXPECT_EQ(errorOf([&] {
+                  ResolveJob(parse({"--template", tpl, "--prefix-suffix", "@"}), program);
+              }),
+              QStringLiteral("(no error)"));
+}
+
+// ---------------------------------------------------------------- the editor's line breaks
+
+TEST(EditorLinesTest, BreaksWhereThePlainTextEditorDoes) {
+    const std::pair<const char16_t*, QStringList> cases[] = {
+        {u"", {""}},
+        {u"a", {"a"}},
+        {u"a\r\n", {"a", ""}},
+        {u"a\r\r\nb", {"a", "", "b"}},
+        {u"\n\r", {"", "", ""}},
+        {u"a\u2029b\uFDD0c\uFDD1d", {"a", "b", "c", "d"}},
+        {u"a\u2028b\u00A0\tc", {QString::fromUtf16(u"a\u2028b\u00A0\tc")}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(EditorLines(QString::fromUtf16(text)), lines);
+}
+
+TEST(EditorLinesTest, SavedOutputHasOnlyCrLfBreaks) {
+    // The output goes to the editor with CR LF made LF; the editor's lines are saved with CR LF.
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"", u""},
+        {u"a\r\nb\r\n", u"a\r\nb\r\n"},
+        {u"a\rb\r\n", u"a\r\nb\r\n"},
+        {u"a\nb\r\n", u"a\r\nb\r\n"},
+        {u"x\r\r\n", u"x\r\n"},
+        {u"x\r\r\r\n", u"x\r\n\r\n"},
+        {u"x\r\n\n", u"x\r\n\r\n"},
+        {u"a\u2029b\r\n", u"a\r\nb\r\n"},
+        {u"a\uFDD0b\uFDD1c", u"a\r\nb\r\nc"},
+        {u"a\u2028b\r\n", u"a\u2028b\r\n"},
+    };
+    for (const auto& [output, saved] : cases) {
+        const QString text = QString::fromUtf16(output);
+        EXPECT_EQ(EditorSavedText(text), QString::fromUtf16(saved));
+        EXPECT_EQ(HasOnlyCrLfBreaks(text), text == QString::fromUtf16(saved));
+    }
+}
+
+// ---------------------------------------------------------------- reading a descriptor
+
+QStringList readAll(TextFileReader& reader) {
+    QStringList lines;
+    while (!reader.atEnd())
+        lines << reader.readLine();
+    return lines;
+}
+
+TEST(TextFileReaderDescriptorTest, ReadsAPipeAndLeavesItOpen) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const QByteArray bytes = "ID;N\r\n1;Z\xC3\xBCrich\r\n2;Z\xFCrich\r\n";
+    ASSERT_EQ(::write(fds[1], bytes.constData(), bytes.size()), bytes.size());
+    ::close(fds[1]);
+    {
+        TextFileReader reader(fds[0], QStringLiteral("-"));
+        EXPECT_EQ(reader.sourceSize(), -1);
+        // A pipe is read once: each line decides its encoding.
+        EXPECT_EQ(readAll(reader), (QStringList{"ID;N", QString::fromUtf8("1;Zürich"),
+                                                QString::fromUtf8("2;Zürich")}));
+        EXPECT_EQ(reader.bytesRead(), bytes.size());
+    }
+    char c;
+    EXPECT_EQ(::read(fds[0], &c, 1), 0); // still open: at its end, not closed
+    ::close(fds[0]);
+}
+
+TEST(TextFileReaderDescriptorTest, ARegularFileIsReadFromWhereTheDescriptorStands) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("f.csv"), "skip\nZ\xFCrich\nb\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int fd = file.handle();
+    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+    TextFileReader reader(fd, QStringLiteral("-"));
+    EXPECT_EQ(reader.sourceSize(), 9);
+    // The whole rest is Windows-1252, so every line is.
+    EXPECT_EQ(readAll(reader), (QStringList{QString::fromUtf8("Zürich"), "b"}));
+    EXPECT_EQ(reader.bytesRead(), 9);
+    EXPECT_THROW(TextFileReader(-1, QStringLiteral("-")), FileError);
+}
+
+// ---------------------------------------------------------------- the run's pieces
+
+class Pieces : public CodeOutput {
+public:
+    void write(QByteArrayView bytes) override { pieces.append(bytes.toByteArray()); }
+    void finish() override {}
+    QList<QByteArray> pieces;
+};
+
+TEST(RunGenerationTest, LargeOutputComesInWholeLinePiecesThatJoinToTheCode) {
+    TempDir dir;
+    QByteArray csv = "ID;CITY\n";
+    QByteArray expected = "/* Template used:\r\n<@@ID@@|@@CITY@@>\r\n*/\r\n\r\n";
+    for (int i = 0; i < 120'000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        // A lone CR inside a value (LF file): the editor breaks the line there.
+        const QByteArray city = i % 1000 == 7 ? "a\rb" : "Z\xC3\xBCrich \xE2\x82\xAC";
+        csv += n + ';' + city + '\n';
+        expected += '<' + n + '|' + (i % 1000 == 7 ? QByteArray("a\r\nb") : city) + ">\r\n";
+    }
+    TextFileReader input(dir.write(QStringLiteral("in.csv"), csv));
+    GenJob job;
+    job.settings.separator = QLatin1Char(';');
+    job.templateText = QStringLiteral("<@@ID@@|@@CITY@@>");
+    Pieces out;
+    EXPECT_EQ(RunGeneration(job, input, out), 120'000);
+    ASSERT_GT(out.pieces.size(), 1);
+    for (const QByteArray& piece : out.pieces) {
+        EXPECT_TRUE(piece.endsWith("\r\n"));
+        EXPECT_LT(piece.size(), 4 << 20);
+    }
+    EXPECT_TRUE(out.pieces.join() == expected);
+}
+
+} // namespace
