@@ -4,6 +4,8 @@
 // The files are generated in a temporary folder. Before any timing both programs' outputs are
 // compared byte for byte, so both really do the same work.
 
+#include "bench_data.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -32,83 +34,9 @@ namespace {
 constexpr int Records = 1'000'000;
 constexpr qint64 BigBytes = qint64(1) << 30;
 
-constexpr char Template[] = "INSERT INTO orders (id, name, city, amount, note) VALUES (@@ID@@, "
-                            "'@@NAME@@', '@@CITY@@', @@AMOUNT@@, '@@NOTE@@');";
-
-// gawk's version: quotes doubled in every field, 'NULL' in any letter case turned into NULL over
-// the whole line, CR LF line ends, the template comment block first.
-constexpr char AwkScript[] = R"(BEGIN { FS = ";"; RS = "\r\n"; ORS = "\r\n" }
-NR == 1 {
-    print "/* Template used:"
-    print "INSERT INTO orders (id, name, city, amount, note) VALUES (@@ID@@, '@@NAME@@', '@@CITY@@', @@AMOUNT@@, '@@NOTE@@');"
-    print "*/"
-    print ""
-    next
-}
-{
-    for (i = 1; i <= 5; ++i) gsub(/'/, "''", $i)
-    line = "INSERT INTO orders (id, name, city, amount, note) VALUES (" $1 ", '" $2 "', '" $3 "', " $4 ", '" $5 "');"
-    gsub(/'[Nn][Uu][Ll][Ll]'/, "NULL", line)
-    print line
-}
-)";
-
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "cli_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-/** Appends records numbered from `first` until `bytes` reaches `limit` bytes or `count` records. */
-void AppendRecords(QByteArray& bytes, qint64 first, qint64 count, qint64 limit) {
-    static const char* const names[] = {"O'Connor", "Weber",      "M\xC3\xBCller", "NULL",
-                                        "D'Souza",  "\xC3\x85sa", "null",          "Chlo\xC3\xA9"};
-    static const char* const cities[] = {"K\xC3\xB6ln",
-                                         "Lyon",
-                                         "Reykjav\xC3\xADk",
-                                         "NULL",
-                                         "Sant'Agata",
-                                         "Turku",
-                                         "\xC5\x81\xC3\xB3"
-                                         "d\xC5\xBA"};
-    static const char* const notes[] = {"",     "gift",     "it's 'NULL'",
-                                        "Null", "rush",     "caf\xC3\xA9 au lait",
-                                        "NULL", "not NULL", "x'y'z"};
-    for (qint64 i = first; i < first + count && bytes.size() < limit; ++i) {
-        bytes += QByteArray::number(i);
-        bytes += ';';
-        bytes += names[(i * 7) % std::size(names)];
-        bytes += ';';
-        bytes += cities[(i * 13) % std::size(cities)];
-        bytes += ';';
-        bytes += QByteArray::number(i % 5000) + '.' + QByteArray::number(i % 89);
-        bytes += ';';
-        bytes += notes[(i * 5) % std::size(notes)];
-        bytes += "\r\n";
-    }
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        Fail("cannot write " + path.toStdString());
-}
-
-/** Writes a CSV file of the header and records numbered from 1, in pieces: `records` of them, or
- * as many as make `bytes` bytes. */
-void WriteCsv(const std::string& path, qint64 records, qint64 bytes) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        Fail("cannot write " + path);
-    QByteArray piece = "ID;NAME;CITY;AMOUNT;NOTE\r\n";
-    qint64 written = 0;
-    for (qint64 next = 1; next <= records && written < bytes; next += 10'000) {
-        AppendRecords(piece, next, std::min<qint64>(10'000, records - next + 1),
-                      std::numeric_limits<qint64>::max());
-        if (file.write(piece) != piece.size())
-            Fail("cannot write " + path);
-        written += piece.size();
-        piece.clear();
-    }
 }
 
 // The benchmark process stays small: a spawned program's peak memory can include it.
@@ -130,11 +58,11 @@ Files& TheFiles() {
         f->awk = f->path("insert.awk");
         f->tpl = f->path("insert.tpl");
         f->ini = f->path("empty.ini");
-        WriteCsv(f->csv, Records, std::numeric_limits<qint64>::max());
-        WriteCsv(f->tiny, 3, std::numeric_limits<qint64>::max());
-        WriteFile(QString::fromStdString(f->awk), AwkScript);
-        WriteFile(QString::fromStdString(f->tpl), Template);
-        WriteFile(QString::fromStdString(f->ini), QByteArray());
+        bench::WriteCsv(QString::fromStdString(f->csv), Records);
+        bench::WriteCsv(QString::fromStdString(f->tiny), 3);
+        bench::WriteFile(QString::fromStdString(f->awk), bench::InsertAwkScript);
+        bench::WriteFile(QString::fromStdString(f->tpl), bench::InsertTemplate);
+        bench::WriteFile(QString::fromStdString(f->ini), QByteArray());
         return f;
     }();
     return *files;
@@ -144,7 +72,7 @@ Files& TheFiles() {
 const std::string& BigFile() {
     static const std::string path = [] {
         const std::string p = TheFiles().path("big.csv");
-        WriteCsv(p, std::numeric_limits<qint64>::max(), BigBytes);
+        bench::WriteCsv(QString::fromStdString(p), std::numeric_limits<qint64>::max(), BigBytes);
         return p;
     }();
     return path;

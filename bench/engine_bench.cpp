@@ -2,6 +2,7 @@
 // the same job on the same file, run in the same process so that both see the same machine load.
 // The two outputs are compared byte for byte once before timing, so both really do the same work.
 
+#include "bench_data.h"
 #include "cli/gen_run.h"
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"
@@ -28,69 +29,11 @@
 namespace {
 
 constexpr int Records = 1'000'000;
-constexpr char TemplateUtf8[] = "INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('@@ID@@', "
-                                "'@@NAME@@', '@@CITY@@', '@@PRICE@@', '@@NOTE@@');";
-
-// The same job for gawk: quotes doubled in every field, 'NULL' in any letter case turned into
-// NULL over the whole line, CR LF line ends, the template comment block first.
-constexpr char AwkScript[] = R"(BEGIN { FS = ";"; RS = "\r\n"; ORS = "\r\n" }
-NR == 1 {
-    print "/* Template used:"
-    print "INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('@@ID@@', '@@NAME@@', '@@CITY@@', '@@PRICE@@', '@@NOTE@@');"
-    print "*/"
-    print ""
-    next
-}
-{
-    id = $1; name = $2; city = $3; price = $4; note = $5
-    gsub(/'/, "''", id); gsub(/'/, "''", name); gsub(/'/, "''", city)
-    gsub(/'/, "''", price); gsub(/'/, "''", note)
-    line = "INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('" id "', '" name "', '" city "', '" price "', '" note "');"
-    gsub(/'[Nn][Uu][Ll][Ll]'/, "NULL", line)
-    print line
-}
-)";
-
 struct Files {
     QTemporaryDir dir;
     QString csv;
     QString awk;
 };
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
-
-/** Values with apostrophes, NULL in several spellings and letters outside ASCII. */
-QByteArray MakeCsv() {
-    static const char* const names[] = {"O'Brien", "Smith",    "Müller", "NULL",
-                                        "D'Arcy",  "Ødegaard", "null",   "Renée"};
-    static const char* const cities[] = {"Zürich", "Paris",    "São Paulo", "Kraków",
-                                         "NULL",   "L'Aquila", "Malmö"};
-    static const char* const notes[] = {"",     "fragile",         "it's 'NULL'",
-                                        "Null", "see O'Neil",      "naïve café",
-                                        "NULL", "not NULL at all", "señor's ÿ"};
-    QByteArray csv;
-    csv.reserve(Records * 64);
-    csv += "ID;NAME;CITY;PRICE;NOTE\r\n";
-    for (int i = 1; i <= Records; ++i) {
-        csv += QByteArray::number(i);
-        csv += ';';
-        csv += names[(i * 7) % std::size(names)];
-        csv += ';';
-        csv += cities[(i * 13) % std::size(cities)];
-        csv += ';';
-        csv += QByteArray::number(i % 1000) + '.' + QByteArray::number(i % 97);
-        csv += ';';
-        csv += notes[(i * 5) % std::size(notes)];
-        csv += "\r\n";
-    }
-    return csv;
-}
 
 Files& TheFiles() {
     static Files* files = [] {
@@ -101,8 +44,8 @@ Files& TheFiles() {
         }
         f->csv = f->dir.filePath(QStringLiteral("records.csv"));
         f->awk = f->dir.filePath(QStringLiteral("insert.awk"));
-        WriteFile(f->csv, MakeCsv());
-        WriteFile(f->awk, AwkScript);
+        bench::WriteCsv(f->csv, Records);
+        bench::WriteFile(f->awk, bench::InsertAwkScript);
         return f;
     }();
     return *files;
@@ -132,7 +75,7 @@ private:
 QByteArray RunEngine(const QString& csvPath, bool keep) {
     GenJob job;
     job.settings.separator = QChar(u';');
-    job.templateText = QString::fromUtf8(TemplateUtf8);
+    job.templateText = QString::fromUtf8(bench::InsertTemplate);
     TextFileReader reader(csvPath);
     BenchOutput output(keep);
     RunGeneration(job, reader, output);
