@@ -4,6 +4,7 @@
 #include "gen_process.h"
 
 #include "core/temp_dir.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,15 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString examplePath(const char* name) {
-    return QStringLiteral(QUELBRIX_SOURCE_DIR "/examples/") + QLatin1String(name);
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing) ") + path.toUtf8();
-}
 
 /** Arguments that keep a run away from any options file beside the built program. */
 QStringList isolated(const TempDir& dir, const QStringList& args) {

@@ -1,19 +1,11 @@
 #include "fake_dialogs.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString examplePath(const char* name) {
-    return QStringLiteral(QUELBRIX_SOURCE_DIR "/examples/") + QLatin1String(name);
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing) ") + path.toUtf8();
-}
 
 struct Example {
     const char* csv;
