@@ -1,7 +1,7 @@
 #include "about/zan_about2.h"
 #include "app/quelbrix_mw.h"
-#include "platform/desktop_links.h"
-#include "platform/qt_dialogs.h"
+#include "widgets/desktop_links.h"
+#include "widgets/qt_dialogs.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "about/about_utils.h"
 
-#include "platform/components.h"
-#include "platform/form.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
 
 #include <QApplication>
 #include <QFileInfo>

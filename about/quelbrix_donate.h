@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/zan_label.h"
-#include "platform/components.h"
-#include "platform/form.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
+#include "widgets/zan_label.h"
 
 /** Says that Quelbrix is free, links to the donation page and copies its address. */
 class TFormDonate : public TForm {

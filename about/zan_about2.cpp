@@ -2,7 +2,7 @@
 
 #include "about/about_utils.h"
 #include "about/quelbrix_donate.h"
-#include "app/program_version.h"
+#include "core/version.h"
 #include "resources/pictures.h"
 
 #include <QFileInfo>
@@ -87,7 +87,7 @@ void TFormAbout2::FormCreate() {
     const QString programFile = environment().programFile;
     // The prefix of the title has no text of its own, so the title starts with a blank.
     setWindowTitle(QLatin1Char(' ') + FileNameWithoutExt(programFile) + QLatin1Char(' ') +
-                   ProgramVersion);
+                   QStringLiteral(QUELBRIX_VERSION));
     LabelCopyR->setCaption(QStringLiteral("© ") +
                            GetFileDate(programFile).toString(QStringLiteral("yyyy")) +
                            QLatin1Char(' ') + AuthorName);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controls/zan_label.h"
-#include "platform/components.h"
-#include "platform/form.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
+#include "widgets/zan_label.h"
 
 /** The author's e-mail address, shown and linked in the About window. */
 extern const QString AuthorMailAddress;

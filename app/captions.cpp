@@ -1,8 +1,8 @@
 #include "app/quelbrix_mw.h"
 
-#include "platform/caption_line.h"
-#include "platform/program_paths.h"
-#include "platform/text_file.h"
+#include "core/caption_line.h"
+#include "core/program_paths.h"
+#include "core/text_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/quelbrix_mw.h"
 
-#include "platform/message_format.h"
+#include "core/message_format.h"
 
 #include <QTextCursor>
 

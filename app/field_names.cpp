@@ -1,11 +1,11 @@
 #include "app/quelbrix_mw.h"
 
+#include "core/app_error.h"
+#include "core/message_format.h"
+#include "core/text_file.h"
+#include "core/text_rules.h"
 #include "csv/csv_split.h"
-#include "platform/app_error.h"
-#include "platform/editor_text.h"
-#include "platform/message_format.h"
-#include "platform/text_file.h"
-#include "platform/text_rules.h"
+#include "widgets/editor_text.h"
 
 #include <QCollator>
 #include <algorithm>

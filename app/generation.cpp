@@ -3,11 +3,11 @@
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "core/app_error.h"
+#include "core/message_format.h"
+#include "core/text_file.h"
 #include "csv/csv_split.h"
-#include "platform/app_error.h"
-#include "platform/editor_text.h"
-#include "platform/message_format.h"
-#include "platform/text_file.h"
+#include "widgets/editor_text.h"
 
 #include <QTextCursor>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "app/quelbrix_mw.h"
 
-#include "platform/app_error.h"
-#include "platform/editor_text.h"
-#include "platform/ini_profile.h"
-#include "platform/program_paths.h"
-#include "platform/text_file.h"
+#include "core/app_error.h"
+#include "core/ini_profile.h"
+#include "core/program_paths.h"
+#include "core/text_file.h"
+#include "widgets/editor_text.h"
 
 #include <QSaveFile>
 

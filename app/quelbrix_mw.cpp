@@ -1,10 +1,9 @@
 #include "app/quelbrix_mw.h"
 
-#include "app/program_version.h"
 #include "codegen/messages.h"
+#include "core/message_format.h"
+#include "core/program_paths.h"
 #include "csv/csv_split.h"
-#include "platform/message_format.h"
-#include "platform/program_paths.h"
 #include "resources/pictures.h"
 
 #include <QFileInfo>
@@ -239,7 +238,6 @@ QString TForm1::messageText(const TLabel* label, const QVariantList& args) const
 }
 
 void TForm1::FormCreate() {
-    ProgramVersion = QStringLiteral("1.02");
     ComboBoxDelimiter->setCurrentIndex(0);
     FieldNames.clear();
     RecordValues.clear();

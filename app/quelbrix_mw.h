@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/components.h"
-#include "platform/form.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
 
 #include "codegen/expansion.h"
 

@@ -1,10 +1,10 @@
 #include "app/quelbrix_mw.h"
 
-#include "platform/app_error.h"
-#include "platform/dialogs.h"
-#include "platform/editor_text.h"
-#include "platform/file_error.h"
-#include "platform/text_file.h"
+#include "core/app_error.h"
+#include "core/file_error.h"
+#include "core/text_file.h"
+#include "widgets/dialogs.h"
+#include "widgets/editor_text.h"
 
 #include <QApplication>
 #include <QFileInfo>

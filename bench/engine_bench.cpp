@@ -6,8 +6,8 @@
 #include "cli/gen_run.h"
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"
+#include "core/text_file.h"
 #include "csv/csv_split.h"
-#include "platform/text_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // "Generate code!" clicked in the real window (offscreen) over 100,000 records in the memo,
 // against the bare cost of putting the same output into the output editor.
 #include "app/quelbrix_mw.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 #include "codegen/editor_lines.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
-#include "platform/ini_profile.h"
-#include "platform/program_paths.h"
-#include "platform/text_file.h"
+#include "core/ini_profile.h"
+#include "core/program_paths.h"
+#include "core/text_file.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

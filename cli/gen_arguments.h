@@ -2,7 +2,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/run_settings.h"
-#include "platform/app_error.h"
+#include "core/app_error.h"
 
 #include <QString>
 #include <QStringList>

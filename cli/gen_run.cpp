@@ -4,9 +4,9 @@
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "core/file_error.h"
+#include "core/text_file.h"
 #include "csv/csv_split.h"
-#include "platform/file_error.h"
-#include "platform/text_file.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -2,8 +2,9 @@
 
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
-#include "platform/final_dot.h"
-#include "platform/text_file.h"
+#include "core/final_dot.h"
+#include "core/text_file.h"
+#include "core/version.h"
 
 #include <QCoreApplication>
 #include <cstdio>

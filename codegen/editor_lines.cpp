@@ -1,6 +1,6 @@
 #include "codegen/editor_lines.h"
 
-#include "platform/utf16_scan.h"
+#include "core/utf16_scan.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "codegen/expansion.h"
 
 #include "codegen/placeholders.h"
+#include "core/utf16_scan.h"
 #include "csv/csv_split.h"
-#include "platform/utf16_scan.h"
 
 #include <algorithm>
 #include <cstring>

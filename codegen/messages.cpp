@@ -1,7 +1,7 @@
 #include "codegen/messages.h"
 
 #include "codegen/placeholders.h"
-#include "platform/message_format.h"
+#include "core/message_format.h"
 
 QString TemplateErrorMessage(const TemplateError& error, const QString& notTerminated,
                              const QString& notAvailable) {

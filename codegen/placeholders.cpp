@@ -1,6 +1,6 @@
 #include "codegen/placeholders.h"
 
-#include "platform/text_rules.h"
+#include "core/text_rules.h"
 
 namespace {
 constexpr qsizetype MaxContext = 255;

@@ -1,6 +1,6 @@
 #include "codegen/run_settings.h"
 
-#include "platform/ini_profile.h"
+#include "core/ini_profile.h"
 
 namespace {
 

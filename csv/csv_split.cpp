@@ -1,6 +1,6 @@
 #include "csv/csv_split.h"
 
-#include "platform/utf16_scan.h"
+#include "core/utf16_scan.h"
 
 void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();

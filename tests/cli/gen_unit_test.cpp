@@ -4,8 +4,8 @@
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
 #include "codegen/editor_lines.h"
-#include "platform/ini_profile.h"
-#include "platform/text_file.h"
+#include "core/ini_profile.h"
+#include "core/text_file.h"
 
 #include "core/temp_dir.h"
 #include "qstring_printer.h"

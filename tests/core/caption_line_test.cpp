@@ -1,4 +1,4 @@
-#include "platform/caption_line.h"
+#include "core/caption_line.h"
 
 #include "qstring_printer.h"
 

@@ -1,5 +1,5 @@
-#include "platform/app_error.h"
-#include "platform/message_format.h"
+#include "core/app_error.h"
+#include "core/message_format.h"
 
 #include "qstring_printer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/program_paths.h"
+#include "core/program_paths.h"
 
 #include "qstring_printer.h"
 

@@ -1,5 +1,5 @@
-#include "platform/app_error.h"
-#include "platform/text_file.h"
+#include "core/app_error.h"
+#include "core/text_file.h"
 #include "temp_dir.h"
 
 #include "qstring_printer.h"

@@ -1,6 +1,6 @@
 #include "about/zan_about2.h"
+#include "core/caption_line.h"
 #include "fake_dialogs.h"
-#include "platform/caption_line.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "app/quelbrix_mw.h"
 #include "core/temp_dir.h"
 #include "fake_links.h"
-#include "platform/dialogs.h"
 #include "qstring_printer.h"
+#include "widgets/dialogs.h"
 
 #include <QList>
 #include <memory>

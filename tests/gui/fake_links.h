@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/links.h"
+#include "widgets/links.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "fake_dialogs.h"
-#include "platform/editor_text.h"
+#include "widgets/editor_text.h"
 
 #include <QDir>
 #include <QTest>

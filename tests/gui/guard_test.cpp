@@ -1,6 +1,6 @@
+#include "core/app_error.h"
 #include "fake_dialogs.h"
-#include "platform/app_error.h"
-#include "platform/guard.h"
+#include "widgets/guard.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

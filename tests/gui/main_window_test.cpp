@@ -1,4 +1,4 @@
-#include "app/program_version.h"
+#include "core/version.h"
 #include "fake_dialogs.h"
 
 #include <QApplication>
@@ -130,7 +130,7 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
     TForm1& w = *f.form;
     EXPECT_EQ(w.objectName(), QStringLiteral("Form1"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create code from CSV data"));
-    EXPECT_EQ(ProgramVersion, QStringLiteral("1.02"));
+    EXPECT_STREQ(QUELBRIX_VERSION, "1.02");
     EXPECT_EQ(w.size(), QSize(800, 480));
 
     EXPECT_EQ(w.ComboBoxDelimiter->count(), 3);

@@ -1,7 +1,7 @@
-#include "controls/cursor_list.h"
-#include "controls/zan_label.h"
 #include "fake_links.h"
 #include "qstring_printer.h"
+#include "widgets/cursor_list.h"
+#include "widgets/zan_label.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/final_dot.h"
+#include "core/final_dot.h"
 
 QString withFinalDot(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')

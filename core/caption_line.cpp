@@ -1,6 +1,6 @@
-#include "platform/caption_line.h"
+#include "core/caption_line.h"
 
-#include "platform/text_rules.h"
+#include "core/text_rules.h"
 
 CaptionLine SplitCaptionLine(const QString& line) {
     CaptionLine result;
@@ -17,4 +17,6 @@ CaptionLine SplitCaptionLine(const QString& line) {
     return result;
 }
 
-bool sameComponentName(const QString& a, const QString& b) { return equalsIgnoringAsciiCase(a, b); }
+bool sameComponentName(const QString& a, const QString& b) {
+    return equalsIgnoringAsciiCase(a, b);
+}

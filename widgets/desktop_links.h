@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/links.h"
+#include "widgets/links.h"
 
 /**
  * Links on a Linux desktop: links open through the desktop's URL opener, the HTML association

@@ -1,7 +1,7 @@
-#include "platform/ini_profile.h"
+#include "core/ini_profile.h"
 
-#include "platform/app_error.h"
-#include "platform/text_file.h"
+#include "core/app_error.h"
+#include "core/text_file.h"
 
 #include <QSaveFile>
 

@@ -1,4 +1,4 @@
-#include "platform/editor_text.h"
+#include "widgets/editor_text.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/final_dot.h"
+#include "core/final_dot.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 
 /** The real dialogs: message boxes and the standard file dialogs. */
 class QtDialogs : public Dialogs {

@@ -1,8 +1,8 @@
-#include "platform/form.h"
+#include "widgets/form.h"
 
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/program_paths.h"
+#include "core/program_paths.h"
+#include "widgets/dialogs.h"
+#include "widgets/guard.h"
 
 #include <QEventLoop>
 

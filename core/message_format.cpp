@@ -1,6 +1,6 @@
-#include "platform/message_format.h"
+#include "core/message_format.h"
 
-#include "platform/app_error.h"
+#include "core/app_error.h"
 
 namespace {
 [[noreturn]] void badFormat(const QString& text) {

@@ -1,7 +1,7 @@
-#include "platform/text_file.h"
+#include "core/text_file.h"
 
-#include "platform/app_error.h"
-#include "platform/file_error.h"
+#include "core/app_error.h"
+#include "core/file_error.h"
 
 #include <QFile>
 #include <algorithm>

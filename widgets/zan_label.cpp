@@ -1,9 +1,9 @@
-#include "controls/zan_label.h"
+#include "widgets/zan_label.h"
 
-#include "controls/cursor_list.h"
-#include "platform/links.h"
-#include "platform/text_rules.h"
+#include "core/text_rules.h"
 #include "resources/pictures.h"
+#include "widgets/cursor_list.h"
+#include "widgets/links.h"
 
 #include <QMouseEvent>
 

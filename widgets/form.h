@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/environment.h"
+#include "widgets/environment.h"
 
 #include <QList>
 #include <QWidget>

@@ -16,7 +16,9 @@ inline QString trimmedControls(const QString& text) {
 }
 
 /** Only a to z become A to Z; every other character stays. */
-inline char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+inline char16_t asciiUpper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 
 inline QString asciiUpper(QString text) {
     for (QChar& c : text)

@@ -1,4 +1,4 @@
-#include "platform/desktop_links.h"
+#include "widgets/desktop_links.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The word-at-a-time searches against plain loops, over every length and position around the
 // word sizes, with neighbours that tempt the bit tricks (borrows, carries, high lanes).
 
-#include "platform/utf16_scan.h"
+#include "core/utf16_scan.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "platform/components.h"
+#include "widgets/components.h"
 
 #include <QFontDatabase>
 #include <QMimeData>

@@ -1,7 +1,7 @@
-#include "platform/guard.h"
+#include "widgets/guard.h"
 
-#include "platform/app_error.h"
-#include "platform/dialogs.h"
+#include "core/app_error.h"
+#include "widgets/dialogs.h"
 
 void runGuarded(Dialogs& dialogs, const QString& title, const std::function<void()>& handler) {
     QString message;

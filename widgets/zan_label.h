@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/components.h"
+#include "widgets/components.h"
 
 #include <QColor>
 #include <functional>

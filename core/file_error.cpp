@@ -1,6 +1,6 @@
-#include "platform/file_error.h"
+#include "core/file_error.h"
 
-#include "platform/app_error.h"
+#include "core/app_error.h"
 
 #include <QFileInfo>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "controls/cursor_list.h"
+#include "widgets/cursor_list.h"
 
 #include <QHash>
 

@@ -1,3 +1,0 @@
-#include "app/program_version.h"
-
-QString ProgramVersion;
