@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/zan_about2.h"
 #include "app/quelbrix_mw.h"
 #include "widgets/desktop_links.h"

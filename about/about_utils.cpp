@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/about_utils.h"
 
 #include "widgets/components.h"

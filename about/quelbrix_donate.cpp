@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/quelbrix_donate.h"
 
 #include "about/about_utils.h"

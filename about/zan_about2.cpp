@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/zan_about2.h"
 
 #include "about/about_utils.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/quelbrix_mw.h"
 
 #include <QGridLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The job both batch benchmarks time: INSERT statements from a generated CSV file, by Quelbrix

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelbrix-gen as a whole process against gawk doing the same job on the same 1,000,000-record
 // file, in the same run so that both see the same machine load; then the program's peak memory
 // on inputs from a few bytes to about a gigabyte, which stays flat because it streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generating INSERT statements from a large CSV file: the engine against a gawk script that does
 // the same job on the same file, run in the same process so that both see the same machine load.
 // The two outputs are compared byte for byte once before timing, so both really do the same work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Generate code!" clicked in the real window (offscreen) over 100,000 records in the memo,
 // against the bare cost of putting the same output into the output editor.
 #include "app/quelbrix_mw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/gen_arguments.h"
 
 #include "codegen/editor_lines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/gen_run.h"
 
 #include "codegen/editor_lines.h"

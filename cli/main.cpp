@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelbrix-gen: the window's code generation from the command line.
 
 #include "cli/gen_arguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codegen/editor_lines.h"
 
 #include "core/utf16_scan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codegen/expansion.h"
 
 #include "codegen/placeholders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codegen/messages.h"
 
 #include "codegen/placeholders.h"

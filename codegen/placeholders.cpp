@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codegen/placeholders.h"
 
 #include "core/text_rules.h"

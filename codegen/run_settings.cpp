@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codegen/run_settings.h"
 
 #include "core/ini_profile.h"

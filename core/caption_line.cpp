@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/caption_line.h"
 
 #include "core/text_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/final_dot.h"
 
 QString withFinalDot(const QString& message) {

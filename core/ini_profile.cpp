@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/ini_profile.h"
 
 #include "core/app_error.h"

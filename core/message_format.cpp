@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/message_format.h"
 
 #include "core/app_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "csv/csv_split.h"
 
 #include "core/utf16_scan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our own drawing of an ancient bronze charioteer: a standing figure in a long pleated robe,
 // a band around his head, his right arm stretched forward with the reins in his hand.
 #include "resources/pictures.h"

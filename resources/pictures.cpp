@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "resources/pictures.h"
 
 // The pictures live in a static library: make sure its resources are registered.

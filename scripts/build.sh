@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds one tree: scripts/build.sh DIR [extra cmake arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes a screenshot of the real program under Xvfb: scripts/screenshot.sh OUT.png [seconds]
 # The program runs from a copy in a temporary folder, so no options file lands in the build.
 set -euo pipefail

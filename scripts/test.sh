@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Quelbrix and runs every test: once in a normal build and
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/cursor_list.h"
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/desktop_links.h"
 
 #include <QDesktopServices>

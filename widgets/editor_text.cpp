@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/editor_text.h"
 
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/form.h"
 
 #include "core/program_paths.h"

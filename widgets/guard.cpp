@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/guard.h"
 
 #include "core/app_error.h"

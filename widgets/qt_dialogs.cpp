@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_dialogs.h"
 
 #include <QApplication>

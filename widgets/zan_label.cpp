@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/zan_label.h"
 
 #include "core/text_rules.h"

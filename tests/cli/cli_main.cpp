@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QProcess wants an application object; the tests need no event loop beyond its waits.
 
 #include <QCoreApplication>

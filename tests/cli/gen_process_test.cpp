@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built quelbrix-gen as a user runs it: examples, input and output streams, errors, exit
 // codes, files written whole or not at all, the progress display.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's parts in-process: settings from the options file, arguments, resolution,
 // the editor's line breaks, reading a descriptor, and the run's pieces.
 

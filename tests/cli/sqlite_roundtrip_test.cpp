@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real use: INSERT statements generated from a CSV file, run by SQLite, give back the CSV's
 // values one for one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "csv/csv_split.h"
 
 #include "qstring_printer.h"

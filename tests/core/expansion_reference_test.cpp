@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks RecordExpander against a slow, literal model of record expansion: the model does every
 // step the plain way (one replace-all over the whole block per template field, then the
 // find-and-replace rows), so any shortcut the expander takes has to give the same text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/ini_profile.h"
 
 #include "qstring_printer.h"

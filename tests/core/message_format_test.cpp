@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/app_error.h"
 #include "core/message_format.h"
 

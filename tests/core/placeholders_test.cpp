@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codegen/placeholders.h"
 
 #include "qstring_printer.h"

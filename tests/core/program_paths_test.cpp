@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/program_paths.h"
 
 #include "qstring_printer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/app_error.h"
 #include "core/text_file.h"
 #include "temp_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word-at-a-time searches against plain loops, over every length and position around the
 // word sizes, with neighbours that tempt the bit tricks (borrows, carries, high lanes).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/about_utils.h"
 #include "about/quelbrix_donate.h"
 #include "about/zan_about2.h"

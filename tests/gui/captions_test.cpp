@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/zan_about2.h"
 #include "core/caption_line.h"
 #include "fake_dialogs.h"

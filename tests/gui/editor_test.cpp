@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fake_dialogs.h"
 #include "widgets/editor_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/app_error.h"
 #include "fake_dialogs.h"
 #include "widgets/guard.h"

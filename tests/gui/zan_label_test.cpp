@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fake_links.h"
 #include "qstring_printer.h"
 #include "widgets/cursor_list.h"
