@@ -6,19 +6,11 @@
 #include "core/text_file.h"
 #include "core/text_rules.h"
 #include "csv/csv_split.h"
+#include "csv/separators.h"
 #include "widgets/editor_text.h"
 
 #include <QCollator>
 #include <algorithm>
-
-namespace {
-struct Correction {
-    char16_t character;
-    int item;
-    const char* name;
-};
-const Correction Corrections[] = {{u'\t', 0, "TAB"}, {u';', 1, "semicolon"}, {u',', 2, "comma"}};
-} // namespace
 
 void TForm1::ButtonExtractFieldNamesClick() {
     ResetFieldNameMenu();
@@ -37,13 +29,16 @@ void TForm1::ButtonExtractFieldNamesClick() {
                 showMessage(messageText(LabelErrNoFld));
                 return;
             }
-            for (const Correction& row : Corrections) {
-                if (separator == QChar(row.character) || !header.contains(QChar(row.character)))
+            // The box's items are also the corrections, tried in item order.
+            for (int item = 0; item < int(Separators.size()); ++item) {
+                const QChar candidate(Separators[item].character);
+                if (separator == candidate || !header.contains(candidate))
                     continue;
-                ComboBoxDelimiter->setCurrentIndex(row.item);
-                showMessage(messageText(LabelMsgCSVcorrected,
-                                        {SeparatorDisplayName(separator), lineBreak(),
-                                         QString::fromLatin1(row.name), lineBreak(), lineBreak()}));
+                ComboBoxDelimiter->setCurrentIndex(item);
+                showMessage(
+                    messageText(LabelMsgCSVcorrected,
+                                {SeparatorDisplayName(separator), lineBreak(),
+                                 QString(Separators[item].word), lineBreak(), lineBreak()}));
                 return;
             }
         }

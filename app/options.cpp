@@ -2,7 +2,7 @@
 #include "app/quelbrix_mw.h"
 
 #include "core/app_error.h"
-#include "core/ini_profile.h"
+#include "core/options_file.h"
 #include "core/program_paths.h"
 #include "core/text_file.h"
 #include "widgets/editor_text.h"
@@ -10,11 +10,6 @@
 #include <QSaveFile>
 
 namespace {
-
-const QString EditSection = QStringLiteral("Options_Edit");
-const QString CheckBoxSection = QStringLiteral("Options_Checkbox");
-const QString RadioSection = QStringLiteral("Options_Radiobutton");
-const QString ComboSection = QStringLiteral("OptionsCombobox");
 
 /**
  * Sets a radio button as a user's click would: selecting it deselects its siblings and runs its
@@ -39,21 +34,18 @@ QString unableToWrite(const QString& path) {
 } // namespace
 
 void TForm1::LoadOptions() {
-    const IniProfile ini(fileBesideProgram(environment().programFile, QStringLiteral(".ini")));
+    const OptionsFile options(fileBesideProgram(environment().programFile, QStringLiteral(".ini")));
     for (QObject* component : components()) {
         const QString name = component->objectName();
         if (auto* edit = qobject_cast<QLineEdit*>(component)) {
-            const QString value = ini.readString(EditSection, name, QString());
-            // Saved as \text\: whatever the two outer characters are, they are dropped.
-            if (!value.isEmpty())
-                edit->setText(value.mid(1, value.size() - 2));
+            if (const auto text = options.edit(name))
+                edit->setText(*text);
         } else if (auto* box = qobject_cast<QCheckBox*>(component)) {
-            box->setChecked(ini.readInteger(CheckBoxSection, name, box->isChecked() ? 1 : 0) != 0);
+            box->setChecked(options.checkBox(name).value_or(box->isChecked()));
         } else if (auto* radio = qobject_cast<QRadioButton*>(component)) {
-            setRadioSelected(radio,
-                             ini.readInteger(RadioSection, name, radio->isChecked() ? 1 : 0) != 0);
+            setRadioSelected(radio, options.radioButton(name).value_or(radio->isChecked()));
         } else if (auto* combo = qobject_cast<QComboBox*>(component)) {
-            const int index = ini.readInteger(ComboSection, name, 0);
+            const int index = options.comboBox(name).value_or(0);
             combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
         }
     }
@@ -68,23 +60,20 @@ void TForm1::LoadOptions() {
 void TForm1::SaveOptions() {
     const QString optionsFile =
         fileBesideProgram(environment().programFile, QStringLiteral(".ini"));
-    IniProfile ini(optionsFile);
+    OptionsFile options(optionsFile);
     for (const QObject* component : components()) {
         const QString name = component->objectName();
         if (const auto* edit = qobject_cast<const QLineEdit*>(component))
-            ini.writeString(EditSection, name,
-                            QLatin1Char('\\') + edit->text() + QLatin1Char('\\'));
+            options.setEdit(name, edit->text());
         else if (const auto* box = qobject_cast<const QCheckBox*>(component))
-            ini.writeString(CheckBoxSection, name,
-                            box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            options.setCheckBox(name, box->isChecked());
         else if (const auto* radio = qobject_cast<const QRadioButton*>(component))
-            ini.writeString(RadioSection, name,
-                            radio->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            options.setRadioButton(name, radio->isChecked());
         else if (const auto* combo = qobject_cast<const QComboBox*>(component))
-            ini.writeString(ComboSection, name, QString::number(combo->currentIndex()));
+            options.setComboBox(name, combo->currentIndex());
     }
     QStringList failures;
-    if (!ini.save())
+    if (!options.save())
         failures << unableToWrite(optionsFile);
 
     // The template is written whatever happened to the options: it is the user's work.

@@ -4,7 +4,7 @@
 #include "codegen/messages.h"
 #include "core/message_format.h"
 #include "core/program_paths.h"
-#include "csv/csv_split.h"
+#include "csv/separators.h"
 #include "resources/pictures.h"
 
 #include <QFileInfo>
@@ -42,8 +42,7 @@ void TForm1::createComponents() {
     Label1 = make<TLabel>("Label1", Panel2);
     Label1->setText(QStringLiteral("Records in CSV format (with field names as header line)"));
     ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
-    ComboBoxDelimiter->addItems(
-        {QStringLiteral("[TAB]"), QStringLiteral(";"), QStringLiteral(",")});
+    ComboBoxDelimiter->addItems(separatorItemTexts());
     Label3->setBuddy(ComboBoxDelimiter);
     RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
     RadioButtonMemo->setText(QStringLiteral("read from &memo below"));

@@ -4,14 +4,23 @@
 #include "codegen/editor_lines.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
-#include "core/ini_profile.h"
+#include "core/options_file.h"
 #include "core/program_paths.h"
 #include "core/text_file.h"
+#include "csv/separators.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 
 namespace {
+
+/** The separator words as the help and its errors list them: "tab, semicolon, comma". */
+QString separatorWords() {
+    QStringList words;
+    for (const SeparatorEntry& s : Separators)
+        words.append(QString(s.word).toLower());
+    return words.join(QLatin1String(", "));
+}
 
 constexpr std::size_t MaxReplaceRows = 3;
 
@@ -74,7 +83,7 @@ struct Parser {
         QStringLiteral("FILE")};
     QCommandLineOption separator{
         QStringLiteral("separator"),
-        QStringLiteral("CSV separator: tab, semicolon, comma or any single character."),
+        QStringLiteral("CSV separator: %1 or any single character.").arg(separatorWords()),
         QStringLiteral("SEP")};
     QCommandLineOption prefixSuffix{
         QStringLiteral("prefix-suffix"),
@@ -111,18 +120,12 @@ struct Parser {
 };
 
 QChar parseSeparator(const QString& value) {
-    const QString name = value.toLower();
-    if (name == QLatin1String("tab"))
-        return QChar(TabChar);
-    if (name == QLatin1String("semicolon"))
-        return QLatin1Char(';');
-    if (name == QLatin1String("comma"))
-        return QLatin1Char(',');
+    if (const auto named = separatorForWord(value))
+        return *named;
     if (value.size() == 1)
         return value.at(0);
-    throw UsageError(
-        QStringLiteral("--separator takes tab, semicolon, comma or a single character, not \"%1\"")
-            .arg(value));
+    throw UsageError(QStringLiteral("--separator takes %1 or a single character, not \"%2\"")
+                         .arg(separatorWords(), value));
 }
 
 QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& option) {
@@ -244,7 +247,7 @@ GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
         TextFileReader(optionsFile).close(); // the profile itself would take it for empty
 
     GenJob job;
-    job.settings = ApplyArguments(ReadRunSettings(IniProfile(optionsFile)), args);
+    job.settings = ApplyArguments(ReadRunSettings(OptionsFile(optionsFile)), args);
 
     QString templateFile = args.templateFile;
     if (templateFile.isEmpty()) {

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "codegen/expansion.h"
-#include "csv/csv_split.h"
+#include "csv/separators.h"
 
 #include <QChar>
 #include <QString>
 
-class IniProfile;
+class OptionsFile;
 
 /** The settings of a generation run that the window keeps in its options file. */
 struct RunSettings {
@@ -22,4 +22,4 @@ struct RunSettings {
  * missing, empty or (for a number) not a number keeps the window's default. The separator box
  * holds TAB, ";" and ","; any other index selects nothing, which means TAB.
  */
-RunSettings ReadRunSettings(const IniProfile& ini);
+RunSettings ReadRunSettings(const OptionsFile& options);

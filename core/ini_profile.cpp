@@ -5,6 +5,7 @@
 #include "core/text_file.h"
 
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 
@@ -42,21 +43,6 @@ std::optional<QStringView> entryKey(const QString& line) {
 }
 
 } // namespace
-
-std::optional<int> parseProfileInteger(const QString& text) {
-    const QString t = trimmedBlanks(text).toString();
-    bool ok = false;
-    int value = 0;
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        const QString digits = t.mid(2);
-        if (!digits.isEmpty() && !digits.startsWith(QLatin1Char('+')) &&
-            !digits.startsWith(QLatin1Char('-')))
-            value = int(digits.toUInt(&ok, 16));
-    } else {
-        value = t.toInt(&ok, 10);
-    }
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
 
 IniProfile::IniProfile(const QString& path) : m_path(path) {
     try {
@@ -102,10 +88,6 @@ QString IniProfile::readString(const QString& section, const QString& key,
         return fallback;
     const QString& text = m_lines.at(line);
     return trimmedBlanks(QStringView(text).mid(text.indexOf(QLatin1Char('=')) + 1)).toString();
-}
-
-int IniProfile::readInteger(const QString& section, const QString& key, int fallback) const {
-    return parseProfileInteger(readString(section, key, QString())).value_or(fallback);
 }
 
 void IniProfile::writeString(const QString& section, const QString& key, const QString& value) {

@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 /**
  * An INI file kept line by line: sections and keys are found without regard to case, blanks
@@ -17,13 +16,10 @@ public:
     explicit IniProfile(const QString& path);
 
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
-    /** A whole number: decimal, or hexadecimal after "0x"; anything else gives `fallback`. */
-    int readInteger(const QString& section, const QString& key, int fallback) const;
     void writeString(const QString& section, const QString& key, const QString& value);
 
     /** Writes the whole file (CR LF, UTF-8); false when it could not be written. */
     bool save() const;
-    const QStringList& lines() const { return m_lines; }
 
 private:
     /** Index of the section's header line, or -1. */
@@ -36,6 +32,3 @@ private:
     QString m_path;
     QStringList m_lines;
 };
-
-/** Parses a whole number as the options file stores it; nothing when it is not one. */
-std::optional<int> parseProfileInteger(const QString& text);

@@ -41,22 +41,3 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
     for (QStringView v : views)
         fields.append(v.toString());
 }
-
-QChar SelectedSeparator(const QString& displayedText) {
-    if (displayedText.isEmpty() || displayedText == QLatin1String("[TAB]"))
-        return QChar(TabChar);
-    return displayedText.at(0);
-}
-
-QString SeparatorDisplayName(QChar sep) {
-    switch (sep.unicode()) {
-    case TabChar:
-        return QStringLiteral("[TAB]");
-    case u';':
-        return QStringLiteral("semicolon");
-    case u',':
-        return QStringLiteral("comma");
-    default:
-        return QString(sep);
-    }
-}

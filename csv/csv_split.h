@@ -17,11 +17,3 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep);
 
 /** The same cut as SplitCsvLine, as views into `line` (for the hot path of a run). */
 void SplitCsvLineViews(QStringView line, std::vector<QStringView>& fields, QChar sep);
-
-/** The separator for the text the separator box shows: "[TAB]" (or nothing) is TAB. */
-QChar SelectedSeparator(const QString& displayedText);
-
-/** The separator's name in messages: "[TAB]", "semicolon", "comma", or the character itself. */
-QString SeparatorDisplayName(QChar sep);
-
-inline constexpr char16_t TabChar = u'\t';

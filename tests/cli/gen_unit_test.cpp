@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The command line's parts in-process: settings from the options file, arguments, resolution,
-// the editor's line breaks, reading a descriptor, and the run's pieces.
+// The command line's parts in-process: arguments, resolution and the run's pieces.
 
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
-#include "codegen/editor_lines.h"
-#include "core/ini_profile.h"
 #include "core/text_file.h"
 
 #include "core/temp_dir.h"
@@ -16,88 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString Tab = QStringLiteral("\t");
-
-// ---------------------------------------------------------------- settings from the options file
-
-struct SettingsCase {
-    const char* name;
-    QByteArray ini;
-    std::function<void(RunSettings&)> expect; // applied to the defaults
-};
-
-TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
-    const SettingsCase cases[] = {
-        {"no file content", "", [](RunSettings&) {}},
-        {"the window's first save",
-         "[OptionsCombobox]\r\nComboBoxDelimiter=0\r\n[Options_Edit]\r\nEditPrefixSuffix=\\@@\\\r\n"
-         "EditFind1=\\'NULL'\\\r\nEditReplace1=\\NULL\\\r\nEditFind2=\\\\\r\nEditReplace2=\\\\\r\n"
-         "[Options_Checkbox]\r\nCheckBoxTemplateComment=1\r\nCheckBoxQuotes=1\r\nCheckBoxCRLF=0\r\n"
-         "CheckBoxReplace1=1\r\nCheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\n",
-         [](RunSettings&) {}},
-        {"everything changed",
-         "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n[Options_Edit]\r\nEditPrefixSuffix=\\##\\\r\n"
-         "EditFind1=\\x\\\r\nEditReplace1=\\\\\r\nEditFind3=\\\"\"\\\r\nEditReplace3=\\&quot;\\\r\n"
-         "[Options_Checkbox]\r\nCheckBoxTemplateComment=0\r\nCheckBoxQuotes=0\r\nCheckBoxCRLF=1\r\n"
-         "CheckBoxReplace1=0\r\nCheckBoxReplace3=1\r\n",
-         [](RunSettings& s) {
-             s.separator = QLatin1Char(',');
-             s.prefixSuffix = QStringLiteral("##");
-             s.templateComment = false;
-             s.expansion.doubleQuotes = false;
-             s.expansion.emptyLineAfter = true;
-             s.expansion.rows[0] = {false, QStringLiteral("x"), QString()};
-             s.expansion.rows[2] = {true, QStringLiteral("\"\""), QStringLiteral("&quot;")};
-         }},
-        {"names in any case, blanks around values, hex numbers",
-         "[optionscombobox]\r\n  comboboxdelimiter = 0x1 \r\n[OPTIONS_EDIT]\r\n"
-         "editprefixsuffix=  \\%\\  \r\n[options_checkbox]\r\ncheckboxquotes= 0\r\n",
-         [](RunSettings& s) {
-             s.separator = QLatin1Char(';');
-             s.prefixSuffix = QStringLiteral("%");
-             s.expansion.doubleQuotes = false;
-         }},
-        {"a separator the box does not hold selects nothing: TAB",
-         "[OptionsCombobox]\r\nComboBoxDelimiter=3\r\n", [](RunSettings&) {}},
-        {"a negative separator index too", "[OptionsCombobox]\r\nComboBoxDelimiter=-1\r\n",
-         [](RunSettings&) {}},
-        {"non-numbers count as missing",
-         "[OptionsCombobox]\r\nComboBoxDelimiter=one\r\n[Options_Checkbox]\r\n"
-         "CheckBoxTemplateComment=no\r\nCheckBoxReplace2=1x\r\n",
-         [](RunSettings&) {}},
-        {"any number but 0 ticks a box", "[Options_Checkbox]\r\nCheckBoxCRLF=-5\r\n",
-         [](RunSettings& s) { s.expansion.emptyLineAfter = true; }},
-        {"an empty value keeps the default, two characters give an empty text",
-         "[Options_Edit]\r\nEditPrefixSuffix=\r\nEditFind1=\\\\\r\n",
-         [](RunSettings& s) { s.expansion.rows[0].find.clear(); }},
-        {"one character gives an empty text", "[Options_Edit]\r\nEditPrefixSuffix=x\r\n",
-         [](RunSettings& s) { s.prefixSuffix.clear(); }},
-        {"the outer characters are dropped whatever they are",
-         "[Options_Edit]\r\nEditReplace1=<null>\r\n",
-         [](RunSettings& s) { s.expansion.rows[0].replace = QStringLiteral("null"); }},
-        {"other sections do not count", "[Elsewhere]\r\nComboBoxDelimiter=1\r\n",
-         [](RunSettings&) {}},
-    };
-    TempDir dir;
-    for (const SettingsCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunSettings expected;
-        c.expect(expected);
-        const RunSettings s =
-            ReadRunSettings(IniProfile(dir.write(QStringLiteral("q.ini"), c.ini)));
-        EXPECT_EQ(s.separator, expected.separator);
-        EXPECT_EQ(s.prefixSuffix, expected.prefixSuffix);
-        EXPECT_EQ(s.templateComment, expected.templateComment);
-        EXPECT_EQ(s.expansion.doubleQuotes, expected.expansion.doubleQuotes);
-        EXPECT_EQ(s.expansion.emptyLineAfter, expected.expansion.emptyLineAfter);
-        for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(s.expansion.rows[i].enabled, expected.expansion.rows[i].enabled) << i;
-            EXPECT_EQ(s.expansion.rows[i].find, expected.expansion.rows[i].find) << i;
-            EXPECT_EQ(s.expansion.rows[i].replace, expected.expansion.rows[i].replace) << i;
-        }
-    }
-}
 
 // ---------------------------------------------------------------- arguments
 
@@ -312,86 +227,6 @@ TEST(ResolveJobTest, Errors) {
                   ResolveJob(parse({"--template", tpl, "--prefix-suffix", "@"}), program);
               }),
               QStringLiteral("(no error)"));
-}
-
-// ---------------------------------------------------------------- the editor's line breaks
-
-TEST(EditorLinesTest, BreaksWhereThePlainTextEditorDoes) {
-    const std::pair<const char16_t*, QStringList> cases[] = {
-        {u"", {""}},
-        {u"a", {"a"}},
-        {u"a\r\n", {"a", ""}},
-        {u"a\r\r\nb", {"a", "", "b"}},
-        {u"\n\r", {"", "", ""}},
-        {u"a\u2029b\uFDD0c\uFDD1d", {"a", "b", "c", "d"}},
-        {u"a\u2028b\u00A0\tc", {QString::fromUtf16(u"a\u2028b\u00A0\tc")}},
-    };
-    for (const auto& [text, lines] : cases)
-        EXPECT_EQ(EditorLines(QString::fromUtf16(text)), lines);
-}
-
-TEST(EditorLinesTest, SavedOutputHasOnlyCrLfBreaks) {
-    // The output goes to the editor with CR LF made LF; the editor's lines are saved with CR LF.
-    const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"", u""},
-        {u"a\r\nb\r\n", u"a\r\nb\r\n"},
-        {u"a\rb\r\n", u"a\r\nb\r\n"},
-        {u"a\nb\r\n", u"a\r\nb\r\n"},
-        {u"x\r\r\n", u"x\r\n"},
-        {u"x\r\r\r\n", u"x\r\n\r\n"},
-        {u"x\r\n\n", u"x\r\n\r\n"},
-        {u"a\u2029b\r\n", u"a\r\nb\r\n"},
-        {u"a\uFDD0b\uFDD1c", u"a\r\nb\r\nc"},
-        {u"a\u2028b\r\n", u"a\u2028b\r\n"},
-    };
-    for (const auto& [output, saved] : cases) {
-        const QString text = QString::fromUtf16(output);
-        EXPECT_EQ(EditorSavedText(text), QString::fromUtf16(saved));
-        EXPECT_EQ(HasOnlyCrLfBreaks(text), text == QString::fromUtf16(saved));
-    }
-}
-
-// ---------------------------------------------------------------- reading a descriptor
-
-QStringList readAll(TextFileReader& reader) {
-    QStringList lines;
-    while (!reader.atEnd())
-        lines << reader.readLine();
-    return lines;
-}
-
-TEST(TextFileReaderDescriptorTest, ReadsAPipeAndLeavesItOpen) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const QByteArray bytes = "ID;N\r\n1;Z\xC3\xBCrich\r\n2;Z\xFCrich\r\n";
-    ASSERT_EQ(::write(fds[1], bytes.constData(), bytes.size()), bytes.size());
-    ::close(fds[1]);
-    {
-        TextFileReader reader(fds[0], QStringLiteral("-"));
-        EXPECT_EQ(reader.sourceSize(), -1);
-        // A pipe is read once: each line decides its encoding.
-        EXPECT_EQ(readAll(reader), (QStringList{"ID;N", QString::fromUtf8("1;Zürich"),
-                                                QString::fromUtf8("2;Zürich")}));
-        EXPECT_EQ(reader.bytesRead(), bytes.size());
-    }
-    char c;
-    EXPECT_EQ(::read(fds[0], &c, 1), 0); // still open: at its end, not closed
-    ::close(fds[0]);
-}
-
-TEST(TextFileReaderDescriptorTest, ARegularFileIsReadFromWhereTheDescriptorStands) {
-    TempDir dir;
-    const QString path = dir.write(QStringLiteral("f.csv"), "skip\nZ\xFCrich\nb\n");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const int fd = file.handle();
-    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
-    TextFileReader reader(fd, QStringLiteral("-"));
-    EXPECT_EQ(reader.sourceSize(), 9);
-    // The whole rest is Windows-1252, so every line is.
-    EXPECT_EQ(readAll(reader), (QStringList{QString::fromUtf8("Zürich"), "b"}));
-    EXPECT_EQ(reader.bytesRead(), 9);
-    EXPECT_THROW(TextFileReader(-1, QStringLiteral("-")), FileError);
 }
 
 // ---------------------------------------------------------------- the run's pieces

@@ -36,20 +36,4 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{u"a;b;;", u'\t', {"a;b;;"}}, SplitCase{u"a,b,c", u';', {"a,b,c"}},
                     SplitCase{u"1\t\"x\ty\"\t\xe9", u'\t', {"1", "x\ty", QString(QChar(0xe9))}}));
 
-TEST(SelectedSeparatorTest, TabItemOrFirstCharacter) {
-    EXPECT_EQ(SelectedSeparator(QStringLiteral("[TAB]")), QChar(u'\t'));
-    EXPECT_EQ(SelectedSeparator(QStringLiteral(";")), QChar(u';'));
-    EXPECT_EQ(SelectedSeparator(QStringLiteral(",")), QChar(u','));
-    EXPECT_EQ(SelectedSeparator(QStringLiteral("[tab]")), QChar(u'['));
-    // No selection: the first item's separator.
-    EXPECT_EQ(SelectedSeparator(QString()), QChar(u'\t'));
-}
-
-TEST(SeparatorDisplayNameTest, NamesForMessages) {
-    EXPECT_EQ(SeparatorDisplayName(u'\t'), QStringLiteral("[TAB]"));
-    EXPECT_EQ(SeparatorDisplayName(u';'), QStringLiteral("semicolon"));
-    EXPECT_EQ(SeparatorDisplayName(u','), QStringLiteral("comma"));
-    EXPECT_EQ(SeparatorDisplayName(u'|'), QStringLiteral("|"));
-}
-
 } // namespace

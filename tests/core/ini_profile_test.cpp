@@ -10,11 +10,8 @@ namespace {
 
 TEST(IniProfileTest, ReadsWithoutRegardToCaseAndBlanks) {
     TempDir dir;
-    const QString path =
-        dir.write(QStringLiteral("q.ini"),
-                  "; comment\r\n[Options_Edit]\r\n  EditQuote =  \\'\\  \r\n"
-                  "[options_checkbox]\r\ncheckboxquotes=0\r\nHex=0x1F\r\nBad=12abc\r\n"
-                  "Neg=-1\r\nEmpty=\r\n");
+    const QString path = dir.write(QStringLiteral("q.ini"),
+                                   "; comment\r\n[Options_Edit]\r\n  EditQuote =  \\'\\  \r\n");
     const IniProfile ini(path);
     EXPECT_EQ(ini.readString(QStringLiteral("OPTIONS_EDIT"), QStringLiteral("editquote"),
                              QStringLiteral("-")),
@@ -22,13 +19,6 @@ TEST(IniProfileTest, ReadsWithoutRegardToCaseAndBlanks) {
     EXPECT_EQ(ini.readString(QStringLiteral("Options_Edit"), QStringLiteral("Missing"),
                              QStringLiteral("-")),
               QStringLiteral("-"));
-    EXPECT_EQ(
-        ini.readInteger(QStringLiteral("Options_Checkbox"), QStringLiteral("CheckBoxQuotes"), 7),
-        0);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Options_Checkbox"), QStringLiteral("Hex"), 7), 31);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Options_Checkbox"), QStringLiteral("Bad"), 7), 7);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Options_Checkbox"), QStringLiteral("Neg"), 7), -1);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Options_Checkbox"), QStringLiteral("Empty"), 7), 7);
     // LF line ends read as well.
     const IniProfile lf(dir.write(QStringLiteral("lf.ini"), "[A]\nk=v\n"));
     EXPECT_EQ(lf.readString(QStringLiteral("a"), QStringLiteral("K"), QString()),

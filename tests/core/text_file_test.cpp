@@ -5,6 +5,7 @@
 
 #include "qstring_printer.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -139,6 +140,47 @@ TEST(TextFileWriterTest, CreateErrorsCarryShortMessages) {
                   w.close();
               }),
               QStringLiteral("Disk full"));
+}
+
+QStringList readAll(TextFileReader& reader) {
+    QStringList lines;
+    while (!reader.atEnd())
+        lines << reader.readLine();
+    return lines;
+}
+
+TEST(TextFileReaderDescriptorTest, ReadsAPipeAndLeavesItOpen) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const QByteArray bytes = "ID;N\r\n1;Z\xC3\xBCrich\r\n2;Z\xFCrich\r\n";
+    ASSERT_EQ(::write(fds[1], bytes.constData(), bytes.size()), bytes.size());
+    ::close(fds[1]);
+    {
+        TextFileReader reader(fds[0], QStringLiteral("-"));
+        EXPECT_EQ(reader.sourceSize(), -1);
+        // A pipe is read once: each line decides its encoding.
+        EXPECT_EQ(readAll(reader), (QStringList{"ID;N", QString::fromUtf8("1;Zürich"),
+                                                QString::fromUtf8("2;Zürich")}));
+        EXPECT_EQ(reader.bytesRead(), bytes.size());
+    }
+    char c;
+    EXPECT_EQ(::read(fds[0], &c, 1), 0); // still open: at its end, not closed
+    ::close(fds[0]);
+}
+
+TEST(TextFileReaderDescriptorTest, ARegularFileIsReadFromWhereTheDescriptorStands) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("f.csv"), "skip\nZ\xFCrich\nb\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int fd = file.handle();
+    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+    TextFileReader reader(fd, QStringLiteral("-"));
+    EXPECT_EQ(reader.sourceSize(), 9);
+    // The whole rest is Windows-1252, so every line is.
+    EXPECT_EQ(readAll(reader), (QStringList{QString::fromUtf8("Zürich"), "b"}));
+    EXPECT_EQ(reader.bytesRead(), 9);
+    EXPECT_THROW(TextFileReader(-1, QStringLiteral("-")), FileError);
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#include "core/options_file.h"
+
+namespace {
+
+// The combo box's section has no underscore: files written so far spell it that way.
+const QString EditSection = QStringLiteral("Options_Edit");
+const QString CheckBoxSection = QStringLiteral("Options_Checkbox");
+const QString RadioButtonSection = QStringLiteral("Options_Radiobutton");
+const QString ComboBoxSection = QStringLiteral("OptionsCombobox");
+
+QString flagText(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+std::optional<int> parseOptionNumber(const QString& t) {
+    bool ok = false;
+    int value = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = t.mid(2);
+        if (!digits.isEmpty() && !digits.startsWith(QLatin1Char('+')) &&
+            !digits.startsWith(QLatin1Char('-')))
+            value = int(digits.toUInt(&ok, 16));
+    } else {
+        value = t.toInt(&ok, 10);
+    }
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+OptionsFile::OptionsFile(const QString& path) : m_ini(path) {}
+
+std::optional<QString> OptionsFile::edit(const QString& name) const {
+    const QString value = m_ini.readString(EditSection, name, QString());
+    if (value.isEmpty())
+        return std::nullopt;
+    return value.mid(1, value.size() - 2);
+}
+
+std::optional<int> OptionsFile::number(const QString& section, const QString& name) const {
+    return parseOptionNumber(m_ini.readString(section, name, QString()));
+}
+
+std::optional<bool> OptionsFile::checkBox(const QString& name) const {
+    const auto n = number(CheckBoxSection, name);
+    return n ? std::optional<bool>(*n != 0) : std::nullopt;
+}
+
+std::optional<bool> OptionsFile::radioButton(const QString& name) const {
+    const auto n = number(RadioButtonSection, name);
+    return n ? std::optional<bool>(*n != 0) : std::nullopt;
+}
+
+std::optional<int> OptionsFile::comboBox(const QString& name) const {
+    return number(ComboBoxSection, name);
+}
+
+void OptionsFile::setEdit(const QString& name, const QString& text) {
+    m_ini.writeString(EditSection, name, QLatin1Char('\\') + text + QLatin1Char('\\'));
+}
+
+void OptionsFile::setCheckBox(const QString& name, bool checked) {
+    m_ini.writeString(CheckBoxSection, name, flagText(checked));
+}
+
+void OptionsFile::setRadioButton(const QString& name, bool selected) {
+    m_ini.writeString(RadioButtonSection, name, flagText(selected));
+}
+
+void OptionsFile::setComboBox(const QString& name, int index) {
+    m_ini.writeString(ComboBoxSection, name, QString::number(index));
+}
+
+bool OptionsFile::save() const {
+    return m_ini.save();
+}

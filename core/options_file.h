@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/ini_profile.h"
+
+#include <QString>
+#include <optional>
+
+/**
+ * The window's options file: one section per kind of control, each entry keyed by the control's
+ * name. An edit's text is stored between two backslashes, a check box or radio button as "1" or
+ * "0", a combo box as its item index ("-1" for none). A read gives nothing for an entry that is
+ * missing or not of its form, so the reader keeps its own default. Unknown lines stay as they are.
+ */
+class OptionsFile {
+public:
+    /** Reads `path`; a missing or unreadable file has no entries. */
+    explicit OptionsFile(const QString& path);
+
+    /** The edit's text: the stored value less its two outer characters, whatever they are. */
+    std::optional<QString> edit(const QString& name) const;
+    /** Any whole number other than 0 means ticked. */
+    std::optional<bool> checkBox(const QString& name) const;
+    /** Any whole number other than 0 means selected. */
+    std::optional<bool> radioButton(const QString& name) const;
+    /** The stored item index as it is, also when the box has no such item. */
+    std::optional<int> comboBox(const QString& name) const;
+
+    void setEdit(const QString& name, const QString& text);
+    void setCheckBox(const QString& name, bool checked);
+    void setRadioButton(const QString& name, bool selected);
+    void setComboBox(const QString& name, int index);
+
+    /** Writes the whole file; false when it could not be written (the old file then stays). */
+    bool save() const;
+
+private:
+    std::optional<int> number(const QString& section, const QString& name) const;
+
+    IniProfile m_ini;
+};
+
+/** A whole number as the options file stores it: decimal, or hexadecimal after "0x". */
+std::optional<int> parseOptionNumber(const QString& text);

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/editor_lines.h"
+
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EditorLinesTest, BreaksWhereThePlainTextEditorDoes) {
+    const std::pair<const char16_t*, QStringList> cases[] = {
+        {u"", {""}},
+        {u"a", {"a"}},
+        {u"a\r\n", {"a", ""}},
+        {u"a\r\r\nb", {"a", "", "b"}},
+        {u"\n\r", {"", "", ""}},
+        {u"a\u2029b\uFDD0c\uFDD1d", {"a", "b", "c", "d"}},
+        {u"a\u2028b\u00A0\tc", {QString::fromUtf16(u"a\u2028b\u00A0\tc")}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(EditorLines(QString::fromUtf16(text)), lines);
+}
+
+TEST(EditorLinesTest, SavedOutputHasOnlyCrLfBreaks) {
+    // The output goes to the editor with CR LF made LF; the editor's lines are saved with CR LF.
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"", u""},
+        {u"a\r\nb\r\n", u"a\r\nb\r\n"},
+        {u"a\rb\r\n", u"a\r\nb\r\n"},
+        {u"a\nb\r\n", u"a\r\nb\r\n"},
+        {u"x\r\r\n", u"x\r\n"},
+        {u"x\r\r\r\n", u"x\r\n\r\n"},
+        {u"x\r\n\n", u"x\r\n\r\n"},
+        {u"a\u2029b\r\n", u"a\r\nb\r\n"},
+        {u"a\uFDD0b\uFDD1c", u"a\r\nb\r\nc"},
+        {u"a\u2028b\r\n", u"a\u2028b\r\n"},
+    };
+    for (const auto& [output, saved] : cases) {
+        const QString text = QString::fromUtf16(output);
+        EXPECT_EQ(EditorSavedText(text), QString::fromUtf16(saved));
+        EXPECT_EQ(HasOnlyCrLfBreaks(text), text == QString::fromUtf16(saved));
+    }
+}
+
+} // namespace
