@@ -2,8 +2,9 @@
 #include "app/quelbrix_mw.h"
 
 #include "core/caption_line.h"
-#include "core/program_paths.h"
 #include "core/text_file.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -98,9 +99,19 @@ void TForm1::LoadCaptions(const QString& fileName) {
 }
 
 void TForm1::ButtonSaveCaptionsClick() {
-    SaveCaptions(fileBesideProgram(environment().programFile, QStringLiteral(".en")));
+    const SettingsPlace place = settingsPlace();
+    place.prepare();
+    SaveCaptions(place.file(QStringLiteral(".en")));
 }
 
 void TForm1::ButtonLoadCaptionsClick() {
-    LoadCaptions(fileBesideProgram(environment().programFile, QStringLiteral(".de")));
+    const QStringList files =
+        settingsPlace().captionFiles({QStringLiteral(".de")}, QStringLiteral("de"));
+    for (const QString& file : files) {
+        if (QFileInfo::exists(file)) {
+            LoadCaptions(file);
+            return;
+        }
+    }
+    LoadCaptions(files.constFirst()); // reports the missing file
 }

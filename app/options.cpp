@@ -3,7 +3,6 @@
 
 #include "core/app_error.h"
 #include "core/options_file.h"
-#include "core/program_paths.h"
 #include "core/text_file.h"
 #include "widgets/editor_text.h"
 
@@ -34,7 +33,8 @@ QString unableToWrite(const QString& path) {
 } // namespace
 
 void TForm1::LoadOptions() {
-    const OptionsFile options(fileBesideProgram(environment().programFile, QStringLiteral(".ini")));
+    const SettingsPlace place = settingsPlace();
+    const OptionsFile options(place.file(QStringLiteral(".ini")));
     for (QObject* component : components()) {
         const QString name = component->objectName();
         if (auto* edit = qobject_cast<QLineEdit*>(component)) {
@@ -50,16 +50,17 @@ void TForm1::LoadOptions() {
         }
     }
     try {
-        RichEditCodeTemplate->setPlainText(TextFileReader::readWholeText(
-            fileBesideProgram(environment().programFile, QStringLiteral(".tpl"))));
+        RichEditCodeTemplate->setPlainText(
+            TextFileReader::readWholeText(place.file(QStringLiteral(".tpl"))));
     } catch (const FileError&) {
         // No template saved yet, or not readable: the editor keeps its text.
     }
 }
 
 void TForm1::SaveOptions() {
-    const QString optionsFile =
-        fileBesideProgram(environment().programFile, QStringLiteral(".ini"));
+    const SettingsPlace place = settingsPlace();
+    place.prepare(); // a failure shows as the files' own write errors
+    const QString optionsFile = place.file(QStringLiteral(".ini"));
     OptionsFile options(optionsFile);
     for (const QObject* component : components()) {
         const QString name = component->objectName();
@@ -77,8 +78,7 @@ void TForm1::SaveOptions() {
         failures << unableToWrite(optionsFile);
 
     // The template is written whatever happened to the options: it is the user's work.
-    const QString templateFile =
-        fileBesideProgram(environment().programFile, QStringLiteral(".tpl"));
+    const QString templateFile = place.file(QStringLiteral(".tpl"));
     const QByteArray bytes = editorText(RichEditCodeTemplate, QStringLiteral("\r\n")).toUtf8();
     QSaveFile file(templateFile);
     if (!(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))

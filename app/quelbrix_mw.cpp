@@ -3,13 +3,13 @@
 
 #include "codegen/messages.h"
 #include "core/message_format.h"
-#include "core/program_paths.h"
 #include "csv/separators.h"
 #include "resources/pictures.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QScreen>
 
 TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
@@ -248,9 +248,10 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormShow() {
-    const QString programFile = environment().programFile;
-    for (const char* extension : {".de", ".en"}) {
-        const QString captionFile = fileBesideProgram(programFile, QLatin1String(extension));
+    // The user's own caption files first; else the installed one for the user's language.
+    const QStringList captionFiles = settingsPlace().captionFiles(
+        {QStringLiteral(".de"), QStringLiteral(".en")}, QLocale().name().section(u'_', 0, 0));
+    for (const QString& captionFile : captionFiles) {
         if (QFileInfo::exists(captionFile)) {
             LoadCaptions(captionFile);
             return;

@@ -51,8 +51,10 @@ const char Description[] =
     "Writes code from CSV records: the template is expanded once per record, each @@FIELD@@\n"
     "(with the placeholder prefix/suffix) replaced by the record's value of FIELD.\n"
     "\n"
-    "The settings and the template are those of the window: Quelbrix.ini and Quelbrix.tpl in\n"
-    "the folder of this program. The options below change single settings for one run.\n"
+    "The settings and the template are those of the window, Quelbrix.ini and Quelbrix.tpl:\n"
+    "beside this program when either lies there or its folder is writable (and the program is\n"
+    "not installed), else in the user's configuration folder ($XDG_CONFIG_HOME/Quelbrix,\n"
+    "normally ~/.config/Quelbrix). The options below change single settings for one run.\n"
     "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\";\n"
     "the first line holds the field names. The code goes to standard output (or FILE), in\n"
     "UTF-8 with CR LF line ends, exactly as the window's \"Save code...\" writes it.\n"
@@ -75,11 +77,11 @@ struct Parser {
                               QStringLiteral("FILE")};
     QCommandLineOption options{QStringLiteral("options"),
                                QStringLiteral("Read the settings from FILE instead of "
-                                              "Quelbrix.ini beside the program."),
+                                              "the window's Quelbrix.ini."),
                                QStringLiteral("FILE")};
     QCommandLineOption templ{
         QStringLiteral("template"),
-        QStringLiteral("Read the template from FILE instead of Quelbrix.tpl beside the program."),
+        QStringLiteral("Read the template from FILE instead of the window's Quelbrix.tpl."),
         QStringLiteral("FILE")};
     QCommandLineOption separator{
         QStringLiteral("separator"),
@@ -207,12 +209,15 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
     return args;
 }
 
-QString GenHelpText() {
+QString GenHelpText(const QString& programFile) {
     Parser p;
     QString text = p.parser.helpText();
     // The parser names the program by the path it was started with.
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-    return QStringLiteral("Usage: quelbrix-gen [options] [CSV-FILE]") + text.mid(firstLineEnd);
+    return QStringLiteral("Usage: quelbrix-gen [options] [CSV-FILE]") + text.mid(firstLineEnd) +
+           QStringLiteral("\nSettings are read from: %1\nThe template is read from: %2\n")
+               .arg(WindowSettingsFile(programFile, QStringLiteral(".ini")),
+                    WindowSettingsFile(programFile, QStringLiteral(".tpl")));
 }
 
 RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
@@ -234,15 +239,15 @@ RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
     return settings;
 }
 
-QString WindowFileBeside(const QString& programFile, const QString& extension) {
-    return fileBesideProgram(QFileInfo(programFile).absolutePath() + QStringLiteral("/Quelbrix"),
-                             extension);
+QString WindowSettingsFile(const QString& programFile, const QString& extension) {
+    return SettingsPlace(QFileInfo(programFile).absolutePath() + QStringLiteral("/Quelbrix"))
+        .file(extension);
 }
 
 GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
     QString optionsFile = args.optionsFile;
     if (optionsFile.isEmpty())
-        optionsFile = WindowFileBeside(programFile, QStringLiteral(".ini"));
+        optionsFile = WindowSettingsFile(programFile, QStringLiteral(".ini"));
     else
         TextFileReader(optionsFile).close(); // the profile itself would take it for empty
 
@@ -251,11 +256,11 @@ GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
 
     QString templateFile = args.templateFile;
     if (templateFile.isEmpty()) {
-        templateFile = WindowFileBeside(programFile, QStringLiteral(".tpl"));
+        templateFile = WindowSettingsFile(programFile, QStringLiteral(".tpl"));
         // The window saves its template when it closes: without one it was never used here.
         if (!QFileInfo::exists(templateFile))
-            throw AppError(QStringLiteral("No template: none saved by the window beside the "
-                                          "program (%1); give one with --template FILE")
+            throw AppError(QStringLiteral("No template: none saved by the window (%1); give "
+                                          "one with --template FILE")
                                .arg(templateFile));
     }
     job.templateText = TemplateText(EditorLines(TextFileReader::readWholeText(templateFile)));

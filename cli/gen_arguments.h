@@ -22,8 +22,8 @@ struct GenArguments {
     bool version = false;
     QString input;        ///< empty or "-": standard input
     QString output;       ///< empty or "-": standard output
-    QString optionsFile;  ///< empty: the window's options file beside the program
-    QString templateFile; ///< empty: the window's template file beside the program
+    QString optionsFile;  ///< empty: the window's options file
+    QString templateFile; ///< empty: the window's template file
 
     // Single settings that override the options file.
     std::optional<QChar> separator;
@@ -42,8 +42,8 @@ struct GenArguments {
  */
 GenArguments ParseGenArguments(const QStringList& arguments);
 
-/** The text of --help. */
-QString GenHelpText();
+/** The text of --help, ending with where the program `programFile` reads the settings. */
+QString GenHelpText(const QString& programFile);
 
 /** `settings` with the single settings of the command line applied. */
 RunSettings ApplyArguments(RunSettings settings, const GenArguments& args);
@@ -55,15 +55,16 @@ struct GenJob {
 };
 
 /**
- * The window's options file and template file for the program `programFile`: named after the
- * window's program "Quelbrix" in the same folder, with `extension` (".ini", ".tpl").
+ * The window's options file and template file (`extension` ".ini", ".tpl") for the program
+ * `programFile`: those of the window's program "Quelbrix" in the same folder, found as the
+ * window finds them (beside it, or in the user's configuration folder).
  */
-QString WindowFileBeside(const QString& programFile, const QString& extension);
+QString WindowSettingsFile(const QString& programFile, const QString& extension);
 
 /**
  * The settings and template of a run: the options file and template file (those given, else
- * the window's beside `programFile`), then the command line's single settings. A missing options
- * file beside the program means the window's defaults; files given on the command line must be
+ * the window's for `programFile`), then the command line's single settings. A missing window's
+ * options file means the window's defaults; files given on the command line must be
  * readable. Throws AppError: FileError for files, the window's message for an empty
  * prefix/suffix.
  */

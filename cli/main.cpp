@@ -69,7 +69,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (args.help) {
-        std::fputs(GenHelpText().toUtf8().constData(), stdout);
+        std::fputs(GenHelpText(QCoreApplication::applicationFilePath()).toUtf8().constData(),
+                   stdout);
         return 0;
     }
     if (args.version) {

@@ -8,8 +8,11 @@ class Links;
 
 /** What a window takes from its surroundings, so tests can point it elsewhere. */
 struct Environment {
-    /** Full path of the program file; the options, template and caption files lie beside it. */
+    /** Full path of the program file; the options, template and caption files are named after it.
+     */
     QString programFile;
     Dialogs* dialogs = nullptr;
     Links* links = nullptr;
+    /** Where the settings go when they cannot stay beside the program; empty: the user's. */
+    QString configFolder;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/program_paths.h"
 #include "widgets/environment.h"
 
 #include <QList>
@@ -21,6 +22,10 @@ public:
 
     const QList<QObject*>& components() const { return m_components; }
     const Environment& environment() const { return m_env; }
+    /** Where this program's options, template and caption files live. */
+    SettingsPlace settingsPlace() const {
+        return SettingsPlace(m_env.programFile, m_env.configFolder);
+    }
     /** The title of every message box: derived from the program file's name. */
     QString applicationTitle() const;
 

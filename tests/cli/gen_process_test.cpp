@@ -269,6 +269,38 @@ TEST(GenProcessTest, TheWindowsFilesBesideTheProgramAreTheDefaults) {
     EXPECT_TRUE(missing.err.startsWith("quelbrix-gen: No template:")) << missing.err.toStdString();
 }
 
+TEST(GenProcessTest, InstalledItReadsTheWindowsFilesInTheUsersConfigurationFolder) {
+    // An installed layout: share/quelbrix beside bin, so nothing is kept beside the program.
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("usr/bin"))) &&
+                QDir().mkpath(dir.path(QStringLiteral("usr/share/quelbrix"))) &&
+                QDir().mkpath(dir.path(QStringLiteral("xdg/Quelbrix"))));
+    const QString program = dir.path(QStringLiteral("usr/bin/quelbrix-gen"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUELBRIX_GEN), program));
+    dir.write(QStringLiteral("xdg/Quelbrix/Quelbrix.ini"),
+              "[Options_Edit]\r\nEditPrefixSuffix=\\#\\\r\n[Options_Checkbox]\r\n"
+              "CheckBoxTemplateComment=0\r\n");
+    dir.write(QStringLiteral("xdg/Quelbrix/Quelbrix.tpl"), "V(#A#);");
+
+    qputenv("XDG_CONFIG_HOME", dir.path(QStringLiteral("xdg")).toUtf8());
+    GenRun run({}, "A\r\n1\r\n");
+    run.program = program;
+    const GenResult r = RunGen(run);
+    GenRun help({QStringLiteral("--help")});
+    help.program = program;
+    const QByteArray helpText = RunGen(help).out;
+    qunsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_EQ(r.out, QByteArray("V(1);\r\n"));
+    EXPECT_TRUE(helpText.contains("Settings are read from: " +
+                                  dir.path(QStringLiteral("xdg/Quelbrix/Quelbrix.ini")).toUtf8() +
+                                  "\nThe template is read from: " +
+                                  dir.path(QStringLiteral("xdg/Quelbrix/Quelbrix.tpl")).toUtf8() +
+                                  "\n"))
+        << helpText.toStdString();
+}
+
 /** A pseudo-terminal whose far end is a path the program can take as standard error. */
 class PseudoTerminal {
 public:

@@ -151,7 +151,7 @@ QString errorOf(const std::function<void()>& action) {
 TEST(ResolveJobTest, TheWindowsFilesBesideTheProgramAndFlagsOverThem) {
     TempDir dir;
     const QString program = dir.path(QStringLiteral("quelbrix-gen"));
-    EXPECT_EQ(WindowFileBeside(program, QStringLiteral(".ini")), dir.path("Quelbrix.ini"));
+    EXPECT_EQ(WindowSettingsFile(program, QStringLiteral(".ini")), dir.path("Quelbrix.ini"));
     dir.write(QStringLiteral("Quelbrix.ini"), "[OptionsCombobox]\r\nComboBoxDelimiter=1\r\n"
                                               "[Options_Checkbox]\r\nCheckBoxQuotes=0\r\n");
     // The window saves the editor's lines with CR LF; a final line break is not the template's.
@@ -200,7 +200,7 @@ TEST(ResolveJobTest, Errors) {
     const QString program = dir.path(QStringLiteral("quelbrix-gen"));
     const QString tpl = dir.write(QStringLiteral("t.tpl"), "x");
     EXPECT_EQ(errorOf([&] { ResolveJob(parse({}), program); }),
-              QStringLiteral("No template: none saved by the window beside the program (%1); "
+              QStringLiteral("No template: none saved by the window (%1); "
                              "give one with --template FILE")
                   .arg(dir.path(QStringLiteral("Quelbrix.tpl"))));
     EXPECT_EQ(errorOf([&] {
