@@ -12,9 +12,10 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     DesktopLinks links;
     const Environment env{QCoreApplication::applicationFilePath(), &dialogs, &links};
-    // The About window reads the version that the main window's creation sets.
+    // Created in this order, the windows stand in this order in the caption files.
     auto* form1 = new TForm1(env);
     auto* formAbout2 = new TFormAbout2(env);
+    form1->setAboutWindow(formAbout2);
     form1->show();
     const int result = app.exec();
     delete form1; // saves the options while every control still exists

@@ -9,8 +9,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-TFormDonate* FormDonate = nullptr;
-
 namespace {
 const QString DonationPage = QStringLiteral("https://quelbrix.example.org/donate");
 }

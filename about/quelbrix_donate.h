@@ -19,6 +19,3 @@ public:
 
     void ButtonCopyClick();
 };
-
-/** The donation window shown last. */
-extern TFormDonate* FormDonate;

@@ -140,7 +140,6 @@ void TFormAbout2::BitBtnDonateClick() {
 
 void TFormAbout2::ShowDonationWindow() {
     auto* donate = new TFormDonate(environment());
-    FormDonate = donate;
     try {
         donate->ShowModal();
     } catch (...) {

@@ -6,8 +6,11 @@
 
 #include "codegen/expansion.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+
+class TFormAbout2;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
 class TForm1 : public TForm {
@@ -15,6 +18,9 @@ class TForm1 : public TForm {
 public:
     explicit TForm1(const Environment& env, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    /** The About window that ButtonAbout opens; the window does not own it. */
+    void setAboutWindow(TFormAbout2* about);
 
     // Components, in component order.
     TPanel* Panel1;
@@ -140,4 +146,5 @@ private:
     QStringList RecordValues;
     QStringList TemplateFields;
     bool m_shownOnce = false;
+    QPointer<TFormAbout2> m_aboutWindow;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/quelbrix_mw.h"
 
+#include "about/zan_about2.h"
+
 #include "core/app_error.h"
 #include "core/file_error.h"
 #include "core/text_file.h"
@@ -80,8 +82,11 @@ void TForm1::BitBtnSaveCodeClick() {
         fail(fileErrorMessage(errno ? errno : EIO, *name));
 }
 
+void TForm1::setAboutWindow(TFormAbout2* about) {
+    m_aboutWindow = about;
+}
+
 void TForm1::ButtonAboutClick() {
-    for (TForm* form : TForm::forms())
-        if (form->objectName() == QLatin1String("FormAbout2"))
-            form->ShowModal();
+    if (m_aboutWindow)
+        m_aboutWindow->ShowModal();
 }

@@ -133,6 +133,7 @@ TEST(AboutWindowTest, PictureAndDescriptionCoverEachOtherAcrossDisplays) {
 TEST(AboutWindowTest, OpensFromTheMainWindowCentredOnIt) {
     MainWindowFixture m;
     TFormAbout2 about(m.environment());
+    m.form->setAboutWindow(&about);
     m.form->show();
     QApplication::setActiveWindow(m.form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m.form.get()));
@@ -189,13 +190,13 @@ TEST(DonationWindowTest, CopyCloseEscapeAndTheLink) {
         clipboard->setText(QStringLiteral("untouched"));
         QPointer<TFormDonate> shown;
         whenShown([&] {
-            shown = FormDonate;
-            ASSERT_TRUE(FormDonate && FormDonate->isVisible());
-            EXPECT_EQ(FormDonate->windowTitle(),
+            shown = qobject_cast<TFormDonate*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(shown && shown->isVisible());
+            EXPECT_EQ(shown->windowTitle(),
                       QStringLiteral("Thank you for making a donation for Quelbrix!"));
-            EXPECT_EQ(FormDonate->Label1->text().left(30),
+            EXPECT_EQ(shown->Label1->text().left(30),
                       QStringLiteral("Quelbrix is free of charge. If"));
-            c.act(*FormDonate);
+            c.act(*shown);
         });
         f.about->BitBtnDonate->click();
         EXPECT_EQ(clipboard->text(), QLatin1String(c.clipboardAfter));
