@@ -3,11 +3,14 @@
 #include "app/quelbrix_mw.h"
 #include "widgets/desktop_links.h"
 #include "widgets/qt_dialogs.h"
+#include "widgets/quit_on_signals.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quelbrix"));
+    QuitOnTerminationSignals();
     RegisterZanLabelCursor();
     QtDialogs dialogs;
     DesktopLinks links;

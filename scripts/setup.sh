@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core
   gawk sqlite3
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
