@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,8 +63,21 @@ void TForm1::arrangeControls() {
     extractRow->addStretch(1);
     csvBottom->addLayout(extractRow);
 
-    // Code Template
-    arrangePage(TabSheetTemplate, Panel4, RichEditCodeTemplate);
+    // Code Template: the preview shares the editor's space below it.
+    auto* templateSplitter = new QSplitter(Qt::Vertical, TabSheetTemplate);
+    templateSplitter->setChildrenCollapsible(false);
+    templateSplitter->addWidget(RichEditCodeTemplate);
+    m_previewArea = new QWidget(templateSplitter);
+    auto* previewLayout = new QVBoxLayout(m_previewArea);
+    previewLayout->setContentsMargins(0, 4, 0, 0);
+    previewLayout->setSpacing(2);
+    LabelPreview->setIndent(4);
+    previewLayout->addWidget(LabelPreview);
+    previewLayout->addWidget(RichEditPreview, 1);
+    templateSplitter->addWidget(m_previewArea);
+    templateSplitter->setStretchFactor(0, 3);
+    templateSplitter->setStretchFactor(1, 2);
+    arrangePage(TabSheetTemplate, Panel4, templateSplitter);
     auto* templatePanel = new QVBoxLayout(Panel4);
     templatePanel->setContentsMargins(8, 8, 8, 4);
     auto* templateTop = new QGridLayout;
@@ -83,6 +97,8 @@ void TForm1::arrangeControls() {
     auto* templateRow = new QHBoxLayout;
     templateRow->addWidget(Label2);
     templateRow->addStretch(1);
+    templateRow->addWidget(CheckBoxPreview);
+    templateRow->addSpacing(12);
     templateRow->addWidget(BitBtnLoadCodeTemplate);
     templatePanel->addLayout(templateRow);
     for (TEdit* e :

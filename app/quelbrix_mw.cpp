@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 
 TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -20,6 +21,7 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     arrangeControls();
     connectHandlers();
     FormCreate();
+    connectLiveUpdate();
 }
 
 TForm1::~TForm1() {
@@ -196,6 +198,22 @@ void TForm1::createComponents() {
     PopupMenuFieldNames = make<TPopupMenu>("PopupMenuFieldNames", this);
     SaveDialog1 = make<TSaveDialog>("SaveDialog1", this);
 
+    CheckBoxPreview = make<TCheckBox>("CheckBoxPreview", Panel4);
+    CheckBoxPreview->setText(QStringLiteral("show pre&view"));
+    CheckBoxPreview->setChecked(true);
+    LabelPreview = make<TLabel>("LabelPreview", TabSheetTemplate);
+    RichEditPreview = make<TRichEdit>("RichEditPreview", TabSheetTemplate);
+    RichEditPreview->setReadOnly(true);
+    LabelCaptionPreviewMemo =
+        messageLabel("LabelCaptionPreviewMemo", "Preview: records 1-3 of the records editor", true);
+    LabelCaptionPreviewFile =
+        messageLabel("LabelCaptionPreviewFile", "Preview: records 1-3 of %s", true);
+    LabelMsgPreviewNoRecord = messageLabel(
+        "LabelMsgPreviewNoRecord",
+        "No record yet: the code appears here once the CSV data has a header line and a record.",
+        true);
+    LabelPreview->setText(LabelCaptionPreviewMemo->text());
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 
@@ -279,6 +297,8 @@ void TForm1::showEvent(QShowEvent* event) {
         }
     }
     runGuarded([this] { FormShow(); });
+    // A caption file may have changed the texts the preview shows.
+    m_liveTimer->start();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,8 @@
 #include <QVariantList>
 
 class TFormAbout2;
+class PlaceholderHighlighter;
+class QTimer;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
 class TForm1 : public TForm {
@@ -95,6 +97,12 @@ public:
     TOpenDialog* OpenDialog1;
     TPopupMenu* PopupMenuFieldNames;
     TSaveDialog* SaveDialog1;
+    TCheckBox* CheckBoxPreview;
+    TLabel* LabelPreview;
+    TRichEdit* RichEditPreview;
+    TLabel* LabelCaptionPreviewMemo;
+    TLabel* LabelCaptionPreviewFile;
+    TLabel* LabelMsgPreviewNoRecord;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar selectedSeparator() const;
@@ -123,6 +131,11 @@ public:
     void SaveCaptions(const QString& fileName);
     void ButtonSaveCaptionsClick();
     void ButtonLoadCaptionsClick();
+    /** Brings the placeholder highlighting and the preview up to date with every input. */
+    void LiveUpdate();
+
+    /** The pause after the last change of an input before LiveUpdate runs. */
+    static constexpr int LiveUpdateDelayMs = 150;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +147,9 @@ private:
     void connectHandlers();
     ExpansionOptions expansionOptions() const;
     void showTemplateContextMenu(const QPoint& pos);
+    void connectLiveUpdate();
+    QStringList liveHeaderFieldNames() const;
+    void updatePreview();
 
 public:
     // The window's lists: header field names, the last record's values, the template's names.
@@ -147,4 +163,7 @@ private:
     QStringList TemplateFields;
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;
+    PlaceholderHighlighter* m_highlighter = nullptr;
+    QTimer* m_liveTimer = nullptr;
+    QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
 };

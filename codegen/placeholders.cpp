@@ -18,6 +18,7 @@ PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start,
         match.valueStart = 0;
         return match;
     }
+    match.markStart = open + 1;
     // The closing search starts right behind the opening mark: the marks never share characters.
     const qsizetype close = text.indexOf(prefixSuffix, open + pl);
     if (close < 0)

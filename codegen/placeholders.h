@@ -12,6 +12,8 @@ struct PlaceholderMatch {
     QString name;
     /** Position of the closing mark's first character (0 unless a placeholder was found). */
     qsizetype nextFrom = 0;
+    /** Position of the opening mark's first character, also when it is not closed (else 0). */
+    qsizetype markStart = 0;
 };
 
 /** Finds the next placeholder of `text` at or after the 1-based position `start`. */

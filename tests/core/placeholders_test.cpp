@@ -15,6 +15,7 @@ TEST(NextPlaceholderTest, WorkedExamplePositions) {
     EXPECT_EQ(m.valueStart, 25);
     EXPECT_EQ(m.name, QStringLiteral("ID"));
     EXPECT_EQ(m.nextFrom, 27);
+    EXPECT_EQ(m.markStart, 23);
     m = NextPlaceholder(t, 29, ps);
     EXPECT_EQ(m.valueStart, 34);
     EXPECT_EQ(m.name, QStringLiteral("Name"));
@@ -23,9 +24,10 @@ TEST(NextPlaceholderTest, WorkedExamplePositions) {
     EXPECT_EQ(NextPlaceholder(t, 500, ps).valueStart, 0);
     // The marks never share characters.
     EXPECT_EQ(NextPlaceholder(QStringLiteral("@@@ID@@"), 1, ps).name, QStringLiteral("@ID"));
-    m = NextPlaceholder(QStringLiteral("@@@"), 1, ps);
+    m = NextPlaceholder(QStringLiteral("x @@@"), 1, ps);
     EXPECT_EQ(m.valueStart, -1);
     EXPECT_EQ(m.nextFrom, 0);
+    EXPECT_EQ(m.markStart, 3); // the unclosed mark is still located
 }
 
 TEST(FieldIndexOfTest, FoldsOnlyAToZ) {

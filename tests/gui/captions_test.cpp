@@ -56,7 +56,12 @@ const char* const EntryOrder[] = {"ButtonAbout",
                                   "LabelCaptionInsertFldValuePlaceholderAsStr",
                                   "LabelCaptionInsertFldValuePlaceholderUserdef",
                                   "LabelErrNoFld",
-                                  "LabelCaptionInsertAll"};
+                                  "LabelCaptionInsertAll",
+                                  "CheckBoxPreview",
+                                  "LabelPreview",
+                                  "LabelCaptionPreviewMemo",
+                                  "LabelCaptionPreviewFile",
+                                  "LabelMsgPreviewNoRecord"};
 
 QStringList linesOf(const QByteArray& bytes) {
     QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
@@ -76,12 +81,12 @@ TEST(CaptionFilesTest, SaveWritesTheMainWindowsCaptionsInComponentOrder) {
     MainWindowFixture f;
     f.form->ButtonSaveCaptions->click();
     const QStringList lines = linesOf(f.dir.read(QStringLiteral("Quelbrix.en")));
-    ASSERT_EQ(lines.size(), 50);
+    ASSERT_EQ(lines.size(), 55);
     EXPECT_EQ(lines.first(), QStringLiteral("[BEGIN FORM]"));
     EXPECT_EQ(lines[1], QStringLiteral("Form1\tTForm1\tCreate code from CSV data"));
     EXPECT_EQ(lines[2], QStringLiteral("ButtonAbout\tTButton\t&About..."));
     EXPECT_EQ(lines.last(), QStringLiteral("[END FORM]"));
-    for (int i = 0; i < 47; ++i) {
+    for (int i = 0; i < int(std::size(EntryOrder)); ++i) {
         const CaptionLine entry = SplitCaptionLine(lines[i + 2]);
         EXPECT_EQ(entry.name, QLatin1String(EntryOrder[i]));
         QObject* c = component(*f.form, entry.name);
@@ -131,7 +136,7 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
         EXPECT_EQ(captionOf(c), entry.caption);
         ++applied;
     }
-    EXPECT_EQ(applied, 49);
+    EXPECT_EQ(applied, 54);
 
     // The messages and the menu speak German now.
     f.form->ComboBoxDelimiter->setCurrentIndex(1);
@@ -149,11 +154,11 @@ TEST(CaptionFilesTest, TheAboutWindowJoinsTheFile) {
     TFormAbout2 about(f.environment());
     f.form->ButtonSaveCaptions->click();
     const QStringList lines = linesOf(f.dir.read(QStringLiteral("Quelbrix.en")));
-    ASSERT_EQ(lines.size(), 50 + 8);
-    EXPECT_EQ(lines.mid(50, 2),
+    ASSERT_EQ(lines.size(), 55 + 8);
+    EXPECT_EQ(lines.mid(55, 2),
               (QStringList{"[BEGIN FORM]", "FormAbout2\tTFormAbout2\t" + about.windowTitle()}));
     QStringList names;
-    for (const QString& line : lines.mid(52, 5))
+    for (const QString& line : lines.mid(57, 5))
         names << SplitCaptionLine(line).name + QLatin1Char(' ') + SplitCaptionLine(line).className;
     EXPECT_EQ(names, (QStringList{"LabelCopyR TLabel", "ZanLblMail TZanLbl", "ZanLbl1 TZanLbl",
                                   "BitBtnOK TBitBtn", "BitBtnDonate TBitBtn"}));

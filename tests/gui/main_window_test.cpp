@@ -104,6 +104,13 @@ const ComponentRow Components[] = {
     {"OpenDialog1", "TOpenDialog", nullptr},
     {"PopupMenuFieldNames", "TPopupMenu", nullptr},
     {"SaveDialog1", "TSaveDialog", nullptr},
+    {"CheckBoxPreview", "TCheckBox", "show pre&view"},
+    {"LabelPreview", "TLabel", "Preview: records 1-3 of the records editor"},
+    {"RichEditPreview", "TRichEdit", nullptr},
+    {"LabelCaptionPreviewMemo", "TLabel", "Preview: records 1-3 of the records editor"},
+    {"LabelCaptionPreviewFile", "TLabel", "Preview: records 1-3 of %s"},
+    {"LabelMsgPreviewNoRecord", "TLabel",
+     "No record yet: the code appears here once the CSV data has a header line and a record."},
 };
 
 TEST(MainWindowTest, ComponentsInOrderWithClassesAndCaptions) {

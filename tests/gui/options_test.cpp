@@ -16,7 +16,7 @@ const QByteArray DefaultOptions =
     "EditFind3=\\\\\r\nEditReplace3=\\\\\r\n"
     "[Options_Checkbox]\r\nCheckBoxSortFieldNames=0\r\nCheckBoxTemplateComment=1\r\n"
     "CheckBoxQuotes=1\r\nCheckBoxCodeClear=1\r\nCheckBoxCRLF=0\r\nCheckBoxReplace1=1\r\n"
-    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\n";
+    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\n";
 
 TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
     MainWindowFixture f;
@@ -173,7 +173,7 @@ TEST(OptionsTest, UnknownContentSurvivesASave) {
     EXPECT_TRUE(ini.startsWith("; my "
                                "notes\r\n[Other]\r\nX=1\r\n\r\n[Options_Edit]\r\nEditQuote="
                                "\\\"\\\r\nUnknown=keep\r\nEditFileName=\\\\\r\n"));
-    EXPECT_TRUE(ini.endsWith("CheckBoxReplace3=0\r\n"));
+    EXPECT_TRUE(ini.endsWith("CheckBoxReplace3=0\r\nCheckBoxPreview=1\r\n"));
 }
 
 TEST(OptionsTest, UnwritableFilesAreReportedOnceAndTheTemplateIsStillSaved) {
