@@ -10,6 +10,11 @@ inline QString examplePath(const char* name) {
     return QStringLiteral(QUELBRIX_SOURCE_DIR "/examples/") + QLatin1String(name);
 }
 
+/** A file of the tests' fixtures folder. */
+inline QString fixturePath(const char* name) {
+    return QStringLiteral(QUELBRIX_SOURCE_DIR "/tests/fixtures/") + QLatin1String(name);
+}
+
 /** A file's bytes, or a text that names it when it cannot be read (so a comparison fails). */
 inline QByteArray bytesOf(const QString& path) {
     QFile f(path);

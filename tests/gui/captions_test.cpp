@@ -2,6 +2,7 @@
 #include "about/zan_about2.h"
 #include "core/caption_line.h"
 #include "fake_dialogs.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,59 +11,6 @@
 
 namespace {
 
-const char* const EntryOrder[] = {"ButtonAbout",
-                                  "TabSheetCSV",
-                                  "Label3",
-                                  "Label1",
-                                  "RadioButtonMemo",
-                                  "RadioButtonFile",
-                                  "BitBtnSelectCSVFile",
-                                  "ButtonSaveCaptions",
-                                  "ButtonLoadCaptions",
-                                  "Label5",
-                                  "ButtonExtractFieldNames",
-                                  "CheckBoxSortFieldNames",
-                                  "TabSheetTemplate",
-                                  "Label4",
-                                  "Label2",
-                                  "Label9",
-                                  "Label10",
-                                  "Label11",
-                                  "Label12",
-                                  "BitBtnLoadCodeTemplate",
-                                  "TabSheetGenerateCode",
-                                  "Label7",
-                                  "Label6",
-                                  "Label8",
-                                  "CheckBoxTemplateComment",
-                                  "CheckBoxQuotes",
-                                  "CheckBoxCodeClear",
-                                  "CheckBoxCRLF",
-                                  "CheckBoxReplace1",
-                                  "CheckBoxReplace2",
-                                  "CheckBoxReplace3",
-                                  "ButtonGenerateCode",
-                                  "BitBtnSaveCode",
-                                  "TabSheetMessages",
-                                  "LabelErrFldNameNotTerm",
-                                  "LabelErrFldNameNotAvail",
-                                  "LabelMsgCSVcorrected",
-                                  "LabelMsgTooManyFldNames",
-                                  "LabelErrAnalyzeFldNames",
-                                  "LabelMsgExtractSuccess",
-                                  "LabelErrNoPrefixSuffix",
-                                  "LabelCaptionInsertFldName",
-                                  "LabelCaptionInsertFldValuePlaceholder",
-                                  "LabelCaptionInsertFldValuePlaceholderAsStr",
-                                  "LabelCaptionInsertFldValuePlaceholderUserdef",
-                                  "LabelErrNoFld",
-                                  "LabelCaptionInsertAll",
-                                  "CheckBoxPreview",
-                                  "LabelPreview",
-                                  "LabelCaptionPreviewMemo",
-                                  "LabelCaptionPreviewFile",
-                                  "LabelMsgPreviewNoRecord"};
-
 QStringList linesOf(const QByteArray& bytes) {
     QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.back().isEmpty())
@@ -70,30 +18,19 @@ QStringList linesOf(const QByteArray& bytes) {
     return lines;
 }
 
-QObject* component(TForm1& w, const QString& name) {
-    for (QObject* c : w.components())
-        if (c->objectName() == name)
-            return c;
-    return nullptr;
-}
-
-TEST(CaptionFilesTest, SaveWritesTheMainWindowsCaptionsInComponentOrder) {
+TEST(CaptionFilesTest, SaveWritesEveryWindowAsTheCheckedInFile) {
     MainWindowFixture f;
+    // The About window's "©" line takes the program file's year.
+    QFile program(f.dir.write(QStringLiteral("Quelbrix"), "program"));
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    program.setFileTime(QDateTime(QDate(2019, 6, 30), QTime(12, 0)),
+                        QFileDevice::FileModificationTime);
+    program.close();
+    TFormAbout2 about(f.environment());
     f.form->ButtonSaveCaptions->click();
-    const QStringList lines = linesOf(f.dir.read(QStringLiteral("Quelbrix.en")));
-    ASSERT_EQ(lines.size(), 55);
-    EXPECT_EQ(lines.first(), QStringLiteral("[BEGIN FORM]"));
-    EXPECT_EQ(lines[1], QStringLiteral("Form1\tTForm1\tCreate code from CSV data"));
-    EXPECT_EQ(lines[2], QStringLiteral("ButtonAbout\tTButton\t&About..."));
-    EXPECT_EQ(lines.last(), QStringLiteral("[END FORM]"));
-    for (int i = 0; i < int(std::size(EntryOrder)); ++i) {
-        const CaptionLine entry = SplitCaptionLine(lines[i + 2]);
-        EXPECT_EQ(entry.name, QLatin1String(EntryOrder[i]));
-        QObject* c = component(*f.form, entry.name);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(entry.className, QLatin1String(c->metaObject()->className()));
-        EXPECT_EQ(entry.caption, captionOf(c));
-    }
+    // Order, names, classes and captions of both windows, byte for byte.
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.en")), bytesOf(fixturePath("Quelbrix.en")));
+
     // Written from the start-up state, the caption buttons stay hidden when it is loaded.
     f.form->show();
     f.form->LoadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
@@ -149,20 +86,9 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
               QString::fromUtf8("Feldname einfügen"));
 }
 
-TEST(CaptionFilesTest, TheAboutWindowJoinsTheFile) {
+TEST(CaptionFilesTest, LinkLabelsAreNotChangedByALoad) {
     MainWindowFixture f;
     TFormAbout2 about(f.environment());
-    f.form->ButtonSaveCaptions->click();
-    const QStringList lines = linesOf(f.dir.read(QStringLiteral("Quelbrix.en")));
-    ASSERT_EQ(lines.size(), 55 + 8);
-    EXPECT_EQ(lines.mid(55, 2),
-              (QStringList{"[BEGIN FORM]", "FormAbout2\tTFormAbout2\t" + about.windowTitle()}));
-    QStringList names;
-    for (const QString& line : lines.mid(57, 5))
-        names << SplitCaptionLine(line).name + QLatin1Char(' ') + SplitCaptionLine(line).className;
-    EXPECT_EQ(names, (QStringList{"LabelCopyR TLabel", "ZanLblMail TZanLbl", "ZanLbl1 TZanLbl",
-                                  "BitBtnOK TBitBtn", "BitBtnDonate TBitBtn"}));
-    // Link labels are written but not changed by a load.
     f.dir.write(QStringLiteral("l.de"),
                 "[BEGIN FORM]\r\nformabout2\tTFormAbout2\t\r\nZanLbl1\tTZanLbl\tother\r\n");
     f.form->LoadCaptions(f.dir.path(QStringLiteral("l.de")));

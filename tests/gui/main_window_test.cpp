@@ -9,126 +9,14 @@
 
 namespace {
 
-struct ComponentRow {
-    const char* name;
-    const char* className;
-    const char* caption; // nullptr: the component shows no caption
-};
-
-// The window's components in component order.
-const ComponentRow Components[] = {
-    {"Panel1", "TPanel", nullptr},
-    {"ButtonAbout", "TButton", "&About..."},
-    {"PageControl1", "TPageControl", nullptr},
-    {"TabSheetCSV", "TTabSheet", "CSV Input"},
-    {"RichEditRecords", "TRichEdit", nullptr},
-    {"Panel2", "TPanel", nullptr},
-    {"Label3", "TLabel", "CSV &separator"},
-    {"Label1", "TLabel", "Records in CSV format (with field names as header line)"},
-    {"ComboBoxDelimiter", "TComboBox", nullptr},
-    {"RadioButtonMemo", "TRadioButton", "read from &memo below"},
-    {"RadioButtonFile", "TRadioButton", "read from &file:"},
-    {"EditFileName", "TEdit", nullptr},
-    {"BitBtnSelectCSVFile", "TBitBtn", "Selec&t..."},
-    {"ButtonSaveCaptions", "TButton", "#ButtonSaveCaptions"},
-    {"ButtonLoadCaptions", "TButton", "#ButtonLoadCaptions"},
-    {"Panel3", "TPanel", nullptr},
-    {"Label5", "TLabel",
-     "After extracting field names, you can insert them into the code template using the right "
-     "mouse button"},
-    {"ButtonExtractFieldNames", "TButton", "&Check CSV separator and extract field names"},
-    {"CheckBoxSortFieldNames", "TCheckBox", "sort &extracted field names"},
-    {"TabSheetTemplate", "TTabSheet", "Code Template"},
-    {"RichEditCodeTemplate", "TRichEdit", nullptr},
-    {"Panel4", "TPanel", nullptr},
-    {"Label4", "TLabel", "&Prefix/suffix for field value placeholders:"},
-    {"Label2", "TLabel",
-     "Code template with field value placeholders marked with above prefix/suffix, e.g. @@ID@@ "},
-    {"Label9", "TLabel", "&Quote for field value placeholders as string:"},
-    {"Label10", "TLabel", "&User defined prefix for field value placeholders user-defined:"},
-    {"Label11", "TLabel", "&Suffix:"},
-    {"Label12", "TLabel", "Separator for menu item all fields/field values:"},
-    {"EditPrefixSuffix", "TEdit", nullptr},
-    {"BitBtnLoadCodeTemplate", "TBitBtn", "&Load template from file..."},
-    {"EditQuote", "TEdit", nullptr},
-    {"EditPrefixUserDef", "TEdit", nullptr},
-    {"EditSuffixUserDef", "TEdit", nullptr},
-    {"EditSepAllFields", "TEdit", nullptr},
-    {"TabSheetGenerateCode", "TTabSheet", "Generate Code"},
-    {"RichEditCode", "TRichEdit", nullptr},
-    {"Panel5", "TPanel", nullptr},
-    {"Label7", "TLabel", "by"},
-    {"Label6", "TLabel", "by"},
-    {"Label8", "TLabel", "by"},
-    {"CheckBoxTemplateComment", "TCheckBox", "Insert template as /* &comment */"},
-    {"CheckBoxQuotes", "TCheckBox", "duplicate single &quotes in field values"},
-    {"CheckBoxCodeClear", "TCheckBox", "&delete previously created code"},
-    {"CheckBoxCRLF", "TCheckBox", "add &empty line after each record"},
-    {"CheckBoxReplace1", "TCheckBox", "Replace in code line"},
-    {"EditFind1", "TEdit", nullptr},
-    {"EditReplace1", "TEdit", nullptr},
-    {"CheckBoxReplace2", "TCheckBox", "Replace in code line"},
-    {"EditFind2", "TEdit", nullptr},
-    {"EditReplace2", "TEdit", nullptr},
-    {"CheckBoxReplace3", "TCheckBox", "Replace in code line"},
-    {"EditFind3", "TEdit", nullptr},
-    {"EditReplace3", "TEdit", nullptr},
-    {"ButtonGenerateCode", "TButton", "&Generate code!"},
-    {"BitBtnSaveCode", "TBitBtn", "&Save code..."},
-    {"TabSheetMessages", "TTabSheet", "Messages"},
-    {"LabelErrFldNameNotTerm", "TLabel",
-     "Error: field name not terminated by suffix %s;%serror location in template in/after this "
-     "position:%s%s"},
-    {"LabelErrFldNameNotAvail", "TLabel",
-     "Error: field name within template not available in CSV data: %s %s %s (maybe also caused "
-     "by wrong CSV separator)"},
-    {"LabelMsgCSVcorrected", "TLabel",
-     "Selected CSV separator %s seems to be invalid.%sSeparator was automatically changed to "
-     "%s.%sVerify that this is correct,%sthen click \"Check Separator and extract field names\" "
-     "again."},
-    {"LabelMsgTooManyFldNames", "TLabel",
-     "Too many field names for menu (max. number is %d);%splease insert field names manually!"},
-    {"LabelErrAnalyzeFldNames", "TLabel", "Error analyzing field names"},
-    {"LabelMsgExtractSuccess", "TLabel",
-     "CSV separator seems to be ok.%sExtracted field names: %d"},
-    {"LabelErrNoPrefixSuffix", "TLabel",
-     "Error: prefix/suffix for field value placeholders must be set!"},
-    {"LabelCaptionInsertFldName", "TLabel", "Insert field name"},
-    {"LabelCaptionInsertFldValuePlaceholder", "TLabel", "Insert field value placeholder"},
-    {"LabelCaptionInsertFldValuePlaceholderAsStr", "TLabel",
-     "Insert field value placeholder as string"},
-    {"LabelCaptionInsertFldValuePlaceholderUserdef", "TLabel",
-     "Insert field value placeholder user-defined"},
-    {"LabelErrNoFld", "TLabel", "Error: no field names"},
-    {"LabelCaptionInsertAll", "TLabel", "*All*"},
-    {"OpenDialog1", "TOpenDialog", nullptr},
-    {"PopupMenuFieldNames", "TPopupMenu", nullptr},
-    {"SaveDialog1", "TSaveDialog", nullptr},
-    {"CheckBoxPreview", "TCheckBox", "show pre&view"},
-    {"LabelPreview", "TLabel", "Preview: records 1-3 of the records editor"},
-    {"RichEditPreview", "TRichEdit", nullptr},
-    {"LabelCaptionPreviewMemo", "TLabel", "Preview: records 1-3 of the records editor"},
-    {"LabelCaptionPreviewFile", "TLabel", "Preview: records 1-3 of %s"},
-    {"LabelMsgPreviewNoRecord", "TLabel",
-     "No record yet: the code appears here once the CSV data has a header line and a record."},
-};
-
-TEST(MainWindowTest, ComponentsInOrderWithClassesAndCaptions) {
+// The order, names, classes and captions of the components are checked against the caption
+// file that "Save captions" writes (captions_test.cpp); the options file's order in
+// options_test.cpp.
+TEST(MainWindowTest, ClassNamesAndKindsFollowInheritance) {
     MainWindowFixture f;
-    const QList<QObject*>& list = f.form->components();
-    ASSERT_EQ(list.size(), std::size(Components));
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const ComponentRow& row = Components[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(list[i]->objectName(), QLatin1String(row.name));
-        EXPECT_STREQ(list[i]->metaObject()->className(), row.className);
-        EXPECT_EQ(hasCaption(list[i]), row.caption != nullptr);
-        if (row.caption) {
-            EXPECT_EQ(captionOf(list[i]), QString::fromUtf8(row.caption));
-        }
-    }
-    // Kinds follow inheritance: a picture button is a push button.
+    // A picture button is a push button, and the window a form.
     EXPECT_TRUE(f.form->BitBtnSaveCode->inherits("TButton"));
+    EXPECT_STREQ(f.form->BitBtnSaveCode->metaObject()->className(), "TBitBtn");
     EXPECT_TRUE(f.form->inherits("TForm"));
     EXPECT_STREQ(f.form->metaObject()->className(), "TForm1");
 }
