@@ -38,7 +38,9 @@ QStringList TForm1::liveHeaderFieldNames() const {
     QString header;
     if (RadioButtonFile->isChecked()) {
         try {
-            header = TextFileReader(EditFileName->text()).readLine();
+            // Only the first line: a large file must cost no more than a small one.
+            header =
+                TextFileReader(EditFileName->text(), TextFileReader::Encoding::PerLine).readLine();
         } catch (const std::exception&) {
             return {}; // no header: no name is known
         }

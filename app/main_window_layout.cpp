@@ -83,6 +83,7 @@ void TForm1::arrangeControls() {
     auto* templateTop = new QGridLayout;
     templateTop->addWidget(Label4, 0, 0);
     templateTop->addWidget(EditPrefixSuffix, 0, 1);
+    templateTop->addWidget(CheckBoxPreview, 0, 2, 1, 2);
     templateTop->addWidget(Label9, 1, 0);
     templateTop->addWidget(EditQuote, 1, 1);
     templateTop->addWidget(Label10, 2, 0);
@@ -97,8 +98,6 @@ void TForm1::arrangeControls() {
     auto* templateRow = new QHBoxLayout;
     templateRow->addWidget(Label2);
     templateRow->addStretch(1);
-    templateRow->addWidget(CheckBoxPreview);
-    templateRow->addSpacing(12);
     templateRow->addWidget(BitBtnLoadCodeTemplate);
     templatePanel->addLayout(templateRow);
     for (TEdit* e :

@@ -105,7 +105,8 @@ QString fromWindows1252(const char* bytes, qsizetype size) {
     return out;
 }
 
-TextFileReader::TextFileReader(const QString& path) : m_path(path) {
+TextFileReader::TextFileReader(const QString& path, Encoding encoding)
+    : m_path(path), m_perLineEncoding(encoding == Encoding::PerLine) {
     if (path.isEmpty())
         throw FileError(FileErrorText::InvalidName);
     do {
@@ -143,6 +144,8 @@ void TextFileReader::start() {
     if (offset < 0)
         offset = 0;
     m_sourceSize = std::max<qint64>(0, qint64(st.st_size) - offset);
+    if (m_perLineEncoding)
+        return; // only the start will be read: looking at all of it would defeat that
 
     // The encoding is a property of the whole text, so look at all of it first (up to a Ctrl-Z).
     Utf8Validator validator;

@@ -17,8 +17,13 @@
  */
 class TextFileReader {
 public:
+    /** How much of the text decides its encoding. */
+    enum class Encoding {
+        WholeText, ///< all of it, read once before the first line
+        PerLine,   ///< each line on its own: for reading only the start of a large file
+    };
     /** Opens `path` for reading; throws FileError when it cannot be read. */
-    explicit TextFileReader(const QString& path);
+    explicit TextFileReader(const QString& path, Encoding encoding = Encoding::WholeText);
     /**
      * Reads from the open descriptor `fd` (e.g. standard input) from where it stands; the
      * descriptor stays open. `name` stands for it in error messages.

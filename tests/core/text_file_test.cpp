@@ -183,4 +183,21 @@ TEST(TextFileReaderDescriptorTest, ARegularFileIsReadFromWhereTheDescriptorStand
     EXPECT_THROW(TextFileReader(-1, QStringLiteral("-")), FileError);
 }
 
+TEST(TextFileReaderTest, ReadingOnlyTheStartLeavesTheRestOfTheFileUnread) {
+    TempDir dir;
+    QByteArray bytes = "ID\r\nZ\xC3\xBCrich\r\n";
+    bytes += QByteArray(4 * 1024 * 1024, 'x') + "\r\nZ\xFCrich\r\n";
+    const QString path = dir.write(QStringLiteral("big.csv"), bytes);
+
+    TextFileReader part(path, TextFileReader::Encoding::PerLine);
+    EXPECT_EQ(part.readLine(), QStringLiteral("ID"));
+    EXPECT_EQ(part.readLine(), QString::fromUtf8("Zürich")); // this line is UTF-8 by itself
+    EXPECT_LT(part.bytesRead(), 1024 * 1024);
+
+    // Read whole, the text is not UTF-8, so no line is.
+    TextFileReader whole(path);
+    whole.readLine();
+    EXPECT_EQ(whole.readLine(), QString::fromUtf8("ZÃ¼rich"));
+}
+
 } // namespace
