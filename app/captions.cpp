@@ -13,6 +13,8 @@ const QString EndForm = QStringLiteral("[END FORM]");
 
 /** Labels, check boxes, radio buttons, push buttons and pages carry captions in the file. */
 bool isCaptioned(const QObject* c) {
+    if (!hasCaption(c))
+        return false;
     return c->inherits("QLabel") || c->inherits("QCheckBox") || c->inherits("QRadioButton") ||
            c->inherits("QPushButton") || c->inherits("TTabSheet");
 }

@@ -39,8 +39,7 @@ QStringList TForm1::liveHeaderFieldNames() const {
     if (RadioButtonFile->isChecked()) {
         try {
             // Only the first line: a large file must cost no more than a small one.
-            header =
-                TextFileReader(EditFileName->text(), TextFileReader::Encoding::PerLine).readLine();
+            header = TextFileReader(EditFileName->text()).readLine();
         } catch (const std::exception&) {
             return {}; // no header: no name is known
         }

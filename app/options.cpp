@@ -6,6 +6,7 @@
 #include "core/text_file.h"
 #include "widgets/editor_text.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -28,6 +29,10 @@ void setRadioSelected(QRadioButton* radio, bool selected) {
 
 QString unableToWrite(const QString& path) {
     return QStringLiteral("Unable to write to %1").arg(path);
+}
+
+QString unableToRead(const QString& path) {
+    return QStringLiteral("Unable to read %1; options not saved.").arg(path);
 }
 
 } // namespace
@@ -74,7 +79,11 @@ void TForm1::SaveOptions() {
             options.setComboBox(name, combo->currentIndex());
     }
     QStringList failures;
-    if (!options.save())
+    // A file that is there but could not be read keeps the user's own sections only if it is
+    // left alone. A folder in its place holds no options: that is a failure to write.
+    if (!options.readError().isEmpty() && !QFileInfo(optionsFile).isDir())
+        failures << unableToRead(optionsFile);
+    else if (!options.save())
         failures << unableToWrite(optionsFile);
 
     // The template is written whatever happened to the options: it is the user's work.

@@ -252,6 +252,9 @@ QChar TForm1::selectedSeparator() const {
 }
 
 QString TForm1::messageText(const TLabel* label, const QVariantList& args) const {
+    // A text without arguments is shown as it is: a translated "100%" is not a placeholder.
+    if (args.isEmpty())
+        return label->text();
     return formatMessage(label->text(), args);
 }
 
@@ -270,7 +273,7 @@ void TForm1::FormShow() {
     const QStringList captionFiles = settingsPlace().captionFiles(
         {QStringLiteral(".de"), QStringLiteral(".en")}, QLocale().name().section(u'_', 0, 0));
     for (const QString& captionFile : captionFiles) {
-        if (QFileInfo::exists(captionFile)) {
+        if (QFileInfo(captionFile).isFile()) {
             LoadCaptions(captionFile);
             return;
         }

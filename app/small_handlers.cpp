@@ -12,10 +12,20 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextCursor>
 #include <cerrno>
 
 namespace {
 const QString FileModeNotice = QStringLiteral("(records are read from file, not displayed here)");
+
+/** Replaces the editor's text as one edit, so Ctrl+Z brings back what was there. */
+void replaceAsEdit(QPlainTextEdit* editor, const QString& text) {
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
 
 void setEditorBackground(QPlainTextEdit* editor, QPalette::ColorRole role) {
     QPalette pal = editor->palette();
@@ -26,10 +36,10 @@ void setEditorBackground(QPlainTextEdit* editor, QPalette::ColorRole role) {
 
 void TForm1::RadioButtonMemoFileClick() {
     if (RadioButtonFile->isChecked()) {
-        RichEditRecords->setPlainText(FileModeNotice);
+        replaceAsEdit(RichEditRecords, FileModeNotice);
         setEditorBackground(RichEditRecords, QPalette::Button);
     } else {
-        RichEditRecords->clear();
+        replaceAsEdit(RichEditRecords, QString());
         setEditorBackground(RichEditRecords, QPalette::Base);
     }
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unistd.h>
 
@@ -80,6 +81,9 @@ int main(int argc, char* argv[]) {
 
     try {
         return run(args);
+    } catch (const std::bad_alloc&) {
+        // Said without building any more text: there may be no memory for it.
+        std::fputs("quelbrix-gen: Out of memory.\n", stderr);
     } catch (const AppError& e) {
         printError(e.message());
     } catch (const std::exception& e) {

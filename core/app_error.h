@@ -20,5 +20,11 @@ private:
 /** A file error of the text-file layer: the short message without the file name. */
 class FileError : public AppError {
 public:
-    using AppError::AppError;
+    explicit FileError(QString message, int code = 0)
+        : AppError(std::move(message)), m_code(code) {}
+    /** The system error (errno) behind it, or 0. */
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
 };

@@ -39,5 +39,5 @@ QString fileErrorMessage(int err, const QString& path) {
 }
 
 void throwFileError(int err, const QString& path) {
-    throw FileError(fileErrorMessage(err, path));
+    throw FileError(fileErrorMessage(err, path), err);
 }

@@ -5,6 +5,7 @@
 #include "core/text_file.h"
 
 #include <QSaveFile>
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -49,8 +50,10 @@ IniProfile::IniProfile(const QString& path) : m_path(path) {
         TextFileReader reader(path);
         while (!reader.atEnd())
             m_lines << reader.readLine();
-    } catch (const FileError&) {
-        m_lines.clear(); // no file yet: every entry reads as missing
+    } catch (const FileError& e) {
+        m_lines.clear(); // every entry reads as missing
+        if (e.code() != ENOENT)
+            m_readError = e.message();
     }
 }
 

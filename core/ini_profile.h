@@ -15,11 +15,19 @@ public:
     /** Reads `path`; a missing or unreadable file gives an empty profile. */
     explicit IniProfile(const QString& path);
 
+    /**
+     * Why a file that is there could not be read (the text-file layer's message), or empty
+     * when it was read or does not exist. Saving over such a file would lose what it holds.
+     */
+    const QString& readError() const { return m_readError; }
+
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
     void writeString(const QString& section, const QString& key, const QString& value);
 
     /** Writes the whole file (CR LF, UTF-8); false when it could not be written. */
     bool save() const;
+    /** The file's lines as they stand, changes included. */
+    const QStringList& lines() const { return m_lines; }
 
 private:
     /** Index of the section's header line, or -1. */
@@ -31,4 +39,5 @@ private:
 
     QString m_path;
     QStringList m_lines;
+    QString m_readError;
 };

@@ -31,6 +31,9 @@ public:
     void setRadioButton(const QString& name, bool selected);
     void setComboBox(const QString& name, int index);
 
+    /** Why a file that is there could not be read, or empty (see IniProfile::readError). */
+    const QString& readError() const { return m_ini.readError(); }
+
     /** Writes the whole file; false when it could not be written (the old file then stays). */
     bool save() const;
 

@@ -83,6 +83,8 @@ const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+constexpr qsizetype KiB = 1024;
+
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -105,8 +107,22 @@ QString fromWindows1252(const char* bytes, qsizetype size) {
     return out;
 }
 
-TextFileReader::TextFileReader(const QString& path, Encoding encoding)
-    : m_path(path), m_perLineEncoding(encoding == Encoding::PerLine) {
+QString decodeLine(const char* bytes, qsizetype size) {
+    return isValidUtf8(bytes, size) ? QString::fromUtf8(bytes, size) : fromWindows1252(bytes, size);
+}
+
+QString byteSizeText(qint64 bytes) {
+    const struct {
+        qint64 size;
+        const char* unit;
+    } units[] = {{KiB * KiB * KiB, "GiB"}, {KiB * KiB, "MiB"}, {KiB, "KiB"}};
+    for (const auto& u : units)
+        if (bytes >= u.size && bytes % u.size == 0)
+            return QStringLiteral("%1 %2").arg(bytes / u.size).arg(QLatin1String(u.unit));
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+TextFileReader::TextFileReader(const QString& path) : m_path(path) {
     if (path.isEmpty())
         throw FileError(FileErrorText::InvalidName);
     do {
@@ -133,42 +149,13 @@ void TextFileReader::start() {
         close();
         throwFileError(EISDIR, m_path);
     }
-    if (!S_ISREG(st.st_mode)) {
-        // A pipe or a device cannot be read twice: decide the encoding line by line.
-        m_perLineEncoding = true;
+    if (!S_ISREG(st.st_mode))
         return;
-    }
-
     // A descriptor handed over may stand anywhere in its file: the text starts there.
     off_t offset = ::lseek(m_fd, 0, SEEK_CUR);
     if (offset < 0)
         offset = 0;
     m_sourceSize = std::max<qint64>(0, qint64(st.st_size) - offset);
-    if (m_perLineEncoding)
-        return; // only the start will be read: looking at all of it would defeat that
-
-    // The encoding is a property of the whole text, so look at all of it first (up to a Ctrl-Z).
-    Utf8Validator validator;
-    QByteArray chunk(ReadChunk * 4, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::pread(m_fd, chunk.data(), chunk.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            close();
-            throwFileError(err, m_path);
-        }
-        if (n == 0)
-            break;
-        const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
-        const void* z = std::memchr(data, CtrlZ, n);
-        const qsizetype len = z ? static_cast<const unsigned char*>(z) - data : n;
-        if (!validator.feed(data, len) || z)
-            break;
-        offset += n;
-    }
-    m_utf8 = validator.finish();
 }
 
 TextFileReader::~TextFileReader() {
@@ -189,6 +176,9 @@ bool TextFileReader::fill() {
         m_pos = 0;
     }
     const qsizetype old = m_buf.size();
+    // Grow by half at a time: a long line costs its size and a little, not twice its size.
+    if (m_buf.capacity() < old + ReadChunk)
+        m_buf.reserve(old + std::max(ReadChunk, old / 2));
     m_buf.resize(old + ReadChunk);
     ssize_t n;
     do {
@@ -239,9 +229,23 @@ bool TextFileReader::atEnd() {
     return true;
 }
 
-QString TextFileReader::decode(const char* data, qsizetype size) const {
-    const bool utf8 = m_perLineEncoding ? isValidUtf8(data, size) : m_utf8;
-    return utf8 ? QString::fromUtf8(data, size) : fromWindows1252(data, size);
+void TextFileReader::throwLineTooLong() const {
+    throw FileError(QStringLiteral("Line %1 is longer than %2")
+                        .arg(m_lineNumber + 1)
+                        .arg(byteSizeText(m_maxLineBytes)));
+}
+
+QString TextFileReader::takeLine(qsizetype size, qsizetype next) {
+    if (size > m_maxLineBytes)
+        throwLineTooLong();
+    QString line = decodeLine(m_buf.constData() + m_pos, size);
+    m_pos = next;
+    ++m_lineNumber;
+    if (m_buf.capacity() > 16 * ReadChunk && m_buf.size() - m_pos < 4 * ReadChunk) {
+        m_buf = m_buf.sliced(m_pos); // a fresh, small buffer for what follows
+        m_pos = 0;
+    }
+    return line;
 }
 
 QString TextFileReader::readLine() {
@@ -271,28 +275,24 @@ QString TextFileReader::readLine() {
         const qsizetype upTo = hit ? hit - from : avail;
         if (const void* z = std::memchr(from, CtrlZ, upTo)) {
             const qsizetype lineLen = static_cast<const char*>(z) - (data + m_pos);
-            QString line = decode(data + m_pos, lineLen);
-            m_pos += lineLen;
             m_textEnded = true;
-            return line;
+            return takeLine(lineLen, m_pos + lineLen);
         }
         if (hit) {
             const qsizetype hitAt = hit - data;
             qsizetype lineEnd = hitAt;
             if (m_lineEnds == LineEnds::Lf && lineEnd > m_pos && data[lineEnd - 1] == '\r')
                 --lineEnd;
-            QString line = decode(data + m_pos, lineEnd - m_pos);
-            m_pos = hitAt + 1;
             m_skipLf = m_lineEnds == LineEnds::Cr;
             m_lastTerminated = true;
-            return line;
+            return takeLine(lineEnd - m_pos, hitAt + 1);
         }
         scanned += avail;
-        if (!fill()) {
-            QString line = decode(m_buf.constData() + m_pos, m_buf.size() - m_pos);
-            m_pos = m_buf.size();
-            return line;
-        }
+        // Endless input without a line end (a device, a runaway file) stops here.
+        if (end - m_pos > m_maxLineBytes + 1)
+            throwLineTooLong();
+        if (!fill())
+            return takeLine(m_buf.size() - m_pos, m_buf.size());
     }
 }
 

@@ -12,18 +12,19 @@
  * right after it belongs to that line end and a lone LF stays in the line. If it is a lone LF,
  * every LF ends a line, a CR right before it belongs to the line end and a lone CR stays.
  * Ctrl-Z (code 26) ends the text. A leading UTF-8 byte-order mark is dropped.
- * Encoding: UTF-8 when the file's text is valid UTF-8, otherwise Windows-1252.
+ * Encoding, decided line by line so that a file, a pipe and a device read alike and nothing
+ * has to be read twice: a line that is valid UTF-8 is UTF-8, any other line Windows-1252.
+ * A line holds at most maxLineBytes() bytes; a longer one ends reading with
+ * "Line N is longer than 1 GiB" rather than exhausting memory.
  * Errors are thrown as FileError with the short messages of file_error.h.
  */
 class TextFileReader {
 public:
-    /** How much of the text decides its encoding. */
-    enum class Encoding {
-        WholeText, ///< all of it, read once before the first line
-        PerLine,   ///< each line on its own: for reading only the start of a large file
-    };
+    /** The longest line read, in bytes without its line end. */
+    static constexpr qint64 MaxLineBytes = qint64(1) << 30;
+
     /** Opens `path` for reading; throws FileError when it cannot be read. */
-    explicit TextFileReader(const QString& path, Encoding encoding = Encoding::WholeText);
+    explicit TextFileReader(const QString& path);
     /**
      * Reads from the open descriptor `fd` (e.g. standard input) from where it stands; the
      * descriptor stays open. `name` stands for it in error messages.
@@ -39,6 +40,11 @@ public:
     QString readLine();
     /** Whether the line last read was ended by a line break (not by the end of the text). */
     bool lastLineTerminated() const { return m_lastTerminated; }
+    /** Lines handed out so far: the number of the line last read. */
+    qint64 lineNumber() const { return m_lineNumber; }
+    /** Lowers (or raises) the line limit of this reader; tests use it to stay small. */
+    void setMaxLineBytes(qint64 limit) { m_maxLineBytes = limit; }
+    qint64 maxLineBytes() const { return m_maxLineBytes; }
     /** Closes the file (unless it was handed over open); also done by the destructor. */
     void close();
 
@@ -54,7 +60,9 @@ private:
     void start();
     bool fill();
     void applyPendingLfSkip();
-    QString decode(const char* data, qsizetype size) const;
+    [[noreturn]] void throwLineTooLong() const;
+    /** Decodes the line's bytes and hands it out, giving back the room a long line took. */
+    QString takeLine(qsizetype size, qsizetype next);
 
     QString m_path;
     int m_fd = -1;
@@ -68,8 +76,8 @@ private:
     bool m_bomChecked = false;
     bool m_skipLf = false;
     bool m_lastTerminated = false;
-    bool m_utf8 = true;
-    bool m_perLineEncoding = false;
+    qint64 m_lineNumber = 0;
+    qint64 m_maxLineBytes = MaxLineBytes;
     enum class LineEnds { Undecided, Cr, Lf } m_lineEnds = LineEnds::Undecided;
 };
 
@@ -102,3 +110,9 @@ bool isValidUtf8(const char* bytes, qsizetype size);
 
 /** Decodes Windows-1252 bytes. */
 QString fromWindows1252(const char* bytes, qsizetype size);
+
+/** Decodes one line: UTF-8 when it is valid UTF-8, otherwise Windows-1252. */
+QString decodeLine(const char* bytes, qsizetype size);
+
+/** A size for messages: "1 GiB", "64 KiB", "3 MiB" when exact, otherwise "N bytes". */
+QString byteSizeText(qint64 bytes);

@@ -11,6 +11,12 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
 
+void TLabel::setCaption(const QString& caption) {
+    setText(caption);
+    if (m_autoSize)
+        adjustSize();
+}
+
 void TLabel::setAutoSize(bool on) {
     m_autoSize = on;
     if (on)
@@ -107,6 +113,9 @@ TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
 TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent) {}
 
 bool hasCaption(const QObject* component) {
+    // A picture is a QLabel underneath, but a caption would replace the picture.
+    if (qobject_cast<const TImage*>(component))
+        return false;
     if (qobject_cast<const QLabel*>(component) || qobject_cast<const QAbstractButton*>(component) ||
         qobject_cast<const TTabSheet*>(component))
         return true;
@@ -114,6 +123,8 @@ bool hasCaption(const QObject* component) {
 }
 
 QString captionOf(const QObject* component) {
+    if (!hasCaption(component))
+        return {};
     if (const auto* label = qobject_cast<const QLabel*>(component))
         return label->text();
     if (const auto* button = qobject_cast<const QAbstractButton*>(component))
@@ -126,6 +137,8 @@ QString captionOf(const QObject* component) {
 }
 
 void setCaptionOf(QObject* component, const QString& caption) {
+    if (!hasCaption(component))
+        return;
     if (auto* tlabel = qobject_cast<TLabel*>(component))
         tlabel->setCaption(caption);
     else if (auto* label = qobject_cast<QLabel*>(component))

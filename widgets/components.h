@@ -22,8 +22,8 @@ class TLabel : public QLabel {
 public:
     explicit TLabel(QWidget* parent);
     /** Sets the caption; kinds of label that follow their caption hook in here. */
-    virtual void setCaption(const QString& caption) { setText(caption); }
-    /** With auto-size on, switching it on again fits the label to its text and font. */
+    virtual void setCaption(const QString& caption);
+    /** With auto-size on, the label fits itself to its text and font on every caption change. */
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 

@@ -4,11 +4,15 @@
 #include "core/app_error.h"
 #include "widgets/dialogs.h"
 
+#include <new>
+
 void runGuarded(Dialogs& dialogs, const QString& title, const std::function<void()>& handler) {
     QString message;
     try {
         handler();
         return;
+    } catch (const std::bad_alloc&) {
+        message = QStringLiteral("Out of memory");
     } catch (const AppError& e) {
         message = e.message();
     } catch (const std::exception& e) {

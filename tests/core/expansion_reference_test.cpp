@@ -5,6 +5,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"
+#include "core/expansion_model.h"
 #include "csv/csv_split.h"
 
 #include "qstring_printer.h"
@@ -20,109 +21,6 @@
 #include <vector>
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// The model. Deliberately naive; none of it calls the engine.
-namespace model {
-
-QString UpperEachChar(const QString& s) {
-    QString up;
-    up.reserve(s.size());
-    for (QChar c : s)
-        up.append(c.toUpper());
-    return up;
-}
-
-QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement) {
-    if (pattern.isEmpty())
-        return text;
-    const QString textUp = model::UpperEachChar(text);
-    const QString patternUp = model::UpperEachChar(pattern);
-    const qsizetype n = text.size();
-    const qsizetype m = pattern.size();
-    QString out;
-    qsizetype i = 0;
-    while (i + m <= n) {
-        bool same = true;
-        for (qsizetype k = 0; k < m && same; ++k)
-            same = textUp[i + k] == patternUp[k];
-        if (same) {
-            out += replacement;
-            i += m;
-        } else {
-            out += text[i];
-            ++i;
-        }
-    }
-    out += text.mid(i);
-    return out;
-}
-
-QString AsciiUpper(const QString& s) {
-    QString up = s;
-    for (QChar& c : up) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - u'a' + u'A');
-    }
-    return up;
-}
-
-qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (model::AsciiUpper(list[i]) == model::AsciiUpper(name))
-            return i;
-    }
-    return -1;
-}
-
-QString FieldValueOf(const QString& name, const QStringList& recordValues,
-                     const QStringList& fieldNames) {
-    const qsizetype idx = model::FieldIndexOf(name, fieldNames);
-    if (idx >= 0 && idx < recordValues.size())
-        return recordValues[idx];
-    return QString();
-}
-
-void AppendOutputLine(QString& output, const QString& line) {
-    if (output.isEmpty() || output.endsWith(QLatin1Char('\n')))
-        output += line + QStringLiteral("\r\n");
-    else
-        output += QStringLiteral("\r\n") + line;
-}
-
-struct Job {
-    QChar sep;
-    QString prefixSuffix;
-    QString templateText;
-    QStringList fieldNames;
-    QStringList templateFields;
-    ExpansionOptions options;
-};
-
-QString ExpandBlock(const Job& job, const QString& line) {
-    QString block = job.templateText;
-    QStringList values;
-    SplitCsvLine(line, values, job.sep);
-    for (const QString& name : job.templateFields) {
-        QString value = model::FieldValueOf(name, values, job.fieldNames);
-        if (job.options.doubleQuotes)
-            value = model::ReplaceAll(value, QStringLiteral("'"), QStringLiteral("''"));
-        block = model::ReplaceAll(block, job.prefixSuffix + name + job.prefixSuffix, value);
-    }
-    for (const ReplaceRow& row : job.options.rows) {
-        if (row.enabled && !row.find.isEmpty())
-            block = model::ReplaceAll(block, row.find, row.replace);
-    }
-    return block;
-}
-
-void ExpandRecord(const Job& job, const QString& line, QString& output) {
-    model::AppendOutputLine(output, ExpandBlock(job, line));
-    if (job.options.emptyLineAfter)
-        model::AppendOutputLine(output, QString());
-}
-
-} // namespace model
 
 // ---------------------------------------------------------------------------------------------
 // Readable dumps for failure messages: control characters spelled out, the rest as UTF-8.

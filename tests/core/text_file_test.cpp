@@ -87,6 +87,70 @@ TEST(TextFileReaderTest, LongLinesAndLineEndsAcrossReadChunks) {
     EXPECT_EQ(lines[2], QStringLiteral("last"));
 }
 
+TEST(TextFileReaderTest, AFileAndAPipeDecodeTheSameBytesAlike) {
+    // Each line decides for itself: one line that is not UTF-8 spoils no other line.
+    const LineCase cases[] = {
+        {"UTF-8 line, then a Windows-1252 line",
+         "caf\xC3\xA9\nZ\xFCrich\n",
+         {QString::fromUtf8("café"), QString::fromUtf8("Zürich")}},
+        {"Windows-1252 first",
+         "Malm\xF6\r\n\xE2\x82\xAC\r\n",
+         {QString::fromUtf8("Malmö"), QString::fromUtf8("€")}},
+        {"a sequence cut by the line end",
+         "a\xC3\nb\xA9\n",
+         {QString::fromUtf8("aÃ"), QString::fromUtf8("b©")}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        EXPECT_EQ(readLines(dir.write(QStringLiteral("f.txt"), c.bytes)), c.lines) << c.name;
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::write(fds[1], c.bytes.constData(), c.bytes.size()), c.bytes.size());
+        ::close(fds[1]);
+        TextFileReader pipe(fds[0], QStringLiteral("-"));
+        QStringList lines;
+        while (!pipe.atEnd())
+            lines << pipe.readLine();
+        ::close(fds[0]);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+TEST(TextFileReaderTest, ALineLongerThanTheLimitStopsReadingWithItsNumber) {
+    const struct {
+        const char* name;
+        QString path;
+        qint64 limit;
+        QStringList linesBefore;
+        const char* error;
+    } cases[] = {
+        {"exactly the limit is fine", {}, 4, {"ab", "abcd"}, nullptr},
+        {"one byte more", {}, 3, {"ab"}, "Line 2 is longer than 3 bytes"},
+        {"an endless device",
+         QStringLiteral("/dev/zero"),
+         1 << 20,
+         {},
+         "Line 1 is longer than 1 MiB"},
+    };
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("f.txt"), "ab\r\nabcd\r\n");
+    for (const auto& c : cases) {
+        TextFileReader reader(c.path.isEmpty() ? file : c.path);
+        reader.setMaxLineBytes(c.limit);
+        QStringList lines;
+        const QString error = errorOf([&] {
+            while (!reader.atEnd())
+                lines << reader.readLine();
+        });
+        EXPECT_EQ(lines, c.linesBefore) << c.name;
+        EXPECT_EQ(error, c.error ? QString::fromUtf8(c.error) : QStringLiteral("(no error)"))
+            << c.name;
+    }
+    EXPECT_EQ(TextFileReader::MaxLineBytes, qint64(1) << 30);
+    EXPECT_EQ(byteSizeText(TextFileReader::MaxLineBytes), QStringLiteral("1 GiB"));
+    EXPECT_EQ(byteSizeText(3 * 1024), QStringLiteral("3 KiB"));
+}
+
 TEST(TextFileReaderTest, ReadWholeTextKeepsTheFinalLineBreak) {
     TempDir dir;
     EXPECT_EQ(TextFileReader::readWholeText(dir.write(QStringLiteral("a"), "x\r\ny\r\n")),
@@ -189,15 +253,10 @@ TEST(TextFileReaderTest, ReadingOnlyTheStartLeavesTheRestOfTheFileUnread) {
     bytes += QByteArray(4 * 1024 * 1024, 'x') + "\r\nZ\xFCrich\r\n";
     const QString path = dir.write(QStringLiteral("big.csv"), bytes);
 
-    TextFileReader part(path, TextFileReader::Encoding::PerLine);
+    TextFileReader part(path);
     EXPECT_EQ(part.readLine(), QStringLiteral("ID"));
     EXPECT_EQ(part.readLine(), QString::fromUtf8("Zürich")); // this line is UTF-8 by itself
     EXPECT_LT(part.bytesRead(), 1024 * 1024);
-
-    // Read whole, the text is not UTF-8, so no line is.
-    TextFileReader whole(path);
-    whole.readLine();
-    EXPECT_EQ(whole.readLine(), QString::fromUtf8("ZÃ¼rich"));
 }
 
 } // namespace
