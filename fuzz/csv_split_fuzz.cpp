@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 64 * 1024)
         return 0;
-    const QChar seps[] = {QChar(TabChar), QLatin1Char(';'), QLatin1Char(','), QLatin1Char('"')};
+    const QChar seps[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char('"')};
     const QChar sep = seps[data[0] % 4];
     const QString line = fuzzText(data + 1, size - 1);
 
