@@ -115,6 +115,8 @@ public:
     void FormDestroy();
     void RadioButtonMemoFileClick();
     void BitBtnSelectCSVFileClick();
+    /** Reads the records from the file `name` from now on, as "Select..." does. */
+    void SelectCsvFile(const QString& name);
     void BitBtnLoadCodeTemplateClick();
     void BitBtnSaveCodeClick();
     void ButtonAboutClick();

@@ -48,8 +48,12 @@ void TForm1::BitBtnSelectCSVFileClick() {
     const auto name = environment().dialogs->openFile(OpenDialog1->fileName());
     if (!name)
         return;
-    OpenDialog1->setFileName(*name);
-    EditFileName->setText(*name);
+    SelectCsvFile(*name);
+}
+
+void TForm1::SelectCsvFile(const QString& name) {
+    OpenDialog1->setFileName(name);
+    EditFileName->setText(name);
     RadioButtonFile->setChecked(true);
 }
 

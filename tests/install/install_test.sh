@@ -70,8 +70,9 @@ validate() {
 # session would; it saves its settings on the way out.
 run_window() {
   local program=$1 pid mask
+  shift
   QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
-    XDG_RUNTIME_DIR=$work/run "$program" 2>"$work/window.err" &
+    XDG_RUNTIME_DIR=$work/run "$program" "$@" 2>"$work/window.err" &
   pid=$!
   for _ in $(seq 1 300); do
     mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
@@ -100,6 +101,11 @@ settings() {
   run_window "$stage/usr/bin/Quelbrix"
   grep -q 'EditPrefixSuffix=\\#\\' "$config/Quelbrix.ini" || fail "options not read back"
   [ "$(cat "$config/Quelbrix.tpl")" = 'V(#ID#);' ] || fail "template not read back"
+
+  # A CSV file opened with the program is read from the file, as if chosen with "Select...".
+  run_window "$stage/usr/bin/Quelbrix" "$work/home/records.csv"
+  grep -q "EditFileName=\\\\$work/home/records.csv\\\\" "$config/Quelbrix.ini" &&
+    grep -q 'RadioButtonFile=1' "$config/Quelbrix.ini" || fail "CSV file argument"
 
   # The command line reads the same files.
   out=$(printf 'ID\r\n1\r\n' | HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
