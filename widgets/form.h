@@ -45,7 +45,6 @@ public:
     int ShowModal();
     /** Ends a modal display with `result`. */
     void setModalResult(int result);
-    int modalResult() const { return m_modalResult; }
 
     /** The application's windows, in creation order. */
     static const QList<TForm*>& forms();
