@@ -207,8 +207,10 @@ void TextFileReader::applyPendingLfSkip() {
     if (!m_skipLf)
         return;
     if (m_pos < m_buf.size() || fill()) {
-        if (m_buf.at(m_pos) == '\n')
+        if (m_buf.at(m_pos) == '\n') {
             ++m_pos;
+            m_lastEnd = LineEnd::CrLf;
+        }
         m_skipLf = false;
     } else {
         m_skipLf = false;
@@ -248,9 +250,25 @@ QString TextFileReader::takeLine(qsizetype size, qsizetype next) {
     return line;
 }
 
+QStringView TextFileReader::lastLineEnd() {
+    applyPendingLfSkip();
+    switch (m_lastEnd) {
+    case LineEnd::Cr:
+        return u"\r";
+    case LineEnd::Lf:
+        return u"\n";
+    case LineEnd::CrLf:
+        return u"\r\n";
+    case LineEnd::None:
+        break;
+    }
+    return {};
+}
+
 QString TextFileReader::readLine() {
     m_lastTerminated = false;
     applyPendingLfSkip();
+    m_lastEnd = LineEnd::None;
     if (m_textEnded)
         return {};
     qsizetype scanned = 0; // bytes after m_pos known to hold no line end
@@ -281,8 +299,11 @@ QString TextFileReader::readLine() {
         if (hit) {
             const qsizetype hitAt = hit - data;
             qsizetype lineEnd = hitAt;
-            if (m_lineEnds == LineEnds::Lf && lineEnd > m_pos && data[lineEnd - 1] == '\r')
+            m_lastEnd = m_lineEnds == LineEnds::Cr ? LineEnd::Cr : LineEnd::Lf;
+            if (m_lineEnds == LineEnds::Lf && lineEnd > m_pos && data[lineEnd - 1] == '\r') {
                 --lineEnd;
+                m_lastEnd = LineEnd::CrLf;
+            }
             m_skipLf = m_lineEnds == LineEnds::Cr;
             m_lastTerminated = true;
             return takeLine(lineEnd - m_pos, hitAt + 1);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 /**
  * Reads a text file line by line, streaming, with no limit on line length.
@@ -45,6 +46,12 @@ public:
     /** Lowers (or raises) the line limit of this reader; tests use it to stay small. */
     void setMaxLineBytes(qint64 limit) { m_maxLineBytes = limit; }
     qint64 maxLineBytes() const { return m_maxLineBytes; }
+    /**
+     * The line end that ended the line last read, as it stands in the file: CR LF, CR or LF;
+     * empty when the line was ended by the end of the text. Looks ahead for the LF after a CR,
+     * so on a pipe it may wait for the next byte.
+     */
+    QStringView lastLineEnd();
     /** Closes the file (unless it was handed over open); also done by the destructor. */
     void close();
 
@@ -78,6 +85,7 @@ private:
     bool m_lastTerminated = false;
     qint64 m_lineNumber = 0;
     qint64 m_maxLineBytes = MaxLineBytes;
+    enum class LineEnd { None, Cr, Lf, CrLf } m_lastEnd = LineEnd::None;
     enum class LineEnds { Undecided, Cr, Lf } m_lineEnds = LineEnds::Undecided;
 };
 

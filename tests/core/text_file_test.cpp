@@ -151,6 +151,31 @@ TEST(TextFileReaderTest, ALineLongerThanTheLimitStopsReadingWithItsNumber) {
     EXPECT_EQ(byteSizeText(3 * 1024), QStringLiteral("3 KiB"));
 }
 
+TEST(TextFileReaderTest, ReportsTheLineEndItConsumed) {
+    // A CR LF split between two read chunks still reads as CR LF.
+    const QByteArray chunkEdge = QByteArray(256 * 1024 - 1, 'x') + "\r\ny\r";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList ends;
+    } cases[] = {
+        {"CR file", "a\r\nb\rc\nd\r\ne", {"\r\n", "\r", "\r\n", ""}},
+        {"LF file", "a\nb\r\nc\rd\n", {"\n", "\r\n", "\n"}},
+        {"Ctrl-Z ends a line", "a\r\nb\x1a", {"\r\n", ""}},
+        {"CR LF across chunks", chunkEdge, {"\r\n", "\r"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        TextFileReader reader(dir.write(QStringLiteral("f.txt"), c.bytes));
+        QStringList ends;
+        while (!reader.atEnd()) {
+            reader.readLine();
+            ends << reader.lastLineEnd().toString();
+        }
+        EXPECT_EQ(ends, c.ends) << c.name;
+    }
+}
+
 TEST(TextFileReaderTest, ReadWholeTextKeepsTheFinalLineBreak) {
     TempDir dir;
     EXPECT_EQ(TextFileReader::readWholeText(dir.write(QStringLiteral("a"), "x\r\ny\r\n")),

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/app_error.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+/** A quoted field still open when the input ends. */
+class CsvError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+/** "Unterminated quoted field in the record that starts on line N." */
+QString UnterminatedQuoteMessage(qint64 startLine);
+
+/**
+ * Cuts standard CSV records (RFC 4180) into values, fed one line at a time.
+ *
+ * A field that starts with a double quote is quoted: it ends at the next quote that is not
+ * doubled, and inside it the separator and line breaks are ordinary characters and "" is one
+ * quote. Text between the closing quote and the next separator stays in the value as it is; in
+ * a field that does not start with a quote, a quote is an ordinary character. A record ends at
+ * a line end outside quotes, so it may span several lines.
+ *
+ * Memory: the values of the current record and nothing else. Values are views into the line
+ * fed last where possible; the parts of a record that span lines are kept in one buffer.
+ */
+class CsvRecordSplitter {
+public:
+    explicit CsvRecordSplitter(QChar separator) : m_sep(separator.unicode()) {}
+
+    /**
+     * Starts a record with `line` (without its line end), line number `lineNumber` of the input.
+     * Returns true when the line completes the record; false while a quoted field is open, and
+     * then the next call is continueRecord.
+     */
+    bool startRecord(QStringView line, qint64 lineNumber);
+
+    /**
+     * Goes on with an open record: `lineBreak` is the line end that ended the line fed before
+     * (it becomes part of the value as it was read), `line` the next line. Returns as
+     * startRecord.
+     */
+    bool continueRecord(QStringView lineBreak, QStringView line);
+
+    /** Whether a quoted field is open: the record needs another line. */
+    bool isOpen() const { return m_open; }
+
+    /**
+     * The values of the record completed last, in order (at least one). They view the last
+     * line fed and an inner buffer: valid until the next call, as long as that line lives.
+     */
+    const std::vector<QStringView>& fields() const { return m_views; }
+    /** The same values as texts of their own. */
+    QStringList fieldList() const;
+
+    /** The line on which the current record began. */
+    qint64 startLine() const { return m_startLine; }
+
+    /** Throws the error for a record whose quoted field is still open at the end of the input. */
+    [[noreturn]] void throwUnterminated() const;
+
+private:
+    struct Span {
+        bool inBuffer;
+        qsizetype from;
+        qsizetype size;
+    };
+    bool parse(QStringView line, qsizetype pos, bool inQuotes);
+    void moveLineSpansToBuffer(QStringView line);
+    void finish(QStringView line);
+
+    char16_t m_sep;
+    bool m_open = false;
+    qsizetype m_openFrom = 0; // where the open value starts in the buffer
+    qint64 m_startLine = 0;
+    QString m_buffer; // values, or parts of values, that do not stand as they are in one line
+    std::vector<Span> m_spans;
+    std::vector<QStringView> m_views;
+};
+
+/**
+ * Whether `c` occurs outside quoted fields of `record`, the text of one record read by the
+ * standard rule with `separator` (the line breaks of its values included).
+ */
+bool OccursOutsideQuotes(QStringView record, QChar c, QChar separator);
+
+class TextFileReader;
+
+/** Where a record reader takes its lines from. */
+class CsvLineSource {
+public:
+    virtual ~CsvLineSource() = default;
+    /** Reads the next line, without its line end, into `line`; false when none is left. */
+    virtual bool nextLine(QString& line) = 0;
+    /** The line end of the line read last, as read; asked only while a record goes on. */
+    virtual QStringView lineEnd() = 0;
+};
+
+/** The lines of a text file, with the line ends the file has. */
+class TextFileLines : public CsvLineSource {
+public:
+    explicit TextFileLines(TextFileReader& file) : m_file(file) {}
+    bool nextLine(QString& line) override;
+    QStringView lineEnd() override;
+
+private:
+    TextFileReader& m_file;
+};
+
+/** Lines of a list from `first` on, as an editor holds them: their line ends are CR LF. */
+class ListLines : public CsvLineSource {
+public:
+    explicit ListLines(const QStringList& lines, qsizetype first = 0)
+        : m_lines(lines), m_next(first) {}
+    bool nextLine(QString& line) override;
+    QStringView lineEnd() override { return u"\r\n"; }
+
+private:
+    const QStringList& m_lines;
+    qsizetype m_next;
+};
+
+/**
+ * Reads records from lines: by the standard rule (CsvRecordSplitter), or one line per record cut
+ * by SplitCsvLine. Line numbers count from 1 at the first line the reader is given.
+ */
+class CsvRecordReader {
+public:
+    CsvRecordReader(CsvLineSource& lines, QChar separator, bool standard);
+
+    /**
+     * Reads the next record; false when the lines are used up. Throws CsvError when they end
+     * inside a quoted field.
+     */
+    bool next();
+    /** The values of the record read last; valid until the next call. */
+    const std::vector<QStringView>& fields() const {
+        return m_standard ? m_splitter.fields() : m_plain;
+    }
+    /** The line on which the record read last began. */
+    qint64 startLine() const { return m_standard ? m_splitter.startLine() : m_lineNumber; }
+    /**
+     * The record read last as it stands in the input, line ends included; kept only after
+     * keepText(true).
+     */
+    const QString& text() const { return m_text; }
+    void keepText(bool keep) { m_keepText = keep; }
+
+private:
+    CsvLineSource& m_lines;
+    QChar m_sep;
+    bool m_standard;
+    bool m_keepText = false;
+    qint64 m_lineNumber = 0;
+    QString m_line;
+    QString m_text;
+    CsvRecordSplitter m_splitter;
+    std::vector<QStringView> m_plain;
+};

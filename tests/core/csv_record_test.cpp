@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include "core/text_file.h"
+#include "csv/csv_record.h"
+
+#include "qstring_printer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+/** What a reader made of an input: its records and where each began, or its error. */
+struct ReadResult {
+    QList<QStringList> records;
+    QList<qint64> startLines;
+    QString error;
+};
+
+ReadResult readAll(CsvLineSource& lines, QChar sep) {
+    ReadResult result;
+    CsvRecordReader reader(lines, sep, true);
+    try {
+        while (reader.next()) {
+            QStringList values;
+            for (QStringView v : reader.fields())
+                values << v.toString();
+            result.records << values;
+            result.startLines << reader.startLine();
+        }
+    } catch (const CsvError& e) {
+        result.error = e.message();
+    }
+    return result;
+}
+
+/** Lines of a text broken at CR LF, CR and LF, each line with the line end that ended it. */
+class TextLines : public CsvLineSource {
+public:
+    explicit TextLines(const QString& text) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != u'\r' && text[i] != u'\n')
+                continue;
+            const qsizetype endSize = text.mid(i, 2) == QLatin1String("\r\n") ? 2 : 1;
+            m_lines << text.mid(start, i - start);
+            m_ends << text.mid(i, endSize);
+            i += endSize - 1;
+            start = i + 1;
+        }
+        if (start < text.size()) {
+            m_lines << text.mid(start);
+            m_ends << QString();
+        }
+    }
+    bool nextLine(QString& line) override {
+        if (m_next >= m_lines.size())
+            return false;
+        line = m_lines[m_next++];
+        return true;
+    }
+    QStringView lineEnd() override { return m_ends[m_next - 1]; }
+
+private:
+    QStringList m_lines, m_ends;
+    qsizetype m_next = 0;
+};
+
+struct RecordCase {
+    const char* name;
+    const char16_t* text;
+    QList<QStringList> records;
+    QString error = {};
+};
+
+TEST(CsvRecordTest, RecordsGiveTheirValues) {
+    const RecordCase cases[] = {
+        {"plain", u"a,b,c\n1,,3,", {{"a", "b", "c"}, {"1", "", "3", ""}}},
+        {"doubled quotes",
+         u"\"O\"\"Brien\",\"\"\"\",\"say \"\"hi\"\"\"",
+         {{"O\"Brien", "\"", "say \"hi\""}}},
+        {"separator inside quotes", u"\"a,b\",c", {{"a,b", "c"}}},
+        {"CR LF inside quotes",
+         u"1,\"line one\r\nline two\"\r\n2,x",
+         {{"1", "line one\r\nline two"}, {"2", "x"}}},
+        {"LF and CR inside quotes", u"\"x\ny\",\"p\rq\"", {{"x\ny", "p\rq"}}},
+        {"empty quoted fields", u"\"\",x,\"\"", {{"", "x", ""}}},
+        {"quote inside an unquoted field", u"ab\"c,d\"", {{"ab\"c", "d\""}}},
+        {"text after a closing quote", u"\"ab\"cd,\"x\" ,\"p\"q\"r\"", {{"abcd", "x ", "pq\"r\""}}},
+        {"blank before a quote makes it plain", u" \"a,b\"", {{" \"a", "b\""}}},
+        {"empty line", u"h\n\nx", {{"h"}, {""}, {"x"}}},
+        {"values before and after a value over lines",
+         u"a,b\"\",\"c\r\n\"\"d\",e\nf",
+         {{"a", "b\"\"", "c\r\n\"d", "e"}, {"f"}}},
+        {"line ends only inside quotes", u"\"\r\n\r\n\"", {{"\r\n\r\n"}}},
+        {"doubled quote at a line end", u"\"a\"\"\nb\"", {{"a\"\nb"}}},
+        {"header with quoted names",
+         u"\"ID\",\"Full, name\",\"say \"\"hi\"\"\"\n1,2,3",
+         {{"ID", "Full, name", "say \"hi\""}, {"1", "2", "3"}}},
+        {"unterminated at the end",
+         u"h\n1\n2,\"abc\ndef\n",
+         {{"h"}, {"1"}},
+         "Unterminated quoted field in the record that starts on line 3."},
+        {"unterminated in the last line",
+         u"h\n\"",
+         {{"h"}},
+         "Unterminated quoted field in the record that starts on line 2."},
+        {"doubled quote left open",
+         u"\"a\"\"",
+         {},
+         "Unterminated quoted field in the record "
+         "that starts on line 1."},
+    };
+    for (const RecordCase& c : cases) {
+        TextLines lines(QString::fromUtf16(c.text));
+        const ReadResult result = readAll(lines, QLatin1Char(','));
+        EXPECT_EQ(result.records, c.records) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
+    }
+}
+
+TEST(CsvRecordTest, NumbersTheLineWhereEachRecordBegins) {
+    TextLines lines(QStringLiteral("h;\"x\r\ny\"\n1;\"a\n\nb\"\n2;z\n\"\n\""));
+    const ReadResult result = readAll(lines, QLatin1Char(';'));
+    EXPECT_EQ(result.startLines, (QList<qint64>{1, 3, 6, 7}));
+    EXPECT_TRUE(result.error.isEmpty());
+}
+
+TEST(CsvRecordTest, EditorLinesJoinWithCrLf) {
+    const QStringList memo{"ID\tNote", "1\t\"two", "lines\"", "2\tx"};
+    ListLines lines(memo);
+    const ReadResult result = readAll(lines, QLatin1Char('\t'));
+    EXPECT_EQ(result.records,
+              (QList<QStringList>{{"ID", "Note"}, {"1", "two\r\nlines"}, {"2", "x"}}));
+}
+
+TEST(CsvRecordTest, SeparatorsOutsideQuotesOnly) {
+    const QChar semicolon(u';');
+    EXPECT_FALSE(OccursOutsideQuotes(u"\"a,b\"", QLatin1Char(','), semicolon));
+    EXPECT_TRUE(OccursOutsideQuotes(u"\"a,b\",c", QLatin1Char(','), semicolon));
+    EXPECT_FALSE(OccursOutsideQuotes(u"\"a\"\",\tb\";c", QLatin1Char('\t'), semicolon));
+    EXPECT_TRUE(OccursOutsideQuotes(u"x\"a,b\"", QLatin1Char(','), semicolon));
+    EXPECT_FALSE(OccursOutsideQuotes(u"\"a\r\n,b\"", QLatin1Char(','), semicolon));
+    EXPECT_TRUE(OccursOutsideQuotes(u"\"a\";\"b\",", QLatin1Char(','), semicolon));
+}
+
+QList<QStringList> jsonRecords(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{"(missing) " + path}};
+    QList<QStringList> records;
+    for (const QJsonValue row : QJsonDocument::fromJson(file.readAll()).array()) {
+        QStringList values;
+        for (const QJsonValue v : row.toArray())
+            values << v.toString();
+        records << values;
+    }
+    return records;
+}
+
+// Files written by another program's CSV writer: every value must come back exactly.
+TEST(CsvRecordTest, ReadsWhatAnIndependentWriterWrote) {
+    const struct {
+        const char* name;
+        char16_t sep;
+    } files[] = {{"excel-comma", u','}, {"all-quoted-semicolon-lf", u';'}, {"tab-cp1252", u'\t'}};
+    for (const auto& f : files) {
+        const QString base =
+            QStringLiteral(QUELBRIX_SOURCE_DIR "/tests/fixtures/csv/") + QLatin1String(f.name);
+        TextFileReader file(base + ".csv");
+        TextFileLines lines(file);
+        const ReadResult result = readAll(lines, QChar(f.sep));
+        EXPECT_EQ(result.records, jsonRecords(base + ".json")) << f.name;
+        EXPECT_TRUE(result.error.isEmpty()) << f.name;
+    }
+}
+
+TEST(CsvRecordTest, OneLinePerRecordWhenOff) {
+    TextLines text(QStringLiteral("\"a\"\"b\";\"c\nd\""));
+    CsvRecordReader reader(text, QLatin1Char(';'), false);
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.fields(), (std::vector<QStringView>{u"a\"\"b", u""}));
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.fields(), (std::vector<QStringView>{u"d\""}));
+    EXPECT_EQ(reader.startLine(), 2);
+    EXPECT_FALSE(reader.next());
+}
+
+TEST(CsvRecordTest, KeepsTheRecordTextWhenAsked) {
+    TextLines text(QStringLiteral("\"a\r\nb\",c\nd"));
+    CsvRecordReader reader(text, QLatin1Char(','), true);
+    reader.keepText(true);
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.text(), QStringLiteral("\"a\r\nb\",c"));
+}
+
+} // namespace
