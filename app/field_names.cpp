@@ -5,6 +5,7 @@
 #include "core/message_format.h"
 #include "core/text_file.h"
 #include "core/text_rules.h"
+#include "csv/csv_record.h"
 #include "csv/csv_split.h"
 #include "csv/separators.h"
 #include "widgets/editor_text.h"
@@ -16,14 +17,18 @@ void TForm1::ButtonExtractFieldNamesClick() {
     ResetFieldNameMenu();
     const QChar separator = selectedSeparator();
     try {
-        QString header;
+        const bool standard = CheckBoxStandardCsv->isChecked();
+        CsvHeader header;
         if (RadioButtonFile->isChecked()) {
             TextFileReader file(EditFileName->text()); // closed again right here
-            header = file.readLine();
+            TextFileLines lines(file);
+            header = ReadCsvHeader(lines, separator, standard);
         } else {
-            header = editorLines(RichEditRecords).value(0);
+            const QStringList memo = editorLines(RichEditRecords);
+            ListLines lines(memo);
+            header = ReadCsvHeader(lines, separator, standard);
         }
-        SplitCsvLine(header, FieldNames, separator);
+        FieldNames = header.names;
         if (FieldNames.size() == 1) {
             if (trimmedControls(FieldNames.first()).isEmpty()) {
                 showMessage(messageText(LabelErrNoFld));
@@ -32,7 +37,10 @@ void TForm1::ButtonExtractFieldNamesClick() {
             // The box's items are also the corrections, tried in item order.
             for (int item = 0; item < int(Separators.size()); ++item) {
                 const QChar candidate(Separators[item].character);
-                if (separator == candidate || !header.contains(candidate))
+                // A separator inside a quoted name says nothing about the separator in use.
+                if (separator == candidate ||
+                    !(standard ? OccursOutsideQuotes(header.text, candidate, separator)
+                               : header.text.contains(candidate)))
                     continue;
                 ComboBoxDelimiter->setCurrentIndex(item);
                 showMessage(
@@ -48,6 +56,11 @@ void TForm1::ButtonExtractFieldNamesClick() {
             std::sort(FieldNames.begin(), FieldNames.end(), collator);
         }
         BuildFieldNameMenu();
+    } catch (const CsvError& error) {
+        // The header's quote is never closed: say where, which helps more than the general note.
+        ResetFieldNameMenu();
+        showMessage(error.message());
+        return;
     } catch (const std::exception&) {
         // Whatever went wrong, the user learns only that the names could not be analysed.
         ResetFieldNameMenu();

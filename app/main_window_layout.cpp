@@ -41,6 +41,8 @@ void TForm1::arrangeControls() {
     csvTop->addWidget(Label3, 0, 0);
     auto* separatorRow = new QHBoxLayout;
     separatorRow->addWidget(ComboBoxDelimiter);
+    separatorRow->addSpacing(12);
+    separatorRow->addWidget(CheckBoxStandardCsv);
     separatorRow->addStretch(1);
     separatorRow->addWidget(ButtonSaveCaptions);
     separatorRow->addWidget(ButtonLoadCaptions);

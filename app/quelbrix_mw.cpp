@@ -214,6 +214,9 @@ void TForm1::createComponents() {
         true);
     LabelPreview->setText(LabelCaptionPreviewMemo->text());
 
+    CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
+    CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 

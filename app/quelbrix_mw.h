@@ -103,6 +103,7 @@ public:
     TLabel* LabelCaptionPreviewMemo;
     TLabel* LabelCaptionPreviewFile;
     TLabel* LabelMsgPreviewNoRecord;
+    TCheckBox* CheckBoxStandardCsv;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar selectedSeparator() const;

@@ -208,3 +208,17 @@ bool CsvRecordReader::next() {
             return true;
     }
 }
+
+CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {
+    CsvRecordReader reader(lines, separator, standard);
+    reader.keepText(true);
+    CsvHeader header;
+    if (!reader.next()) {
+        header.names = QStringList{QString()};
+        return header;
+    }
+    for (QStringView name : reader.fields())
+        header.names.append(name.toString());
+    header.text = reader.text();
+    return header;
+}

@@ -84,6 +84,20 @@ private:
     std::vector<QStringView> m_views;
 };
 
+/** The header record: the field names and the record's text as it was read. */
+struct CsvHeader {
+    QStringList names;
+    QString text;
+};
+
+class CsvLineSource;
+
+/**
+ * Reads the first record of `lines` as the header (standard rule or one line). With no line at
+ * all, the text is empty and there is one empty name. Throws CsvError.
+ */
+CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard);
+
 /**
  * Whether `c` occurs outside quoted fields of `record`, the text of one record read by the
  * standard rule with `separator` (the line breaks of its values included).

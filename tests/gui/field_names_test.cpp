@@ -107,6 +107,49 @@ TEST(ExtractFieldNamesTest, Outcomes) {
     }
 }
 
+TEST(ExtractFieldNamesTest, StandardQuotingReadsTheHeaderRecord) {
+    const struct {
+        const char* label;
+        int separator;
+        const char* memo; // nullptr: file mode with `file`
+        QByteArray file;
+        QStringList messages;
+        QStringList names;
+    } cases[] = {
+        {"a comma inside quotes is no reason to correct", 1, "\"a,b\"\n1", {}, {Success1}, {"a,b"}},
+        {"one outside is", 1, "\"a;b\",c", {}, {corrected("semicolon", "comma")}, {"a;b,c"}},
+        {"quoted names over two lines",
+         2,
+         nullptr,
+         "\"ID\",\"Full, \"\"name\"\"\r\nsecond\"\r\n1,x\r\n",
+         {"CSV separator seems to be ok.\r\nExtracted field names: 2"},
+         {"ID", "Full, \"name\"\r\nsecond"}},
+        {"unterminated header",
+         2,
+         "\"ID,x\n1,2",
+         {},
+         {"Unterminated quoted field in the record that starts on line 1."},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Extraction e;
+        e.form->CheckBoxStandardCsv->setChecked(true);
+        e.form->ComboBoxDelimiter->setCurrentIndex(c.separator);
+        if (c.memo) {
+            e.form->RichEditRecords->setPlainText(QString::fromUtf8(c.memo));
+        } else {
+            e.form->RadioButtonFile->setChecked(true);
+            e.form->EditFileName->setText(e.dir.write(QStringLiteral("h.csv"), c.file));
+        }
+        e.extract();
+        EXPECT_EQ(e.messages(), c.messages);
+        EXPECT_EQ(e.form->fieldNames(), c.names);
+        EXPECT_EQ(e.form->PopupMenuFieldNames->actions().size(),
+                  c.messages.first().startsWith(QLatin1String("CSV separator")) ? 4 : 0);
+    }
+}
+
 TEST(ExtractFieldNamesTest, CorrectionThenSuccessOnTheSecondClick) {
     Extraction e;
     e.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name;Price"));

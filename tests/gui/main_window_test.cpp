@@ -57,7 +57,8 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
         {w.CheckBoxSortFieldNames, false}, {w.CheckBoxTemplateComment, true},
         {w.CheckBoxQuotes, true},          {w.CheckBoxCodeClear, true},
         {w.CheckBoxCRLF, false},           {w.CheckBoxReplace1, true},
-        {w.CheckBoxReplace2, false},       {w.CheckBoxReplace3, false}};
+        {w.CheckBoxReplace2, false},       {w.CheckBoxReplace3, false},
+        {w.CheckBoxStandardCsv, false}};
     for (const auto& [box, ticked] : boxes)
         EXPECT_EQ(box->isChecked(), ticked) << box->objectName().toStdString();
 

@@ -16,7 +16,7 @@ const QByteArray DefaultOptions =
     "EditFind3=\\\\\r\nEditReplace3=\\\\\r\n"
     "[Options_Checkbox]\r\nCheckBoxSortFieldNames=0\r\nCheckBoxTemplateComment=1\r\n"
     "CheckBoxQuotes=1\r\nCheckBoxCodeClear=1\r\nCheckBoxCRLF=0\r\nCheckBoxReplace1=1\r\n"
-    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\n";
+    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n";
 
 TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
     MainWindowFixture f;
@@ -39,6 +39,7 @@ TEST(OptionsTest, EverySettingAndTheTemplateComeBack) {
     w->RadioButtonFile->setChecked(true);
     w->CheckBoxQuotes->setChecked(false);
     w->CheckBoxCRLF->setChecked(true);
+    w->CheckBoxStandardCsv->setChecked(true);
     w->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@;\n\n"));
     w->RichEditRecords->setPlainText(QStringLiteral("not kept"));
     w->RichEditCode->setPlainText(QStringLiteral("not kept either"));
@@ -62,6 +63,7 @@ TEST(OptionsTest, EverySettingAndTheTemplateComeBack) {
               QApplication::palette(w->RichEditRecords).color(QPalette::Button));
     EXPECT_FALSE(w->CheckBoxQuotes->isChecked());
     EXPECT_TRUE(w->CheckBoxCRLF->isChecked());
+    EXPECT_TRUE(w->CheckBoxStandardCsv->isChecked());
     EXPECT_EQ(w->RichEditCodeTemplate->toPlainText(), QStringLiteral("INSERT @@ID@@;\n\n"));
     EXPECT_TRUE(w->RichEditCode->toPlainText().isEmpty());
 }
@@ -173,7 +175,7 @@ TEST(OptionsTest, UnknownContentSurvivesASave) {
     EXPECT_TRUE(ini.startsWith("; my "
                                "notes\r\n[Other]\r\nX=1\r\n\r\n[Options_Edit]\r\nEditQuote="
                                "\\\"\\\r\nUnknown=keep\r\nEditFileName=\\\\\r\n"));
-    EXPECT_TRUE(ini.endsWith("CheckBoxReplace3=0\r\nCheckBoxPreview=1\r\n"));
+    EXPECT_TRUE(ini.endsWith("CheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n"));
 }
 
 TEST(OptionsTest, UnwritableFilesAreReportedOnceAndTheTemplateIsStillSaved) {
