@@ -17,6 +17,9 @@ QString UnterminatedQuoteMessage(qint64 startLine) {
         .arg(startLine);
 }
 
+CsvRecordSplitter::CsvRecordSplitter(QChar separator)
+    : m_sep(separator.unicode()), m_maxRecordChars(TextFileReader::MaxLineBytes) {}
+
 bool CsvRecordSplitter::startRecord(QStringView line, qint64 lineNumber) {
     m_startLine = lineNumber;
     m_spans.clear();
@@ -30,6 +33,10 @@ bool CsvRecordSplitter::startRecord(QStringView line, qint64 lineNumber) {
 bool CsvRecordSplitter::continueRecord(QStringView lineBreak, QStringView line) {
     if (!m_open)
         return startRecord(line, m_startLine + 1);
+    if (m_buffer.size() + lineBreak.size() + line.size() > m_maxRecordChars)
+        throw CsvError(QStringLiteral("The record that starts on line %1 is longer than %2")
+                           .arg(m_startLine)
+                           .arg(byteSizeText(m_maxRecordChars)));
     m_buffer.append(lineBreak);
     return parse(line, 0, true);
 }
@@ -182,31 +189,41 @@ bool ListLines::nextLine(QString& line) {
 }
 
 CsvRecordReader::CsvRecordReader(CsvLineSource& lines, QChar separator, bool standard)
-    : m_lines(lines), m_sep(separator), m_standard(standard), m_splitter(separator) {}
+    : m_lines(lines), m_sep(separator),
+      m_standard(standard), m_splitters{CsvRecordSplitter(separator),
+                                        CsvRecordSplitter(separator)} {}
+
+void CsvRecordReader::setMaxRecordChars(qint64 limit) {
+    for (CsvRecordSplitter& splitter : m_splitters)
+        splitter.setMaxRecordChars(limit);
+}
 
 bool CsvRecordReader::next() {
-    if (!m_lines.nextLine(m_line))
+    const int next = m_standard ? 1 - m_current : 0;
+    QString& line = m_line[next];
+    if (!m_lines.nextLine(line))
         return false;
     ++m_lineNumber;
     if (m_keepText)
-        m_text = m_line;
+        m_text = line;
     if (!m_standard) {
-        SplitCsvLineViews(m_line, m_plain, m_sep);
+        SplitCsvLineViews(line, m_plain, m_sep);
         return true;
     }
-    if (m_splitter.startRecord(m_line, m_lineNumber))
-        return true;
-    for (;;) {
+    CsvRecordSplitter& splitter = m_splitters[next];
+    bool complete = splitter.startRecord(line, m_lineNumber);
+    while (!complete) {
         // The line end is asked for before the next line is read: it belongs to the line before.
         const QStringView lineEnd = m_lines.lineEnd();
-        if (lineEnd.isEmpty() || !m_lines.nextLine(m_line))
-            m_splitter.throwUnterminated();
+        if (lineEnd.isEmpty() || !m_lines.nextLine(line))
+            splitter.throwUnterminated();
         ++m_lineNumber;
         if (m_keepText)
-            m_text.append(lineEnd).append(m_line);
-        if (m_splitter.continueRecord(lineEnd, m_line))
-            return true;
+            m_text.append(lineEnd).append(line);
+        complete = splitter.continueRecord(lineEnd, line);
     }
+    m_current = next;
+    return true;
 }
 
 CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {

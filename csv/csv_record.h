@@ -28,11 +28,12 @@ QString UnterminatedQuoteMessage(qint64 startLine);
  * a line end outside quotes, so it may span several lines.
  *
  * Memory: the values of the current record and nothing else. Values are views into the line
- * fed last where possible; the parts of a record that span lines are kept in one buffer.
+ * fed last where possible; the parts of a record that span lines are kept in one buffer, given
+ * back when a big record is followed by another.
  */
 class CsvRecordSplitter {
 public:
-    explicit CsvRecordSplitter(QChar separator) : m_sep(separator.unicode()) {}
+    explicit CsvRecordSplitter(QChar separator);
 
     /**
      * Starts a record with `line` (without its line end), line number `lineNumber` of the input.
@@ -65,6 +66,13 @@ public:
     /** Throws the error for a record whose quoted field is still open at the end of the input. */
     [[noreturn]] void throwUnterminated() const;
 
+    /**
+     * A record that grows beyond this many characters over several lines ends the reading with
+     * an error: a stray quote must not pull a whole big file into memory. Default: the line limit
+     * of text files.
+     */
+    void setMaxRecordChars(qint64 limit) { m_maxRecordChars = limit; }
+
 private:
     struct Span {
         bool inBuffer;
@@ -78,6 +86,7 @@ private:
     char16_t m_sep;
     bool m_open = false;
     qsizetype m_openFrom = 0; // where the open value starts in the buffer
+    qint64 m_maxRecordChars;
     qint64 m_startLine = 0;
     QString m_buffer; // values, or parts of values, that do not stand as they are in one line
     std::vector<Span> m_spans;
@@ -142,7 +151,8 @@ private:
 
 /**
  * Reads records from lines: by the standard rule (CsvRecordSplitter), or one line per record cut
- * by SplitCsvLine. Line numbers count from 1 at the first line the reader is given.
+ * by SplitCsvLine. Line numbers count from 1 at the first line the reader is given. Memory: the
+ * record being read and the one read before it.
  */
 class CsvRecordReader {
 public:
@@ -150,15 +160,22 @@ public:
 
     /**
      * Reads the next record; false when the lines are used up. Throws CsvError when they end
-     * inside a quoted field.
+     * inside a quoted field, or a record grows beyond the limit.
      */
     bool next();
-    /** The values of the record read last; valid until the next call. */
+    /**
+     * The values of the record read last; valid until the next call. After next() failed they
+     * are still those of the last record read whole.
+     */
     const std::vector<QStringView>& fields() const {
-        return m_standard ? m_splitter.fields() : m_plain;
+        return m_standard ? m_splitters[m_current].fields() : m_plain;
     }
     /** The line on which the record read last began. */
-    qint64 startLine() const { return m_standard ? m_splitter.startLine() : m_lineNumber; }
+    qint64 startLine() const {
+        return m_standard ? m_splitters[m_current].startLine() : m_lineNumber;
+    }
+    /** See CsvRecordSplitter::setMaxRecordChars. */
+    void setMaxRecordChars(qint64 limit);
     /**
      * The record read last as it stands in the input, line ends included; kept only after
      * keepText(true).
@@ -172,8 +189,10 @@ private:
     bool m_standard;
     bool m_keepText = false;
     qint64 m_lineNumber = 0;
-    QString m_line;
     QString m_text;
-    CsvRecordSplitter m_splitter;
+    // Two of each, used in turn: a record is read while the one before still stands.
+    QString m_line[2];
+    CsvRecordSplitter m_splitters[2];
+    int m_current = 0;
     std::vector<QStringView> m_plain;
 };

@@ -127,6 +127,26 @@ TEST(CsvRecordTest, NumbersTheLineWhereEachRecordBegins) {
     EXPECT_TRUE(result.error.isEmpty());
 }
 
+TEST(CsvRecordTest, ErrorsKeepTheLastWholeRecordAndBoundTheRecord) {
+    TextLines text(QStringLiteral("h,i\n1,\"a\"\"b\"\n2,\"never\nclosed"));
+    CsvRecordReader reader(text, QLatin1Char(','), true);
+    ASSERT_TRUE(reader.next());
+    ASSERT_TRUE(reader.next());
+    EXPECT_THROW(reader.next(), CsvError);
+    EXPECT_EQ(reader.fields(), (std::vector<QStringView>{u"1", u"a\"b"}));
+
+    TextLines big(QStringLiteral("\"abcd\nefgh\nijkl\""));
+    CsvRecordReader bounded(big, QLatin1Char(','), true);
+    bounded.setMaxRecordChars(10);
+    QString error;
+    try {
+        bounded.next();
+    } catch (const CsvError& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, QStringLiteral("The record that starts on line 1 is longer than 10 bytes"));
+}
+
 TEST(CsvRecordTest, EditorLinesJoinWithCrLf) {
     const QStringList memo{"ID\tNote", "1\t\"two", "lines\"", "2\tx"};
     ListLines lines(memo);
