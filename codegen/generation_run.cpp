@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 
-#include "codegen/editor_lines.h"
+#include "core/editor_lines.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
 #include "core/text_file.h"

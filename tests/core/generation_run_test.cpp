@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The one generation run: its sources, its sinks, the lists it leaves and how it ends.
 
-#include "codegen/editor_lines.h"
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
+#include "core/editor_lines.h"
 #include "core/text_file.h"
 
 #include "core/temp_dir.h"
