@@ -2,6 +2,7 @@
 #include "app/quelbrix_mw.h"
 
 #include "core/caption_line.h"
+#include "core/file_output.h"
 #include "core/text_file.h"
 
 #include <QFileInfo>
@@ -59,22 +60,22 @@ void applyEntry(QObject* component, const CaptionLine& entry) {
 } // namespace
 
 void TForm1::SaveCaptions(const QString& fileName) {
-    TextFileWriter file(fileName);
+    QStringList lines;
     for (const TForm* form : TForm::forms()) {
         if (form->objectName().isEmpty())
             continue;
-        file.writeLine(BeginForm);
-        file.writeLine(entryLine(form, form->windowTitle()));
+        lines << BeginForm << entryLine(form, form->windowTitle());
         for (const QObject* component : form->components()) {
             if (!isCaptioned(component))
                 continue;
             const QString caption = captionOf(component);
             if (!caption.isEmpty())
-                file.writeLine(entryLine(component, caption));
+                lines << entryLine(component, caption);
         }
-        file.writeLine(EndForm);
+        lines << EndForm;
     }
-    file.close();
+    // Whole or not at all: a failed save never leaves a cut file behind.
+    saveWholeFile(fileName, textFileBytes(lines));
 }
 
 void TForm1::LoadCaptions(const QString& fileName) {

@@ -2,12 +2,12 @@
 #include "app/quelbrix_mw.h"
 
 #include "core/app_error.h"
+#include "core/file_output.h"
 #include "core/options_file.h"
 #include "core/text_file.h"
 #include "widgets/editor_text.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -25,10 +25,6 @@ void setRadioSelected(QRadioButton* radio, bool selected) {
         radio->setChecked(false);
         radio->setAutoExclusive(true);
     }
-}
-
-QString unableToWrite(const QString& path) {
-    return QStringLiteral("Unable to write to %1").arg(path);
 }
 
 QString unableToRead(const QString& path) {
@@ -81,17 +77,24 @@ void TForm1::SaveOptions() {
     QStringList failures;
     // A file that is there but could not be read keeps the user's own sections only if it is
     // left alone. A folder in its place holds no options: that is a failure to write.
-    if (!options.readError().isEmpty() && !QFileInfo(optionsFile).isDir())
+    if (!options.readError().isEmpty() && !QFileInfo(optionsFile).isDir()) {
         failures << unableToRead(optionsFile);
-    else if (!options.save())
-        failures << unableToWrite(optionsFile);
+    } else {
+        try {
+            options.save();
+        } catch (const AppError& e) {
+            failures << e.message();
+        }
+    }
 
     // The template is written whatever happened to the options: it is the user's work.
     const QString templateFile = place.file(QStringLiteral(".tpl"));
-    const QByteArray bytes = editorText(RichEditCodeTemplate, QStringLiteral("\r\n")).toUtf8();
-    QSaveFile file(templateFile);
-    if (!(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()))
-        failures << unableToWrite(templateFile);
+    try {
+        saveWholeFile(templateFile, editorSavedText(RichEditCodeTemplate).toUtf8(),
+                      SaveMessage::UnableToWrite);
+    } catch (const AppError& e) {
+        failures << e.message();
+    }
 
     if (!failures.isEmpty())
         throw AppError(failures.join(QLatin1String("\r\n")));

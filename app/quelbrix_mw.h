@@ -5,6 +5,7 @@
 #include "widgets/form.h"
 
 #include "codegen/expansion.h"
+#include "codegen/generation_run.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -149,6 +150,10 @@ private:
     void arrangeControls();
     void connectHandlers();
     ExpansionOptions expansionOptions() const;
+    /** How the output editor's text ends, which is where appended code joins on. */
+    TextCodeSink::Before outputEnding() const;
+    /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
+    void showNewCode(QString code, bool replace);
     void showTemplateContextMenu(const QPoint& pos);
     void connectLiveUpdate();
     QStringList liveHeaderFieldNames() const;

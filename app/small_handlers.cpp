@@ -4,16 +4,13 @@
 #include "about/zan_about2.h"
 
 #include "core/app_error.h"
-#include "core/file_error.h"
+#include "core/file_output.h"
 #include "core/text_file.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCursor>
-#include <cerrno>
 
 namespace {
 const QString FileModeNotice = QStringLiteral("(records are read from file, not displayed here)");
@@ -76,24 +73,7 @@ void TForm1::BitBtnSaveCodeClick() {
     if (!name)
         return;
     SaveDialog1->setFileName(*name);
-    const auto fail = [&name](const QString& reason) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(*name, reason));
-    };
-    const QFileInfo target(*name);
-    if (target.isDir())
-        fail(FileErrorText::AccessDenied);
-    if (target.exists() && !target.isWritable())
-        fail(FileErrorText::AccessDenied);
-
-    // Written beside the target and renamed over it: a failure leaves the old file whole.
-    QSaveFile file(*name);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        fail(fileErrorMessage(errno ? errno : EIO, *name));
-    const QByteArray bytes = editorText(RichEditCode, QStringLiteral("\r\n")).toUtf8();
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        fail(fileErrorMessage(errno ? errno : EIO, *name));
+    saveWholeFile(*name, editorSavedText(RichEditCode).toUtf8(), SaveMessage::CannotCreate);
 }
 
 void TForm1::setAboutWindow(TFormAbout2* about) {

@@ -53,7 +53,7 @@ Files& TheFiles() {
 }
 
 /** Collects the code, or only counts it when nothing needs to look at it. */
-class BenchOutput : public CodeOutput {
+class BenchOutput : public ByteOutput {
 public:
     explicit BenchOutput(bool keep) : m_keep(keep) {}
     void write(QByteArrayView bytes) override {
@@ -77,9 +77,9 @@ QByteArray RunEngine(const QString& csvPath, bool keep) {
     GenJob job;
     job.settings.separator = QChar(u';');
     job.templateText = QString::fromUtf8(bench::InsertTemplate);
-    TextFileReader reader(csvPath);
+    TextFileSource reader(csvPath);
     BenchOutput output(keep);
-    RunGeneration(job, reader, output);
+    runJob(job, reader, output);
     benchmark::DoNotOptimize(output.m_size);
     return output.m_bytes;
 }

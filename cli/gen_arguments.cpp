@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/gen_arguments.h"
 
-#include "codegen/editor_lines.h"
+#include "core/editor_lines.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "core/options_file.h"

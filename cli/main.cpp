@@ -3,8 +3,8 @@
 
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
+#include "core/file_output.h"
 #include "core/final_dot.h"
-#include "core/text_file.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
@@ -32,27 +32,29 @@ bool isStandardStream(const QString& name) {
 int run(const GenArguments& args) {
     const GenJob job = ResolveJob(args, QCoreApplication::applicationFilePath());
 
-    std::optional<TextFileReader> input;
+    std::optional<TextFileSource> input;
     if (isStandardStream(args.input))
         input.emplace(STDIN_FILENO, QStringLiteral("-"));
     else
         input.emplace(args.input);
 
-    std::unique_ptr<CodeOutput> output;
-    if (isStandardStream(args.output))
+    std::unique_ptr<ByteOutput> output;
+    if (isStandardStream(args.output)) {
         output = std::make_unique<DescriptorOutput>(STDOUT_FILENO, QStringLiteral("-"));
-    else
-        output = std::make_unique<FileOutput>(args.output);
+    } else {
+        auto file = std::make_unique<WholeFileWriter>(args.output, SaveMessage::CannotCreate);
+        // Before the run, so a wrong target costs no time.
+        file->checkTarget();
+        output = std::move(file);
+    }
 
     // Not when the code itself goes to the same terminal: the two would mix.
     const bool codeOnTerminal = isStandardStream(args.output) && ::isatty(STDOUT_FILENO) == 1;
     std::optional<ProgressLine> progress;
     if (!codeOnTerminal && ProgressLine::wanted(STDERR_FILENO, *input))
-        progress.emplace(STDERR_FILENO, *input);
+        progress.emplace(STDERR_FILENO, input->totalBytes());
 
-    RunGeneration(job, *input, *output, progress ? &*progress : nullptr);
-    progress.reset();
-    output->finish();
+    runJob(job, *input, *output, progress ? &*progress : nullptr);
     return 0;
 }
 

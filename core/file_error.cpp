@@ -38,6 +38,19 @@ QString fileErrorMessage(int err, const QString& path) {
     }
 }
 
+QString fileDeviceErrorMessage(QFileDevice::FileError error, int err, const QString& path) {
+    if (err != 0)
+        return fileErrorMessage(err, path);
+    switch (error) {
+    case QFileDevice::PermissionsError:
+        return FileErrorText::AccessDenied;
+    case QFileDevice::ResourceError:
+        return FileErrorText::DiskFull;
+    default:
+        return fileErrorMessage(EIO, path);
+    }
+}
+
 void throwFileError(int err, const QString& path) {
     throw FileError(fileErrorMessage(err, path), err);
 }

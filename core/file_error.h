@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 /** Short file error texts, as the user sees them. */
@@ -19,6 +20,12 @@ inline constexpr const char* DiskFull = "Disk full";
  * empty name is "Invalid filename".
  */
 QString fileErrorMessage(int err, const QString& path);
+
+/**
+ * The short message for a failed call on a Qt file: from `err`, the errno that the failing call
+ * left (read right after it, before any other call), or when it left none, from `error`.
+ */
+QString fileDeviceErrorMessage(QFileDevice::FileError error, int err, const QString& path);
 
 /** Throws FileError with fileErrorMessage(err, path). */
 [[noreturn]] void throwFileError(int err, const QString& path);

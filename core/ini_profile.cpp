@@ -2,10 +2,9 @@
 #include "core/ini_profile.h"
 
 #include "core/app_error.h"
+#include "core/file_output.h"
 #include "core/text_file.h"
 
-#include <QSaveFile>
-#include <cerrno>
 #include <optional>
 
 namespace {
@@ -112,13 +111,7 @@ void IniProfile::writeString(const QString& section, const QString& key, const Q
     m_lines.insert(at, entry);
 }
 
-bool IniProfile::save() const {
-    QByteArray bytes;
-    for (const QString& line : m_lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    // Written beside the file and renamed over it: a failure never leaves half a file.
-    QSaveFile file(m_path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+void IniProfile::save() const {
+    // A failure never leaves half a file.
+    saveWholeFile(m_path, textFileBytes(m_lines), SaveMessage::UnableToWrite);
 }

@@ -24,8 +24,11 @@ public:
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
     void writeString(const QString& section, const QString& key, const QString& value);
 
-    /** Writes the whole file (CR LF, UTF-8); false when it could not be written. */
-    bool save() const;
+    /**
+     * Writes the whole file (CR LF, UTF-8), whole or not at all; throws AppError "Unable to
+     * write to <path>" when it cannot.
+     */
+    void save() const;
     /** The file's lines as they stand, changes included. */
     const QStringList& lines() const { return m_lines; }
 

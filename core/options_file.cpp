@@ -72,6 +72,6 @@ void OptionsFile::setComboBox(const QString& name, int index) {
     m_ini.writeString(ComboBoxSection, name, QString::number(index));
 }
 
-bool OptionsFile::save() const {
-    return m_ini.save();
+void OptionsFile::save() const {
+    m_ini.save();
 }

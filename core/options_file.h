@@ -34,8 +34,11 @@ public:
     /** Why a file that is there could not be read, or empty (see IniProfile::readError). */
     const QString& readError() const { return m_ini.readError(); }
 
-    /** Writes the whole file; false when it could not be written (the old file then stays). */
-    bool save() const;
+    /**
+     * Writes the whole file; throws AppError "Unable to write to <path>" when it cannot (the old
+     * file then stays).
+     */
+    void save() const;
 
 private:
     std::optional<int> number(const QString& section, const QString& name) const;

@@ -328,62 +328,11 @@ QString TextFileReader::readWholeText(const QString& path) {
     return text;
 }
 
-TextFileWriter::TextFileWriter(const QString& path) : m_path(path) {
-    if (path.isEmpty())
-        throw FileError(FileErrorText::InvalidName);
-    do {
-        m_fd =
-            ::open(encodedPath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
-        throwFileError(errno, path);
-}
-
-TextFileWriter::~TextFileWriter() {
-    if (m_fd >= 0) {
-        try {
-            flush();
-        } catch (const FileError&) {
-        }
-        ::close(m_fd);
+QByteArray textFileBytes(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
     }
-}
-
-void TextFileWriter::writeLine(const QString& line) {
-    m_buf += line.toUtf8();
-    m_buf += "\r\n";
-    if (m_buf.size() >= ReadChunk)
-        flush();
-}
-
-void TextFileWriter::flush() {
-    qsizetype done = 0;
-    while (done < m_buf.size()) {
-        const ssize_t n = ::write(m_fd, m_buf.constData() + done, m_buf.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            m_buf.clear();
-            throwFileError(err, m_path);
-        }
-        done += n;
-    }
-    m_buf.clear();
-}
-
-void TextFileWriter::close() {
-    if (m_fd < 0)
-        return;
-    const int fd = m_fd;
-    try {
-        flush();
-    } catch (...) {
-        m_fd = -1;
-        ::close(fd);
-        throw;
-    }
-    m_fd = -1;
-    if (::close(fd) != 0)
-        throwFileError(errno, m_path);
+    return bytes;
 }

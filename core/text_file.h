@@ -90,28 +90,10 @@ private:
 };
 
 /**
- * Writes a text file: UTF-8 without a mark, lines ended by CR LF.
- * Errors are thrown as FileError.
+ * The bytes of a text file with `lines`: UTF-8 without a mark, each line ended by CR LF.
+ * Written with saveWholeFile (file_output.h), so a failure never leaves half a file.
  */
-class TextFileWriter {
-public:
-    /** Creates `path` or empties it; throws FileError when that fails. */
-    explicit TextFileWriter(const QString& path);
-    ~TextFileWriter();
-    TextFileWriter(const TextFileWriter&) = delete;
-    TextFileWriter& operator=(const TextFileWriter&) = delete;
-
-    void writeLine(const QString& line);
-    /** Writes the buffered text and closes the file; throws FileError on failure. */
-    void close();
-
-private:
-    void flush();
-
-    QString m_path;
-    int m_fd = -1;
-    QByteArray m_buf;
-};
+QByteArray textFileBytes(const QStringList& lines);
 
 /** True when `bytes` are valid UTF-8 (no overlong forms, no surrogates). */
 bool isValidUtf8(const char* bytes, qsizetype size);

@@ -1,25 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/editor_text.h"
 
+#include "core/editor_lines.h"
+
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+namespace {
+/**
+ * The raw text keeps every character (toPlainText() would turn no-break spaces into blanks) and
+ * separates the lines with paragraph separators; the editor has taken every other line break
+ * apart into lines already, so the core's line rule gives back exactly its lines.
+ */
+QString rawText(const QPlainTextEdit* editor) {
+    return editor->document()->toRawText();
+}
+} // namespace
+
 QStringList editorLines(const QPlainTextEdit* editor) {
-    // The raw text keeps every character (toPlainText() would turn no-break spaces into blanks)
-    // and separates the lines with paragraph separators; one pass over it beats visiting blocks.
-    const QString raw = editor->document()->toRawText();
-    QStringList lines;
-    lines.reserve(editor->document()->blockCount());
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, from);
-        lines.append(raw.mid(from, end < 0 ? -1 : end - from));
-        if (end < 0)
-            return lines;
-        from = end + 1;
-    }
+    return EditorLines(rawText(editor));
 }
 
 QString editorText(const QPlainTextEdit* editor, const QString& lineBreak) {
     return editorLines(editor).join(lineBreak);
+}
+
+QString editorSavedText(const QPlainTextEdit* editor) {
+    return EditorSavedText(rawText(editor));
 }

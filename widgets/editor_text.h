@@ -11,3 +11,6 @@ QStringList editorLines(const QPlainTextEdit* editor);
 
 /** The editor's text with its lines joined by `lineBreak`, characters kept exactly. */
 QString editorText(const QPlainTextEdit* editor, const QString& lineBreak);
+
+/** What saving the editor writes: its lines joined by CR LF (EditorSavedText). */
+QString editorSavedText(const QPlainTextEdit* editor);

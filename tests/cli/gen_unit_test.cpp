@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The command line's parts in-process: arguments, resolution and the run's pieces.
+// The command line's parts in-process: arguments and resolution.
 
 #include "cli/gen_arguments.h"
-#include "cli/gen_run.h"
 #include "core/text_file.h"
 
 #include "core/temp_dir.h"
@@ -10,7 +9,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -227,40 +225,6 @@ TEST(ResolveJobTest, Errors) {
                   ResolveJob(parse({"--template", tpl, "--prefix-suffix", "@"}), program);
               }),
               QStringLiteral("(no error)"));
-}
-
-// ---------------------------------------------------------------- the run's pieces
-
-class Pieces : public CodeOutput {
-public:
-    void write(QByteArrayView bytes) override { pieces.append(bytes.toByteArray()); }
-    void finish() override {}
-    QList<QByteArray> pieces;
-};
-
-TEST(RunGenerationTest, LargeOutputComesInWholeLinePiecesThatJoinToTheCode) {
-    TempDir dir;
-    QByteArray csv = "ID;CITY\n";
-    QByteArray expected = "/* Template used:\r\n<@@ID@@|@@CITY@@>\r\n*/\r\n\r\n";
-    for (int i = 0; i < 120'000; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        // A lone CR inside a value (LF file): the editor breaks the line there.
-        const QByteArray city = i % 1000 == 7 ? "a\rb" : "Z\xC3\xBCrich \xE2\x82\xAC";
-        csv += n + ';' + city + '\n';
-        expected += '<' + n + '|' + (i % 1000 == 7 ? QByteArray("a\r\nb") : city) + ">\r\n";
-    }
-    TextFileReader input(dir.write(QStringLiteral("in.csv"), csv));
-    GenJob job;
-    job.settings.separator = QLatin1Char(';');
-    job.templateText = QStringLiteral("<@@ID@@|@@CITY@@>");
-    Pieces out;
-    EXPECT_EQ(RunGeneration(job, input, out), 120'000);
-    ASSERT_GT(out.pieces.size(), 1);
-    for (const QByteArray& piece : out.pieces) {
-        EXPECT_TRUE(piece.endsWith("\r\n"));
-        EXPECT_LT(piece.size(), 4 << 20);
-    }
-    EXPECT_TRUE(out.pieces.join() == expected);
 }
 
 } // namespace

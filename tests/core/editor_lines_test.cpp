@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "codegen/editor_lines.h"
+// The output editor's line-break rule, which saved code follows.
+
+#include "core/editor_lines.h"
 
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 

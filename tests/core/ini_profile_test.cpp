@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/app_error.h"
 #include "core/ini_profile.h"
 
 #include "qstring_printer.h"
@@ -36,7 +37,7 @@ TEST(IniProfileTest, WritesInPlaceAndKeepsEverythingElse) {
     ini.writeString(QStringLiteral("Options_Edit"), QStringLiteral("EditFind1"),
                     QStringLiteral("\\'NULL'\\"));
     ini.writeString(QStringLiteral("New"), QStringLiteral("A"), QStringLiteral("1"));
-    ASSERT_TRUE(ini.save());
+    ASSERT_NO_THROW(ini.save());
     EXPECT_EQ(
         dir.read(QStringLiteral("q.ini")),
         QByteArray("; kept comment\r\n[Mine]\r\nOwn=1\r\n\r\n[Options_Edit]\r\nEditQuote=\\'\\\r\n"
@@ -47,9 +48,9 @@ TEST(IniProfileTest, AFailedSaveLeavesNoHalfFile) {
     TempDir dir;
     IniProfile ini(dir.path(QStringLiteral("missing/q.ini")));
     ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V"));
-    EXPECT_FALSE(ini.save());
+    EXPECT_THROW(ini.save(), AppError);
     IniProfile intoFolder(dir.path(QString()));
-    EXPECT_FALSE(intoFolder.save());
+    EXPECT_THROW(intoFolder.save(), AppError);
 }
 
 } // namespace

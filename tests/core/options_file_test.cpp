@@ -16,7 +16,7 @@ TEST(OptionsFileTest, WritesEachKindInItsSection) {
     options.setEdit(QStringLiteral("EditSepAllFields"), QStringLiteral(", "));
     options.setEdit(QStringLiteral("EditFind2"), QString());
     options.setCheckBox(QStringLiteral("CheckBoxQuotes"), true);
-    ASSERT_TRUE(options.save());
+    ASSERT_NO_THROW(options.save());
     EXPECT_EQ(dir.read(QStringLiteral("q.ini")),
               QByteArray("[OptionsCombobox]\r\nComboBoxDelimiter=-1\r\n"
                          "[Options_Radiobutton]\r\nRadioButtonMemo=0\r\n"

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "core/app_error.h"
+#include "core/file_output.h"
 #include "core/text_file.h"
 #include "temp_dir.h"
 
 #include "qstring_printer.h"
 
+#include <QDir>
 #include <QFile>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +23,15 @@ QStringList readLines(const QString& path, bool* lastTerminated = nullptr) {
     if (lastTerminated)
         *lastTerminated = reader.lastLineTerminated();
     return lines;
+}
+
+QString appErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
 }
 
 QString errorOf(const std::function<void()>& action) {
@@ -204,31 +217,45 @@ TEST(TextFileReaderTest, OpenErrorsCarryShortMessages) {
     }
 }
 
-TEST(TextFileWriterTest, WritesUtf8WithCrLfAndReadsBackTheSameText) {
+TEST(SaveWholeFileTest, WritesUtf8WithCrLfAndReadsBackTheSameText) {
     TempDir dir;
     const QStringList lines{QStringLiteral("a\tb"), QString(),
                             QString::fromUtf8("Zürich €\u00a0x")};
-    TextFileWriter writer(dir.path(QStringLiteral("out.txt")));
-    for (const QString& line : lines)
-        writer.writeLine(line);
-    writer.close();
+    const QString path = dir.write(QStringLiteral("out.txt"), "an older, longer text");
+    saveWholeFile(path, textFileBytes(lines));
     EXPECT_EQ(dir.read(QStringLiteral("out.txt")),
               QByteArray("a\tb\r\n\r\nZ\xC3\xBCrich \xE2\x82\xAC\xC2\xA0x\r\n"));
-    EXPECT_EQ(readLines(dir.path(QStringLiteral("out.txt"))), lines);
+    EXPECT_EQ(readLines(path), lines);
 }
 
-TEST(TextFileWriterTest, CreateErrorsCarryShortMessages) {
+TEST(SaveWholeFileTest, FailuresReadAsTheirCallerWantsAndLeaveNoHalfFile) {
     TempDir dir;
-    EXPECT_EQ(errorOf([&] { TextFileWriter w(dir.path(QStringLiteral("none/out.txt"))); }),
-              QStringLiteral("Invalid filename"));
-    EXPECT_EQ(errorOf([&] { TextFileWriter w(dir.path(QString())); }),
+    const QString missing = dir.path(QStringLiteral("none/out.txt"));
+    EXPECT_EQ(errorOf([&] { saveWholeFile(missing, "x"); }), QStringLiteral("Invalid filename"));
+    EXPECT_EQ(errorOf([&] { saveWholeFile(QString(), "x"); }), QStringLiteral("Invalid filename"));
+    EXPECT_EQ(errorOf([&] { saveWholeFile(dir.path(QString()), "x"); }),
               QStringLiteral("File access denied"));
-    EXPECT_EQ(errorOf([] {
-                  TextFileWriter w(QStringLiteral("/dev/full"));
-                  w.writeLine("x");
-                  w.close();
-              }),
+    // A device is written directly, and its own error comes through.
+    EXPECT_EQ(errorOf([] { saveWholeFile(QStringLiteral("/dev/full"), "x"); }),
               QStringLiteral("Disk full"));
+    EXPECT_EQ(appErrorOf([&] { saveWholeFile(missing, "x", SaveMessage::CannotCreate); }),
+              QStringLiteral("Cannot create file \"%1\". Invalid filename").arg(missing));
+    EXPECT_EQ(appErrorOf([&] { saveWholeFile(missing, "x", SaveMessage::UnableToWrite); }),
+              QStringLiteral("Unable to write to %1").arg(missing));
+
+    // Cut off part-way, as a full disk would: the old file stays whole, nothing is left beside.
+    const QString target = dir.write(QStringLiteral("keep.txt"), "OLD");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const QString error = errorOf([&] { saveWholeFile(target, QByteArray(64 * 1024, 'x')); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(error, QStringLiteral("Disk full"));
+    EXPECT_EQ(dir.read(QStringLiteral("keep.txt")), QByteArray("OLD"));
+    EXPECT_EQ(QDir(dir.path(QString())).entryList(QDir::Files), QStringList{"keep.txt"});
 }
 
 QStringList readAll(TextFileReader& reader) {

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -177,6 +179,22 @@ TEST(CaptionFilesTest, FileErrorsInTheErrorBox) {
     QDir().mkdir(f.dir.path(QStringLiteral("Quelbrix.en")));
     f.form->ButtonSaveCaptions->click();
     EXPECT_EQ(f.dialogs.errors(), (QStringList{"File not found.", "File access denied."}));
+}
+
+TEST(CaptionFilesTest, AFailedSaveLeavesTheOldFileWhole) {
+    MainWindowFixture f;
+    const QString en = f.dir.write(QStringLiteral("Quelbrix.en"), "OLD\r\n");
+    // A file-size limit cuts the write off part-way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &small);
+    f.form->ButtonSaveCaptions->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(f.dialogs.errors(), QStringList{"Disk full."});
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.en")), QByteArray("OLD\r\n")) << en.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "codegen/editor_lines.h"
+#include "core/editor_lines.h"
 
 #include "core/utf16_scan.h"
 
@@ -18,10 +18,11 @@ bool isEditorBreak(char16_t c) {
 
 QStringList EditorLines(QStringView text) {
     QStringList lines;
+    const char16_t* p = text.utf16();
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!isEditorBreak(c))
+        const char16_t c = p[i];
+        if (!mayBeEditorBreak(c) || !isEditorBreak(c))
             continue;
         lines.append(text.mid(start, i - start).toString());
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))

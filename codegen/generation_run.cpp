@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/generation_run.h"
+
+#include "core/editor_lines.h"
+#include "codegen/placeholders.h"
+#include "core/app_error.h"
+#include "core/text_file.h"
+#include "csv/csv_split.h"
+
+#include <algorithm>
+
+namespace {
+
+/** About a megabyte of code is expanded before it is encoded and written. */
+constexpr qsizetype PieceChars = qsizetype(1) << 20;
+
+/**
+ * Whether a record's code can get a line break other than CR LF without its record holding one:
+ * when the template has one, or a text that replaces or is replaced does.
+ */
+bool settingsMayBreakLines(const GenerationSettings& s) {
+    bool breaks = !HasOnlyCrLfBreaks(s.templateText) || HasEditorBreak(s.prefixSuffix);
+    for (const ReplaceRow& row : s.expansion.rows)
+        breaks =
+            breaks || (row.enabled && (HasEditorBreak(row.find) || HasEditorBreak(row.replace)));
+    return breaks;
+}
+
+class Run {
+public:
+    Run(RecordSource& source, CodeSink& sink, GenerationResult& result, RunObserver* observer)
+        : m_source(source), m_sink(sink), m_result(result), m_observer(observer) {}
+
+    /** The records in their order; true when the source ran out, false when stopped. */
+    bool runRecords(RecordExpander& expander) {
+        const qint64 every = m_observer ? std::max<qint64>(1, m_observer->interval()) : 0;
+        if (m_observer && !report())
+            return false;
+        Record record;
+        while (m_source.next(record)) {
+            expander.ExpandRecord(record.text, m_sink.text());
+            ++m_result.records;
+            m_sink.recordDone(record.text);
+            if (every && m_result.records % every == 0 && !report())
+                return false;
+        }
+        // Text after the last record (a group's footer) would go here.
+        return true;
+    }
+
+private:
+    bool report() {
+        return m_observer->progress(
+            RunProgress{m_result.records, m_source.bytesRead(), m_source.totalBytes()});
+    }
+
+    RecordSource& m_source;
+    CodeSink& m_sink;
+    GenerationResult& m_result;
+    RunObserver* m_observer;
+};
+
+} // namespace
+
+EditorLinesSource::EditorLinesSource(QStringList lines) : m_lines(std::move(lines)) {
+    if (m_lines.size() > 1 && m_lines.back().isEmpty())
+        m_lines.removeLast();
+}
+
+QString EditorLinesSource::readHeader() {
+    return m_lines.value(0);
+}
+
+bool EditorLinesSource::next(Record& record) {
+    if (m_next >= m_lines.size())
+        return false;
+    record.text = m_lines.at(m_next);
+    record.line = ++m_next;
+    return true;
+}
+
+qint64 EditorLinesSource::recordCountHint() const {
+    return std::max<qint64>(0, m_lines.size() - 1);
+}
+
+TextFileSource::TextFileSource(const QString& path)
+    : m_reader(std::make_unique<TextFileReader>(path)) {}
+
+TextFileSource::TextFileSource(int fd, const QString& name)
+    : m_reader(std::make_unique<TextFileReader>(fd, name)) {}
+
+TextFileSource::~TextFileSource() = default;
+
+QString TextFileSource::readHeader() {
+    m_line = 1;
+    return m_reader->readLine();
+}
+
+bool TextFileSource::next(Record& record) {
+    if (m_reader->atEnd())
+        return false;
+    record.text = m_reader->readLine();
+    record.line = ++m_line;
+    return true;
+}
+
+qint64 TextFileSource::bytesRead() const {
+    return m_reader->bytesRead();
+}
+
+qint64 TextFileSource::totalBytes() const {
+    return m_reader->sourceSize();
+}
+
+bool CodeSink::recordMayBreakLines(QStringView recordText) {
+    return HasEditorBreak(recordText);
+}
+
+void TextCodeSink::begin(const GenerationSettings& settings, qint64 recordCountHint) {
+    m_begun = true;
+    m_text.clear();
+    // Only emptiness and the last character of the old output matter to AppendOutputLine, so the
+    // new text starts from such a character, which takeNewCode drops again.
+    if (!settings.clearOutput && m_before != Before::Empty)
+        m_text = m_before == Before::EndsWithLineBreak ? QStringLiteral("\n") : QStringLiteral(".");
+    m_seed = m_text.size();
+    // Room for the whole output up front: growing a large text step by step copies it over and
+    // over.
+    m_text.reserve(m_seed + (std::max<qint64>(0, recordCountHint) + 5) *
+                                (settings.templateText.size() + 32));
+}
+
+QString TextCodeSink::takeNewCode() {
+    if (m_seed > 0)
+        m_text.remove(0, m_seed);
+    m_seed = 0;
+    return std::move(m_text);
+}
+
+Utf8CodeSink::Utf8CodeSink(ByteOutput& output) : m_output(output) {}
+
+void Utf8CodeSink::begin(const GenerationSettings& settings, qint64) {
+    m_text.clear();
+    m_text.reserve(PieceChars + PieceChars / 4);
+    m_seed = 0;
+    m_pieceChars = PieceChars;
+    // When the template, the prefix/suffix and the find-and-replace texts hold no line break but
+    // CR LF, a record's code can only get one from a value, so only pieces with a record that
+    // holds one need a look; the records are much shorter than their code.
+    m_checkEveryPiece = settingsMayBreakLines(settings);
+    m_watchRecords = !m_checkEveryPiece;
+    m_breakInPiece = false;
+}
+
+void Utf8CodeSink::handOver(bool last) {
+    // Unless last, only when the text ends with a line break: the editor's line breaks (a CR
+    // before an LF) are then judged within one piece.
+    if (m_text.size() == m_seed || (!last && !m_text.endsWith(QLatin1Char('\n'))))
+        return;
+    QStringView piece = QStringView(m_text).mid(m_seed);
+    QString saved;
+    if ((m_checkEveryPiece || m_breakInPiece) && !HasOnlyCrLfBreaks(piece)) {
+        saved = EditorSavedText(piece);
+        piece = saved;
+    }
+    m_bytes.resize(m_encoder.requiredSpace(piece.size()));
+    const char* end = m_encoder.appendToBuffer(m_bytes.data(), piece);
+    m_output.write(QByteArrayView(m_bytes.constData(), end - m_bytes.constData()));
+    // The last character stays behind as the seed that AppendOutputLine looks at; kept in place
+    // (removing the front would only move the start of the text along its buffer, and the room
+    // behind would run out).
+    const QChar lastChar = m_text.back();
+    m_text.resize(1);
+    m_text[0] = lastChar;
+    m_seed = 1;
+    m_breakInPiece = false;
+}
+
+void Utf8CodeSink::end(bool completed) {
+    // After a failure nothing more is written: a file output then drops what it has.
+    if (!completed)
+        return;
+    handOver(true);
+    m_output.finish();
+}
+
+void runGeneration(const GenerationSettings& settings, RecordSource& source, CodeSink& sink,
+                   GenerationResult& result, const RunMessages& messages, RunObserver* observer) {
+    result = GenerationResult{};
+    if (settings.prefixSuffix.isEmpty())
+        throw AppError(messages.noPrefixSuffix);
+    QStringList fieldNames;
+    SplitCsvLine(source.readHeader(), fieldNames, settings.separator);
+    result.fieldNames = fieldNames;
+    try {
+        AnalyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
+                        result.templateFields);
+    } catch (const TemplateError& error) {
+        throw AppError(TemplateErrorMessage(error, messages.notTerminated, messages.notAvailable));
+    }
+    RecordExpander expander(settings.separator, settings.prefixSuffix, settings.templateText,
+                            fieldNames, result.templateFields, settings.expansion);
+
+    sink.begin(settings, source.recordCountHint());
+    Run run(source, sink, result, observer);
+    try {
+        if (settings.templateComment)
+            AppendTemplateComment(sink.text(), settings.templateText);
+        result.stopped = !run.runRecords(expander);
+        if (!result.stopped && !settings.clearOutput)
+            AppendOutputLine(sink.text(), QString());
+    } catch (...) {
+        // Everything appended before the failure stays.
+        if (result.records > 0)
+            result.recordValues = expander.lastRecordValues();
+        sink.end(false);
+        throw;
+    }
+    if (result.records > 0)
+        result.recordValues = expander.lastRecordValues();
+    sink.end(!result.stopped);
+}

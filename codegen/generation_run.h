@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/expansion.h"
+#include "codegen/messages.h"
+#include "core/file_output.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+#include <QStringEncoder>
+#include <QStringList>
+#include <limits>
+#include <memory>
+#include <optional>
+
+class TextFileReader;
+
+/*
+ * One generation run: header -> template analysis -> comment -> records -> closing line, from a
+ * RecordSource into a CodeSink. The window's "Generate code!" and quelbrix-gen both call
+ * runGeneration; nothing else expands records.
+ *
+ * Where the coming features plug in:
+ * - Records that span lines (standard CSV): a RecordSource hands out records, each with the line
+ *   it began on, never bare lines; a multi-line reader is one more source.
+ * - A preview: settings with the comment off, a source that ends after N records (or an observer
+ *   that stops after N), any sink, and a GenerationResult that is simply dropped, so the window's
+ *   lists stay untouched.
+ * - Progress and cancel: a RunObserver is called every `interval` records with the counts and the
+ *   source's bytes; returning false stops the run between two records. An observer that reads an
+ *   atomic flag lets another thread cancel.
+ * - Grouping of records: the record loop (runRecords in the .cpp) learns that a record was the
+ *   last only when the source reports the end; text between or after records goes there, through
+ *   the same sink.
+ * - Escaping per value: more fields in ExpansionOptions, which reach RecordExpander unchanged.
+ * - The line end of saved code: Utf8CodeSink encodes each piece in one place (handOver), where a
+ *   LF-only choice would rewrite the CR LF line breaks.
+ */
+
+/** Everything a run reads besides its records. */
+struct GenerationSettings {
+    QChar separator{u'\t'};
+    QString prefixSuffix = QStringLiteral("@@");
+    /** As the template editor gives it to a run (TemplateText). */
+    QString templateText;
+    ExpansionOptions expansion;
+    bool templateComment = true;
+    /** Off: the new code is appended to the old output and followed by one empty line. */
+    bool clearOutput = true;
+};
+
+/** The texts of the run's messages; the window passes its message labels' captions. */
+struct RunMessages {
+    QString notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated);
+    QString notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable);
+    QString noPrefixSuffix = QString::fromUtf8(MessageText::NoPrefixSuffix);
+};
+
+/** One record as the source read it. */
+struct Record {
+    QString text;
+    /** 1-based line where the record began; the header is line 1. */
+    qint64 line = 0;
+};
+
+/** Where the header and the records come from. */
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    /** The header line; called once, before any record. Throws FileError. */
+    virtual QString readHeader() = 0;
+    /** The next record into `record`; false when there is none. Throws FileError. */
+    virtual bool next(Record& record) = 0;
+    /** How many records are to come, when known cheaply; -1 otherwise. */
+    virtual qint64 recordCountHint() const { return -1; }
+    /** Bytes read so far and the size of the whole input (-1: unknown), for progress. */
+    virtual qint64 bytesRead() const { return -1; }
+    virtual qint64 totalBytes() const { return -1; }
+};
+
+/**
+ * The records editor's lines: line 0 is the header, the rest are records; an empty last line
+ * after a final line break is no record.
+ */
+class EditorLinesSource : public RecordSource {
+public:
+    explicit EditorLinesSource(QStringList lines);
+    QString readHeader() override;
+    bool next(Record& record) override;
+    qint64 recordCountHint() const override;
+
+private:
+    QStringList m_lines;
+    qsizetype m_next = 1;
+};
+
+/**
+ * A text read line by line with TextFileReader: a file, or a byte stream such as standard input.
+ * Every line after the header is a record.
+ */
+class TextFileSource : public RecordSource {
+public:
+    /** Opens `path` for reading; throws FileError when it cannot be read. */
+    explicit TextFileSource(const QString& path);
+    /** Reads the open descriptor `fd`, which stays open; `name` stands for it in messages. */
+    TextFileSource(int fd, const QString& name);
+    ~TextFileSource() override;
+
+    QString readHeader() override;
+    bool next(Record& record) override;
+    qint64 bytesRead() const override;
+    qint64 totalBytes() const override;
+
+private:
+    std::unique_ptr<TextFileReader> m_reader;
+    qint64 m_line = 0;
+};
+
+/**
+ * Where the code goes. The run appends its lines to text() (AppendOutputLine reads only whether
+ * the text is empty or ends with a line break) and calls recordDone after each record; a sink
+ * takes over what is complete when enough has gathered.
+ */
+class CodeSink {
+public:
+    virtual ~CodeSink() = default;
+    /** Called once before anything is appended. */
+    virtual void begin(const GenerationSettings& settings, qint64 recordCountHint) = 0;
+    QString& text() { return m_text; }
+    void recordDone(QStringView recordText) {
+        if (m_watchRecords)
+            m_breakInPiece = m_breakInPiece || recordMayBreakLines(recordText);
+        if (m_text.size() >= m_pieceChars)
+            handOver(false);
+    }
+    /** Called once at the end: `completed` is false after an error or a stop (then it must not
+     * throw). */
+    virtual void end(bool completed) = 0;
+
+protected:
+    /** Takes over the text that is complete; all of it when `last`. */
+    virtual void handOver(bool last) { Q_UNUSED(last); }
+    static bool recordMayBreakLines(QStringView recordText);
+
+    QString m_text;
+    qsizetype m_pieceChars = std::numeric_limits<qsizetype>::max();
+    bool m_watchRecords = false;
+    bool m_breakInPiece = false;
+};
+
+/**
+ * The code as one text for the output editor, handed over once by the window: the editor is the
+ * slow part. With clearOutput off, the new code joins on to the old output as AppendOutputLine
+ * would, so only how the old output ends matters.
+ */
+class TextCodeSink : public CodeSink {
+public:
+    enum class Before { Empty, EndsWithLineBreak, EndsInLine };
+    explicit TextCodeSink(Before before = Before::Empty) : m_before(before) {}
+    void begin(const GenerationSettings& settings, qint64 recordCountHint) override;
+    void end(bool) override {}
+    /** Whether the run got as far as the output (a template error stops it before). */
+    bool begun() const { return m_begun; }
+    /** The new code, lines ended by CR LF; also after a failed run. */
+    QString takeNewCode();
+
+private:
+    Before m_before;
+    bool m_begun = false;
+    qsizetype m_seed = 0;
+};
+
+/**
+ * The code in UTF-8, written in pieces of about a megabyte that end after a line break, exactly
+ * as "Save code..." writes the output editor: line breaks the editor would make of a lone CR or
+ * LF come out as CR LF (EditorSavedText). A run that completes ends with output.finish(); one
+ * that fails or stops writes what it had but does not finish.
+ */
+class Utf8CodeSink : public CodeSink {
+public:
+    explicit Utf8CodeSink(ByteOutput& output);
+    void begin(const GenerationSettings& settings, qint64 recordCountHint) override;
+    void end(bool completed) override;
+
+protected:
+    void handOver(bool last) override;
+
+private:
+    ByteOutput& m_output;
+    bool m_checkEveryPiece = false;
+    qsizetype m_seed = 0;
+    // Pieces end after a line break, so no character is ever split between two of them.
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_bytes;
+};
+
+/** The state of a run, reported to a RunObserver. */
+struct RunProgress {
+    qint64 records = 0;
+    qint64 bytesRead = -1;  ///< -1: the source does not tell
+    qint64 totalBytes = -1; ///< -1: unknown
+};
+
+/** Watches a run and may stop it between two records. */
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    /** Records between two calls of progress. */
+    virtual qint64 interval() const { return 256; }
+    /** Called before the first record and then every interval(); false stops the run. */
+    virtual bool progress(const RunProgress& state) = 0;
+};
+
+/**
+ * The lists the window keeps, as the run leaves them; filled as the run goes, so after an error
+ * they hold what was set before it.
+ */
+struct GenerationResult {
+    /** The split header; unset when the header could not be read. */
+    std::optional<QStringList> fieldNames;
+    /** The template's placeholder names (emptied when the run starts). */
+    QStringList templateFields;
+    /** The values of the last record expanded; unset when there was none. */
+    std::optional<QStringList> recordValues;
+    qint64 records = 0;
+    /** The observer stopped the run. */
+    bool stopped = false;
+};
+
+/**
+ * Runs one generation: the header gives the field names, the template is checked against them
+ * (an error leaves the sink untouched), then the comment block (when on), one block per record
+ * and, when appending, one empty line. An error ends the run at once: what was appended stays
+ * in the sink, which is ended as not completed. Throws AppError: the template messages of
+ * `messages`, FileError from the source or the sink.
+ */
+void runGeneration(const GenerationSettings& settings, RecordSource& source, CodeSink& sink,
+                   GenerationResult& result, const RunMessages& messages = {},
+                   RunObserver* observer = nullptr);

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+
+class QFileDevice;
+
+/** Where bytes go in pieces: a descriptor, a file written whole, a test's buffer. */
+class ByteOutput {
+public:
+    virtual ~ByteOutput() = default;
+    virtual void write(QByteArrayView bytes) = 0;
+    /** Called once after the last piece, when everything went well. */
+    virtual void finish() = 0;
+};
+
+/**
+ * Writes all of `bytes` to the open descriptor `fd`, resuming after an interrupted call.
+ * Throws FileError with the short message for `name`.
+ */
+void writeToDescriptor(int fd, QByteArrayView bytes, const QString& name);
+
+/** Writes to an open descriptor (standard output), which stays open. */
+class DescriptorOutput : public ByteOutput {
+public:
+    DescriptorOutput(int fd, QString name) : m_fd(fd), m_name(std::move(name)) {}
+    void write(QByteArrayView bytes) override { writeToDescriptor(m_fd, bytes, m_name); }
+    void finish() override {}
+
+private:
+    int m_fd;
+    QString m_name;
+};
+
+/** How a failed save reads. */
+enum class SaveMessage {
+    Reason,        ///< the short reason alone ("Disk full"), as FileError
+    CannotCreate,  ///< Cannot create file "<path>". <reason>
+    UnableToWrite, ///< Unable to write to <path>
+};
+
+/**
+ * Writes a file whole or not at all: the bytes go to a file beside it that replaces it only when
+ * finish() succeeds; dropped without finish() (e.g. after an error), the target stays as it was.
+ * The file is created with the first piece (or by finish), so a write that fails before leaves
+ * no trace. A device or pipe (e.g. /dev/null) cannot be replaced and is written directly.
+ * Failures throw AppError worded by `message`.
+ */
+class WholeFileWriter : public ByteOutput {
+public:
+    explicit WholeFileWriter(QString path, SaveMessage message = SaveMessage::Reason);
+    ~WholeFileWriter() override;
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    /** Throws when the target evidently cannot be written: no name, a folder, read-only. */
+    void checkTarget() const;
+    void write(QByteArrayView bytes) override;
+    void finish() override;
+
+private:
+    void open();
+    [[noreturn]] void fail(const QString& reason) const;
+    [[noreturn]] void failWith(int err) const;
+
+    QString m_path;
+    SaveMessage m_message;
+    std::unique_ptr<QFileDevice> m_file;
+};
+
+/** Writes `bytes` as the whole file `path` (see WholeFileWriter). */
+void saveWholeFile(const QString& path, QByteArrayView bytes,
+                   SaveMessage message = SaveMessage::Reason);

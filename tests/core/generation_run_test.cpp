@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// The one generation run: its sources, its sinks, the lists it leaves and how it ends.
+
+#include "codegen/generation_run.h"
+#include "core/app_error.h"
+#include "core/editor_lines.h"
+#include "core/text_file.h"
+
+#include "core/temp_dir.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+GenerationSettings settingsFor(const char* templateText) {
+    GenerationSettings s;
+    s.separator = QLatin1Char(';');
+    s.templateText = QString::fromUtf8(templateText);
+    return s;
+}
+
+/** Runs into a text sink; returns the new code, or the error's text after "!". */
+QString runText(const GenerationSettings& settings, RecordSource& source, GenerationResult& result,
+                TextCodeSink::Before before = TextCodeSink::Before::Empty,
+                const RunMessages& messages = {}) {
+    TextCodeSink sink(before);
+    try {
+        runGeneration(settings, source, sink, result, messages);
+    } catch (const AppError& e) {
+        return (sink.begun() ? sink.takeNewCode() : QString()) + u'!' + e.message();
+    }
+    return sink.takeNewCode();
+}
+
+QStringList lines(const char* text) {
+    return EditorLines(QString::fromUtf8(text));
+}
+
+TEST(GenerationRunTest, WorkedExampleAndTheListsItLeaves) {
+    EditorLinesSource source(lines("ID;NAME\n1;Ann\n2;O'Brien\n"));
+    GenerationResult result;
+    EXPECT_EQ(runText(settingsFor("INSERT INTO T VALUES (@@ID@@, '@@NAME@@');"), source, result),
+              QStringLiteral("/* Template used:\r\nINSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n"
+                             "*/\r\n\r\nINSERT INTO T VALUES (1, 'Ann');\r\n"
+                             "INSERT INTO T VALUES (2, 'O''Brien');\r\n"));
+    EXPECT_EQ(result.fieldNames, (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(result.templateFields, (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(result.recordValues, (QStringList{"2", "O'Brien"}));
+    EXPECT_EQ(result.records, 2);
+}
+
+TEST(GenerationRunTest, EditorLinesAndFilesGiveTheSameRecordsWithTheirLines) {
+    TempDir dir;
+    EditorLinesSource memo(lines("ID\r\n1\r\n\r\n2\r\n"));
+    TextFileSource file(dir.write(QStringLiteral("r.csv"), "ID\r\n1\r\n\r\n2\r\n"));
+    for (RecordSource* source : std::initializer_list<RecordSource*>{&memo, &file}) {
+        EXPECT_EQ(source->readHeader(), QStringLiteral("ID"));
+        QStringList texts;
+        QList<qint64> at;
+        Record record;
+        while (source->next(record)) {
+            texts << record.text;
+            at << record.line;
+        }
+        EXPECT_EQ(texts, (QStringList{"1", "", "2"}));
+        EXPECT_EQ(at, (QList<qint64>{2, 3, 4}));
+    }
+    EXPECT_EQ(memo.recordCountHint(), 3);
+    EXPECT_EQ(file.totalBytes(), 12);
+}
+
+TEST(GenerationRunTest, OptionsAndAppending) {
+    struct Case {
+        const char* name;
+        bool comment;
+        bool clear;
+        TextCodeSink::Before before;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"no comment", false, true, TextCodeSink::Before::EndsInLine, "<1>\r\n"},
+        {"append to nothing", false, false, TextCodeSink::Before::Empty, "<1>\r\n\r\n"},
+        {"append after a break", false, false, TextCodeSink::Before::EndsWithLineBreak,
+         "<1>\r\n\r\n"},
+        {"append to a line", false, false, TextCodeSink::Before::EndsInLine, "\r\n<1>\r\n"},
+        {"comment appended", true, false, TextCodeSink::Before::EndsInLine,
+         // Joined on to a line, the comment's empty line merges with its end.
+         "\r\n/* Template used:\r\n<@@A@@>\r\n*/\r\n<1>\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        GenerationSettings s = settingsFor("<@@A@@>");
+        s.templateComment = c.comment;
+        s.clearOutput = c.clear;
+        EditorLinesSource source(lines("A\n1"));
+        GenerationResult result;
+        EXPECT_EQ(runText(s, source, result, c.before), QString::fromUtf8(c.code)) << c.name;
+    }
+}
+
+/** Hands out records until it fails as a broken disk would. */
+class FailingSource : public RecordSource {
+public:
+    QString readHeader() override { return QStringLiteral("A;B"); }
+    bool next(Record& record) override {
+        if (m_count == 2)
+            throw FileError(QStringLiteral("I/O error 5"));
+        record.text = QStringLiteral("%1;x").arg(++m_count);
+        record.line = m_count + 1;
+        return true;
+    }
+
+private:
+    int m_count = 0;
+};
+
+TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
+    GenerationResult result;
+    FailingSource failing;
+    EXPECT_EQ(runText(settingsFor("@@A@@"), failing, result),
+              QStringLiteral("/* Template used:\r\n@@A@@\r\n*/\r\n\r\n1\r\n2\r\n!I/O error 5"));
+    EXPECT_EQ(result.recordValues, (QStringList{"2", "x"}));
+
+    // A template error stops the run before the output; the names before it are kept.
+    RunMessages messages;
+    messages.notAvailable = QStringLiteral("missing:%s%s%s");
+    EditorLinesSource source(lines("A;B\n1;2"));
+    EXPECT_EQ(runText(settingsFor("@@B@@ @@C@@ @@A@@"), source, result, TextCodeSink::Before::Empty,
+                      messages),
+              QStringLiteral("!missing:\r\nC\r\n"));
+    EXPECT_EQ(result.fieldNames, (QStringList{"A", "B"}));
+    EXPECT_EQ(result.templateFields, QStringList{"B"});
+    EXPECT_FALSE(result.recordValues);
+
+    GenerationSettings noMarks = settingsFor("x");
+    noMarks.prefixSuffix.clear();
+    EXPECT_EQ(runText(noMarks, source, result),
+              QStringLiteral("!Error: prefix/suffix for field value placeholders must be set!"));
+}
+
+/** Collects the pieces; remembers whether the run finished them. */
+class Pieces : public ByteOutput {
+public:
+    void write(QByteArrayView bytes) override { pieces.append(bytes.toByteArray()); }
+    void finish() override { finished = true; }
+    QList<QByteArray> pieces;
+    bool finished = false;
+};
+
+/** Stops the run after `stopAt` records. */
+class Stopper : public RunObserver {
+public:
+    explicit Stopper(qint64 stopAt) : m_stopAt(stopAt) {}
+    qint64 interval() const override { return 2; }
+    bool progress(const RunProgress& state) override {
+        seen << state.records;
+        return state.records < m_stopAt;
+    }
+    QList<qint64> seen;
+
+private:
+    qint64 m_stopAt;
+};
+
+TEST(GenerationRunTest, AnObserverSeesTheRunAndCanStopIt) {
+    GenerationSettings s = settingsFor("@@A@@");
+    s.templateComment = false;
+    s.clearOutput = false;
+    Pieces out;
+    Utf8CodeSink sink(out);
+    EditorLinesSource source(lines("A\n1\n2\n3\n4\n5\n6"));
+    GenerationResult result;
+    Stopper stopper(4);
+    runGeneration(s, source, sink, result, {}, &stopper);
+    EXPECT_EQ(stopper.seen, (QList<qint64>{0, 2, 4}));
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.records, 4);
+    EXPECT_EQ(result.recordValues, QStringList{"4"});
+    // A stopped run is not a finished one: a file output would be dropped.
+    EXPECT_FALSE(out.finished);
+}
+
+TEST(GenerationRunTest, Utf8OutputComesInWholeLinePiecesAsSaveCodeWritesThem) {
+    TempDir dir;
+    QByteArray csv = "ID;CITY\n";
+    QByteArray expected = "/* Template used:\r\n<@@ID@@|@@CITY@@>\r\n*/\r\n\r\n";
+    for (int i = 0; i < 120'000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        // A lone CR inside a value (LF file): the editor breaks the line there.
+        const QByteArray city = i % 1000 == 7 ? "a\rb" : "Z\xC3\xBCrich \xE2\x82\xAC";
+        csv += n + ';' + city + '\n';
+        expected += '<' + n + '|' + (i % 1000 == 7 ? QByteArray("a\r\nb") : city) + ">\r\n";
+    }
+    TextFileSource input(dir.write(QStringLiteral("in.csv"), csv));
+    Pieces out;
+    Utf8CodeSink sink(out);
+    GenerationResult result;
+    runGeneration(settingsFor("<@@ID@@|@@CITY@@>"), input, sink, result);
+    EXPECT_EQ(result.records, 120'000);
+    EXPECT_TRUE(out.finished);
+    ASSERT_GT(out.pieces.size(), 1);
+    for (const QByteArray& piece : out.pieces) {
+        EXPECT_TRUE(piece.endsWith("\r\n"));
+        EXPECT_LT(piece.size(), 4 << 20);
+    }
+    EXPECT_TRUE(out.pieces.join() == expected);
+}
+
+TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
+    // A lone LF in the template, a U+2029 brought in by a replacement, a lone CR in a value.
+    GenerationSettings s = settingsFor("a\n@@A@@");
+    s.templateComment = false;
+    s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("x"), QString(QChar(0x2029))};
+    Pieces out;
+    Utf8CodeSink sink(out);
+    EditorLinesSource source({QStringLiteral("A"), QStringLiteral("1x2"), QStringLiteral("3\r4")});
+    GenerationResult result;
+    runGeneration(s, source, sink, result);
+    EXPECT_EQ(out.pieces.join(), QByteArray("a\r\n1\r\n2\r\na\r\n3\r\n4\r\n"));
+}
+
+} // namespace
