@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/quelbrix_mw.h"
 
+#include "app/editor_records.h"
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
 #include "widgets/editor_text.h"
@@ -40,11 +41,7 @@ void TForm1::ButtonGenerateCodeClick() {
     messages.notAvailable = LabelErrFldNameNotAvail->text();
 
     // The input file is closed when the run ends, also by an error.
-    std::unique_ptr<RecordSource> source;
-    if (RadioButtonFile->isChecked())
-        source = std::make_unique<TextFileSource>(EditFileName->text());
-    else
-        source = std::make_unique<EditorLinesSource>(editorLines(RichEditRecords));
+    const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);
 
     TextCodeSink sink(settings.clearOutput ? TextCodeSink::Before::Empty : outputEnding());
     GenerationResult result;
@@ -87,4 +84,14 @@ void TForm1::showNewCode(QString code, bool replace) {
     QTextCursor end(RichEditCode->document());
     end.movePosition(QTextCursor::End);
     end.insertText(code);
+}
+
+std::unique_ptr<RecordSource> TForm1::recordSource(InputReach reach) const {
+    // A file is read line by line as the run goes, so its start costs what a small file costs.
+    if (RadioButtonFile->isChecked())
+        return std::make_unique<TextFileSource>(EditFileName->text());
+    // The whole text is split fastest in one pass; the start is taken line by line.
+    if (reach == InputReach::Start)
+        return std::make_unique<EditorRecordsSource>(RichEditRecords->document());
+    return std::make_unique<EditorLinesSource>(editorLines(RichEditRecords));
 }

@@ -2,19 +2,29 @@
 #include "app/quelbrix_mw.h"
 
 #include "app/placeholder_highlighter.h"
+#include "codegen/first_records.h"
+#include "codegen/generation_run.h"
+#include "codegen/placeholders.h"
+#include "core/app_error.h"
+#include "core/final_dot.h"
 #include "core/text_file.h"
 #include "csv/csv_split.h"
 #include "widgets/editor_text.h"
 
 #include <QFileInfo>
 #include <QTimer>
+#include <memory>
+
+namespace {
+constexpr qint64 PreviewRecords = 3;
+} // namespace
 
 void TForm1::connectLiveUpdate() {
     m_highlighter = new PlaceholderHighlighter(RichEditCodeTemplate->document());
     m_liveTimer = new QTimer(this);
     m_liveTimer->setSingleShot(true);
     m_liveTimer->setInterval(LiveUpdateDelayMs);
-    connect(m_liveTimer, &QTimer::timeout, this, [this] { LiveUpdate(); });
+    connect(m_liveTimer, &QTimer::timeout, this, guarded([this] { LiveUpdate(); }));
 
     // Every change of an input restarts the pause: the work runs once the user stops for a
     // moment, never between two keys.
@@ -32,6 +42,10 @@ void TForm1::connectLiveUpdate() {
     connect(CheckBoxPreview, &QCheckBox::toggled, m_previewArea, &QWidget::setVisible);
     m_previewArea->setVisible(CheckBoxPreview->isChecked());
     LiveUpdate();
+}
+
+bool TForm1::liveUpdatePending() const {
+    return m_liveTimer->isActive();
 }
 
 QStringList TForm1::liveHeaderFieldNames() const {
@@ -54,14 +68,61 @@ QStringList TForm1::liveHeaderFieldNames() const {
 void TForm1::LiveUpdate() {
     m_liveTimer->stop();
     m_highlighter->setPrefixSuffix(EditPrefixSuffix->text());
-    m_highlighter->setFieldNames(liveHeaderFieldNames());
+    std::optional<QStringList> header;
     if (CheckBoxPreview->isChecked())
-        updatePreview();
+        header = updatePreview();
+    m_highlighter->setFieldNames(header ? *header : liveHeaderFieldNames());
 }
 
-void TForm1::updatePreview() {
-    LabelPreview->setText(
-        RadioButtonFile->isChecked()
-            ? messageText(LabelCaptionPreviewFile, {QFileInfo(EditFileName->text()).fileName()})
-            : messageText(LabelCaptionPreviewMemo));
+std::optional<QStringList> TForm1::updatePreview() {
+    const bool fromFile = RadioButtonFile->isChecked();
+    LabelPreview->setText(fromFile ? messageText(LabelCaptionPreviewFile,
+                                                 {QFileInfo(EditFileName->text()).fileName()})
+                                   : messageText(LabelCaptionPreviewMemo));
+
+    GenerationSettings settings;
+    settings.separator = selectedSeparator();
+    settings.prefixSuffix = EditPrefixSuffix->text();
+    settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
+    settings.expansion = expansionOptions();
+    settings.templateComment = false; // the code alone
+    RunMessages messages;
+    messages.notTerminated = LabelErrFldNameNotTerm->text();
+    messages.notAvailable = LabelErrFldNameNotAvail->text();
+    messages.noPrefixSuffix = LabelErrNoPrefixSuffix->text();
+    // The run's lists are dropped: the window keeps those of the last real run.
+    GenerationResult result;
+    TextCodeSink sink;
+    try {
+        // Only the start of the input is read, however large it is.
+        const std::unique_ptr<RecordSource> input = recordSource(InputReach::Start);
+        FirstRecordsSource firstRecords(*input, PreviewRecords);
+        runGeneration(settings, firstRecords, sink, result, messages);
+    } catch (const AppError& error) {
+        showPreview(withFinalDot(error.message()), PreviewLook::Error);
+        return result.fieldNames;
+    }
+    if (result.records == 0)
+        showPreview(messageText(LabelMsgPreviewNoRecord), PreviewLook::Hint);
+    else
+        showPreview(sink.takeNewCode(), PreviewLook::Code);
+    return result.fieldNames;
+}
+
+void TForm1::showPreview(QString text, PreviewLook look) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (look != m_previewLook) {
+        m_previewLook = look;
+        QPalette colours = palette();
+        if (look == PreviewLook::Error)
+            // The red of the placeholders that do not fit: errors read alike everywhere.
+            colours.setColor(QPalette::Text,
+                             PlaceholderHighlighter::unknownFormat().foreground().color());
+        else if (look == PreviewLook::Hint)
+            colours.setColor(QPalette::Text, colours.color(QPalette::PlaceholderText));
+        RichEditPreview->setPalette(colours);
+    }
+    // Unchanged code stays as it is, scrolled where the user left it.
+    if (RichEditPreview->toPlainText() != text)
+        RichEditPreview->setPlainText(text);
 }

@@ -77,8 +77,8 @@ void TForm1::arrangeControls() {
     previewLayout->addWidget(LabelPreview);
     previewLayout->addWidget(RichEditPreview, 1);
     templateSplitter->addWidget(m_previewArea);
-    templateSplitter->setStretchFactor(0, 3);
-    templateSplitter->setStretchFactor(1, 2);
+    templateSplitter->setStretchFactor(0, 1);
+    templateSplitter->setStretchFactor(1, 1);
     arrangePage(TabSheetTemplate, Panel4, templateSplitter);
     auto* templatePanel = new QVBoxLayout(Panel4);
     templatePanel->setContentsMargins(8, 8, 8, 4);

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
+#include <optional>
 
 class TFormAbout2;
 class PlaceholderHighlighter;
@@ -137,6 +139,8 @@ public:
     void ButtonLoadCaptionsClick();
     /** Brings the placeholder highlighting and the preview up to date with every input. */
     void LiveUpdate();
+    /** Whether a change waits for its LiveUpdate. */
+    bool liveUpdatePending() const;
 
     /** The pause after the last change of an input before LiveUpdate runs. */
     static constexpr int LiveUpdateDelayMs = 150;
@@ -157,7 +161,14 @@ private:
     void showTemplateContextMenu(const QPoint& pos);
     void connectLiveUpdate();
     QStringList liveHeaderFieldNames() const;
-    void updatePreview();
+    /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
+    std::optional<QStringList> updatePreview();
+    /** How much of the records a run reads: all of them, or only the first few. */
+    enum class InputReach { All, Start };
+    /** The records as the input mode gives them; every run, the preview's too, reads them here. */
+    std::unique_ptr<RecordSource> recordSource(InputReach reach) const;
+    enum class PreviewLook { Code, Error, Hint };
+    void showPreview(QString text, PreviewLook look);
 
 public:
     // The window's lists: header field names, the last record's values, the template's names.
@@ -174,4 +185,5 @@ private:
     PlaceholderHighlighter* m_highlighter = nullptr;
     QTimer* m_liveTimer = nullptr;
     QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
+    PreviewLook m_previewLook = PreviewLook::Code;
 };

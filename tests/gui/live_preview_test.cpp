@@ -38,7 +38,11 @@ struct LiveWindow : MainWindowFixture {
         form->RichEditCodeTemplate->setFocus();
         type(form->RichEditCodeTemplate, text);
     }
-    void settle() { QTest::qWait(Settle); }
+    /** Waits out the pause; a busy machine may take a little longer to run the update. */
+    void settle() {
+        QTest::qWait(Settle);
+        QTest::qWaitFor([this] { return !form->liveUpdatePending(); }, 5000);
+    }
 };
 
 enum class Look { Known, Unknown, OpenMark };
@@ -155,6 +159,173 @@ TEST(PlaceholderHighlightTest, FileModeTakesTheNamesFromTheFilesFirstLine) {
     w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));
     w.settle();
     EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Unknown);
+}
+
+QString pane(const LiveWindow& w) {
+    return w.form->RichEditPreview->toPlainText();
+}
+
+/** Errors read in the red of the placeholders that do not fit. */
+bool paneShowsAnError(const LiveWindow& w) {
+    return w.form->RichEditPreview->palette().color(QPalette::Text) ==
+           PlaceholderHighlighter::unknownFormat().foreground().color();
+}
+
+TEST(LivePreviewTest, ShowsTheFirstThreeRecordsWithTheCurrentSettings) {
+    LiveWindow w;
+    w.form->RichEditCode->setPlainText(QStringLiteral("earlier code"));
+    w.typeRecords(QStringLiteral("ID;NAME\n1;O'Brien\n2;NULL\n\n4;four\n5;five"));
+    w.typeTemplate(QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    w.settle();
+    // No template comment; the empty third record is a record.
+    EXPECT_EQ(pane(w), QStringLiteral("(1, 'O''Brien')\n(2, NULL)\n(, '')\n"));
+    EXPECT_FALSE(paneShowsAnError(w));
+    EXPECT_EQ(w.form->LabelPreview->text(),
+              QStringLiteral("Preview: records 1-3 of the records editor"));
+
+    // Every option counts, and the preview is what "Generate code!" gives for these records.
+    w.form->CheckBoxQuotes->setChecked(false);
+    w.form->CheckBoxCRLF->setChecked(true);
+    w.form->CheckBoxReplace2->setChecked(true);
+    w.form->EditFind2->setText(QStringLiteral("brien"));
+    w.form->EditReplace2->setText(QStringLiteral("B."));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("(1, 'O'B.')\n\n(2, NULL)\n\n(, '')\n\n"));
+
+    // Nothing a generation leaves behind changes.
+    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("earlier code"));
+    EXPECT_TRUE(w.form->fieldNames().isEmpty());
+    EXPECT_TRUE(w.form->templateFields().isEmpty());
+    EXPECT_TRUE(w.form->recordValues().isEmpty());
+    w.form->CheckBoxTemplateComment->setChecked(false);
+    w.form->ButtonGenerateCode->click();
+    EXPECT_TRUE(w.form->RichEditCode->toPlainText().startsWith(pane(w)));
+    w.typeTemplate(QStringLiteral(" @@ID@@"));
+    w.settle();
+    EXPECT_EQ(w.form->templateFields(), (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(w.form->recordValues(), (QStringList{"5", "five"}));
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+}
+
+TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
+    const struct {
+        const char* label;
+        const char* prefixSuffix;
+        const char* templ;
+        const char* message;
+    } cases[] = {
+        {"unterminated", "@@", "a @@ID@@ b @@NAME c",
+         "Error: field name not terminated by suffix @@;\n"
+         "error location in template in/after this position:\n"
+         " b @@NAME c."},
+        {"unknown field", "@@", "@@ID@@ @@CITY@@",
+         "Error: field name within template not available in CSV data: \n CITY \n (maybe also "
+         "caused by wrong CSV separator)"},
+        {"empty prefix/suffix", "", "@@ID@@",
+         "Error: prefix/suffix for field value placeholders must be set!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LiveWindow w;
+        w.typeRecords(QStringLiteral("ID;NAME\n1;Ann"));
+        w.form->EditPrefixSuffix->setText(QString::fromUtf8(c.prefixSuffix));
+        w.typeTemplate(QString::fromUtf8(c.templ));
+        w.settle();
+        EXPECT_EQ(pane(w), QString::fromUtf8(c.message));
+        EXPECT_TRUE(paneShowsAnError(w));
+        EXPECT_TRUE(w.dialogs.shown.isEmpty()); // no message box
+    }
+
+    // The texts come from the message labels, so a caption file translates them.
+    LiveWindow w;
+    w.form->LabelErrFldNameNotAvail->setText(QStringLiteral("Unbekannt:%s%s%s"));
+    w.typeRecords(QStringLiteral("ID"));
+    w.typeTemplate(QStringLiteral("@@X@@"));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("Unbekannt:\nX\n"));
+
+    // A file that cannot be read.
+    w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));
+    w.form->RadioButtonFile->setChecked(true);
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("File not found."));
+    EXPECT_TRUE(paneShowsAnError(w));
+    EXPECT_EQ(w.form->LabelPreview->text(), QStringLiteral("Preview: records 1-3 of missing.csv"));
+
+    // Fixed, the pane shows code again in the ordinary colour.
+    w.form->EditFileName->setText(w.dir.write(QStringLiteral("found.csv"), "X\r\n1\r\n"));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("1\n"));
+    EXPECT_FALSE(paneShowsAnError(w));
+}
+
+TEST(LivePreviewTest, WithoutARecordAHintInsteadOfCode) {
+    const struct {
+        const char* records;
+        const char* templ;
+    } cases[] = {{"", "no placeholder"}, {"ID;NAME", "@@ID@@"}, {"ID;NAME\n", "@@ID@@"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        LiveWindow w;
+        w.typeRecords(QString::fromUtf8(c.records));
+        w.typeTemplate(QString::fromUtf8(c.templ));
+        w.settle();
+        EXPECT_EQ(pane(w), w.form->LabelMsgPreviewNoRecord->text());
+        EXPECT_FALSE(paneShowsAnError(w));
+    }
+}
+
+/** Bytes this process has read from files so far. */
+qint64 bytesReadByProcess() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+TEST(LivePreviewTest, FileModeReadsOnlyTheStartOfALargeFile) {
+    LiveWindow w;
+    QByteArray bytes = "ID;CITY\r\n1;Z\xC3\xBCrich\r\n2;Bern\r\n3;Chur\r\n";
+    const QByteArray more = "4;Basel\r\n";
+    bytes.reserve(bytes.size() + 64 * 1024 * 1024);
+    while (bytes.size() < 64 * 1024 * 1024)
+        bytes += more;
+    bytes += "5;Gen\xE8ve\r\n"; // not UTF-8: read whole, the file would be Windows-1252
+    const QString path = w.dir.write(QStringLiteral("large.csv"), bytes);
+    bytes.clear();
+    w.typeTemplate(QStringLiteral("<@@CITY@@>"));
+    w.form->EditFileName->setText(path);
+    w.form->RadioButtonFile->setChecked(true);
+    w.settle();
+    ASSERT_EQ(pane(w), QString::fromUtf8("<Zürich>\n<Bern>\n<Chur>\n"));
+    EXPECT_EQ(w.form->LabelPreview->text(), QStringLiteral("Preview: records 1-3 of large.csv"));
+
+    const qint64 before = bytesReadByProcess();
+    ASSERT_GE(before, 0);
+    w.form->LiveUpdate();
+    EXPECT_LT(bytesReadByProcess() - before, 4 * 1024 * 1024);
+}
+
+TEST(LivePreviewTest, TheSwitchHidesThePaneAndStopsTheUpdates) {
+    LiveWindow w;
+    w.form->PageControl1->setCurrentWidget(w.form->TabSheetTemplate);
+    EXPECT_TRUE(w.form->RichEditPreview->isVisible());
+    w.typeRecords(QStringLiteral("ID\n1"));
+    w.form->CheckBoxPreview->setChecked(false);
+    const QString before = pane(w);
+    w.typeTemplate(QStringLiteral("<@@ID@@>"));
+    w.settle();
+    EXPECT_FALSE(w.form->RichEditPreview->isVisible());
+    EXPECT_EQ(pane(w), before);
+    // Highlighting goes on without the preview.
+    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate).front().look, Look::Known);
+    w.form->CheckBoxPreview->setChecked(true);
+    w.settle();
+    EXPECT_TRUE(w.form->RichEditPreview->isVisible());
+    EXPECT_EQ(pane(w), QStringLiteral("<1>\n"));
 }
 
 } // namespace

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// The live preview and the placeholder highlighting in the real window (offscreen).
+// One preview update with a 20-line template over a 1 GB file, a 3-record file and a
+// 100,000-line records editor, against reading the first 4 KiB of the file and putting the
+// three-record code into the pane; one typed character in a 2,000-line template, against the
+// same character typed into an editor without highlighting.
+// The 1 GB file is generated in a temporary folder (about 1.1 GB of free space).
+#include "app/quelbrix_mw.h"
+#include "bench_data.h"
+#include "widgets/dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class SilentDialogs : public Dialogs {
+public:
+    void message(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void errorBox(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::optional<QString> openFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString&) override { return std::nullopt; }
+};
+
+constexpr qint64 BigBytes = qint64(1) << 30;
+constexpr int MemoRecords = 100000;
+constexpr int LongTemplateLines = 2000;
+
+/** 20 lines: every field, quoted and not, and some plain text. */
+QString twentyLineTemplate() {
+    QString t;
+    for (int i = 0; i < 4; ++i)
+        t += QStringLiteral("-- record @@ID@@ (%1)\n"
+                            "INSERT INTO T (ID, NAME, CITY) VALUES ('@@ID@@', '@@NAME@@', "
+                            "'@@CITY@@');\n"
+                            "UPDATE T SET PRICE = @@PRICE@@ WHERE ID = @@ID@@;\n"
+                            "UPDATE T SET NOTE = '@@NOTE@@' WHERE ID = @@ID@@;\n"
+                            "\n")
+                 .arg(i);
+    t.chop(1);
+    return t;
+}
+
+struct Setup {
+    QTemporaryDir dir;
+    SilentDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    QString bigFile = dir.filePath(QStringLiteral("big.csv"));
+    QString smallFile = dir.filePath(QStringLiteral("small.csv"));
+    QString memo;
+    QString previewCode; // what an update puts into the pane
+
+    Setup() {
+        bench::WriteCsv(bigFile, std::numeric_limits<qint64>::max(), BigBytes);
+        bench::WriteCsv(smallFile, 3);
+        if (QFileInfo(bigFile).size() < BigBytes)
+            bench::fail(QStringLiteral("the 1 GB file was not written"));
+        QByteArray bytes;
+        bytes += bench::CsvHeader;
+        bench::AppendRecords(bytes, 1, MemoRecords);
+        memo = QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+
+        form = std::make_unique<TForm1>(
+            Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr});
+        form->show();
+        form->ComboBoxDelimiter->setCurrentIndex(1);
+        form->RichEditCodeTemplate->setPlainText(twentyLineTemplate());
+        fileMode(bigFile);
+        form->LiveUpdate();
+        previewCode = form->RichEditPreview->toPlainText();
+        if (previewCode.count(QLatin1String("INSERT")) != 12)
+            bench::fail(QStringLiteral("the preview shows no code: ") + previewCode);
+    }
+    void fileMode(const QString& path) {
+        form->EditFileName->setText(path);
+        form->RadioButtonFile->setChecked(true);
+    }
+    void memoMode() {
+        form->RadioButtonMemo->setChecked(true);
+        form->RichEditRecords->setPlainText(memo);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+void update(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        s.form->LiveUpdate();
+        QCoreApplication::processEvents();
+    }
+    if (s.form->RichEditPreview->toPlainText() != s.previewCode)
+        state.SkipWithError("the preview differs");
+}
+
+void BM_Baseline_Read4KiB(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        QFile f(s.bigFile);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.read(4096));
+    }
+}
+
+void BM_Baseline_SetPlainText(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        s.form->RichEditPreview->setPlainText(s.previewCode);
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_Preview_File1GB(benchmark::State& state) {
+    setup().fileMode(setup().bigFile);
+    update(state);
+}
+
+void BM_Preview_File3Records(benchmark::State& state) {
+    setup().fileMode(setup().smallFile);
+    update(state);
+}
+
+void BM_Preview_Memo100k(benchmark::State& state) {
+    setup().memoMode();
+    update(state);
+}
+
+/** Types one character into the middle of a 2,000-line text and takes it back. */
+void typeInto(benchmark::State& state, QPlainTextEdit* editor) {
+    QString text;
+    for (int i = 0; i < LongTemplateLines / 5; ++i)
+        text += twentyLineTemplate().section(QLatin1Char('\n'), 0, 4) + QLatin1Char('\n');
+    editor->setPlainText(text);
+    QTextCursor c(editor->document()->findBlockByNumber(LongTemplateLines / 2));
+    c.movePosition(QTextCursor::EndOfBlock);
+    for (auto _ : state) {
+        c.insertText(QStringLiteral("x"));
+        c.deletePreviousChar();
+    }
+}
+
+void BM_Baseline_TypeWithoutHighlighting(benchmark::State& state) {
+    typeInto(state, setup().form->RichEditCode);
+}
+
+void BM_TypeInTemplate2000Lines(benchmark::State& state) {
+    typeInto(state, setup().form->RichEditCodeTemplate);
+}
+
+BENCHMARK(BM_Baseline_Read4KiB)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Baseline_SetPlainText)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Preview_File1GB)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Preview_File3Records)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Preview_Memo100k)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Baseline_TypeWithoutHighlighting)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK(BM_TypeInTemplate2000Lines)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
