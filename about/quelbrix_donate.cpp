@@ -4,7 +4,6 @@
 #include "about/about_utils.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -29,10 +28,6 @@ TFormDonate::TFormDonate(const Environment& env, QWidget* parent) : TForm(env, p
                        "appropriate button to copy the URL to clipboard."));
     Label2->setWordWrap(true);
     ZanLbl1 = make<TZanLbl>("ZanLbl1", this, *env.links);
-    QFont link = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    link.setPointSize(9);
-    link.setUnderline(true);
-    ZanLbl1->setFont(link);
     ZanLbl1->setCaption(DonationPage);
     ButtonCopy = make<TButton>("ButtonCopy", this);
     ButtonCopy->setText(QStringLiteral("&Copy URL to clipboard"));

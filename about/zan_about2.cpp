@@ -7,7 +7,6 @@
 #include "resources/pictures.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -23,12 +22,6 @@ const char* const StatueDescription[] = {
     "pleats, belted high", "under the chest.",    "His right hand still", "holds the reins of",
     "the lost horses.",    "A band of victory",   "circles his curls,",   "and his inlaid eyes",
     "look calmly ahead.",  "It honoured a win",   "in a chariot race."};
-
-QFont courier(int points) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSize(points);
-    return f;
-}
 } // namespace
 
 TFormAbout2::TFormAbout2(const Environment& env, QWidget* parent) : TForm(env, parent) {
@@ -43,15 +36,9 @@ TFormAbout2::TFormAbout2(const Environment& env, QWidget* parent) : TForm(env, p
     LabelCopyR->move(150, 10);
     ZanLblMail = make<TZanLbl>("ZanLblMail", this, *env.links);
     ZanLblMail->move(150, 27);
-    ZanLblMail->setFont([] {
-        QFont f = courier(10);
-        f.setUnderline(true);
-        return f;
-    }());
     ZanLblMail->setCaption(AuthorMailAddress);
     ZanLbl1 = make<TZanLbl>("ZanLbl1", this, *env.links);
     ZanLbl1->move(150, 46);
-    ZanLbl1->setFont(ZanLblMail->font());
     ZanLbl1->setCaption(HomePage);
     LabelInfo = make<TLabel>("LabelInfo", this);
     LabelInfo->move(150, 70);

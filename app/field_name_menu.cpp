@@ -110,12 +110,21 @@ void TForm1::InsertAtCaret(TRichEdit* editor, const QString& text) {
 
 void TForm1::showTemplateContextMenu(const QPoint& pos) {
     const QPoint global = RichEditCodeTemplate->viewport()->mapToGlobal(pos);
-    if (!PopupMenuFieldNames->actions().isEmpty()) {
-        PopupMenuFieldNames->popup(global);
-        return;
+    QMenu* menu = RichEditCodeTemplate->createStandardContextMenu(global);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QAction*> names = PopupMenuFieldNames->actions();
+    if (!names.isEmpty()) {
+        // The field names come first; the everyday editing actions stay below them.
+        static const QStringList kept{QStringLiteral("edit-undo"), QStringLiteral("edit-cut"),
+                                      QStringLiteral("edit-copy"), QStringLiteral("edit-paste"),
+                                      QStringLiteral("select-all")};
+        const QList<QAction*> standard = menu->actions();
+        for (QAction* action : standard)
+            if (!kept.contains(action->objectName()))
+                menu->removeAction(action);
+        QAction* firstEditAction = menu->actions().value(0);
+        menu->insertActions(firstEditAction, names);
+        menu->insertSeparator(firstEditAction);
     }
-    // Until field names are extracted, the editor's own menu (copy, paste, undo) is offered.
-    QMenu* standard = RichEditCodeTemplate->createStandardContextMenu(global);
-    standard->setAttribute(Qt::WA_DeleteOnClose);
-    standard->popup(global);
+    menu->popup(global);
 }

@@ -20,8 +20,9 @@ void arrangePage(QWidget* page, QWidget* top, QWidget* editor, QWidget* bottom =
 } // namespace
 
 void TForm1::arrangeControls() {
+    // No fixed minimum: the layouts give one at which every control keeps the room its caption
+    // needs, and it follows the captions when a caption file changes them.
     resize(800, 480);
-    setMinimumSize(560, 360);
 
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +57,6 @@ void TForm1::arrangeControls() {
 
     auto* csvBottom = new QVBoxLayout(Panel3);
     csvBottom->setContentsMargins(8, 4, 8, 8);
-    Label5->setWordWrap(true);
     csvBottom->addWidget(Label5);
     auto* extractRow = new QHBoxLayout;
     extractRow->addWidget(ButtonExtractFieldNames);
@@ -94,14 +94,11 @@ void TForm1::arrangeControls() {
     templateTop->addWidget(EditSuffixUserDef, 2, 3);
     templateTop->addWidget(Label12, 3, 0);
     templateTop->addWidget(EditSepAllFields, 3, 1);
+    // The load button sits at the right edge, close above the editor it fills.
+    templateTop->addWidget(BitBtnLoadCodeTemplate, 3, 2, 1, 3, Qt::AlignRight);
     templateTop->setColumnStretch(4, 1);
     templatePanel->addLayout(templateTop);
-    // The load button sits right above the editor it fills.
-    auto* templateRow = new QHBoxLayout;
-    templateRow->addWidget(Label2);
-    templateRow->addStretch(1);
-    templateRow->addWidget(BitBtnLoadCodeTemplate);
-    templatePanel->addLayout(templateRow);
+    templatePanel->addWidget(Label2);
     for (TEdit* e :
          {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
         e->setMinimumWidth(90);
@@ -139,10 +136,52 @@ void TForm1::arrangeControls() {
     buttonRow->addWidget(BitBtnSaveCode);
     generateTop->addLayout(buttonRow, 4, 0, 1, 6);
 
-    // The message store is never seen: its labels just sit on their hidden page.
-    auto* messages = new QVBoxLayout(TabSheetMessages);
-    for (QObject* c : components())
-        if (auto* label = qobject_cast<TLabel*>(c);
-            label && label->parentWidget() == TabSheetMessages)
-            messages->addWidget(label);
+    // The message store is never seen: its labels sit on their hidden page without a layout, so
+    // their long texts do not widen the window.
+
+    arrangeTabOrder();
+}
+
+void TForm1::arrangeTabOrder() {
+    // Page by page, top to bottom and left to right as the controls are seen; the tab bar
+    // comes first and the About button last.
+    const QList<QWidget*> order{PageControl1,
+                                ComboBoxDelimiter,
+                                ButtonSaveCaptions,
+                                ButtonLoadCaptions,
+                                RadioButtonMemo,
+                                RadioButtonFile,
+                                EditFileName,
+                                BitBtnSelectCSVFile,
+                                RichEditRecords,
+                                ButtonExtractFieldNames,
+                                CheckBoxSortFieldNames,
+                                EditPrefixSuffix,
+                                CheckBoxPreview,
+                                EditQuote,
+                                EditPrefixUserDef,
+                                EditSuffixUserDef,
+                                EditSepAllFields,
+                                BitBtnLoadCodeTemplate,
+                                RichEditCodeTemplate,
+                                RichEditPreview,
+                                CheckBoxTemplateComment,
+                                CheckBoxReplace1,
+                                EditFind1,
+                                EditReplace1,
+                                CheckBoxQuotes,
+                                CheckBoxReplace2,
+                                EditFind2,
+                                EditReplace2,
+                                CheckBoxCodeClear,
+                                CheckBoxReplace3,
+                                EditFind3,
+                                EditReplace3,
+                                CheckBoxCRLF,
+                                ButtonGenerateCode,
+                                BitBtnSaveCode,
+                                RichEditCode,
+                                ButtonAbout};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }

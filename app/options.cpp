@@ -11,6 +11,9 @@
 
 namespace {
 
+const QString CsvFolderKey = QStringLiteral("CSV");
+const QString TemplateFolderKey = QStringLiteral("Template");
+
 /**
  * Sets a radio button as a user's click would: selecting it deselects its siblings and runs its
  * click handler; deselecting only deselects it, which leaves no button of the group selected.
@@ -50,6 +53,8 @@ void TForm1::LoadOptions() {
             combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
         }
     }
+    m_csvFolder = options.folder(CsvFolderKey).value_or(QString());
+    m_templateFolder = options.folder(TemplateFolderKey).value_or(QString());
     try {
         RichEditCodeTemplate->setPlainText(
             TextFileReader::readWholeText(place.file(QStringLiteral(".tpl"))));
@@ -74,6 +79,11 @@ void TForm1::SaveOptions() {
         else if (const auto* combo = qobject_cast<const QComboBox*>(component))
             options.setComboBox(name, combo->currentIndex());
     }
+    // Only folders the user has chosen are written: an untouched file keeps its old content.
+    if (!m_csvFolder.isEmpty())
+        options.setFolder(CsvFolderKey, m_csvFolder);
+    if (!m_templateFolder.isEmpty())
+        options.setFolder(TemplateFolderKey, m_templateFolder);
     QStringList failures;
     // A file that is there but could not be read keeps the user's own sections only if it is
     // left alone. A folder in its place holds no options: that is a failure to write.

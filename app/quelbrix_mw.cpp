@@ -42,10 +42,11 @@ void TForm1::createComponents() {
     Label3 = make<TLabel>("Label3", Panel2);
     Label3->setText(QStringLiteral("CSV &separator"));
     Label1 = make<TLabel>("Label1", Panel2);
-    Label1->setText(QStringLiteral("Records in CSV format (with field names as header line)"));
+    Label1->setText(QStringLiteral("&Records in CSV format (with field names as header line)"));
     ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
     ComboBoxDelimiter->addItems(separatorItemTexts());
     Label3->setBuddy(ComboBoxDelimiter);
+    Label1->setBuddy(RichEditRecords);
     RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
     RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
     RadioButtonMemo->setChecked(true);

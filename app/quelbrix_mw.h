@@ -152,6 +152,7 @@ protected:
 private:
     void createComponents();
     void arrangeControls();
+    void arrangeTabOrder();
     void connectHandlers();
     ExpansionOptions expansionOptions() const;
     /** How the output editor's text ends, which is where appended code joins on. */
@@ -186,4 +187,7 @@ private:
     QTimer* m_liveTimer = nullptr;
     QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
     PreviewLook m_previewLook = PreviewLook::Code;
+    // Where the file questions start: the folders of the CSV file and the template chosen last.
+    QString m_csvFolder;
+    QString m_templateFolder;
 };

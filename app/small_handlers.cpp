@@ -42,7 +42,10 @@ void TForm1::RadioButtonMemoFileClick() {
 }
 
 void TForm1::BitBtnSelectCSVFileClick() {
-    const auto name = environment().dialogs->openFile(OpenDialog1->fileName());
+    QString start = m_csvFolder;
+    if (start.isEmpty() && !EditFileName->text().isEmpty())
+        start = QFileInfo(EditFileName->text()).absolutePath();
+    const auto name = environment().dialogs->openFile(start);
     if (!name)
         return;
     SelectCsvFile(*name);
@@ -50,15 +53,18 @@ void TForm1::BitBtnSelectCSVFileClick() {
 
 void TForm1::SelectCsvFile(const QString& name) {
     OpenDialog1->setFileName(name);
+    m_csvFolder = QFileInfo(name).absolutePath();
     EditFileName->setText(name);
     RadioButtonFile->setChecked(true);
 }
 
 void TForm1::BitBtnLoadCodeTemplateClick() {
-    const auto name = environment().dialogs->openFile(OpenDialog1->fileName());
+    // Templates and data usually live apart; a CSV file's name is never offered as a template.
+    const auto name = environment().dialogs->openFile(m_templateFolder);
     if (!name)
         return;
     OpenDialog1->setFileName(*name);
+    m_templateFolder = QFileInfo(*name).absolutePath();
     QString text;
     try {
         text = TextFileReader::readWholeText(*name);

@@ -186,7 +186,9 @@ void AppendOutputLine(QString& output, const QString& line) {
 
 void AppendTemplateComment(QString& output, const QString& templateText) {
     AppendOutputLine(output, QStringLiteral("/* Template used:"));
-    AppendOutputLine(output, templateText);
+    // A "*/" of the template would end the comment early; only the comment's copy is changed.
+    AppendOutputLine(output,
+                     QString(templateText).replace(QLatin1String("*/"), QLatin1String("* /")));
     AppendOutputLine(output, QStringLiteral("*/"));
     AppendOutputLine(output, QString());
 }

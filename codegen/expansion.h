@@ -46,8 +46,8 @@ void AppendOutputLine(QString& output, const QString& line);
 
 /**
  * Appends the block that opens a run's output when the template comment is on: a C comment
- * whose first line reads "Template used:", then the template, the comment's end line and an
- * empty line.
+ * whose first line reads "Template used:", then the template with each comment end in it
+ * broken by a blank, the comment's end line and an empty line.
  */
 void AppendTemplateComment(QString& output, const QString& templateText);
 

@@ -8,6 +8,12 @@ const QString EditSection = QStringLiteral("Options_Edit");
 const QString CheckBoxSection = QStringLiteral("Options_Checkbox");
 const QString RadioButtonSection = QStringLiteral("Options_Radiobutton");
 const QString ComboBoxSection = QStringLiteral("OptionsCombobox");
+const QString FolderSection = QStringLiteral("Options_Folders");
+
+/** Between backslashes, so blanks at either end survive the trimming read. */
+QString wrap(const QString& text) {
+    return QLatin1Char('\\') + text + QLatin1Char('\\');
+}
 
 QString flagText(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -31,11 +37,19 @@ std::optional<int> parseOptionNumber(const QString& t) {
 
 OptionsFile::OptionsFile(const QString& path) : m_ini(path) {}
 
-std::optional<QString> OptionsFile::edit(const QString& name) const {
-    const QString value = m_ini.readString(EditSection, name, QString());
+std::optional<QString> OptionsFile::wrapped(const QString& section, const QString& name) const {
+    const QString value = m_ini.readString(section, name, QString());
     if (value.isEmpty())
         return std::nullopt;
     return value.mid(1, value.size() - 2);
+}
+
+std::optional<QString> OptionsFile::edit(const QString& name) const {
+    return wrapped(EditSection, name);
+}
+
+std::optional<QString> OptionsFile::folder(const QString& key) const {
+    return wrapped(FolderSection, key);
 }
 
 std::optional<int> OptionsFile::number(const QString& section, const QString& name) const {
@@ -57,7 +71,11 @@ std::optional<int> OptionsFile::comboBox(const QString& name) const {
 }
 
 void OptionsFile::setEdit(const QString& name, const QString& text) {
-    m_ini.writeString(EditSection, name, QLatin1Char('\\') + text + QLatin1Char('\\'));
+    m_ini.writeString(EditSection, name, wrap(text));
+}
+
+void OptionsFile::setFolder(const QString& key, const QString& path) {
+    m_ini.writeString(FolderSection, key, wrap(path));
 }
 
 void OptionsFile::setCheckBox(const QString& name, bool checked) {

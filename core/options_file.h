@@ -26,7 +26,11 @@ public:
     /** The stored item index as it is, also when the box has no such item. */
     std::optional<int> comboBox(const QString& name) const;
 
+    /** A folder the window's file questions start in, kept by `key`; stored like an edit. */
+    std::optional<QString> folder(const QString& key) const;
+
     void setEdit(const QString& name, const QString& text);
+    void setFolder(const QString& key, const QString& path);
     void setCheckBox(const QString& name, bool checked);
     void setRadioButton(const QString& name, bool selected);
     void setComboBox(const QString& name, int index);
@@ -41,6 +45,7 @@ public:
     void save() const;
 
 private:
+    std::optional<QString> wrapped(const QString& section, const QString& name) const;
     std::optional<int> number(const QString& section, const QString& name) const;
 
     IniProfile m_ini;

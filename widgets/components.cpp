@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/components.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
@@ -43,6 +47,28 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(false);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+QSize TRichEdit::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    const int frame = 2 * frameWidth();
+    return {metrics.horizontalAdvance(QLatin1Char('x')) * 12 +
+                verticalScrollBar()->sizeHint().width() + frame,
+            metrics.lineSpacing() * 3 + horizontalScrollBar()->sizeHint().height() + frame};
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 || event->key() == Qt::Key_Menu) {
+        // The keyboard's way to the context menu: it opens at the caret, as a right click would.
+        const QPoint caret = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, caret, viewport()->mapToGlobal(caret),
+                               event->modifiers());
+        QCoreApplication::sendEvent(viewport(), &menu);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {

@@ -72,14 +72,17 @@ public:
 /**
  * A plain-text editor: no line wrap, both scroll bars, Tab inserts a tab, the system fixed font.
  * Paste and drop insert plain text only and never touch the clipboard; copy puts the exact
- * plain text there.
+ * plain text there. Shift+F10 and the Menu key open its context menu at the caret.
  */
 class TRichEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TRichEdit(QWidget* parent);
+    /** Room for a few lines and columns besides the scroll bars, so it is never squeezed shut. */
+    QSize minimumSizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;

@@ -99,6 +99,14 @@ TEST(AboutWindowTest, TitleCopyrightLineAndMailLink) {
     EXPECT_TRUE(a.Memo1->isReadOnly());
     // Auto-sized labels fit their text.
     EXPECT_GE(a.LabelCopyR->width(), a.LabelCopyR->sizeHint().width());
+    // The links read like the rest of the window, only blue and underlined.
+    for (const TZanLbl* link : {a.ZanLblMail, a.ZanLbl1}) {
+        QFont plain = link->font();
+        EXPECT_TRUE(plain.underline());
+        plain.setUnderline(false);
+        EXPECT_EQ(plain, a.LabelCopyR->font()) << link->objectName().toStdString();
+        EXPECT_GE(link->width(), link->sizeHint().width());
+    }
     QStringList order;
     for (QObject* c : a.components())
         order << c->objectName() + QLatin1Char(' ') + QLatin1String(c->metaObject()->className());

@@ -2,6 +2,7 @@
 #include "fake_dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -332,6 +333,14 @@ TEST(FieldNameMenuTest, AllUsesTheNamesOfTheLastRunInHeaderOrder) {
     EXPECT_EQ(e.entries(1), (QStringList{"*All*", "A", "b", "c"}));
 }
 
+/** The names of a menu's entries: object names for the editor's actions, "-" for a line. */
+QStringList entryNames(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->text() : a->objectName());
+    return out;
+}
+
 TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
     Extraction e;
     TForm1& w = *e.form;
@@ -340,18 +349,80 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const auto rightClick = [&] {
         emit w.RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
-        QWidget* popup = QApplication::activePopupWidget();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const QStringList names = popup ? entryNames(popup) : QStringList();
         if (popup)
             popup->close();
-        return popup;
+        return names;
     };
-    QWidget* first = rightClick();
-    ASSERT_NE(first, nullptr);
-    EXPECT_NE(first, w.PopupMenuFieldNames);
+    const QStringList standard = rightClick();
+    ASSERT_FALSE(standard.isEmpty());
+    EXPECT_EQ(standard.first(), QStringLiteral("edit-undo"));
+    EXPECT_TRUE(standard.contains(QStringLiteral("edit-redo")));
     w.ComboBoxDelimiter->setCurrentIndex(1);
     w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
     e.extract();
-    EXPECT_EQ(rightClick(), w.PopupMenuFieldNames);
+    EXPECT_EQ(rightClick(),
+              (QStringList{"Insert field name", "Insert field value placeholder",
+                           "Insert field value placeholder as string",
+                           "Insert field value placeholder user-defined", "-", "edit-undo",
+                           "edit-cut", "edit-copy", "edit-paste", "select-all"}));
+}
+
+TEST(FieldNameMenuTest, KeyboardOpensTheMenuAndItsEditingActionsWork) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    e.extract();
+    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    TRichEdit* editor = w.RichEditCodeTemplate;
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QApplication::clipboard()->setText(QStringLiteral("-"));
+
+    // Each step opens the menu from the keyboard and picks an entry with keys.
+    const struct {
+        const char* label;
+        bool caretToEnd; // Ctrl+End first
+        Qt::Key open;
+        Qt::KeyboardModifiers modifiers;
+        QList<Qt::Key> keys;
+        const char* text;
+    } steps[] = {
+        {"Select All, the last entry",
+         false,
+         Qt::Key_F10,
+         Qt::ShiftModifier,
+         {Qt::Key_Up, Qt::Key_Return},
+         "abc"},
+        {"Cut, with all selected", false, Qt::Key_Menu, Qt::NoModifier, {Qt::Key_T}, ""},
+        {"Undo", false, Qt::Key_F10, Qt::ShiftModifier, {Qt::Key_U}, "abc"},
+        {"Paste", true, Qt::Key_Menu, Qt::NoModifier, {Qt::Key_P}, "abcabc"},
+        {"a field name through its sub-menu",
+         false,
+         Qt::Key_F10,
+         Qt::ShiftModifier,
+         {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         "abcabcName"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        if (step.caretToEnd)
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(editor, step.open, step.modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(entryNames(menu).size(), 10);
+        for (Qt::Key key : step.keys)
+            QTest::keyClick(QApplication::activePopupWidget(), key);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(editor->toPlainText(), QLatin1String(step.text));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "fake_dialogs.h"
 #include "widgets/editor_text.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -35,9 +37,59 @@ TEST(SelectCsvFileTest, ConfirmedFileSwitchesToFileModeCancelChangesNothing) {
     QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
     EXPECT_EQ(w.EditFileName->text(), second);
     EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("kept"));
-    // The dialog opens where the user chose last.
-    EXPECT_EQ(f.dialogs.openInitials, (QStringList{QString(), QString(), first}));
+    // The dialog opens in the folder chosen last.
+    EXPECT_EQ(f.dialogs.openInitials,
+              (QStringList{QString(), QString(), QFileInfo(first).absolutePath()}));
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(FileQuestionsTest, CsvAndTemplateEachStartInTheirOwnLastFolderAcrossRuns) {
+    MainWindowFixture f;
+    QDir(f.dir.path(QString())).mkpath(QStringLiteral("data"));
+    QDir(f.dir.path(QString())).mkpath(QStringLiteral("my templates "));
+    const QString csv = f.dir.write(QStringLiteral("data/orders.csv"), "ID\r\n1\r\n");
+    const QString tpl = f.dir.write(QStringLiteral("my templates /insert.tpl"), "@@ID@@\r\n");
+    const QString dataFolder = f.dir.path(QStringLiteral("data"));
+    const QString templateFolder = f.dir.path(QStringLiteral("my templates "));
+    const auto select = [&f](const std::optional<QString>& answer) {
+        f.dialogs.openAnswers << answer;
+        QTest::mouseClick(f.form->BitBtnSelectCSVFile, Qt::LeftButton);
+    };
+    const auto load = [&f](const std::optional<QString>& answer) {
+        f.dialogs.openAnswers << answer;
+        QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
+    };
+    select(csv);
+    load(tpl);  // never offered the CSV file
+    load({});   // cancelled: starts in the template's folder
+    select({}); // and the CSV question in the data folder
+    EXPECT_EQ(f.dialogs.openInitials,
+              (QStringList{QString(), QString(), templateFolder, dataFolder}));
+
+    // Both folders come back with the options, blanks and all.
+    f.close();
+    EXPECT_TRUE(f.dir.read(QStringLiteral("Quelbrix.ini")).contains("[Options_Folders]"));
+    f.dialogs.openInitials.clear();
+    f.open();
+    load({});
+    select({});
+    EXPECT_EQ(f.dialogs.openInitials, (QStringList{templateFolder, dataFolder}));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(FileQuestionsTest, AnOlderOptionsFileStartsTheCsvQuestionAtItsFile) {
+    MainWindowFixture f;
+    f.close();
+    const QByteArray old = "[Options_Edit]\r\nEditFileName=\\/srv/exports/orders.csv\\\r\n";
+    f.dir.write(QStringLiteral("Quelbrix.ini"), old);
+    f.open();
+    f.dialogs.openAnswers << std::nullopt << std::nullopt;
+    QTest::mouseClick(f.form->BitBtnSelectCSVFile, Qt::LeftButton);
+    QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.openInitials, (QStringList{QStringLiteral("/srv/exports"), QString()}));
+    // Nothing chosen, nothing new written.
+    f.close();
+    EXPECT_FALSE(f.dir.read(QStringLiteral("Quelbrix.ini")).contains("Folders"));
 }
 
 TEST(LoadTemplateTest, LoadsEveryKindOfTextFileWholeAndExact) {

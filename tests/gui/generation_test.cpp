@@ -47,6 +47,20 @@ TEST(GenerationTest, WorkedExampleFromTheMemo) {
     EXPECT_EQ(g.form->templateFields(), (QStringList{"ID", "NAME"}));
 }
 
+TEST(GenerationTest, ACommentEndInTheTemplateIsBrokenOnlyInsideTheTemplateComment) {
+    Generation g;
+    g.memo(QStringLiteral("ID;NOTE\n1;a*/b"));
+    g.templ(QStringLiteral("x = @@ID@@; /* @@NOTE@@ */ /**/\n"));
+    g.generate();
+    EXPECT_EQ(g.output(), QStringLiteral("/* Template used:\r\n"
+                                         "x = @@ID@@; /* @@NOTE@@ * / /** /\r\n"
+                                         "*/\r\n"
+                                         "\r\n"
+                                         "x = 1; /* a*/b */ /**/\r\n"));
+    EXPECT_EQ(g.form->RichEditCodeTemplate->toPlainText(),
+              QStringLiteral("x = @@ID@@; /* @@NOTE@@ */ /**/\n"));
+}
+
 TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
     const QString expected = QStringLiteral("<1>\r\n<>\r\n<2>\r\n");
     const struct {

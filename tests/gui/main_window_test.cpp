@@ -101,6 +101,8 @@ TEST(MainWindowTest, LabelMnemonicsMoveTheFocusToTheirTargets) {
     w.RichEditRecords->setFocus();
     QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), w.ComboBoxDelimiter);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.RichEditRecords);
 
     w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
     const std::pair<Qt::Key, TEdit*> targets[] = {{Qt::Key_P, w.EditPrefixSuffix},
