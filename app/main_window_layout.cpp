@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,7 +146,9 @@ void TForm1::arrangeControls() {
 void TForm1::arrangeTabOrder() {
     // Page by page, top to bottom and left to right as the controls are seen; the tab bar
     // comes first and the About button last.
-    const QList<QWidget*> order{PageControl1,
+    // The tab bar itself, not the page control: ordering the page control would order the last
+    // control inside its pages.
+    const QList<QWidget*> order{PageControl1->tabBar(),
                                 ComboBoxDelimiter,
                                 ButtonSaveCaptions,
                                 ButtonLoadCaptions,
