@@ -150,6 +150,7 @@ void TForm1::arrangeTabOrder() {
     // control inside its pages.
     const QList<QWidget*> order{PageControl1->tabBar(),
                                 ComboBoxDelimiter,
+                                CheckBoxStandardCsv,
                                 ButtonSaveCaptions,
                                 ButtonLoadCaptions,
                                 RadioButtonMemo,
