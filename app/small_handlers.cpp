@@ -10,6 +10,7 @@
 #include "widgets/editor_text.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextCursor>
 
 namespace {
