@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/value_escape.h"
+
+namespace {
+
+constexpr ValueEscape Modes[] = {ValueEscape::None, ValueEscape::Html, ValueEscape::Json,
+                                 ValueEscape::C};
+const char* const ModeNames[] = {"none", "html", "json", "c"};
+
+bool isControl(char16_t c, ValueEscape mode) {
+    // DEL is no control character to JSON, but a source file shows it as nothing at all.
+    return c < 0x20 || (c == 0x7F && mode == ValueEscape::C);
+}
+
+bool escapes(char16_t c, ValueEscape mode) {
+    switch (mode) {
+    case ValueEscape::None:
+        return false;
+    case ValueEscape::Html:
+        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+    case ValueEscape::Json:
+        return c == u'"' || c == u'\\' || isControl(c, mode);
+    case ValueEscape::C:
+        return c == u'"' || c == u'\\' || c == u'\'' || isControl(c, mode);
+    }
+    return false;
+}
+
+void appendHex4(QString& out, char16_t c) {
+    out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+}
+
+void appendEscaped(QString& out, char16_t c, ValueEscape mode) {
+    if (mode == ValueEscape::Html) {
+        switch (c) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            return;
+        case u'<':
+            out += QLatin1String("&lt;");
+            return;
+        case u'>':
+            out += QLatin1String("&gt;");
+            return;
+        case u'"':
+            out += QLatin1String("&quot;");
+            return;
+        default:
+            out += QLatin1String("&#39;");
+            return;
+        }
+    }
+    switch (c) {
+    case u'\n':
+        out += QLatin1String("\\n");
+        return;
+    case u'\r':
+        out += QLatin1String("\\r");
+        return;
+    case u'\t':
+        out += QLatin1String("\\t");
+        return;
+    case u'"':
+        out += QLatin1String("\\\"");
+        return;
+    case u'\\':
+        out += QLatin1String("\\\\");
+        return;
+    case u'\'':
+        out += QLatin1String("\\'");
+        return;
+    default:
+        break;
+    }
+    // The C family shares only these two short forms; \u00XX is read by C++, Java and C# alike
+    // (octal would silently mean something else in C#, \x reads on into following hex digits).
+    if (mode == ValueEscape::C && c == u'\b')
+        out += QLatin1String("\\b");
+    else if (mode == ValueEscape::C && c == u'\f')
+        out += QLatin1String("\\f");
+    else
+        appendHex4(out, c);
+}
+
+} // namespace
+
+bool NeedsEscape(QStringView value, ValueEscape mode) {
+    if (mode == ValueEscape::None)
+        return false;
+    for (QChar c : value)
+        if (escapes(c.unicode(), mode))
+            return true;
+    return false;
+}
+
+QString EscapeValue(QStringView value, ValueEscape mode) {
+    QString out;
+    out.reserve(value.size() + 8);
+    for (QChar c : value) {
+        if (escapes(c.unicode(), mode))
+            appendEscaped(out, c.unicode(), mode);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<ValueEscape> ValueEscapeNamed(QStringView name) {
+    for (std::size_t i = 0; i < std::size(Modes); ++i)
+        if (name == QLatin1String(ModeNames[i]))
+            return Modes[i];
+    return std::nullopt;
+}
+
+std::optional<ValueEscape> ValueEscapeAt(int index) {
+    if (index < 0 || index >= int(std::size(Modes)))
+        return std::nullopt;
+    return Modes[index];
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+/** How values are escaped for the language of the generated code, after the quote doubling. */
+enum class ValueEscape {
+    None, // nothing more
+    Html, // HTML / XML text and attribute values
+    Json, // the inside of a JSON string
+    C,    // the inside of a C, C++, Java or C# string or character literal
+};
+
+/** The text an empty value becomes when empty values are written as NULL. */
+inline const QString NullValueText = QStringLiteral("NULL");
+
+/** Whether `value` holds a character that `mode` escapes. */
+bool NeedsEscape(QStringView value, ValueEscape mode);
+
+/**
+ * `value` escaped for `mode`:
+ * - Html: & < > " ' as &amp; &lt; &gt; &quot; &#39;
+ * - Json: " and \ with a backslash; \n \r \t; every other control character as \u00XX
+ * - C: \ " ' with a backslash; \n \r \t \b \f; every other control character and DEL as \u00XX
+ * Every other character, letters beyond ASCII included, stays as it is.
+ */
+QString EscapeValue(QStringView value, ValueEscape mode);
+
+/** The mode for a command-line name ("none", "html", "json", "c"); nothing for another name. */
+std::optional<ValueEscape> ValueEscapeNamed(QStringView name);
+/** The mode for the window's item index; nothing for an index outside the list. */
+std::optional<ValueEscape> ValueEscapeAt(int index);

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/value_escape.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ValueEscapeTest, EachModeEscapesItsCharactersAndLeavesLettersAlone) {
+    const QString value = QString::fromUtf8("a&b<c>d\"e'f\\g\nh\ri\tj\x01k\x7f"
+                                            "Zürich");
+    const struct {
+        ValueEscape mode;
+        const char* escaped;
+    } cases[] = {
+        {ValueEscape::None, "a&b<c>d\"e'f\\g\nh\ri\tj\x01k\x7f"
+                            "Zürich"},
+        {ValueEscape::Html, "a&amp;b&lt;c&gt;d&quot;e&#39;f\\g\nh\ri\tj\x01k\x7f"
+                            "Zürich"},
+        {ValueEscape::Json, "a&b<c>d\\\"e'f\\\\g\\nh\\ri\\tj\\u0001k\x7f"
+                            "Zürich"},
+        {ValueEscape::C, "a&b<c>d\\\"e\\'f\\\\g\\nh\\ri\\tj\\u0001k\\u007fZürich"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        EXPECT_EQ(EscapeValue(value, c.mode), QString::fromUtf8(c.escaped));
+        EXPECT_EQ(NeedsEscape(value, c.mode), c.mode != ValueEscape::None);
+        EXPECT_FALSE(NeedsEscape(QString::fromUtf8("Zürich 42"), c.mode));
+    }
+    EXPECT_EQ(EscapeValue(QStringLiteral("\b\f"), ValueEscape::C), QStringLiteral("\\b\\f"));
+    EXPECT_EQ(EscapeValue(QStringLiteral("\b\f"), ValueEscape::Json),
+              QStringLiteral("\\u0008\\u000c"));
+}
+
+TEST(ValueEscapeTest, NamesAndIndexes) {
+    EXPECT_EQ(ValueEscapeNamed(u"json"), ValueEscape::Json);
+    EXPECT_EQ(ValueEscapeNamed(u"c"), ValueEscape::C);
+    EXPECT_FALSE(ValueEscapeNamed(u"xml"));
+    EXPECT_EQ(ValueEscapeAt(1), ValueEscape::Html);
+    EXPECT_FALSE(ValueEscapeAt(4));
+    EXPECT_FALSE(ValueEscapeAt(-1));
+}
+
+} // namespace
