@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     // A CSV file handed over by the file manager's "Open with" is read from the file.
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {
         if (!argument.startsWith(QLatin1Char('-'))) {
-            form1->SelectCsvFile(QFileInfo(argument).absoluteFilePath());
+            form1->selectCsvFile(QFileInfo(argument).absoluteFilePath());
             break;
         }
     }

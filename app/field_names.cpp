@@ -15,7 +15,7 @@
 
 void TForm1::ButtonExtractFieldNamesClick() {
     ResetFieldNameMenu();
-    const QChar separator = selectedSeparator();
+    const QChar separator = separatorInUse();
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
         CsvHeader header;

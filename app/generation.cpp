@@ -30,7 +30,7 @@ void TForm1::ButtonGenerateCodeClick() {
         return;
     }
     GenerationSettings settings;
-    settings.separator = selectedSeparator();
+    settings.separator = separatorInUse();
     settings.prefixSuffix = prefixSuffix;
     settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
     settings.expansion = expansionOptions();

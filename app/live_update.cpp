@@ -61,7 +61,7 @@ QStringList TForm1::liveHeaderFieldNames() const {
         header = RichEditRecords->document()->firstBlock().text();
     }
     QStringList names;
-    SplitCsvLine(header, names, selectedSeparator());
+    SplitCsvLine(header, names, separatorInUse());
     return names;
 }
 

@@ -250,7 +250,7 @@ void TForm1::connectHandlers() {
         [this](const QPoint& pos) { runGuarded([this, pos] { showTemplateContextMenu(pos); }); });
 }
 
-QChar TForm1::selectedSeparator() const {
+QChar TForm1::separatorInUse() const {
     return SelectedSeparator(
         ComboBoxDelimiter->currentIndex() < 0 ? QString() : ComboBoxDelimiter->currentText());
 }

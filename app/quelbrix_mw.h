@@ -109,7 +109,7 @@ public:
     TCheckBox* CheckBoxStandardCsv;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
-    QChar selectedSeparator() const;
+    QChar separatorInUse() const;
     /** A message label's caption as it stands now, filled with `args`. */
     QString messageText(const TLabel* label, const QVariantList& args = {}) const;
 
@@ -120,7 +120,7 @@ public:
     void RadioButtonMemoFileClick();
     void BitBtnSelectCSVFileClick();
     /** Reads the records from the file `name` from now on, as "Select..." does. */
-    void SelectCsvFile(const QString& name);
+    void selectCsvFile(const QString& name);
     void BitBtnLoadCodeTemplateClick();
     void BitBtnSaveCodeClick();
     void ButtonAboutClick();

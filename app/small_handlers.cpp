@@ -49,10 +49,10 @@ void TForm1::BitBtnSelectCSVFileClick() {
     const auto name = environment().dialogs->openFile(start);
     if (!name)
         return;
-    SelectCsvFile(*name);
+    selectCsvFile(*name);
 }
 
-void TForm1::SelectCsvFile(const QString& name) {
+void TForm1::selectCsvFile(const QString& name) {
     OpenDialog1->setFileName(name);
     m_csvFolder = QFileInfo(name).absolutePath();
     EditFileName->setText(name);

@@ -35,7 +35,7 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
     EXPECT_EQ(w.ComboBoxDelimiter->itemText(2), QStringLiteral(","));
     EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 0);
     EXPECT_FALSE(w.ComboBoxDelimiter->isEditable());
-    EXPECT_EQ(w.selectedSeparator(), QChar(u'\t'));
+    EXPECT_EQ(w.separatorInUse(), QChar(u'\t'));
     EXPECT_TRUE(w.RadioButtonMemo->isChecked());
     EXPECT_FALSE(w.RadioButtonFile->isChecked());
 

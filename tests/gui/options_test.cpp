@@ -90,12 +90,12 @@ TEST(OptionsTest, HandEditedValues) {
          {}},
         {"separator 2",
          "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n",
-         [](TForm1& w) { EXPECT_EQ(w.selectedSeparator(), QChar(u',')); },
+         [](TForm1& w) { EXPECT_EQ(w.separatorInUse(), QChar(u',')); },
          {}},
         {"separator outside the items", "[OptionsCombobox]\r\nComboBoxDelimiter=7\r\n",
          [](TForm1& w) {
              EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), -1);
-             EXPECT_EQ(w.selectedSeparator(), QChar(u'\t'));
+             EXPECT_EQ(w.separatorInUse(), QChar(u'\t'));
          },
          "ComboBoxDelimiter=-1"},
         {"separator -1", "[OptionsCombobox]\r\nComboBoxDelimiter=-1\r\n",
