@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/gen_arguments.h"
 
-#include "core/editor_lines.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "core/editor_lines.h"
 #include "core/options_file.h"
 #include "core/program_paths.h"
 #include "core/text_file.h"
@@ -263,7 +263,7 @@ GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
                                           "one with --template FILE")
                                .arg(templateFile));
     }
-    job.templateText = TemplateText(EditorLines(TextFileReader::readWholeText(templateFile)));
+    job.templateText = TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
 
     if (job.settings.prefixSuffix.isEmpty())
         throw AppError(QString::fromUtf8(MessageText::NoPrefixSuffix));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 
-#include "core/editor_lines.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
+#include "core/editor_lines.h"
 #include "core/text_file.h"
 #include "csv/csv_split.h"
 
@@ -19,10 +19,10 @@ constexpr qsizetype PieceChars = qsizetype(1) << 20;
  * when the template has one, or a text that replaces or is replaced does.
  */
 bool settingsMayBreakLines(const GenerationSettings& s) {
-    bool breaks = !HasOnlyCrLfBreaks(s.templateText) || HasEditorBreak(s.prefixSuffix);
+    bool breaks = !hasOnlyCrLfBreaks(s.templateText) || hasEditorBreak(s.prefixSuffix);
     for (const ReplaceRow& row : s.expansion.rows)
         breaks =
-            breaks || (row.enabled && (HasEditorBreak(row.find) || HasEditorBreak(row.replace)));
+            breaks || (row.enabled && (hasEditorBreak(row.find) || hasEditorBreak(row.replace)));
     return breaks;
 }
 
@@ -113,7 +113,7 @@ qint64 TextFileSource::totalBytes() const {
 }
 
 bool CodeSink::recordMayBreakLines(QStringView recordText) {
-    return HasEditorBreak(recordText);
+    return hasEditorBreak(recordText);
 }
 
 void TextCodeSink::begin(const GenerationSettings& settings, qint64 recordCountHint) {
@@ -159,8 +159,8 @@ void Utf8CodeSink::handOver(bool last) {
         return;
     QStringView piece = QStringView(m_text).mid(m_seed);
     QString saved;
-    if ((m_checkEveryPiece || m_breakInPiece) && !HasOnlyCrLfBreaks(piece)) {
-        saved = EditorSavedText(piece);
+    if ((m_checkEveryPiece || m_breakInPiece) && !hasOnlyCrLfBreaks(piece)) {
+        saved = textAsEditorSaves(piece);
         piece = saved;
     }
     m_bytes.resize(m_encoder.requiredSpace(piece.size()));

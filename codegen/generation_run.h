@@ -175,7 +175,7 @@ private:
 /**
  * The code in UTF-8, written in pieces of about a megabyte that end after a line break, exactly
  * as "Save code..." writes the output editor: line breaks the editor would make of a lone CR or
- * LF come out as CR LF (EditorSavedText). A run that completes ends with output.finish(); one
+ * LF come out as CR LF (textAsEditorSaves). A run that completes ends with output.finish(); one
  * that fails or stops writes what it had but does not finish.
  */
 class Utf8CodeSink : public CodeSink {

@@ -16,7 +16,7 @@ bool isEditorBreak(char16_t c) {
 
 } // namespace
 
-QStringList EditorLines(QStringView text) {
+QStringList splitEditorLines(QStringView text) {
     QStringList lines;
     const char16_t* p = text.utf16();
     qsizetype start = 0;
@@ -33,11 +33,11 @@ QStringList EditorLines(QStringView text) {
     return lines;
 }
 
-bool HasEditorBreak(QStringView text) {
+bool hasEditorBreak(QStringView text) {
     return utf16scan::anyOutside(text.utf16(), text.size(), u'\x0E', u'\u2028', isEditorBreak);
 }
 
-bool HasOnlyCrLfBreaks(QStringView text) {
+bool hasOnlyCrLfBreaks(QStringView text) {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -52,10 +52,10 @@ bool HasOnlyCrLfBreaks(QStringView text) {
     return true;
 }
 
-QString EditorSavedText(QStringView output) {
-    if (HasOnlyCrLfBreaks(output))
+QString textAsEditorSaves(QStringView output) {
+    if (hasOnlyCrLfBreaks(output))
         return output.toString();
     QString handedOver = output.toString();
     handedOver.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return EditorLines(handedOver).join(QLatin1String("\r\n"));
+    return splitEditorLines(handedOver).join(QLatin1String("\r\n"));
 }

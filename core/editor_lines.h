@@ -15,16 +15,16 @@
  * The lines a plain-text editor makes of `text`. It breaks lines at CR LF (one break), CR, LF,
  * U+2029 and Qt's frame marks U+FDD0 and U+FDD1; a text ending in a break ends in an empty line.
  */
-QStringList EditorLines(QStringView text);
+QStringList splitEditorLines(QStringView text);
 
 /** Whether `text` holds a character at which the editor breaks lines. */
-bool HasEditorBreak(QStringView text);
+bool hasEditorBreak(QStringView text);
 
 /** Whether `text` has no line break other than CR LF, so the editor gives it back unchanged. */
-bool HasOnlyCrLfBreaks(QStringView text);
+bool hasOnlyCrLfBreaks(QStringView text);
 
 /**
  * What "Save code..." writes of a run's `output`: the window hands the output to its editor with
  * every CR LF turned into LF, and saves the editor's lines joined by CR LF.
  */
-QString EditorSavedText(QStringView output);
+QString textAsEditorSaves(QStringView output);

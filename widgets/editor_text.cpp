@@ -18,7 +18,7 @@ QString rawText(const QPlainTextEdit* editor) {
 } // namespace
 
 QStringList editorLines(const QPlainTextEdit* editor) {
-    return EditorLines(rawText(editor));
+    return splitEditorLines(rawText(editor));
 }
 
 QString editorText(const QPlainTextEdit* editor, const QString& lineBreak) {
@@ -26,5 +26,5 @@ QString editorText(const QPlainTextEdit* editor, const QString& lineBreak) {
 }
 
 QString editorSavedText(const QPlainTextEdit* editor) {
-    return EditorSavedText(rawText(editor));
+    return textAsEditorSaves(rawText(editor));
 }

@@ -12,5 +12,5 @@ QStringList editorLines(const QPlainTextEdit* editor);
 /** The editor's text with its lines joined by `lineBreak`, characters kept exactly. */
 QString editorText(const QPlainTextEdit* editor, const QString& lineBreak);
 
-/** What saving the editor writes: its lines joined by CR LF (EditorSavedText). */
+/** What saving the editor writes: its lines joined by CR LF (textAsEditorSaves). */
 QString editorSavedText(const QPlainTextEdit* editor);

@@ -21,7 +21,7 @@ TEST(EditorLinesTest, BreaksWhereThePlainTextEditorDoes) {
         {u"a\u2028b\u00A0\tc", {QString::fromUtf16(u"a\u2028b\u00A0\tc")}},
     };
     for (const auto& [text, lines] : cases)
-        EXPECT_EQ(EditorLines(QString::fromUtf16(text)), lines);
+        EXPECT_EQ(splitEditorLines(QString::fromUtf16(text)), lines);
 }
 
 TEST(EditorLinesTest, SavedOutputHasOnlyCrLfBreaks) {
@@ -40,8 +40,8 @@ TEST(EditorLinesTest, SavedOutputHasOnlyCrLfBreaks) {
     };
     for (const auto& [output, saved] : cases) {
         const QString text = QString::fromUtf16(output);
-        EXPECT_EQ(EditorSavedText(text), QString::fromUtf16(saved));
-        EXPECT_EQ(HasOnlyCrLfBreaks(text), text == QString::fromUtf16(saved));
+        EXPECT_EQ(textAsEditorSaves(text), QString::fromUtf16(saved));
+        EXPECT_EQ(hasOnlyCrLfBreaks(text), text == QString::fromUtf16(saved));
     }
 }
 

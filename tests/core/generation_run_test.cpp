@@ -34,7 +34,7 @@ QString runText(const GenerationSettings& settings, RecordSource& source, Genera
 }
 
 QStringList lines(const char* text) {
-    return EditorLines(QString::fromUtf8(text));
+    return splitEditorLines(QString::fromUtf8(text));
 }
 
 TEST(GenerationRunTest, WorkedExampleAndTheListsItLeaves) {
