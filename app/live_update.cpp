@@ -81,7 +81,7 @@ std::optional<QStringList> TForm1::updatePreview() {
                                    : messageText(LabelCaptionPreviewMemo));
 
     GenerationSettings settings;
-    settings.separator = selectedSeparator();
+    settings.separator = separatorInUse();
     settings.prefixSuffix = EditPrefixSuffix->text();
     settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
     settings.expansion = expansionOptions();
