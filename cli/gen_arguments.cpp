@@ -3,7 +3,9 @@
 
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "core/app_error.h"
 #include "core/editor_lines.h"
+#include "core/file_error.h"
 #include "core/options_file.h"
 #include "core/program_paths.h"
 #include "core/text_file.h"
@@ -11,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace {
 
@@ -173,12 +176,18 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
     GenArguments args;
     args.help = parser.isSet(p.help);
     args.version = parser.isSet(p.version);
+    // An empty name names no file: it is not a stream or "the default" either.
+    const auto fileName = [](const QString& name) {
+        if (name.isEmpty())
+            throw FileError(QLatin1String(FileErrorText::InvalidName));
+        return name;
+    };
     if (parser.isSet(p.output))
-        args.output = lastValue(parser, p.output);
+        args.output = fileName(lastValue(parser, p.output));
     if (parser.isSet(p.options))
-        args.optionsFile = lastValue(parser, p.options);
+        args.optionsFile = fileName(lastValue(parser, p.options));
     if (parser.isSet(p.templ))
-        args.templateFile = lastValue(parser, p.templ);
+        args.templateFile = fileName(lastValue(parser, p.templ));
     if (parser.isSet(p.separator))
         args.separator = parseSeparator(lastValue(parser, p.separator));
     if (parser.isSet(p.prefixSuffix))
@@ -205,7 +214,7 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
     if (positional.size() > 1)
         throw UsageError(QStringLiteral("only one CSV file, not %1").arg(positional.size()));
     if (!positional.isEmpty())
-        args.input = positional.constFirst();
+        args.input = fileName(positional.constFirst());
     return args;
 }
 
@@ -244,15 +253,23 @@ QString WindowSettingsFile(const QString& programFile, const QString& extension)
         .file(extension);
 }
 
+QString WithFileName(const QString& name, const QString& message) {
+    return name + QStringLiteral(": ") + message;
+}
+
 GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
-    QString optionsFile = args.optionsFile;
-    if (optionsFile.isEmpty())
-        optionsFile = WindowSettingsFile(programFile, QStringLiteral(".ini"));
-    else
-        TextFileReader(optionsFile).close(); // the profile itself would take it for empty
+    const bool ownOptions = !args.optionsFile.isEmpty();
+    const QString optionsFile =
+        ownOptions ? args.optionsFile : WindowSettingsFile(programFile, QStringLiteral(".ini"));
+    // Opened once, so a FIFO or a process substitution gives its text to the one reader.
+    const OptionsFile options(optionsFile);
+    if (!options.readError().isEmpty())
+        throw AppError(WithFileName(optionsFile, options.readError()));
+    if (ownOptions && options.missing())
+        throw AppError(WithFileName(optionsFile, fileErrorMessage(ENOENT, optionsFile)));
 
     GenJob job;
-    job.settings = ApplyArguments(ReadRunSettings(OptionsFile(optionsFile)), args);
+    job.settings = ApplyArguments(ReadRunSettings(options), args);
 
     QString templateFile = args.templateFile;
     if (templateFile.isEmpty()) {
@@ -263,7 +280,12 @@ GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
                                           "one with --template FILE")
                                .arg(templateFile));
     }
-    job.templateText = TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
+    try {
+        job.templateText =
+            TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
+    } catch (const FileError& e) {
+        throw AppError(WithFileName(templateFile, e.message()));
+    }
 
     if (job.settings.prefixSuffix.isEmpty())
         throw AppError(QString::fromUtf8(MessageText::NoPrefixSuffix));

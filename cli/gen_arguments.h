@@ -38,9 +38,13 @@ struct GenArguments {
 /**
  * Parses the arguments, the program's name first. "--replace FIND REPLACE" takes the two
  * arguments after it as they are, whatever they look like. When an option is given more than
- * once, or with its "--no-" twin, the last one counts. Throws UsageError.
+ * once, or with its "--no-" twin, the last one counts. Throws UsageError, and FileError
+ * "Invalid filename" for a file name given empty.
  */
 GenArguments ParseGenArguments(const QStringList& arguments);
+
+/** A message about a file as command-line tools give it: "<name>: <message>". */
+QString WithFileName(const QString& name, const QString& message);
 
 /** The text of --help, ending with where the program `programFile` reads the settings. */
 QString GenHelpText(const QString& programFile);

@@ -3,11 +3,15 @@
 
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
+#include "core/app_error.h"
+#include "core/file_name.h"
 #include "core/file_output.h"
 #include "core/final_dot.h"
+#include "core/standard_streams.h"
 #include "core/version.h"
 
 #include <QCoreApplication>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -29,18 +33,43 @@ bool isStandardStream(const QString& name) {
     return name.isEmpty() || name == QLatin1String("-");
 }
 
-int run(const GenArguments& args) {
+const QString StandardInput = QStringLiteral("standard input");
+const QString StandardOutput = QStringLiteral("standard output");
+
+/** Code for standard output; its write errors name it. */
+class StandardOutputSink : public ByteOutput {
+public:
+    void write(QByteArrayView bytes) override {
+        try {
+            writeToDescriptor(STDOUT_FILENO, bytes, StandardOutput);
+        } catch (const FileError& e) {
+            throw AppError(WithFileName(StandardOutput, e.message()));
+        }
+    }
+    void finish() override {}
+};
+
+int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     const GenJob job = ResolveJob(args, QCoreApplication::applicationFilePath());
 
+    const bool fromStdin = isStandardStream(args.input);
+    const QString inputName = fromStdin ? StandardInput : args.input;
     std::optional<TextFileSource> input;
-    if (isStandardStream(args.input))
-        input.emplace(STDIN_FILENO, QStringLiteral("-"));
-    else
-        input.emplace(args.input);
+    try {
+        if (fromStdin)
+            input.emplace(STDIN_FILENO, StandardInput);
+        else
+            input.emplace(args.input);
+    } catch (const FileError& e) {
+        throw AppError(WithFileName(inputName, e.message()));
+    }
 
     std::unique_ptr<ByteOutput> output;
     if (isStandardStream(args.output)) {
-        output = std::make_unique<DescriptorOutput>(STDOUT_FILENO, QStringLiteral("-"));
+        // Code that would vanish unseen is an error, not a success.
+        if (closedStreams[STDOUT_FILENO])
+            throw AppError(StandardOutput + QStringLiteral(" is closed"));
+        output = std::make_unique<StandardOutputSink>();
     } else {
         auto file = std::make_unique<WholeFileWriter>(args.output, SaveMessage::CannotCreate);
         // Before the run, so a wrong target costs no time.
@@ -54,22 +83,39 @@ int run(const GenArguments& args) {
     if (!codeOnTerminal && ProgressLine::wanted(STDERR_FILENO, *input))
         progress.emplace(STDERR_FILENO, input->totalBytes());
 
-    runJob(job, *input, *output, progress ? &*progress : nullptr);
+    try {
+        if (input->atEnd())
+            throw FileError(QStringLiteral("No header line: the input is empty"));
+        runJob(job, *input, *output, progress ? &*progress : nullptr);
+    } catch (const FileError& e) {
+        // The output's own errors are worded already; what is left comes from reading.
+        throw AppError(WithFileName(inputName, e.message()));
+    }
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file, so none takes the place of a closed stream.
+    const std::array<bool, 3> closedStreams = OpenClosedStandardStreams();
     QCoreApplication app(argc, argv);
+
+    // The arguments' bytes as they are: a file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decodeFileName(argv[i]);
 
     GenArguments args;
     try {
-        args = ParseGenArguments(QCoreApplication::arguments());
+        args = ParseGenArguments(arguments);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\nUsage: %s [options] [CSV-FILE]  (more: %s --help)\n",
                      ProgramName, e.message().toUtf8().constData(), ProgramName, ProgramName);
         return 2;
+    } catch (const AppError& e) {
+        printError(e.message());
+        return 1;
     }
     if (args.help) {
         std::fputs(GenHelpText(QCoreApplication::applicationFilePath()).toUtf8().constData(),
@@ -82,7 +128,7 @@ int main(int argc, char* argv[]) {
     }
 
     try {
-        return run(args);
+        return run(args, closedStreams);
     } catch (const std::bad_alloc&) {
         // Said without building any more text: there may be no memory for it.
         std::fputs("quelbrix-gen: Out of memory.\n", stderr);

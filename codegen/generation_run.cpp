@@ -104,6 +104,10 @@ bool TextFileSource::next(Record& record) {
     return true;
 }
 
+bool TextFileSource::atEnd() {
+    return m_reader->atEnd();
+}
+
 qint64 TextFileSource::bytesRead() const {
     return m_reader->bytesRead();
 }

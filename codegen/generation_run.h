@@ -112,6 +112,8 @@ public:
     bool next(Record& record) override;
     qint64 bytesRead() const override;
     qint64 totalBytes() const override;
+    /** True when nothing is left to read: before the header, an empty input. */
+    bool atEnd();
 
 private:
     std::unique_ptr<TextFileReader> m_reader;

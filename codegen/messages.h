@@ -23,7 +23,8 @@ inline constexpr char NoPrefixSuffix[] =
 } // namespace MessageText
 
 /**
- * The message for a template error, filled into `notTerminated` or `notAvailable` (texts with
+ * The message for a template error (a name longer than 255 characters is cut there, "..."
+ * added), filled into `notTerminated` or `notAvailable` (texts with
  * the placeholders of MessageText's two template texts). Throws AppError when a text does not
  * fit its arguments.
  */

@@ -3,17 +3,22 @@
 
 #include "core/app_error.h"
 
+#include "core/file_name.h"
+
 #include <QFileInfo>
 #include <cerrno>
+#include <sys/stat.h>
 
 QString fileErrorMessage(int err, const QString& path) {
     if (path.isEmpty())
         return FileErrorText::InvalidName;
     switch (err) {
     case ENOENT: {
-        const QFileInfo info(path);
-        return QFileInfo(info.absolutePath()).isDir() ? FileErrorText::NotFound
-                                                      : FileErrorText::InvalidName;
+        struct stat st {};
+        const QString folder = QFileInfo(path).absolutePath();
+        return ::stat(encodeFileName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+                   ? FileErrorText::NotFound
+                   : FileErrorText::InvalidName;
     }
     case ENOTDIR:
     case ENAMETOOLONG:

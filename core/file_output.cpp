@@ -4,32 +4,25 @@
 #include "core/app_error.h"
 #include "core/file_error.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include "core/atomic_write.h"
+#include "core/file_name.h"
+
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void writeToDescriptor(int fd, QByteArrayView bytes, const QString& name) {
-    const char* data = bytes.data();
-    qsizetype size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwFileError(errno, name);
-        }
-        data += n;
-        size -= n;
-    }
+    if (!writeAll(fd, bytes))
+        throwFileError(errno, name);
 }
 
 WholeFileWriter::WholeFileWriter(QString path, SaveMessage message)
     : m_path(std::move(path)), m_message(message) {}
 
 WholeFileWriter::~WholeFileWriter() {
-    if (auto* save = qobject_cast<QSaveFile*>(m_file.get()))
-        save->cancelWriting();
+    if (m_fd >= 0 && m_ownsFd)
+        ::close(m_fd);
 }
 
 void WholeFileWriter::fail(const QString& reason) const {
@@ -45,56 +38,65 @@ void WholeFileWriter::fail(const QString& reason) const {
 }
 
 void WholeFileWriter::failWith(int err) const {
-    fail(fileDeviceErrorMessage(m_file ? m_file->error() : QFileDevice::OpenError, err, m_path));
+    fail(fileErrorMessage(err ? err : EIO, m_path));
 }
 
 void WholeFileWriter::checkTarget() const {
     if (m_path.isEmpty())
         fail(QLatin1String(FileErrorText::InvalidName));
-    // Checked here because QSaveFile refuses these without a system error to tell why.
-    const QFileInfo target(m_path);
-    if (target.isDir() || (target.exists() && !target.isWritable()))
+    struct stat st {};
+    const QByteArray name = encodeFileName(m_path);
+    if (::stat(name.constData(), &st) != 0)
+        return; // a new file: whether it can be made shows when it is
+    if (S_ISDIR(st.st_mode) || ::access(name.constData(), W_OK) != 0)
         fail(QLatin1String(FileErrorText::AccessDenied));
 }
 
 void WholeFileWriter::open() {
     checkTarget();
-    const QFileInfo target(m_path);
-    if (target.exists() && !target.isFile())
-        m_file = std::make_unique<QFile>(m_path);
-    else
-        m_file = std::make_unique<QSaveFile>(m_path);
-    errno = 0;
-    const bool opened = m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    const int err = errno;
-    if (!opened)
-        failWith(err);
+    const WriteTarget target = WriteTarget::of(m_path);
+    m_opened = true;
+    if (target.kind == WriteTarget::Stream) {
+        m_fd = target.stream; // written where the stream stands; it stays open
+        m_ownsFd = false;
+        return;
+    }
+    if (target.kind == WriteTarget::Direct) {
+        do {
+            m_fd = ::open(encodeFileName(m_path).constData(), O_WRONLY | O_CLOEXEC);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0)
+            failWith(errno);
+        return;
+    }
+    m_atomic = std::make_unique<AtomicWrite>(m_path);
+    if (!m_atomic->open())
+        failWith(errno);
 }
 
 void WholeFileWriter::write(QByteArrayView bytes) {
-    if (!m_file)
+    if (!m_opened)
         open();
-    errno = 0;
-    const bool written = m_file->write(bytes.data(), bytes.size()) == bytes.size();
-    const int err = errno;
+    const bool written = m_atomic ? m_atomic->write(bytes) : writeAll(m_fd, bytes);
     if (!written)
-        failWith(err);
+        failWith(errno);
 }
 
 void WholeFileWriter::finish() {
-    if (!m_file)
+    if (!m_opened)
         open();
-    errno = 0;
-    bool done;
-    if (auto* save = qobject_cast<QSaveFile*>(m_file.get())) {
-        done = save->commit();
-    } else {
-        m_file->close();
-        done = m_file->error() == QFileDevice::NoError;
+    if (m_atomic) {
+        if (!m_atomic->commit())
+            failWith(errno);
+        m_atomic.reset();
+        return;
     }
-    const int err = errno;
-    if (!done)
-        failWith(err);
+    if (m_ownsFd) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            failWith(errno);
+    }
 }
 
 void saveWholeFile(const QString& path, QByteArrayView bytes, SaveMessage message) {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-class QFileDevice;
+class AtomicWrite;
 
 /** Where bytes go in pieces: a descriptor, a file written whole, a test's buffer. */
 class ByteOutput {
@@ -45,7 +45,9 @@ enum class SaveMessage {
  * Writes a file whole or not at all: the bytes go to a file beside it that replaces it only when
  * finish() succeeds; dropped without finish() (e.g. after an error), the target stays as it was.
  * The file is created with the first piece (or by finish), so a write that fails before leaves
- * no trace. A device or pipe (e.g. /dev/null) cannot be replaced and is written directly.
+ * no trace. A device or pipe (e.g. /dev/null) cannot be replaced and is written directly, and
+ * so is the file that standard output or error is open on (e.g. -o /dev/stdout with "> file"):
+ * through that stream, where it stands. The name's bytes are used as they are (file_name.h).
  * Failures throw AppError worded by `message`.
  */
 class WholeFileWriter : public ByteOutput {
@@ -67,7 +69,10 @@ private:
 
     QString m_path;
     SaveMessage m_message;
-    std::unique_ptr<QFileDevice> m_file;
+    bool m_opened = false;
+    std::unique_ptr<AtomicWrite> m_atomic; // a file replaced whole
+    int m_fd = -1;                         // or a target written directly
+    bool m_ownsFd = true;
 };
 
 /** Writes `bytes` as the whole file `path` (see WholeFileWriter). */

@@ -51,7 +51,9 @@ IniProfile::IniProfile(const QString& path) : m_path(path) {
             m_lines << reader.readLine();
     } catch (const FileError& e) {
         m_lines.clear(); // every entry reads as missing
-        if (e.code() != ENOENT)
+        if (e.code() == ENOENT)
+            m_missing = true;
+        else
             m_readError = e.message();
     }
 }

@@ -20,6 +20,8 @@ public:
      * when it was read or does not exist. Saving over such a file would lose what it holds.
      */
     const QString& readError() const { return m_readError; }
+    /** Whether there was no file to read. */
+    bool missing() const { return m_missing; }
 
     QString readString(const QString& section, const QString& key, const QString& fallback) const;
     void writeString(const QString& section, const QString& key, const QString& value);
@@ -43,4 +45,5 @@ private:
     QString m_path;
     QStringList m_lines;
     QString m_readError;
+    bool m_missing = false;
 };

@@ -37,6 +37,8 @@ public:
 
     /** Why a file that is there could not be read, or empty (see IniProfile::readError). */
     const QString& readError() const { return m_ini.readError(); }
+    /** Whether there was no file to read. */
+    bool missing() const { return m_ini.missing(); }
 
     /**
      * Writes the whole file; throws AppError "Unable to write to <path>" when it cannot (the old

@@ -3,6 +3,7 @@
 
 #include "core/app_error.h"
 #include "core/file_error.h"
+#include "core/file_name.h"
 
 #include <QFile>
 #include <algorithm>
@@ -86,7 +87,7 @@ const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
 constexpr qsizetype KiB = 1024;
 
 QByteArray encodedPath(const QString& path) {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,10 @@ struct GenRun {
     QByteArray input;  ///< written to standard input through a pipe
     QString inputFile; ///< or: standard input redirected from this file
     QString program = QStringLiteral(QUELBRIX_GEN);
-    QString errorFile; ///< standard error into this file (e.g. a terminal) instead of a pipe
+    QString errorFile;  ///< standard error into this file (e.g. a terminal) instead of a pipe
+    QString outputFile; ///< standard output into this file instead of a pipe
+    bool appendOutput = false;     ///< ... opened for appending, as ">>" does
+    int timeoutMs = 60'000;        ///< then the program is killed and the exit code stays -1
     std::function<void()> inChild; ///< runs in the child before the program starts
 };
 
@@ -32,6 +36,9 @@ inline GenResult RunGen(const GenRun& run) {
         process.setStandardInputFile(run.inputFile);
     if (!run.errorFile.isEmpty())
         process.setStandardErrorFile(run.errorFile);
+    if (!run.outputFile.isEmpty())
+        process.setStandardOutputFile(run.outputFile,
+                                      run.appendOutput ? QIODevice::Append : QIODevice::Truncate);
     if (run.inChild)
         process.setChildProcessModifier(run.inChild);
     process.start(run.program, run.args);
@@ -43,7 +50,14 @@ inline GenResult RunGen(const GenRun& run) {
         process.closeWriteChannel();
     }
     // Read while waiting: a full pipe would stop the program.
+    QElapsedTimer clock;
+    clock.start();
     while (!process.waitForFinished(50)) {
+        if (clock.elapsed() > run.timeoutMs) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
         result.out += process.readAllStandardOutput();
         result.err += process.readAllStandardError();
         if (process.state() == QProcess::NotRunning)

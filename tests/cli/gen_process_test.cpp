@@ -88,10 +88,11 @@ TEST(GenProcessTest, StandardInputGivesWhatTheFileGives) {
     for (const GenResult* r : {&fromFile, &fromPipe, &fromDash, &fromRedirect})
         EXPECT_EQ(r->exitCode, 0);
 
-    // Nothing at all in: the window's run over an empty file.
+    // Nothing at all in: not even a header line to name the fields.
     const GenResult empty = RunGen(args + QStringList{"--template", dir.write("x.tpl", "X")});
-    EXPECT_EQ(empty.exitCode, 0);
-    EXPECT_EQ(empty.out, QByteArray("/* Template used:\r\nX\r\n*/\r\n\r\n"));
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.out, QByteArray());
+    EXPECT_EQ(empty.err, "quelbrix-gen: standard input: No header line: the input is empty.\n");
 }
 
 TEST(GenProcessTest, HelpAndVersion) {
@@ -123,15 +124,15 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
         {"missing CSV file",
          {"--template", tpl, dir.path("none.csv")},
          1,
-         "quelbrix-gen: File not found.\n"},
+         "quelbrix-gen: " + dir.path("none.csv").toUtf8() + ": File not found.\n"},
         {"CSV file in a missing folder",
          {"--template", tpl, dir.path("no/in.csv")},
          1,
-         "quelbrix-gen: Invalid filename.\n"},
+         "quelbrix-gen: " + dir.path("no/in.csv").toUtf8() + ": Invalid filename.\n"},
         {"missing template file",
          {"--template", dir.path("none.tpl"), csv},
          1,
-         "quelbrix-gen: File not found.\n"},
+         "quelbrix-gen: " + dir.path("none.tpl").toUtf8() + ": File not found.\n"},
         {"placeholder not closed",
          {"--template", open, "--separator", ";", csv},
          1,

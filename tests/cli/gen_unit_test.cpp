@@ -204,15 +204,15 @@ TEST(ResolveJobTest, Errors) {
     EXPECT_EQ(errorOf([&] {
                   ResolveJob(parse({"--template", dir.path("none.tpl")}), program);
               }),
-              QStringLiteral("File not found"));
+              dir.path("none.tpl") + ": File not found");
     EXPECT_EQ(errorOf([&] {
                   ResolveJob(parse({"--template", tpl, "--options", dir.path("no.ini")}), program);
               }),
-              QStringLiteral("File not found"));
+              dir.path("no.ini") + ": File not found");
     EXPECT_EQ(errorOf([&] {
                   ResolveJob(parse({"--template", tpl, "--options", dir.path("a/b.ini")}), program);
               }),
-              QStringLiteral("Invalid filename"));
+              dir.path("a/b.ini") + ": Invalid filename");
     const QString noMarks = QStringLiteral("Error: prefix/suffix for field value placeholders must "
                                            "be set!");
     EXPECT_EQ(errorOf([&] {
