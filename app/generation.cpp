@@ -36,6 +36,7 @@ void TForm1::ButtonGenerateCodeClick() {
     settings.expansion = expansionOptions();
     settings.templateComment = CheckBoxTemplateComment->isChecked();
     settings.clearOutput = CheckBoxCodeClear->isChecked();
+    settings.standardCsv = CheckBoxStandardCsv->isChecked();
     RunMessages messages;
     messages.notTerminated = LabelErrFldNameNotTerm->text();
     messages.notAvailable = LabelErrFldNameNotAvail->text();

@@ -8,15 +8,25 @@
 #include "core/app_error.h"
 #include "core/final_dot.h"
 #include "core/text_file.h"
+#include "csv/csv_record.h"
 #include "csv/csv_split.h"
 #include "widgets/editor_text.h"
 
 #include <QFileInfo>
+#include <QTextBlock>
 #include <QTimer>
 #include <memory>
 
 namespace {
 constexpr qint64 PreviewRecords = 3;
+constexpr qint64 PreviewRecordChars = qint64(1) << 20;
+
+/** Stops a run once the preview's records are done. */
+class StopAfter : public RunObserver {
+public:
+    qint64 interval() const override { return 1; }
+    bool progress(const RunProgress& state) override { return state.records < PreviewRecords; }
+};
 } // namespace
 
 void TForm1::connectLiveUpdate() {
@@ -47,8 +57,49 @@ void TForm1::connectLiveUpdate() {
 bool TForm1::liveUpdatePending() const {
     return m_liveTimer->isActive();
 }
+namespace {
+
+/** The editor's lines block by block; between them the editor's line end, CR LF. */
+class BlockLines : public CsvLineSource {
+public:
+    explicit BlockLines(const QTextDocument* document) : m_block(document->firstBlock()) {}
+    bool nextLine(QString& line) override {
+        if (!m_block.isValid())
+            return false;
+        line = m_block.text();
+        m_block = m_block.next();
+        return true;
+    }
+    QStringView lineEnd() override { return u"\r\n"; }
+
+private:
+    QTextBlock m_block;
+};
+
+/** A header this long is no header the user is still writing: the names stay unknown. */
+constexpr qint64 LiveHeaderChars = qint64(1) << 16;
+
+} // namespace
 
 QStringList TForm1::liveHeaderFieldNames() const {
+    if (CheckBoxStandardCsv->isChecked()) {
+        // The header record may take several lines; it is read no further than that.
+        try {
+            std::unique_ptr<TextFileReader> file;
+            std::unique_ptr<CsvLineSource> lines;
+            if (RadioButtonFile->isChecked()) {
+                file = std::make_unique<TextFileReader>(EditFileName->text());
+                lines = std::make_unique<TextFileLines>(*file);
+            } else {
+                lines = std::make_unique<BlockLines>(RichEditRecords->document());
+            }
+            CsvRecordReader reader(*lines, separatorInUse(), true);
+            reader.setMaxRecordChars(LiveHeaderChars);
+            return reader.next() ? reader.fieldList() : QStringList{QString()};
+        } catch (const std::exception&) {
+            return {}; // no header: no name is known
+        }
+    }
     QString header;
     if (RadioButtonFile->isChecked()) {
         try {
@@ -86,6 +137,9 @@ std::optional<QStringList> TForm1::updatePreview() {
     settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
     settings.expansion = expansionOptions();
     settings.templateComment = false; // the code alone
+    settings.standardCsv = CheckBoxStandardCsv->isChecked();
+    // A stray quote must not make every pause read a whole big file.
+    settings.maxRecordChars = PreviewRecordChars;
     RunMessages messages;
     messages.notTerminated = LabelErrFldNameNotTerm->text();
     messages.notAvailable = LabelErrFldNameNotAvail->text();
@@ -96,8 +150,14 @@ std::optional<QStringList> TForm1::updatePreview() {
     try {
         // Only the start of the input is read, however large it is.
         const std::unique_ptr<RecordSource> input = recordSource(InputReach::Start);
-        FirstRecordsSource firstRecords(*input, PreviewRecords);
-        runGeneration(settings, firstRecords, sink, result, messages);
+        if (settings.standardCsv) {
+            // A record may take several lines: the run itself stops after the records shown.
+            StopAfter stop;
+            runGeneration(settings, *input, sink, result, messages, &stop);
+        } else {
+            FirstRecordsSource firstRecords(*input, PreviewRecords);
+            runGeneration(settings, firstRecords, sink, result, messages);
+        }
     } catch (const AppError& error) {
         showPreview(withFinalDot(error.message()), PreviewLook::Error);
         return result.fieldNames;

@@ -45,8 +45,20 @@ NR == 1 {
     std::exit(1);
 }
 
-/** Records numbered from `first`: apostrophes, NULL in several spellings, letters beyond ASCII. */
-inline void AppendRecords(QByteArray& bytes, qint64 first, qint64 count) {
+/** One field, in double quotes when `quoted` (the data holds no double quote to double). */
+inline void AppendField(QByteArray& bytes, const QByteArray& value, bool quoted) {
+    if (quoted)
+        bytes += '"';
+    bytes += value;
+    if (quoted)
+        bytes += '"';
+}
+
+/**
+ * Records numbered from `first`: apostrophes, NULL in several spellings, letters beyond ASCII;
+ * with `quoted`, every field in double quotes as spreadsheets may write them.
+ */
+inline void AppendRecords(QByteArray& bytes, qint64 first, qint64 count, bool quoted = false) {
     static const char* const names[] = {"O'Brien", "Smith",    "Müller", "NULL",
                                         "D'Arcy",  "Ødegaard", "null",   "Renée"};
     static const char* const cities[] = {"Zürich", "Paris",    "São Paulo", "Kraków",
@@ -55,15 +67,15 @@ inline void AppendRecords(QByteArray& bytes, qint64 first, qint64 count) {
                                         "Null", "see O'Neil",      "naïve café",
                                         "NULL", "not NULL at all", "señor's ÿ"};
     for (qint64 i = first; i < first + count; ++i) {
-        bytes += QByteArray::number(i);
+        AppendField(bytes, QByteArray::number(i), quoted);
         bytes += ';';
-        bytes += names[(i * 7) % std::size(names)];
+        AppendField(bytes, names[(i * 7) % std::size(names)], quoted);
         bytes += ';';
-        bytes += cities[(i * 13) % std::size(cities)];
+        AppendField(bytes, cities[(i * 13) % std::size(cities)], quoted);
         bytes += ';';
-        bytes += QByteArray::number(i % 1000) + '.' + QByteArray::number(i % 97);
+        AppendField(bytes, QByteArray::number(i % 1000) + '.' + QByteArray::number(i % 97), quoted);
         bytes += ';';
-        bytes += notes[(i * 5) % std::size(notes)];
+        AppendField(bytes, notes[(i * 5) % std::size(notes)], quoted);
         bytes += "\r\n";
     }
 }
@@ -76,17 +88,18 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 
 /**
  * Writes the header and records numbered from 1, in pieces: `records` of them, or as many as
- * make about `bytes` bytes.
+ * make about `bytes` bytes; every field in double quotes when `quoted`.
  */
 inline void WriteCsv(const QString& path, qint64 records,
-                     qint64 bytes = std::numeric_limits<qint64>::max()) {
+                     qint64 bytes = std::numeric_limits<qint64>::max(), bool quoted = false) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("cannot write ") + path);
-    QByteArray piece = CsvHeader;
+    QByteArray piece =
+        quoted ? QByteArray("\"ID\";\"NAME\";\"CITY\";\"PRICE\";\"NOTE\"\r\n") : CsvHeader;
     qint64 written = 0;
     for (qint64 next = 1; next <= records && written < bytes; next += 10'000) {
-        AppendRecords(piece, next, std::min<qint64>(10'000, records - next + 1));
+        AppendRecords(piece, next, std::min<qint64>(10'000, records - next + 1), quoted);
         if (file.write(piece) != piece.size())
             fail(QStringLiteral("cannot write ") + path);
         written += piece.size();

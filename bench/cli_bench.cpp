@@ -43,7 +43,7 @@ constexpr qint64 BigBytes = qint64(1) << 30;
 // The benchmark process stays small: a spawned program's peak memory can include it.
 struct Files {
     QTemporaryDir dir;
-    std::string csv, tiny, awk, tpl, ini;
+    std::string csv, quoted, tiny, awk, tpl, ini;
     std::string path(const char* name) const {
         return dir.filePath(QLatin1String(name)).toStdString();
     }
@@ -55,11 +55,14 @@ Files& TheFiles() {
         if (!f->dir.isValid())
             Fail("cannot create a temporary folder");
         f->csv = f->path("records.csv");
+        f->quoted = f->path("quoted.csv");
         f->tiny = f->path("tiny.csv");
         f->awk = f->path("insert.awk");
         f->tpl = f->path("insert.tpl");
         f->ini = f->path("empty.ini");
         bench::WriteCsv(QString::fromStdString(f->csv), Records);
+        bench::WriteCsv(QString::fromStdString(f->quoted), Records,
+                        std::numeric_limits<qint64>::max(), true);
         bench::WriteCsv(QString::fromStdString(f->tiny), 3);
         bench::WriteFile(QString::fromStdString(f->awk), bench::InsertAwkScript);
         bench::WriteFile(QString::fromStdString(f->tpl), bench::InsertTemplate);
@@ -74,6 +77,36 @@ const std::string& BigFile() {
     static const std::string path = [] {
         const std::string p = TheFiles().path("big.csv");
         bench::WriteCsv(QString::fromStdString(p), std::numeric_limits<qint64>::max(), BigBytes);
+        return p;
+    }();
+    return path;
+}
+
+/**
+ * A file whose second record holds a quoted value of about 50 MB over a million lines, between
+ * ordinary records: standard reading keeps that one record, never the file.
+ */
+const std::string& BigFieldFile() {
+    static const std::string path = [] {
+        const std::string p = TheFiles().path("big-field.csv");
+        QFile file(QString::fromStdString(p));
+        if (!file.open(QIODevice::WriteOnly))
+            Fail("cannot write " + p);
+        QByteArray piece = bench::CsvHeader;
+        bench::AppendRecords(piece, 1, 1);
+        piece += "2;\"";
+        for (int line = 0; line < 1'000'000; ++line) {
+            piece += "line " + QByteArray::number(line).rightJustified(7, '0') +
+                     " of a long note; it's \"\"quoted\"\" here\r\n";
+            if (piece.size() >= (1 << 20)) {
+                file.write(piece);
+                piece.clear();
+            }
+        }
+        piece += "end\";Paris;1.5;x\r\n";
+        bench::AppendRecords(piece, 3, 1000);
+        if (file.write(piece) != piece.size())
+            Fail("cannot write " + p);
         return p;
     }();
     return path;
@@ -127,9 +160,11 @@ ChildRun Spawn(const std::vector<std::string>& argv, const std::string& out) {
     return run;
 }
 
-ChildRun RunGen(const std::string& csv, const std::string& out = "/dev/null") {
+ChildRun RunGen(const std::string& csv, const std::string& out = "/dev/null",
+                bool standardCsv = false) {
     const Files& f = TheFiles();
-    return Spawn({QUELBRIX_GEN, "--options", f.ini, "--template", f.tpl, "--separator", ";", csv},
+    return Spawn({QUELBRIX_GEN, "--options", f.ini, "--template", f.tpl, "--separator", ";",
+                  standardCsv ? "--rfc4180" : "--no-rfc4180", csv},
                  out);
 }
 
@@ -173,8 +208,14 @@ void VerifySameOutput() {
     RunGen(f.csv, genOut);
     RunGawk(gawkOut);
     CompareFiles(genOut, gawkOut);
-    QFile::remove(QString::fromStdString(genOut));
-    QFile::remove(QString::fromStdString(gawkOut));
+    // Standard reading gives the same code, with the fields quoted or not.
+    const std::string standardOut = f.path("standard.sql");
+    RunGen(f.csv, standardOut, true);
+    CompareFiles(standardOut, gawkOut);
+    RunGen(f.quoted, standardOut, true);
+    CompareFiles(standardOut, gawkOut);
+    for (const std::string& out : {genOut, gawkOut, standardOut})
+        QFile::remove(QString::fromStdString(out));
 }
 
 void Report(benchmark::State& state, const ChildRun& run) {
@@ -189,6 +230,31 @@ void BM_QuelbrixGen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_QuelbrixGen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// Standard CSV reading: the same file, and the same records with every field quoted.
+void BM_QuelbrixGenRfc4180(benchmark::State& state) {
+    const std::string csv = TheFiles().csv;
+    for (auto _ : state)
+        Report(state, RunGen(csv, "/dev/null", true));
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_QuelbrixGenRfc4180)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void BM_QuelbrixGenRfc4180AllQuoted(benchmark::State& state) {
+    const std::string csv = TheFiles().quoted;
+    for (auto _ : state)
+        Report(state, RunGen(csv, "/dev/null", true));
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_QuelbrixGenRfc4180AllQuoted)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
@@ -221,6 +287,21 @@ void BM_PeakMemory1GB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * BigBytes);
 }
 BENCHMARK(BM_PeakMemory1GB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_PeakMemory1GBRfc4180(benchmark::State& state) {
+    const std::string csv = BigFile();
+    for (auto _ : state)
+        Report(state, RunGen(csv, "/dev/null", true));
+    state.SetBytesProcessed(state.iterations() * BigBytes);
+}
+BENCHMARK(BM_PeakMemory1GBRfc4180)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_PeakMemoryBigField(benchmark::State& state) {
+    const std::string csv = BigFieldFile();
+    for (auto _ : state)
+        Report(state, RunGen(csv, "/dev/null", true));
+}
+BENCHMARK(BM_PeakMemoryBigField)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 /** The console report, and per benchmark its fastest time and highest peak for the summary. */
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -261,6 +342,23 @@ int main(int argc, char** argv) {
                     Records, gen.seconds * 1e3, gawk.seconds * 1e3, gawk.seconds / gen.seconds);
         std::printf("peak memory on those records: quelbrix-gen %.1f MB, gawk %.1f MB\n",
                     gen.peakMb, gawk.peakMb);
+    }
+    if (b.count("BM_QuelbrixGen") && b.count("BM_QuelbrixGenRfc4180") &&
+        b.count("BM_QuelbrixGenRfc4180AllQuoted")) {
+        const double off = b.at("BM_QuelbrixGen").seconds;
+        std::printf("standard CSV reading against off, fastest runs: no quotes x%.2f, "
+                    "every field quoted x%.2f\n",
+                    b.at("BM_QuelbrixGenRfc4180").seconds / off,
+                    b.at("BM_QuelbrixGenRfc4180AllQuoted").seconds / off);
+    }
+    if (b.count("BM_PeakMemoryTiny") && b.count("BM_PeakMemoryBigField")) {
+        const double tiny = b.at("BM_PeakMemoryTiny").peakMb;
+        std::printf("peak memory, standard reading: 50 MB value over 1,000,000 lines %.1f MB "
+                    "(a few records: %.1f MB)\n",
+                    b.at("BM_PeakMemoryBigField").peakMb, tiny);
+        if (b.count("BM_PeakMemory1GBRfc4180"))
+            std::printf("peak memory, standard reading: 1 GB input %.1f MB\n",
+                        b.at("BM_PeakMemory1GBRfc4180").peakMb);
     }
     if (b.count("BM_PeakMemoryTiny") && b.count("BM_PeakMemory1GB")) {
         const auto& tiny = b.at("BM_PeakMemoryTiny");

@@ -46,6 +46,9 @@ const Switch Switches[] = {
      "No template comment."},
     {"quote-doubling", &GenArguments::doubleQuotes, "Double single quotes in field values.",
      "Keep single quotes in field values as they are."},
+    {"rfc4180", &GenArguments::standardCsv,
+     "Standard CSV quoting: a quoted field may hold separators, \"\" and line breaks.",
+     "The program's own quoting: one record per line."},
     {"empty-line", &GenArguments::emptyLineAfter, "Add an empty line after each record.",
      "No empty line after the records."},
 };
@@ -240,6 +243,8 @@ RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
         settings.expansion.doubleQuotes = *args.doubleQuotes;
     if (args.emptyLineAfter)
         settings.expansion.emptyLineAfter = *args.emptyLineAfter;
+    if (args.standardCsv)
+        settings.standardCsv = *args.standardCsv;
     if (args.replaceRows) {
         auto& rows = settings.expansion.rows;
         for (std::size_t i = 0; i < rows.size(); ++i)

@@ -31,6 +31,7 @@ struct GenArguments {
     std::optional<bool> templateComment;
     std::optional<bool> doubleQuotes;
     std::optional<bool> emptyLineAfter;
+    std::optional<bool> standardCsv;
     /** Set by --replace (the pairs given) or --no-replace (none): replaces the saved rows. */
     std::optional<std::vector<ReplaceRow>> replaceRows;
 };

@@ -79,6 +79,7 @@ GenerationSettings generationSettings(const GenJob& job) {
     settings.expansion = job.settings.expansion;
     settings.templateComment = job.settings.templateComment;
     settings.clearOutput = true;
+    settings.standardCsv = job.settings.standardCsv;
     return settings;
 }
 

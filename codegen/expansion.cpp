@@ -300,16 +300,26 @@ bool RecordExpander::valueIsInert(QStringView value) const {
 void RecordExpander::ExpandRecord(const QString& line, QString& output) {
     m_lastLine = line;
     SplitCsvLineViews(line, m_split, m_sep);
+    expandSplit(m_split, line, output);
+}
+
+void RecordExpander::ExpandValues(const std::vector<QStringView>& values, QStringView text,
+                                  QString& output) {
+    expandSplit(values, text, output);
+}
+
+void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringView text,
+                                 QString& output) {
     const std::size_t count = m_fieldIndex.size();
     m_values.resize(count);
     m_valueViews.resize(count);
     bool inert = m_fast;
     // The values are pieces of the line (doubled quotes aside): one look at it mostly does.
-    const bool lineInert = m_fast && valueIsInert(line);
+    const bool lineInert = m_fast && !text.isNull() && valueIsInert(text);
     for (std::size_t i = 0; i < count; ++i) {
         const qsizetype index = m_fieldIndex[i];
-        QStringView value = index >= 0 && std::size_t(index) < m_split.size()
-                                ? m_split[std::size_t(index)]
+        QStringView value = index >= 0 && std::size_t(index) < split.size()
+                                ? split[std::size_t(index)]
                                 : QStringView();
         if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
             doubleQuotesInto(value, m_values[i]);

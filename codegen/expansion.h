@@ -64,6 +64,11 @@ public:
 
     /** Expands one record line (without its line break) and appends the block to `output`. */
     void ExpandRecord(const QString& line, QString& output);
+    /**
+     * Expands a record already cut into `values` (standard CSV). `text`, when not null, holds
+     * every character of the values (the record's one line); it spares a look at each value.
+     */
+    void ExpandValues(const std::vector<QStringView>& values, QStringView text, QString& output);
 
     /** The values of the record expanded last, split as SplitCsvLine does. */
     QStringList lastRecordValues() const;
@@ -79,6 +84,7 @@ private:
         bool exactFirst; // only its own first character upper-cases to it
     };
     bool valueIsInert(QStringView value) const;
+    void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output);
     void compile();
 
     QChar m_sep;

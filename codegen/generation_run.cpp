@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/text_file.h"
+#include "csv/csv_record.h"
 #include "csv/csv_split.h"
 
 #include <algorithm>
@@ -30,6 +31,24 @@ class Run {
 public:
     Run(RecordSource& source, CodeSink& sink, GenerationResult& result, RunObserver* observer)
         : m_source(source), m_sink(sink), m_result(result), m_observer(observer) {}
+
+    /** Standard CSV records, read from `reader` (the header already read). As runRecords. */
+    bool runStandardRecords(RecordExpander& expander, CsvRecordReader& reader) {
+        const qint64 every = m_observer ? std::max<qint64>(1, m_observer->interval()) : 0;
+        if (m_observer && !report())
+            return false;
+        while (reader.next()) {
+            const bool oneLine = !reader.spansLines();
+            expander.ExpandValues(reader.fields(), oneLine ? reader.line() : QStringView(),
+                                  m_sink.text());
+            ++m_result.records;
+            // A record over several lines has line breaks in a value.
+            m_sink.recordDone(oneLine ? reader.line() : QStringView(u"\n"));
+            if (every && m_result.records % every == 0 && !report())
+                return false;
+        }
+        return true;
+    }
 
     /** The records in their order; true when the source ran out, false when stopped. */
     bool runRecords(RecordExpander& expander) {
@@ -58,6 +77,29 @@ private:
     CodeSink& m_sink;
     GenerationResult& m_result;
     RunObserver* m_observer;
+};
+
+/** The header and records of a source as the lines of standard CSV records. */
+class SourceLines : public CsvLineSource {
+public:
+    explicit SourceLines(RecordSource& source) : m_source(source) {}
+    bool nextLine(QString& line) override {
+        if (!m_headerRead) {
+            m_headerRead = true;
+            line = m_source.readHeader();
+            return true;
+        }
+        if (!m_source.next(m_record))
+            return false;
+        line = m_record.text;
+        return true;
+    }
+    QStringView lineEnd() override { return m_source.lineEnd(); }
+
+private:
+    RecordSource& m_source;
+    Record m_record;
+    bool m_headerRead = false;
 };
 
 } // namespace
@@ -114,6 +156,10 @@ qint64 TextFileSource::bytesRead() const {
 
 qint64 TextFileSource::totalBytes() const {
     return m_reader->sourceSize();
+}
+
+QStringView TextFileSource::lineEnd() {
+    return m_reader->lastLineEnd();
 }
 
 bool CodeSink::recordMayBreakLines(QStringView recordText) {
@@ -194,7 +240,16 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
     QStringList fieldNames;
-    SplitCsvLine(source.readHeader(), fieldNames, settings.separator);
+    SourceLines lines(source);
+    CsvRecordReader reader(lines, settings.separator, true);
+    if (settings.maxRecordChars > 0)
+        reader.setMaxRecordChars(settings.maxRecordChars);
+    if (!settings.standardCsv)
+        SplitCsvLine(source.readHeader(), fieldNames, settings.separator);
+    else if (reader.next())
+        fieldNames = reader.fieldList();
+    else
+        fieldNames = QStringList{QString()};
     result.fieldNames = fieldNames;
     try {
         AnalyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
@@ -210,17 +265,20 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
     try {
         if (settings.templateComment)
             AppendTemplateComment(sink.text(), settings.templateText);
-        result.stopped = !run.runRecords(expander);
+        result.stopped = settings.standardCsv ? !run.runStandardRecords(expander, reader)
+                                              : !run.runRecords(expander);
         if (!result.stopped && !settings.clearOutput)
             AppendOutputLine(sink.text(), QString());
     } catch (...) {
         // Everything appended before the failure stays.
         if (result.records > 0)
-            result.recordValues = expander.lastRecordValues();
+            result.recordValues =
+                settings.standardCsv ? reader.fieldList() : expander.lastRecordValues();
         sink.end(false);
         throw;
     }
     if (result.records > 0)
-        result.recordValues = expander.lastRecordValues();
+        result.recordValues =
+            settings.standardCsv ? reader.fieldList() : expander.lastRecordValues();
     sink.end(!result.stopped);
 }

@@ -49,6 +49,13 @@ struct GenerationSettings {
     bool templateComment = true;
     /** Off: the new code is appended to the old output and followed by one empty line. */
     bool clearOutput = true;
+    /**
+     * Standard CSV records (RFC 4180): quoted fields may hold separators, "" and line breaks,
+     * so a record (the header too) may take several lines of the source.
+     */
+    bool standardCsv = false;
+    /** With standardCsv: the longest record in characters (0: the line limit of text files). */
+    qint64 maxRecordChars = 0;
 };
 
 /** The texts of the run's messages; the window passes its message labels' captions. */
@@ -78,6 +85,11 @@ public:
     /** Bytes read so far and the size of the whole input (-1: unknown), for progress. */
     virtual qint64 bytesRead() const { return -1; }
     virtual qint64 totalBytes() const { return -1; }
+    /**
+     * The line end after the header or record read last, as read; empty when the input ended
+     * there. Asked only while a standard CSV record goes on past a line's end.
+     */
+    virtual QStringView lineEnd() { return u"\r\n"; }
 };
 
 /**
@@ -114,6 +126,7 @@ public:
     qint64 totalBytes() const override;
     /** True when nothing is left to read: before the header, an empty input. */
     bool atEnd();
+    QStringView lineEnd() override;
 
 private:
     std::unique_ptr<TextFileReader> m_reader;

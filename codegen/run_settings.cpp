@@ -16,6 +16,7 @@ RunSettings ReadRunSettings(const OptionsFile& options) {
         separatorAtIndex(options.comboBox(QStringLiteral("ComboBoxDelimiter")).value_or(0));
     s.prefixSuffix = edit("EditPrefixSuffix", s.prefixSuffix);
     s.templateComment = checked("CheckBoxTemplateComment", s.templateComment);
+    s.standardCsv = checked("CheckBoxStandardCsv", s.standardCsv);
 
     ExpansionOptions& e = s.expansion;
     e.doubleQuotes = checked("CheckBoxQuotes", e.doubleQuotes);

@@ -15,6 +15,7 @@ struct RunSettings {
     QString prefixSuffix = QStringLiteral("@@");
     ExpansionOptions expansion;
     bool templateComment = true;
+    bool standardCsv = false;
 };
 
 /**

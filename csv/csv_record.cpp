@@ -193,6 +193,14 @@ CsvRecordReader::CsvRecordReader(CsvLineSource& lines, QChar separator, bool sta
       m_standard(standard), m_splitters{CsvRecordSplitter(separator),
                                         CsvRecordSplitter(separator)} {}
 
+QStringList CsvRecordReader::fieldList() const {
+    QStringList list;
+    list.reserve(qsizetype(fields().size()));
+    for (QStringView v : fields())
+        list.append(v.toString());
+    return list;
+}
+
 void CsvRecordReader::setMaxRecordChars(qint64 limit) {
     for (CsvRecordSplitter& splitter : m_splitters)
         splitter.setMaxRecordChars(limit);

@@ -174,6 +174,12 @@ public:
     qint64 startLine() const {
         return m_standard ? m_splitters[m_current].startLine() : m_lineNumber;
     }
+    /** The same values as texts of their own. */
+    QStringList fieldList() const;
+    /** Whether the record read last took more than one line. */
+    bool spansLines() const { return startLine() != m_lineNumber; }
+    /** The line read last: the whole record when it took one line. */
+    QStringView line() const { return m_line[m_standard ? m_current : 0]; }
     /** See CsvRecordSplitter::setMaxRecordChars. */
     void setMaxRecordChars(qint64 limit);
     /**

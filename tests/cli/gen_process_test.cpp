@@ -95,6 +95,38 @@ TEST(GenProcessTest, StandardInputGivesWhatTheFileGives) {
     EXPECT_EQ(empty.err, "quelbrix-gen: standard input: No header line: the input is empty.\n");
 }
 
+TEST(GenProcessTest, StandardCsvFromAFileOrTheOptionsFile) {
+    TempDir dir;
+    const QList<QStringList> values = csvFixtureValues("excel-comma");
+    const QString csv = fixturePath("csv/excel-comma.csv");
+    const QStringList common{
+        "--template",   dir.write(QStringLiteral("t.tpl"), bracketTemplate(values[0]).toUtf8()),
+        "--separator",  "comma",
+        "--no-comment", "--no-quote-doubling",
+        "--no-replace"};
+    const QByteArray expected = bracketedFixtureCode(values).toUtf8();
+
+    const GenResult flag = RunGen(isolated(dir, common + QStringList{"--rfc4180", csv}));
+    EXPECT_EQ(flag.exitCode, 0);
+    EXPECT_EQ(flag.out, expected);
+    // The window's setting, through standard input; the flag's twin turns it off again.
+    const QString ini =
+        dir.write(QStringLiteral("q.ini"), "[Options_Checkbox]\r\nCheckBoxStandardCsv=1\r\n");
+    const GenResult saved = RunGen(QStringList{"--options", ini} + common, bytesOf(csv));
+    EXPECT_EQ(saved.out, expected);
+    const GenResult off =
+        RunGen(QStringList{"--options", ini} + common + QStringList{"--no-rfc4180", csv});
+    EXPECT_NE(off.out, expected);
+
+    const GenResult open =
+        RunGen(isolated(dir, common + QStringList{"--rfc4180"}),
+               "id,name,\"comment, long\",\"say \"\"hi\"\"\"\r\n1,\"never\r\nclosed\r\n");
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_EQ(open.out, QByteArray());
+    EXPECT_EQ(open.err, QByteArray("quelbrix-gen: Unterminated quoted field in the record that "
+                                   "starts on line 2.\n"));
+}
+
 TEST(GenProcessTest, HelpAndVersion) {
     const GenResult version = RunGen({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -102,8 +134,9 @@ TEST(GenProcessTest, HelpAndVersion) {
     const GenResult help = RunGen({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: quelbrix-gen [options] [CSV-FILE]\n"));
-    for (const char* option : {"--replace <FIND> <REPLACE>", "--no-replace", "--separator <SEP>",
-                               "--no-quote-doubling", "--empty-line", "-o, --output <FILE>"})
+    for (const char* option :
+         {"--replace <FIND> <REPLACE>", "--no-replace", "--separator <SEP>", "--no-quote-doubling",
+          "--empty-line", "-o, --output <FILE>", "--rfc4180"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 }
 

@@ -98,6 +98,35 @@ TEST(GenerationRunTest, OptionsAndAppending) {
     }
 }
 
+TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
+    GenerationSettings s = settingsFor("<@@ID@@|@@NOTE@@>");
+    s.standardCsv = true;
+    s.templateComment = false;
+    TempDir dir;
+    EditorLinesSource memo(lines("\"ID\";\"NOTE\"\n1;\"a;\"\"b\"\"\nc\"\n2;x\n"));
+    // A value keeps the line break it was read with.
+    TextFileSource file(
+        dir.write(QStringLiteral("r.csv"), "ID;NOTE\n1;\"a;\"\"b\"\"\r\nc\"\n2;x\n"));
+    for (RecordSource* source : std::initializer_list<RecordSource*>{&memo, &file}) {
+        GenerationResult result;
+        EXPECT_EQ(runText(s, *source, result), QStringLiteral("<1|a;\"b\"\r\nc>\r\n<2|x>\r\n"));
+        EXPECT_EQ(result.fieldNames, (QStringList{"ID", "NOTE"}));
+        EXPECT_EQ(result.recordValues, (QStringList{"2", "x"}));
+        EXPECT_EQ(result.records, 2);
+    }
+
+    // A quote still open at the end ends the run there, the code before it kept.
+    EditorLinesSource open(lines("ID;NOTE\n1;a\n2;\"open\n3;x\n"));
+    GenerationResult result;
+    EXPECT_EQ(runText(s, open, result),
+              QStringLiteral("<1|a>\r\n!Unterminated quoted field in the record that starts on "
+                             "line 3."));
+    EXPECT_EQ(result.recordValues, (QStringList{"1", "a"}));
+    EditorLinesSource header(lines("ID;\"NOTE\n1;a"));
+    EXPECT_EQ(runText(s, header, result),
+              QStringLiteral("!Unterminated quoted field in the record that starts on line 1."));
+}
+
 /** Hands out records until it fails as a broken disk would. */
 class FailingSource : public RecordSource {
 public:

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fake_dialogs.h"
+#include "test_files.h"
 #include "widgets/editor_text.h"
 
 #include <QDir>
@@ -59,6 +60,43 @@ TEST(GenerationTest, ACommentEndInTheTemplateIsBrokenOnlyInsideTheTemplateCommen
                                          "x = 1; /* a*/b */ /**/\r\n"));
     EXPECT_EQ(g.form->RichEditCodeTemplate->toPlainText(),
               QStringLiteral("x = @@ID@@; /* @@NOTE@@ */ /**/\n"));
+}
+
+TEST(GenerationTest, StandardCsvFromTheMemo) {
+    Generation g;
+    g.form->CheckBoxStandardCsv->setChecked(true);
+    g.form->CheckBoxTemplateComment->setChecked(false);
+    g.memo(QStringLiteral("\"ID\";\"NOTE\"\n1;\"O\"\"Brien; \"\"two\nlines\"\"\"\n2;\"\""));
+    g.templ(QStringLiteral("<@@ID@@|@@NOTE@@>"));
+    g.generate();
+    EXPECT_TRUE(g.dialogs.shown.isEmpty());
+    EXPECT_EQ(g.output(), QStringLiteral("<1|O\"Brien; \"two\r\nlines\">\r\n<2|>\r\n"));
+    EXPECT_EQ(g.form->recordValues(), (QStringList{"2", ""}));
+
+    // An open quote ends the run with its line; the code before it stays.
+    g.memo(QStringLiteral("ID;NOTE\n1;a\n2;\"open\n3;b"));
+    g.generate();
+    ASSERT_EQ(g.dialogs.shown.size(), 1);
+    EXPECT_TRUE(g.dialogs.shown[0].error);
+    EXPECT_EQ(g.dialogs.shown[0].text,
+              QStringLiteral("Unterminated quoted field in the record that starts on line 3."));
+    EXPECT_EQ(g.output(), QStringLiteral("<1|a>\r\n"));
+}
+
+TEST(GenerationTest, StandardCsvFromAFileWrittenByAnotherProgram) {
+    Generation g;
+    const QList<QStringList> values = csvFixtureValues("all-quoted-semicolon-lf");
+    g.form->CheckBoxStandardCsv->setChecked(true);
+    g.form->CheckBoxTemplateComment->setChecked(false);
+    g.form->CheckBoxQuotes->setChecked(false);
+    g.form->CheckBoxReplace1->setChecked(false);
+    g.fileMode(fixturePath("csv/all-quoted-semicolon-lf.csv"));
+    g.templ(bracketTemplate(values[0]));
+    g.generate();
+    EXPECT_TRUE(g.dialogs.shown.isEmpty());
+    EXPECT_EQ(g.output(), bracketedFixtureCode(values));
+    EXPECT_EQ(g.form->fieldNames(), values[0]);
+    EXPECT_EQ(g.form->recordValues(), values.back());
 }
 
 TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {

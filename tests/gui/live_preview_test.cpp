@@ -328,4 +328,15 @@ TEST(LivePreviewTest, TheSwitchHidesThePaneAndStopsTheUpdates) {
     EXPECT_EQ(pane(w), QStringLiteral("<1>\n"));
 }
 
+TEST(PlaceholderHighlightTest, StandardCsvTakesTheQuotedHeaderRecord) {
+    LiveWindow w;
+    w.form->RichEditRecords->setPlainText(QStringLiteral("\"ID\";\"A\"\"B\"\n1;2"));
+    w.typeTemplate(QStringLiteral("@@A\"B@@"));
+    w.settle();
+    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Unknown);
+    w.form->CheckBoxStandardCsv->setChecked(true);
+    w.settle();
+    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Known);
+}
+
 } // namespace
