@@ -20,6 +20,10 @@ inline constexpr char FieldNameNotAvailable[] =
     "by wrong CSV separator)";
 inline constexpr char NoPrefixSuffix[] =
     "Error: prefix/suffix for field value placeholders must be set!";
+/** Argument: the text given as the number of records per group. */
+inline constexpr char GroupSizeNotWhole[] =
+    "Error: records per group must be a whole number of 0 or more (0: all in one group), not "
+    "\"%s\"";
 } // namespace MessageText
 
 /**

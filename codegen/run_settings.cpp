@@ -30,5 +30,12 @@ RunSettings ReadRunSettings(const OptionsFile& options) {
         row.find = edit(names[i][1], row.find);
         row.replace = edit(names[i][2], row.replace);
     }
+
+    RecordGroupSettings& g = s.groups;
+    g.between = edit("EditBetweenRecords", g.between);
+    g.afterLast = edit("EditAfterLast", g.afterLast);
+    g.header = edit("EditGroupHeader", g.header);
+    g.footer = edit("EditGroupFooter", g.footer);
+    g.size = edit("EditGroupSize", g.size);
     return s;
 }

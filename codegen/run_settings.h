@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/expansion.h"
+#include "codegen/record_groups.h"
 #include "csv/separators.h"
 
 #include <QChar>
@@ -16,6 +17,7 @@ struct RunSettings {
     ExpansionOptions expansion;
     bool templateComment = true;
     bool standardCsv = false;
+    RecordGroupSettings groups;
 };
 
 /**

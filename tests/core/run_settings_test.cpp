@@ -65,6 +65,15 @@ TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
         {"the outer characters are dropped whatever they are",
          "[Options_Edit]\r\nEditReplace1=<null>\r\n",
          [](RunSettings& s) { s.expansion.rows[0].replace = QStringLiteral("null"); }},
+        {"the group texts, escapes kept for the run to decode",
+         "[Options_Edit]\r\nEditBetweenRecords=\\,\\\r\nEditAfterLast=\\;\\n\\\r\n"
+         "EditGroupHeader=\\INSERT INTO t VALUES\\\r\nEditGroupFooter=\\]\\\r\n"
+         "EditGroupSize=\\1000\\\r\n",
+         [](RunSettings& s) {
+             s.groups = {QStringLiteral(","), QStringLiteral(";\\n"),
+                         QStringLiteral("INSERT INTO t VALUES"), QStringLiteral("]"),
+                         QStringLiteral("1000")};
+         }},
         {"other sections do not count", "[Elsewhere]\r\nComboBoxDelimiter=1\r\n",
          [](RunSettings&) {}},
     };
@@ -85,6 +94,11 @@ TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
             EXPECT_EQ(s.expansion.rows[i].find, expected.expansion.rows[i].find) << i;
             EXPECT_EQ(s.expansion.rows[i].replace, expected.expansion.rows[i].replace) << i;
         }
+        EXPECT_EQ(s.groups.between, expected.groups.between);
+        EXPECT_EQ(s.groups.afterLast, expected.groups.afterLast);
+        EXPECT_EQ(s.groups.header, expected.groups.header);
+        EXPECT_EQ(s.groups.footer, expected.groups.footer);
+        EXPECT_EQ(s.groups.size, expected.groups.size);
     }
 }
 

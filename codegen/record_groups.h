@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+/** How records are gathered into groups, as the user keeps the settings (escapes undecoded). */
+struct RecordGroupSettings {
+    QString between;                    ///< appended to every block but the last of its group
+    QString afterLast;                  ///< appended to the last block of each group
+    QString header;                     ///< a line before each group; empty: none
+    QString footer;                     ///< a line after each group; empty: none
+    QString size = QStringLiteral("0"); ///< records per group, 0: all in one group
+};
+
+/** The group settings ready for a run: texts decoded, the size checked. */
+struct RecordGroups {
+    QString between;
+    QString afterLast;
+    QString header;
+    QString footer;
+    qint64 size = 0;
+    /** Whether grouping changes the output at all: only its texts show. */
+    bool active() const;
+};
+
+/**
+ * The text with its escapes decoded: "\t" a TAB, "\n" a line break (CR LF, as the output's
+ * lines end), "\\" one backslash. Any other backslash stays as it is.
+ */
+QString DecodeGroupEscapes(const QString& text);
+
+/**
+ * A group size typed by the user: decimal digits, blanks around allowed; a number too large to
+ * hold counts as the largest (larger than any input). Nothing for anything else.
+ */
+std::optional<qint64> ParseGroupSize(const QString& text);
+
+/**
+ * The settings decoded and checked. Throws AppError with `badSizeMessage` filled with the size
+ * text (cut to 255 characters) when the size is not a whole number of 0 or more.
+ */
+RecordGroups PrepareRecordGroups(const RecordGroupSettings& settings,
+                                 const QString& badSizeMessage);
+
+/**
+ * Lays the records' blocks out in groups. A block is known to be the last of its group only
+ * when its group is full or the input ends, so at most one block is held back at a time.
+ */
+class RecordGrouper {
+public:
+    /** `blockDone` is told the record text of each block once that block is in the output. */
+    RecordGrouper(const RecordGroups& groups, bool emptyLineAfter,
+                  std::function<void(const QString& recordText)> blockDone);
+
+    /**
+     * Takes the next record's block, as the expander appends it to an empty text (its line and
+     * CR LF), and appends to `output` everything that is now certain.
+     */
+    void add(QString& output, QString& block, const QString& recordText);
+    /** The input has ended: the held-back block as the last, and the open group's footer. */
+    void finish(QString& output);
+    /**
+     * The run ends early: the held-back block goes out as one that had a successor; its group
+     * stays open (no footer).
+     */
+    void abandon(QString& output);
+
+private:
+    void putPending(QString& output, const QString& suffix);
+
+    const RecordGroups& m_groups;
+    bool m_emptyLineAfter;
+    std::function<void(const QString&)> m_blockDone;
+    QString m_pending;
+    QString m_pendingRecord;
+    bool m_hasPending = false;
+    qint64 m_inGroup = 0; // records of the open group; 0: no group open
+};
