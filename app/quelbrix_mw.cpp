@@ -218,6 +218,34 @@ void TForm1::createComponents() {
     CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
     CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
 
+    // Records in groups: its tab follows "Generate Code" (the message page's tab is hidden).
+    TabSheetGroups = make<TTabSheet>("TabSheetGroups", PageControl1);
+    TabSheetGroups->setCaption(QStringLiteral("Records in groups"));
+    const auto groupRow = [this](const char* labelName, const char* caption, const char* editName,
+                                 TLabel*& label, TEdit*& edit) {
+        label = make<TLabel>(labelName, TabSheetGroups);
+        label->setText(QString::fromUtf8(caption));
+        edit = make<TEdit>(editName, TabSheetGroups);
+        label->setBuddy(edit);
+    };
+    groupRow("LabelBetweenRecords", "text &between records", "EditBetweenRecords",
+             LabelBetweenRecords, EditBetweenRecords);
+    groupRow("LabelAfterLast", "text after the &last record of a group", "EditAfterLast",
+             LabelAfterLast, EditAfterLast);
+    groupRow("LabelGroupHeader", "&header line before each group", "EditGroupHeader",
+             LabelGroupHeader, EditGroupHeader);
+    groupRow("LabelGroupFooter", "&footer line after each group", "EditGroupFooter",
+             LabelGroupFooter, EditGroupFooter);
+    groupRow("LabelGroupSize", "records per &group (0: all in one group)", "EditGroupSize",
+             LabelGroupSize, EditGroupSize);
+    EditGroupSize->setText(QStringLiteral("0"));
+    LabelGroupEscapes = make<TLabel>("LabelGroupEscapes", TabSheetGroups);
+    LabelGroupEscapes->setText(
+        QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
+                       "for a backslash. Placeholders and the replacements of the Generate Code "
+                       "page do not apply to them."));
+    LabelErrGroupSize = messageLabel("LabelErrGroupSize", MessageText::GroupSizeNotWhole, false);
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 

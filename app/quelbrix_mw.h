@@ -107,6 +107,19 @@ public:
     TLabel* LabelCaptionPreviewFile;
     TLabel* LabelMsgPreviewNoRecord;
     TCheckBox* CheckBoxStandardCsv;
+    TTabSheet* TabSheetGroups;
+    TLabel* LabelBetweenRecords;
+    TEdit* EditBetweenRecords;
+    TLabel* LabelAfterLast;
+    TEdit* EditAfterLast;
+    TLabel* LabelGroupHeader;
+    TEdit* EditGroupHeader;
+    TLabel* LabelGroupFooter;
+    TEdit* EditGroupFooter;
+    TLabel* LabelGroupSize;
+    TEdit* EditGroupSize;
+    TLabel* LabelGroupEscapes;
+    TLabel* LabelErrGroupSize;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;

@@ -73,15 +73,19 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
     EXPECT_TRUE(w.PopupMenuFieldNames->actions().isEmpty());
 }
 
-TEST(MainWindowTest, ShowsThreePagesAndHidesTheMessageStoreAndCaptionButtons) {
+TEST(MainWindowTest, ShowsFourPagesAndHidesTheMessageStoreAndCaptionButtons) {
     MainWindowFixture f;
     TForm1& w = *f.form;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetCSV);
-    EXPECT_EQ(w.PageControl1->count(), 4);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(w.PageControl1->isTabVisible(i));
+    EXPECT_EQ(w.PageControl1->count(), 5);
+    for (TTabSheet* page :
+         {w.TabSheetCSV, w.TabSheetTemplate, w.TabSheetGenerateCode, w.TabSheetGroups})
+        EXPECT_TRUE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(page)));
+    // The groups page is the next tab the user sees after "Generate Code".
+    EXPECT_GT(w.PageControl1->indexOf(w.TabSheetGroups),
+              w.PageControl1->indexOf(w.TabSheetGenerateCode));
     EXPECT_FALSE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheetMessages)));
     EXPECT_FALSE(w.ButtonSaveCaptions->isVisible());
     EXPECT_FALSE(w.ButtonLoadCaptions->isVisible());
@@ -112,6 +116,20 @@ TEST(MainWindowTest, LabelMnemonicsMoveTheFocusToTheirTargets) {
     for (const auto& [key, edit] : targets) {
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), edit) << edit->objectName().toStdString();
+    }
+
+    // Each key reaches one edit: a letter taken twice on the page would only cycle between them.
+    w.PageControl1->setCurrentWidget(w.TabSheetGroups);
+    const std::pair<Qt::Key, TEdit*> groupTargets[] = {{Qt::Key_B, w.EditBetweenRecords},
+                                                       {Qt::Key_L, w.EditAfterLast},
+                                                       {Qt::Key_H, w.EditGroupHeader},
+                                                       {Qt::Key_F, w.EditGroupFooter},
+                                                       {Qt::Key_G, w.EditGroupSize}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [key, edit] : groupTargets) {
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), edit) << edit->objectName().toStdString();
+        }
     }
 }
 
