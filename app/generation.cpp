@@ -37,9 +37,17 @@ void TForm1::ButtonGenerateCodeClick() {
     settings.templateComment = CheckBoxTemplateComment->isChecked();
     settings.clearOutput = CheckBoxCodeClear->isChecked();
     settings.standardCsv = CheckBoxStandardCsv->isChecked();
+    settings.groups = {EditBetweenRecords->text(), EditAfterLast->text(), EditGroupHeader->text(),
+                       EditGroupFooter->text(), EditGroupSize->text()};
     RunMessages messages;
     messages.notTerminated = LabelErrFldNameNotTerm->text();
     messages.notAvailable = LabelErrFldNameNotAvail->text();
+    messages.groupSize = LabelErrGroupSize->text();
+    // The run refuses a size that is no number; the user lands where it can be put right.
+    if (!ParseGroupSize(settings.groups.size)) {
+        PageControl1->setCurrentWidget(TabSheetGroups);
+        EditGroupSize->setFocus();
+    }
 
     // The input file is closed when the run ends, also by an error.
     const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);

@@ -30,9 +30,17 @@ constexpr std::size_t MaxReplaceRows = 3;
 const QString ReplaceOption = QStringLiteral("--replace");
 
 /** The options that take a value: their value is never read as a --replace. */
-const QStringList ValueOptions = {QStringLiteral("-o"),          QStringLiteral("--output"),
-                                  QStringLiteral("--options"),   QStringLiteral("--template"),
-                                  QStringLiteral("--separator"), QStringLiteral("--prefix-suffix")};
+const QStringList ValueOptions = {QStringLiteral("-o"),
+                                  QStringLiteral("--output"),
+                                  QStringLiteral("--options"),
+                                  QStringLiteral("--template"),
+                                  QStringLiteral("--separator"),
+                                  QStringLiteral("--prefix-suffix"),
+                                  QStringLiteral("--between"),
+                                  QStringLiteral("--after-last"),
+                                  QStringLiteral("--group-header"),
+                                  QStringLiteral("--group-footer"),
+                                  QStringLiteral("--group-size")};
 
 /** Each switch with its "--no-" twin, and the setting it sets. */
 struct Switch {
@@ -70,6 +78,11 @@ const char Description[] =
     "once, the pairs replace the saved find-and-replace rows. Matching ignores letter case.\n"
     "When an option is given twice, the last one counts.\n"
     "\n"
+    "Records in groups: --between TEXT is appended to every record's code but the last of its\n"
+    "group, --after-last TEXT to the last; --group-header and --group-footer are lines of their\n"
+    "own around each group. In these texts \\t is a tab, \\n a line break, \\\\ a backslash.\n"
+    "Example, one JSON array: --group-header \"[\" --between \",\" --group-footer \"]\".\n"
+    "\n"
     "Exit status: 0 done, 1 error (nothing written to -o FILE), 2 wrong command line.";
 
 struct Parser {
@@ -104,6 +117,22 @@ struct Parser {
         QStringLiteral("FIND> <REPLACE")};
     QCommandLineOption noReplace{QStringLiteral("no-replace"),
                                  QStringLiteral("No find-and-replace rows.")};
+    QCommandLineOption between{QStringLiteral("between"),
+                               QStringLiteral("Text after each record's code but the last of a "
+                                              "group."),
+                               QStringLiteral("TEXT")};
+    QCommandLineOption afterLast{QStringLiteral("after-last"),
+                                 QStringLiteral("Text after the last record's code of a group."),
+                                 QStringLiteral("TEXT")};
+    QCommandLineOption groupHeader{QStringLiteral("group-header"),
+                                   QStringLiteral("Line before each group (empty: none)."),
+                                   QStringLiteral("TEXT")};
+    QCommandLineOption groupFooter{QStringLiteral("group-footer"),
+                                   QStringLiteral("Line after each group (empty: none)."),
+                                   QStringLiteral("TEXT")};
+    QCommandLineOption groupSize{QStringLiteral("group-size"),
+                                 QStringLiteral("Records per group; 0: all in one group."),
+                                 QStringLiteral("N")};
     std::vector<std::pair<QCommandLineOption, QCommandLineOption>> switches;
 
     Parser() {
@@ -120,6 +149,7 @@ struct Parser {
         }
         parser.addOption(replace);
         parser.addOption(noReplace);
+        parser.addOptions({between, afterLast, groupHeader, groupFooter, groupSize});
         parser.addPositionalArgument(
             QStringLiteral("CSV-FILE"),
             QStringLiteral("The CSV records; standard input when missing or \"-\"."),
@@ -195,6 +225,15 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
         args.separator = parseSeparator(lastValue(parser, p.separator));
     if (parser.isSet(p.prefixSuffix))
         args.prefixSuffix = lastValue(parser, p.prefixSuffix);
+    const std::pair<const QCommandLineOption*, std::optional<QString> GenArguments::*> texts[] = {
+        {&p.between, &GenArguments::between},
+        {&p.afterLast, &GenArguments::afterLast},
+        {&p.groupHeader, &GenArguments::groupHeader},
+        {&p.groupFooter, &GenArguments::groupFooter},
+        {&p.groupSize, &GenArguments::groupSize}};
+    for (const auto& [option, setting] : texts)
+        if (parser.isSet(*option))
+            args.*setting = lastValue(parser, *option);
 
     // The names come in the order given, so a later switch overrides an earlier one.
     for (const QString& name : parser.optionNames()) {
@@ -245,6 +284,15 @@ RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
         settings.expansion.emptyLineAfter = *args.emptyLineAfter;
     if (args.standardCsv)
         settings.standardCsv = *args.standardCsv;
+    const std::pair<const std::optional<QString>&, QString&> groupTexts[] = {
+        {args.between, settings.groups.between},
+        {args.afterLast, settings.groups.afterLast},
+        {args.groupHeader, settings.groups.header},
+        {args.groupFooter, settings.groups.footer},
+        {args.groupSize, settings.groups.size}};
+    for (const auto& [given, setting] : groupTexts)
+        if (given)
+            setting = *given;
     if (args.replaceRows) {
         auto& rows = settings.expansion.rows;
         for (std::size_t i = 0; i < rows.size(); ++i)

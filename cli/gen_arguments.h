@@ -32,6 +32,12 @@ struct GenArguments {
     std::optional<bool> doubleQuotes;
     std::optional<bool> emptyLineAfter;
     std::optional<bool> standardCsv;
+    // Records in groups, as typed in the window (escapes are decoded by the run).
+    std::optional<QString> between;
+    std::optional<QString> afterLast;
+    std::optional<QString> groupHeader;
+    std::optional<QString> groupFooter;
+    std::optional<QString> groupSize;
     /** Set by --replace (the pairs given) or --no-replace (none): replaces the saved rows. */
     std::optional<std::vector<ReplaceRow>> replaceRows;
 };

@@ -78,6 +78,7 @@ GenerationSettings generationSettings(const GenJob& job) {
     settings.templateText = job.templateText;
     settings.expansion = job.settings.expansion;
     settings.templateComment = job.settings.templateComment;
+    settings.groups = job.settings.groups;
     settings.clearOutput = true;
     settings.standardCsv = job.settings.standardCsv;
     return settings;

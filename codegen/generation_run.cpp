@@ -21,6 +21,9 @@ constexpr qsizetype PieceChars = qsizetype(1) << 20;
  */
 bool settingsMayBreakLines(const GenerationSettings& s) {
     bool breaks = !hasOnlyCrLfBreaks(s.templateText) || hasEditorBreak(s.prefixSuffix);
+    for (const QString* text :
+         {&s.groups.between, &s.groups.afterLast, &s.groups.header, &s.groups.footer})
+        breaks = breaks || !hasOnlyCrLfBreaks(DecodeGroupEscapes(*text));
     for (const ReplaceRow& row : s.expansion.rows)
         breaks =
             breaks || (row.enabled && (hasEditorBreak(row.find) || hasEditorBreak(row.replace)));
@@ -63,7 +66,59 @@ public:
             if (every && m_result.records % every == 0 && !report())
                 return false;
         }
-        // Text after the last record (a group's footer) would go here.
+        return true;
+    }
+
+    /**
+     * The records in groups: as runRecords, each block with its group's texts. The expander
+     * must not add the empty line after a record: it follows the block's text.
+     */
+    bool runGroupedRecords(RecordExpander& expander, CsvRecordReader* reader,
+                           const RecordGroups& groups, bool emptyLineAfter) {
+        const qint64 every = m_observer ? std::max<qint64>(1, m_observer->interval()) : 0;
+        if (m_observer && !report())
+            return false;
+        RecordGrouper grouper(groups, emptyLineAfter,
+                              [this](const QString& recordText) { m_sink.recordDone(recordText); });
+        Record record;
+        QString block;
+        // The next record's block into `block`, and the text that tells the sink whether the
+        // record holds line breaks; false at the end.
+        const auto nextBlock = [&]() -> bool {
+            block.resize(0);
+            if (reader) {
+                if (!reader->next())
+                    return false;
+                const bool oneLine = !reader->spansLines();
+                expander.ExpandValues(reader->fields(), oneLine ? reader->line() : QStringView(),
+                                      block);
+                record.text = oneLine ? reader->line().toString() : QStringLiteral("\n");
+                return true;
+            }
+            if (!m_source.next(record))
+                return false;
+            expander.ExpandRecord(record.text, block);
+            return true;
+        };
+        try {
+            while (nextBlock()) {
+                ++m_result.records;
+                grouper.add(m_sink.text(), block, record.text);
+                if (every && m_result.records % every == 0 && !report()) {
+                    grouper.abandon(m_sink.text());
+                    return false;
+                }
+            }
+        } catch (...) {
+            // What was expanded stays, up to where the failing record would begin; its group
+            // stays open. The failure itself is what the user is told about.
+            try {
+                grouper.abandon(m_sink.text());
+            } catch (...) {
+            }
+            throw;
+        }
+        grouper.finish(m_sink.text());
         return true;
     }
 
@@ -239,6 +294,7 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
     result = GenerationResult{};
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
+    const RecordGroups groups = PrepareRecordGroups(settings.groups, messages.groupSize);
     QStringList fieldNames;
     SourceLines lines(source);
     CsvRecordReader reader(lines, settings.separator, true);
@@ -257,16 +313,24 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
     } catch (const TemplateError& error) {
         throw AppError(TemplateErrorMessage(error, messages.notTerminated, messages.notAvailable));
     }
+    ExpansionOptions expansion = settings.expansion;
+    if (groups.active())
+        expansion.emptyLineAfter = false; // the grouper puts it after the block's text
     RecordExpander expander(settings.separator, settings.prefixSuffix, settings.templateText,
-                            fieldNames, result.templateFields, settings.expansion);
+                            fieldNames, result.templateFields, expansion);
 
     sink.begin(settings, source.recordCountHint());
     Run run(source, sink, result, observer);
     try {
         if (settings.templateComment)
             AppendTemplateComment(sink.text(), settings.templateText);
-        result.stopped = settings.standardCsv ? !run.runStandardRecords(expander, reader)
-                                              : !run.runRecords(expander);
+        if (groups.active())
+            result.stopped =
+                !run.runGroupedRecords(expander, settings.standardCsv ? &reader : nullptr, groups,
+                                       settings.expansion.emptyLineAfter);
+        else
+            result.stopped = settings.standardCsv ? !run.runStandardRecords(expander, reader)
+                                                  : !run.runRecords(expander);
         if (!result.stopped && !settings.clearOutput)
             AppendOutputLine(sink.text(), QString());
     } catch (...) {

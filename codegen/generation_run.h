@@ -3,6 +3,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
+#include "codegen/record_groups.h"
 #include "core/file_output.h"
 
 #include <QByteArray>
@@ -31,9 +32,8 @@ class TextFileReader;
  * - Progress and cancel: a RunObserver is called every `interval` records with the counts and the
  *   source's bytes; returning false stops the run between two records. An observer that reads an
  *   atomic flag lets another thread cancel.
- * - Grouping of records: the record loop (runRecords in the .cpp) learns that a record was the
- *   last only when the source reports the end; text between or after records goes there, through
- *   the same sink.
+ * - Grouping of records: the record loop hands each block to a RecordGrouper, which holds back
+ *   the one block whose text (between, or after the last of its group) is not yet known.
  * - Escaping per value: more fields in ExpansionOptions, which reach RecordExpander unchanged.
  * - The line end of saved code: Utf8CodeSink encodes each piece in one place (handOver), where a
  *   LF-only choice would rewrite the CR LF line breaks.
@@ -56,6 +56,8 @@ struct GenerationSettings {
     bool standardCsv = false;
     /** With standardCsv: the longest record in characters (0: the line limit of text files). */
     qint64 maxRecordChars = 0;
+    /** Text between records and around groups of them; at its defaults the output is plain. */
+    RecordGroupSettings groups;
 };
 
 /** The texts of the run's messages; the window passes its message labels' captions. */
@@ -63,6 +65,7 @@ struct RunMessages {
     QString notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated);
     QString notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable);
     QString noPrefixSuffix = QString::fromUtf8(MessageText::NoPrefixSuffix);
+    QString groupSize = QString::fromUtf8(MessageText::GroupSizeNotWhole);
 };
 
 /** One record as the source read it. */

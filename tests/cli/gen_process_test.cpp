@@ -43,6 +43,17 @@ TEST(GenProcessTest, EachExampleGivesTheWindowsOutput) {
          "colors-switch.inc",
          {"--separator", "tab", "--no-comment"}},
         {"events.csv", "events-jsonl.tpl", "events.jsonl", {"--separator", ",", "--no-comment"}},
+        {"customers.csv",
+         "customers-multirow.tpl",
+         "customers-multirow.sql",
+         {"--separator", ";", "--no-comment", "--group-header",
+          "INSERT INTO customers (id, first_name, last_name, city, email, phone) VALUES",
+          "--between", ",", "--after-last", ";\\n", "--group-size", "2"}},
+        {"products.csv",
+         "products-json.tpl",
+         "products.json",
+         {"--separator", "comma", "--no-comment", "--replace", "'NULL'", "NULL", "--replace",
+          "\"\"", "\\\"", "--group-header", "[", "--between", ",", "--group-footer", "]"}},
     };
     TempDir dir;
     for (const Example& e : examples) {

@@ -3,6 +3,7 @@
 // values one for one.
 
 #include "gen_process.h"
+#include "test_files.h"
 
 #include "core/temp_dir.h"
 
@@ -98,6 +99,44 @@ TEST(SqliteRoundTripTest, InsertStatementsLoadTheCsvValuesUnchanged) {
         EXPECT_EQ(row.value(QLatin1String("name")), expectedValue(p.name));
         EXPECT_EQ(row.value(QLatin1String("city")), expectedValue(p.city));
         EXPECT_EQ(row.value(QLatin1String("note")), expectedValue(p.note));
+    }
+}
+
+// The multi-row example, statements of two rows each, loads the example's customers.
+TEST(SqliteRoundTripTest, TheMultiRowExampleLoadsEveryCustomer) {
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite.isEmpty())
+        GTEST_SKIP() << "sqlite3 is not installed (scripts/setup.sh installs it)";
+    TempDir dir;
+    QProcess db;
+    db.start(sqlite, {"-bail", "-json", dir.path(QStringLiteral("customers.db"))});
+    ASSERT_TRUE(db.waitForStarted());
+    db.write("CREATE TABLE customers (id INTEGER PRIMARY KEY, first_name TEXT, last_name TEXT, "
+             "city TEXT, email TEXT, phone TEXT);\n.read '" +
+             examplePath("customers-multirow.sql").toUtf8() +
+             "'\nSELECT * FROM customers ORDER BY id;\n");
+    db.closeWriteChannel();
+    ASSERT_TRUE(db.waitForFinished());
+    ASSERT_EQ(db.exitCode(), 0) << db.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(db.readAllStandardOutput()).array();
+
+    // The CSV's values, NULL in any letter case standing for SQL's NULL.
+    QList<QByteArray> lines = bytesOf(examplePath("customers.csv")).trimmed().split('\n');
+    const QList<QByteArray> names = lines.takeFirst().trimmed().toLower().split(';');
+    ASSERT_EQ(rows.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> values = lines[i].trimmed().split(';');
+        const QJsonObject row = rows.at(i).toObject();
+        ASSERT_EQ(values.size(), names.size());
+        EXPECT_EQ(row.value(QLatin1String("id")).toInt(), values[0].toInt());
+        for (qsizetype f = 1; f < names.size(); ++f) {
+            const QString value = QString::fromUtf8(values[f]);
+            EXPECT_EQ(row.value(QString::fromUtf8(names[f])),
+                      value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0
+                          ? QJsonValue(QJsonValue::Null)
+                          : QJsonValue(value))
+                << i << " " << names[f].toStdString();
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "codegen/generation_run.h"
 #include "codegen/record_groups.h"
 #include "core/app_error.h"
+#include "core/editor_lines.h"
 
 #include "qstring_printer.h"
 
@@ -72,6 +74,211 @@ TEST(RecordGroupsTest, ABadSizeIsRefusedWithTheTextShownAndKeptShort) {
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QString(255, u'x') + QStringLiteral("..."));
     }
+}
+
+} // namespace
+
+namespace {
+
+/** Settings for "(@@A@@)" records with groups, no comment block. */
+GenerationSettings grouped(const char* header, const char* between, const char* afterLast,
+                           const char* footer, const char* size) {
+    GenerationSettings s;
+    s.templateText = QStringLiteral("(@@A@@)");
+    s.templateComment = false;
+    s.groups = {QString::fromUtf8(between), QString::fromUtf8(afterLast), QString::fromUtf8(header),
+                QString::fromUtf8(footer), QString::fromUtf8(size)};
+    return s;
+}
+
+/** The new code of a run into a text sink, or what it had and "!" and the error's text. */
+QString run(const GenerationSettings& s, RecordSource& source) {
+    TextCodeSink sink;
+    GenerationResult result;
+    try {
+        runGeneration(s, source, sink, result);
+    } catch (const AppError& e) {
+        return (sink.begun() ? sink.takeNewCode() : QString()) + u'!' + e.message();
+    }
+    return sink.takeNewCode().replace(QLatin1String("\r\n"), QLatin1String("|"));
+}
+
+QString run(const GenerationSettings& s, const char* records) {
+    EditorLinesSource source(EditorLines(QString::fromUtf8(records)));
+    return run(s, source);
+}
+
+TEST(RecordGroupsRunTest, BlocksGroupsAndTheirTexts) {
+    const char* const three = "A\n1\n2\n3";
+    const struct {
+        const char* name;
+        GenerationSettings settings;
+        const char* records;
+        const char* code; // line ends shown as "|"
+    } cases[] = {
+        {"defaults: as without groups", grouped("", "", "", "", "0"), three, "(1)|(2)|(3)|"},
+        {"a size alone changes nothing", grouped("", "", "", "", "2"), three, "(1)|(2)|(3)|"},
+        {"one JSON array", grouped("[", ",", "", "]", "0"), three, "[|(1),|(2),|(3)|]|"},
+        {"two rows per statement", grouped("INSERT INTO t VALUES", ",", ";", "", "2"), three,
+         "INSERT INTO t VALUES|(1),|(2);|INSERT INTO t VALUES|(3);|"},
+        {"one record per group", grouped("H", ",", ";", "F", "1"), three,
+         "H|(1);|F|H|(2);|F|H|(3);|F|"},
+        {"a size larger than the input", grouped("H", ",", ";", "F", "4"), three,
+         "H|(1),|(2),|(3);|F|"},
+        {"a size too large to hold", grouped("H", ",", ";", "F", " 99999999999999999999 "), three,
+         "H|(1),|(2),|(3);|F|"},
+        {"a footer alone", grouped("", "", "", "F", "2"), three, "(1)|(2)|F|(3)|F|"},
+        {"a full last group closes once", grouped("H", "", "", "F", "3"), three,
+         "H|(1)|(2)|(3)|F|"},
+        {"escapes: tab, line break, backslash", grouped("\\\\x\\ty", ",\\t", ";\\n", "\\\\n", "2"),
+         three, "\\x\ty|(1),\t|(2);||\\n|\\x\ty|(3);||\\n|"},
+        {"unknown escapes stay", grouped("", "\\r", "\\", "", "0"), three, "(1)\\r|(2)\\r|(3)\\|"},
+        {"header only: no group at all", grouped("[", ",", ";", "]", "2"), "A", ""},
+        {"a header and a line break: no group either", grouped("[", ",", ";", "]", "0"), "A\n", ""},
+        {"an empty record is a record", grouped("[", ",", "", "]", "0"), "A\n1\n\n2",
+         "[|(1),|(),|(2)|]|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.settings, c.records), QString::fromUtf8(c.code)) << c.name;
+}
+
+TEST(RecordGroupsRunTest, TextsStayAsTypedAndJoinTheBlocksLastLine) {
+    // Placeholders, doubled quotes and the find-and-replace rows leave the texts alone.
+    GenerationSettings s = grouped("@@A@@ 'x'", "'x',", "@@A@@", "", "0");
+    s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("x"), QStringLiteral("y")};
+    EXPECT_EQ(run(s, "A\nx'\nx"), QStringLiteral("@@A@@ 'x'|(y'')'x',|(y)@@A@@|"));
+
+    // A block of several lines takes the text on its last line.
+    s = grouped("", ",", ";", "", "0");
+    s.templateText = QStringLiteral("<@@A@@\r\n>");
+    EXPECT_EQ(run(s, "A\n1\n2"), QStringLiteral("<1|>,|<2|>;|"));
+}
+
+TEST(RecordGroupsRunTest, TheEmptyLineFollowsEachBlockAndItsText) {
+    GenerationSettings s = grouped("[", ",", ";", "]", "2");
+    s.expansion.emptyLineAfter = true;
+    EXPECT_EQ(run(s, "A\n1\n2\n3"), QStringLiteral("[|(1),||(2);||]|[|(3);||]|"));
+
+    // The comment block first; appending to old code ends with the empty line after the footer.
+    s.expansion.emptyLineAfter = false;
+    s.templateComment = true;
+    s.clearOutput = false;
+    EXPECT_EQ(run(s, "A\n1"), QStringLiteral("/* Template used:|(@@A@@)|*/||[|(1);|]||"));
+}
+
+/** Two records, then a read error. */
+class FailingSource : public RecordSource {
+public:
+    QString readHeader() override { return QStringLiteral("A"); }
+    bool next(Record& record) override {
+        if (m_count == 2)
+            throw FileError(QStringLiteral("I/O error 5"));
+        record.text = QString::number(++m_count);
+        return true;
+    }
+
+private:
+    int m_count = 0;
+};
+
+TEST(RecordGroupsRunTest, AFailureKeepsWhatCameBeforeAndLeavesItsGroupOpen) {
+    const struct {
+        const char* size;
+        const char* code;
+    } cases[] = {
+        // The failing record was the next in the group: the block before it had a successor.
+        {"0", "[\r\n(1),\r\n(2),\r\n!I/O error 5"},
+        {"3", "[\r\n(1),\r\n(2),\r\n!I/O error 5"},
+        // The group was full and is closed; the next one never opened.
+        {"2", "[\r\n(1),\r\n(2);\r\n]\r\n!I/O error 5"},
+        {"1", "[\r\n(1);\r\n]\r\n[\r\n(2);\r\n]\r\n!I/O error 5"},
+    };
+    for (const auto& c : cases) {
+        FailingSource source;
+        EXPECT_EQ(run(grouped("[", ",", ";", "]", c.size), source), QString::fromUtf8(c.code))
+            << c.size;
+    }
+}
+
+TEST(RecordGroupsRunTest, ABadSizeStopsTheRunBeforeTheOutput) {
+    for (const char* size : {"", "-1", "two", "1.5"}) {
+        EditorLinesSource source(EditorLines(QStringLiteral("A\n1")));
+        EXPECT_EQ(run(grouped("", ",", "", "", size), source),
+                  QStringLiteral("!Error: records per group must be a whole number of 0 or more "
+                                 "(0: all in one group), not \"%1\"")
+                      .arg(QString::fromUtf8(size)))
+            << size;
+    }
+}
+
+/** Records "1", "2", ... up to `count`; notes what the sink held each time one was asked for. */
+class WatchingSource : public RecordSource {
+public:
+    WatchingSource(int count, const CodeSink& sink) : m_count(count), m_sink(sink) {}
+    QString readHeader() override { return QStringLiteral("A"); }
+    bool next(Record& record) override {
+        seen << const_cast<CodeSink&>(m_sink).text();
+        if (m_next > m_count)
+            return false;
+        record.text = QString::number(m_next++);
+        return true;
+    }
+    QStringList seen;
+
+private:
+    int m_count;
+    int m_next = 1;
+    const CodeSink& m_sink;
+};
+
+TEST(RecordGroupsRunTest, StreamingHoldsBackOneBlockAtMost) {
+    TextCodeSink sink;
+    WatchingSource source(5, sink);
+    GenerationResult result;
+    runGeneration(grouped("", ",", "", "", "0"), source, sink, result);
+    // Asked for record k, the output already holds every block before record k-1.
+    for (int k = 3; k <= 5; ++k)
+        EXPECT_TRUE(source.seen[k - 1].endsWith(QStringLiteral("(%1),\r\n").arg(k - 2))) << k;
+}
+
+TEST(RecordGroupsRunTest, AStoppedRunLeavesItsGroupOpen) {
+    class StopAtTwo : public RunObserver {
+        qint64 interval() const override { return 2; }
+        bool progress(const RunProgress& state) override { return state.records < 2; }
+    } stop;
+    EditorLinesSource source(EditorLines(QStringLiteral("A\n1\n2\n3")));
+    TextCodeSink sink;
+    GenerationResult result;
+    runGeneration(grouped("[", ",", ";", "]", "0"), source, sink, result, {}, &stop);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(sink.takeNewCode(), QStringLiteral("[\r\n(1),\r\n(2),\r\n"));
+}
+
+TEST(RecordGroupsRunTest, Utf8OutputIsTheSameCodeInPieces) {
+    class Bytes : public ByteOutput {
+    public:
+        void write(QByteArrayView bytes) override { all += bytes.toByteArray(); }
+        void finish() override { finished = true; }
+        QByteArray all;
+        bool finished = false;
+    } out;
+    QStringList records{QStringLiteral("A")};
+    QByteArray expected = "[\r\n";
+    const int count = 100'000;
+    for (int i = 1; i <= count; ++i) {
+        // A lone CR in some values: the saved code breaks the line there.
+        records << (i % 997 == 0 ? QStringLiteral("%1\rx").arg(i) : QString::number(i));
+        expected += '(' + QByteArray::number(i) + (i % 997 == 0 ? "\r\nx" : "") + ')' +
+                    (i % 3 == 0 || i == count ? ";\r\n]\r\n" : ",\r\n");
+        if (i % 3 == 0 && i != count)
+            expected += "[\r\n";
+    }
+    EditorLinesSource source(records);
+    Utf8CodeSink sink(out);
+    GenerationResult result;
+    runGeneration(grouped("[", ",", ";", "]", "3"), source, sink, result);
+    EXPECT_TRUE(out.finished);
+    EXPECT_TRUE(out.all == expected);
 }
 
 } // namespace

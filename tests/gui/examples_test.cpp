@@ -15,6 +15,7 @@ struct Example {
     int separator; // item of the separator box
     bool comment;
     ReplaceRow row2;
+    RecordGroupSettings groups;
 };
 
 // Each example as a newcomer runs it: pick the file, load the template, generate, save.
@@ -29,6 +30,24 @@ TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
          {true, QStringLiteral("\"\""), QStringLiteral("&quot;")}},
         {"colors.tsv", "colors-switch.tpl", "colors-switch.inc", 0, false, {}},
         {"events.csv", "events-jsonl.tpl", "events.jsonl", 2, false, {}},
+        {"customers.csv",
+         "customers-multirow.tpl",
+         "customers-multirow.sql",
+         1,
+         false,
+         {},
+         {QStringLiteral(","), QStringLiteral(";\\n"),
+          QStringLiteral("INSERT INTO customers (id, first_name, last_name, city, email, phone) "
+                         "VALUES"),
+          QString(), QStringLiteral("2")}},
+        {"products.csv",
+         "products-json.tpl",
+         "products.json",
+         2,
+         false,
+         {true, QStringLiteral("\"\""), QStringLiteral("\\\"")},
+         {QStringLiteral(","), QString(), QStringLiteral("["), QStringLiteral("]"),
+          QStringLiteral("0")}},
     };
     for (const Example& e : examples) {
         SCOPED_TRACE(e.csv);
@@ -39,6 +58,11 @@ TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
         w.CheckBoxReplace2->setChecked(e.row2.enabled);
         w.EditFind2->setText(e.row2.find);
         w.EditReplace2->setText(e.row2.replace);
+        w.EditBetweenRecords->setText(e.groups.between);
+        w.EditAfterLast->setText(e.groups.afterLast);
+        w.EditGroupHeader->setText(e.groups.header);
+        w.EditGroupFooter->setText(e.groups.footer);
+        w.EditGroupSize->setText(e.groups.size);
 
         f.dialogs.openAnswers << examplePath(e.csv) << examplePath(e.templ);
         QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);

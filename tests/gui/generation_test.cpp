@@ -266,3 +266,44 @@ TEST(GenerationTest, GeneratedCodeSavesByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GenerationTest, RecordsInGroupsFromThePageAndABadSize) {
+    Generation g;
+    g.form->show();
+    QApplication::setActiveWindow(g.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g.form.get()));
+    g.memo(QStringLiteral("ID;NAME\n1;Ann\n2;O'Brien\n3;Bo"));
+    g.templ(QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    g.form->CheckBoxTemplateComment->setChecked(false);
+    g.form->PageControl1->setCurrentWidget(g.form->TabSheetGroups);
+    const std::pair<TEdit*, const char*> typed[] = {
+        {g.form->EditGroupHeader, "INSERT INTO t (id, name) VALUES"},
+        {g.form->EditBetweenRecords, ","},
+        {g.form->EditAfterLast, ";\\n"},
+        {g.form->EditGroupSize, "2"}};
+    for (const auto& [edit, text] : typed) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    // Enter in an edit of the page generates, as on the other pages.
+    QTest::keyClick(g.form->EditGroupSize, Qt::Key_Return);
+    EXPECT_TRUE(g.dialogs.shown.isEmpty());
+    EXPECT_EQ(g.output(), QStringLiteral("INSERT INTO t (id, name) VALUES\r\n(1, 'Ann'),\r\n"
+                                         "(2, 'O''Brien');\r\n\r\n"
+                                         "INSERT INTO t (id, name) VALUES\r\n(3, 'Bo');\r\n\r\n"));
+
+    g.form->PageControl1->setCurrentWidget(g.form->TabSheetCSV);
+    g.form->EditGroupSize->setText(QStringLiteral("two"));
+    g.generate();
+    EXPECT_EQ(g.dialogs.errors(),
+              QStringList{QStringLiteral("Error: records per group must be a whole number of 0 "
+                                         "or more (0: all in one group), not \"two\"")});
+    EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetGroups);
+    EXPECT_EQ(QApplication::focusWidget(), g.form->EditGroupSize);
+    EXPECT_TRUE(g.output().startsWith(QStringLiteral("INSERT"))); // the old code stays
+}
+
+} // namespace

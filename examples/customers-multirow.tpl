@@ -1,0 +1,1 @@
+  (@@ID@@, '@@FIRST_NAME@@', '@@LAST_NAME@@', '@@CITY@@', '@@EMAIL@@', '@@PHONE@@')

@@ -1,0 +1,1 @@
+  {"sku": "@@sku@@", "name": "@@name@@", "price": @@price@@, "stock": @@stock@@}
