@@ -20,6 +20,29 @@ ExpansionOptions TForm1::expansionOptions() const {
     return options;
 }
 
+GenerationSettings TForm1::generationSettings() const {
+    GenerationSettings settings;
+    settings.separator = separatorInUse();
+    settings.prefixSuffix = EditPrefixSuffix->text();
+    settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
+    settings.expansion = expansionOptions();
+    settings.templateComment = CheckBoxTemplateComment->isChecked();
+    settings.clearOutput = CheckBoxCodeClear->isChecked();
+    settings.standardCsv = CheckBoxStandardCsv->isChecked();
+    settings.groups = {EditBetweenRecords->text(), EditAfterLast->text(), EditGroupHeader->text(),
+                       EditGroupFooter->text(), EditGroupSize->text()};
+    return settings;
+}
+
+RunMessages TForm1::runMessages() const {
+    RunMessages messages;
+    messages.notTerminated = LabelErrFldNameNotTerm->text();
+    messages.notAvailable = LabelErrFldNameNotAvail->text();
+    messages.noPrefixSuffix = LabelErrNoPrefixSuffix->text();
+    messages.groupSize = LabelErrGroupSize->text();
+    return messages;
+}
+
 void TForm1::ButtonGenerateCodeClick() {
     TemplateFields.clear();
     const QString prefixSuffix = EditPrefixSuffix->text();
@@ -29,20 +52,8 @@ void TForm1::ButtonGenerateCodeClick() {
         EditPrefixSuffix->setFocus();
         return;
     }
-    GenerationSettings settings;
-    settings.separator = separatorInUse();
-    settings.prefixSuffix = prefixSuffix;
-    settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
-    settings.expansion = expansionOptions();
-    settings.templateComment = CheckBoxTemplateComment->isChecked();
-    settings.clearOutput = CheckBoxCodeClear->isChecked();
-    settings.standardCsv = CheckBoxStandardCsv->isChecked();
-    settings.groups = {EditBetweenRecords->text(), EditAfterLast->text(), EditGroupHeader->text(),
-                       EditGroupFooter->text(), EditGroupSize->text()};
-    RunMessages messages;
-    messages.notTerminated = LabelErrFldNameNotTerm->text();
-    messages.notAvailable = LabelErrFldNameNotAvail->text();
-    messages.groupSize = LabelErrGroupSize->text();
+    const GenerationSettings settings = generationSettings();
+    const RunMessages messages = runMessages();
     // The run refuses a size that is no number; the user lands where it can be put right.
     if (!ParseGroupSize(settings.groups.size)) {
         PageControl1->setCurrentWidget(TabSheetGroups);

@@ -131,19 +131,12 @@ std::optional<QStringList> TForm1::updatePreview() {
                                                  {QFileInfo(EditFileName->text()).fileName()})
                                    : messageText(LabelCaptionPreviewMemo));
 
-    GenerationSettings settings;
-    settings.separator = separatorInUse();
-    settings.prefixSuffix = EditPrefixSuffix->text();
-    settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
-    settings.expansion = expansionOptions();
+    GenerationSettings settings = generationSettings();
     settings.templateComment = false; // the code alone
-    settings.standardCsv = CheckBoxStandardCsv->isChecked();
     // A stray quote must not make every pause read a whole big file.
     settings.maxRecordChars = PreviewRecordChars;
-    RunMessages messages;
-    messages.notTerminated = LabelErrFldNameNotTerm->text();
-    messages.notAvailable = LabelErrFldNameNotAvail->text();
-    messages.noPrefixSuffix = LabelErrNoPrefixSuffix->text();
+    settings.clearOutput = true;
+    const RunMessages messages = runMessages();
     // The run's lists are dropped: the window keeps those of the last real run.
     GenerationResult result;
     TextCodeSink sink;

@@ -168,6 +168,10 @@ private:
     void arrangeTabOrder();
     void connectHandlers();
     ExpansionOptions expansionOptions() const;
+    /** Every setting of a run as the controls hold them now, for Generate and the preview. */
+    GenerationSettings generationSettings() const;
+    /** The run's messages as their labels read now. */
+    RunMessages runMessages() const;
     /** How the output editor's text ends, which is where appended code joins on. */
     TextCodeSink::Before outputEnding() const;
     /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */

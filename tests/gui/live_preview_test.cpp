@@ -207,6 +207,25 @@ TEST(LivePreviewTest, ShowsTheFirstThreeRecordsWithTheCurrentSettings) {
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
 }
 
+TEST(LivePreviewTest, ShowsRecordsInGroupsAndABadGroupSize) {
+    LiveWindow w;
+    w.typeRecords(QStringLiteral("ID\n1\n2\n3\n4"));
+    w.typeTemplate(QStringLiteral("(@@ID@@)"));
+    w.form->EditGroupHeader->setText(QStringLiteral("["));
+    w.form->EditBetweenRecords->setText(QStringLiteral(","));
+    w.form->EditGroupFooter->setText(QStringLiteral("]"));
+    w.form->EditGroupSize->setText(QStringLiteral("2"));
+    w.settle();
+    // The three records shown close their group as if they were all.
+    EXPECT_EQ(pane(w), QStringLiteral("[\n(1),\n(2)\n]\n[\n(3)\n]\n"));
+
+    w.form->EditGroupSize->setText(QStringLiteral("x"));
+    w.settle();
+    EXPECT_TRUE(paneShowsAnError(w));
+    EXPECT_TRUE(pane(w).startsWith(QStringLiteral("Error: records per group")));
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+}
+
 TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
     const struct {
         const char* label;
