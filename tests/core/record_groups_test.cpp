@@ -104,7 +104,7 @@ QString run(const GenerationSettings& s, RecordSource& source) {
 }
 
 QString run(const GenerationSettings& s, const char* records) {
-    EditorLinesSource source(EditorLines(QString::fromUtf8(records)));
+    EditorLinesSource source(splitEditorLines(QString::fromUtf8(records)));
     return run(s, source);
 }
 
@@ -202,7 +202,7 @@ TEST(RecordGroupsRunTest, AFailureKeepsWhatCameBeforeAndLeavesItsGroupOpen) {
 
 TEST(RecordGroupsRunTest, ABadSizeStopsTheRunBeforeTheOutput) {
     for (const char* size : {"", "-1", "two", "1.5"}) {
-        EditorLinesSource source(EditorLines(QStringLiteral("A\n1")));
+        EditorLinesSource source(splitEditorLines(QStringLiteral("A\n1")));
         EXPECT_EQ(run(grouped("", ",", "", "", size), source),
                   QStringLiteral("!Error: records per group must be a whole number of 0 or more "
                                  "(0: all in one group), not \"%1\"")
@@ -246,7 +246,7 @@ TEST(RecordGroupsRunTest, AStoppedRunLeavesItsGroupOpen) {
         qint64 interval() const override { return 2; }
         bool progress(const RunProgress& state) override { return state.records < 2; }
     } stop;
-    EditorLinesSource source(EditorLines(QStringLiteral("A\n1\n2\n3")));
+    EditorLinesSource source(splitEditorLines(QStringLiteral("A\n1\n2\n3")));
     TextCodeSink sink;
     GenerationResult result;
     runGeneration(grouped("[", ",", ";", "]", "0"), source, sink, result, {}, &stop);
