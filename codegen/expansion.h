@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/upper_search.h"
+#include "core/app_error.h"
+
 #include <QChar>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -22,6 +26,30 @@ struct ExpansionOptions {
         ReplaceRow{true, QStringLiteral("'NULL'"), QStringLiteral("NULL")}, ReplaceRow{},
         ReplaceRow{}};
     bool emptyLineAfter = false;
+    /**
+     * A record's code may grow to this many characters, or to four times its template and line
+     * when that is more; past it the record is refused (RecordTooLargeError). Far beyond any real
+     * record, it stops values that hold placeholders from multiplying the code without end.
+     */
+    qsizetype codeLimit = qsizetype(1) << 27;
+};
+
+/**
+ * A record whose code would grow past ExpansionOptions::codeLimit. The run that knows the
+ * record's line gives it with atLine, so the message says where.
+ */
+class RecordTooLargeError : public AppError {
+public:
+    /** Values: the values put in for placeholders; Row: find-and-replace row `row` (1 to 3). */
+    enum class Cause { Values, Row };
+    RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line = 0);
+    /** The same error for the record that begins on `line` (1-based, the header is line 1). */
+    RecordTooLargeError atLine(qint64 line) const;
+
+    Cause cause;
+    int row;
+    qsizetype limit;
+    qint64 line;
 };
 
 /**
@@ -54,7 +82,9 @@ void AppendTemplateComment(QString& output, const QString& templateText);
 /**
  * Expands record lines into blocks of code, for one generation run. Gives exactly what
  * substituting the placeholders one name after the other (each replace-all over the whole
- * block), then the find-and-replace rows, gives; most records take a precompiled shortcut.
+ * block), then the find-and-replace rows, gives. A record takes a precompiled shortcut unless
+ * one of its values could take part in a later placeholder; then only the steps from that value
+ * on are done the literal way.
  */
 class RecordExpander {
 public:
@@ -62,30 +92,44 @@ public:
                    const QStringList& fieldNames, const QStringList& templateFields,
                    const ExpansionOptions& options);
 
-    /** Expands one record line (without its line break) and appends the block to `output`. */
-    void ExpandRecord(const QString& line, QString& output);
+    /**
+     * Expands one record line (without its line break) and appends the block to `output`.
+     * Throws RecordTooLargeError (at `lineNumber` when it is given).
+     */
+    void ExpandRecord(const QString& line, QString& output, qint64 lineNumber = 0);
     /**
      * Expands a record already cut into `values` (standard CSV). `text`, when not null, holds
      * every character of the values (the record's one line); it spares a look at each value.
      */
-    void ExpandValues(const std::vector<QStringView>& values, QStringView text, QString& output);
+    void ExpandValues(const std::vector<QStringView>& values, QStringView text, QString& output,
+                      qint64 lineNumber = 0);
 
     /** The values of the record expanded last, split as SplitCsvLine does. */
     QStringList lastRecordValues() const;
 
 private:
     struct Piece {
-        QString text;  // literal template text, when slot < 0
-        int slot = -1; // index into the template fields whose value goes here
+        QString text;  // the template text; for a slot, the placeholder text it stands for
+        int slot = -1; // a slot: the step (template field) whose value goes here
     };
     struct Row {
-        QString upperFind;
+        UpperFinder find;
         QString replacement;
-        bool exactFirst; // only its own first character upper-cases to it
+        int number; // 1 to 3
     };
-    bool valueIsInert(QStringView value) const;
-    void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output);
     void compile();
+    void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
+                     qint64 lineNumber);
+    bool holdsMarkCharacter(QStringView text) const;
+    // Questions about upper-cased text and the patterns.
+    bool endsWithPatternStart(QStringView upperText) const;
+    bool startsWithPatternEnd(QStringView upperText) const;
+    bool holdsPattern(QStringView upperText) const;
+    bool valueMayFormPlaceholder(QStringView value);
+    /** The block with the values of the first `filledSteps` steps in their slots. */
+    void fill(std::size_t filledSteps, qsizetype limit, qint64 lineNumber);
+    [[noreturn]] void tooLarge(RecordTooLargeError::Cause cause, int row, qsizetype limit,
+                               qint64 lineNumber) const;
 
     QChar m_sep;
     QString m_prefixSuffix;
@@ -94,18 +138,25 @@ private:
     QStringList m_templateFields;
     ExpansionOptions m_options;
 
-    std::vector<qsizetype> m_fieldIndex;   // per template field: its column, or -1
-    std::vector<QString> m_upperPatterns;  // per template field: prefix/suffix + name + p/s
-    std::vector<bool> m_patternExactFirst; // per template field: as Row::exactFirst
-    std::vector<Row> m_rows;               // the enabled rows, find upper-cased
-    std::vector<Piece> m_pieces;           // the template with its slots, when m_fast
+    std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
+    std::vector<UpperFinder> m_patterns; // per template field: prefix/suffix + name + p/s
+    std::vector<Row> m_rows;             // the enabled rows
+    std::vector<Piece> m_pieces;         // the template with its slots, when m_fast
     bool m_fast = false;
-    std::vector<char16_t> m_psUpper;    // upper-cased characters of the prefix/suffix
-    bool m_psExact = false;             // each of them only comes from itself when upper-casing
-    std::vector<char16_t> m_psDistinct; // then: each of them once, for plain searches
+
+    // What a value must hold to take part in a placeholder.
+    QString m_psUpper;                       // the prefix/suffix upper-cased
+    bool m_psExact = false;                  // each of its characters only comes from itself
+    std::vector<char16_t> m_psDistinct;      // its characters, each once
+    QSet<QStringView> m_patternSet;          // the distinct patterns (views into m_patterns)
+    std::vector<qsizetype> m_patternLengths; // their distinct lengths, ascending
+    std::vector<QString> m_sortedPatterns;   // sorted, for prefix questions
+    std::vector<QString> m_sortedReversed;   // each reversed, sorted, for suffix questions
+
     QString m_lastLine;
     std::vector<QStringView> m_split;
     std::vector<QString> m_values;
     std::vector<QStringView> m_valueViews;
+    QString m_upperValue;
     QString m_block;
 };

@@ -43,7 +43,7 @@ public:
         while (reader.next()) {
             const bool oneLine = !reader.spansLines();
             expander.ExpandValues(reader.fields(), oneLine ? reader.line() : QStringView(),
-                                  m_sink.text());
+                                  m_sink.text(), reader.startLine());
             ++m_result.records;
             // A record over several lines has line breaks in a value.
             m_sink.recordDone(oneLine ? reader.line() : QStringView(u"\n"));
@@ -60,7 +60,7 @@ public:
             return false;
         Record record;
         while (m_source.next(record)) {
-            expander.ExpandRecord(record.text, m_sink.text());
+            expander.ExpandRecord(record.text, m_sink.text(), record.line);
             ++m_result.records;
             m_sink.recordDone(record.text);
             if (every && m_result.records % every == 0 && !report())

@@ -36,9 +36,20 @@ qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
     return -1;
 }
 
+FieldLookup::FieldLookup(const QStringList& list) {
+    m_first.reserve(list.size());
+    for (qsizetype i = list.size(); i-- > 0;)
+        m_first.insert(asciiUpper(list.at(i)), i);
+}
+
+qsizetype FieldLookup::indexOf(const QString& name) const {
+    return m_first.value(asciiUpper(name), -1);
+}
+
 void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields) {
     templateFields.clear();
+    const FieldLookup fields(fieldNames);
     qsizetype scan = 1;
     for (;;) {
         const PlaceholderMatch m = NextPlaceholder(text, scan, prefixSuffix);
@@ -50,7 +61,7 @@ void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
         scan = m.nextFrom + prefixSuffix.size();
         if (m.name.isEmpty())
             continue;
-        if (FieldIndexOf(m.name, fieldNames) < 0)
+        if (fields.indexOf(m.name) < 0)
             throw TemplateError(TemplateError::Kind::NotAvailable, prefixSuffix, QString(), m.name);
         templateFields.append(m.name);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -24,6 +25,16 @@ PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start, const QSt
  * -1 when there is none.
  */
 qsizetype FieldIndexOf(const QString& name, const QStringList& list);
+
+/** FieldIndexOf over one list for many names: the folded names are looked up, not scanned. */
+class FieldLookup {
+public:
+    explicit FieldLookup(const QStringList& list);
+    qsizetype indexOf(const QString& name) const;
+
+private:
+    QHash<QString, qsizetype> m_first; // a-to-z-folded name -> its first index
+};
 
 /** A template fault found by AnalyzeTemplate; the window turns it into its message. */
 class TemplateError : public std::exception {

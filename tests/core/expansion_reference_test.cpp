@@ -121,9 +121,13 @@ const std::vector<QChar> Separators = {u';', u',', u'\t'};
 
 /**
  * How inputs are mixed. Broad draws from everything; Borders keeps to marks, pieces of marks and
- * names, so that placeholders formed across a value's border come up often.
+ * names, so that placeholders formed across a value's border come up often; Values keeps the
+ * template plain (placeholders between text without marks, as real templates are) and puts the
+ * marks, their pieces and whole placeholders into the values, next to e-mail addresses, lone
+ * line breaks and letters beyond ASCII; Marks does the same without whole placeholders in values,
+ * whose code may double with each use in a template that uses them often.
  */
-enum class Mix { Broad, Borders };
+enum class Mix { Broad, Borders, Values, Marks };
 
 /** Names for headers and placeholders: short ones for Borders, so that marks dominate. */
 const std::vector<QString>& NamePool(Mix mix) {
@@ -171,8 +175,66 @@ QString BrokenPlaceholder(Gen& g, const QString& ps, const QString& name) {
     return g.Chance(50) ? whole.chopped(cut) : whole.mid(cut);
 }
 
+/** Texts that real values hold: an e-mail address, quotes, lone line breaks, accents. */
+const std::vector<QString> ValueAtoms = {"o'brien17@example.com",
+                                         "a@b",
+                                         "it's",
+                                         "NULL",
+                                         "null",
+                                         "\r",
+                                         "\n",
+                                         "\r\n",
+                                         "Zürich",
+                                         "ÉTÉ",
+                                         "été",
+                                         "ı",
+                                         "ſ",
+                                         "ß",
+                                         " ",
+                                         "x",
+                                         "'"};
+
+/** A value for Mix::Values: mostly plain, often with marks that may or may not form a placeholder.
+ */
+QString ValueWithMarks(Gen& g, const model::Job& job) {
+    QString out;
+    for (int i = g.Below(5); i > 0; --i) {
+        const QString& name = job.templateFields.isEmpty() || g.Chance(20)
+                                  ? g.Pick(Names)
+                                  : job.templateFields[g.Below(job.templateFields.size())];
+        switch (g.Choose({40, 15, 15, 10, 10, 10})) {
+        case 0:
+            out += g.Pick(ValueAtoms);
+            break;
+        case 1:
+            out += MarkPiece(g, job.prefixSuffix);
+            break;
+        case 2:
+            out += job.prefixSuffix;
+            break;
+        case 3:
+            out += Placeholder(g, job.prefixSuffix, name);
+            break;
+        case 4:
+            out += BrokenPlaceholder(g, job.prefixSuffix, name);
+            break;
+        default:
+            out += g.MixCase(name);
+        }
+    }
+    return out;
+}
+
 /** A value that may hold marks or pieces of them, names, whole placeholders, quotes, NULLs. */
 QString RandomValue(Gen& g, const model::Job& job, Mix mix) {
+    if (mix == Mix::Values)
+        return ValueWithMarks(g, job);
+    if (mix == Mix::Marks) {
+        QString out;
+        for (int i = g.Below(4); i > 0; --i)
+            out += g.Chance(50) ? g.Pick(ValueAtoms) : MarkPiece(g, job.prefixSuffix);
+        return out;
+    }
     QString out;
     const int n = g.Below(mix == Mix::Broad ? 4 : 3);
     for (int i = 0; i < n; ++i) {
@@ -222,8 +284,29 @@ QStringList RandomHeader(Gen& g, Mix mix) {
     return names;
 }
 
+/**
+ * A template for Mix::Values: placeholders of `names` between texts without marks, now and then
+ * a stray piece of a mark, so that both the shortcut and its refusal come up.
+ */
+QString PlainTemplate(Gen& g, const QString& ps, const QStringList& names) {
+    static const std::vector<QString> texts = {"INSERT (", "', '", ", ", ")",    "\r\n",
+                                               "é",        "'",    "Ÿ",  "NULL", " x "};
+    QString t;
+    for (int i = 1 + g.Below(8); i > 0; --i) {
+        if (g.Chance(60))
+            t += Placeholder(g, ps, names[g.Below(names.size())]);
+        else if (g.Chance(90))
+            t += g.Pick(texts);
+        else
+            t += MarkPiece(g, ps);
+    }
+    return t;
+}
+
 /** Template text mixing literal atoms, line breaks, marks and placeholders of `names`. */
 QString RandomTemplate(Gen& g, const QString& ps, const QStringList& names, Mix mix) {
+    if (mix == Mix::Values)
+        return PlainTemplate(g, ps, names);
     QString t;
     const int pieces = mix == Mix::Broad ? g.Below(9) : 1 + g.Below(5);
     for (int i = 0; i < pieces; ++i) {
@@ -404,6 +487,82 @@ TEST(ExpansionReferenceTest, RandomFieldListsMatchTheModel) {
 // Marks of different characters, so that a value holding only some of them is taken as plain.
 TEST(ExpansionReferenceTest, PlaceholdersAcrossValueBordersMatchTheModel) {
     CompareRandomFieldLists(Mix::Borders, {"#!", "!#@", "<%", "$"}, "across borders");
+}
+
+// Values that hold marks, pieces of them and whole placeholders, in templates the shortcut takes:
+// only a value that really forms a later placeholder may change the block.
+TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = g.Pick(Separators);
+        job.prefixSuffix = g.Pick(Marks);
+        job.fieldNames = RandomHeader(g, Mix::Broad);
+        job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
+        try {
+            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        } catch (const TemplateError&) {
+            continue;
+        }
+        RandomRows(g, job.options);
+        CompareJob(g, job, seed, "values holding marks", Mix::Values);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Long find texts (searched with a prefix table) built from few letters, so that partial matches
+// overlap; letters that fold beyond ASCII (é/É, ß, ı and ſ to I and S).
+TEST(ExpansionReferenceTest, LongPatternsMatchTheModel) {
+    const std::vector<QString> letters = {"a", "A", "b", "é", "É", "ı", "I", "i", "ſ", "s"};
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        QString text;
+        for (int i = g.Below(200); i > 0; --i)
+            text += letters[g.Below(g.Chance(50) ? 3 : int(letters.size()))];
+        QString pattern;
+        if (g.Chance(60) && text.size() > 30) {
+            const int from = g.Below(text.size() - 25);
+            pattern = g.MixCase(text.mid(from, 25 + g.Below(text.size() - from - 24)));
+        } else {
+            for (int i = 20 + g.Below(40); i > 0; --i)
+                pattern += letters[g.Below(3)];
+        }
+        const QString replacement = RandomText(g, 2);
+        ASSERT_EQ(ReplaceAll(text, pattern, replacement),
+                  model::ReplaceAll(text, pattern, replacement))
+            << "seed " << seed << " text " << Show(text) << " pattern " << Show(pattern);
+    }
+}
+
+// Many placeholders with names of several lengths and cases, some used twice, values that hold
+// other placeholders: the template's preparation has to find the same matches as the steps.
+TEST(ExpansionReferenceTest, ManyPlaceholdersMatchTheModel) {
+    for (unsigned seed = 1; seed <= RandomSeeds / 25; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = u';';
+        job.prefixSuffix = g.Pick(Marks);
+        for (int i = 1 + g.Below(60); i > 0; --i)
+            job.fieldNames.append(QStringLiteral("F%1").arg(g.Below(40)) +
+                                  (g.Chance(20) ? QStringLiteral("é") : QString()));
+        job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
+        // Now and then a stray piece of a mark between them, which the shortcut has to refuse.
+        const int stray = g.Chance(30) ? 10 : 0;
+        for (int i = g.Below(80); i > 0; --i)
+            job.templateText +=
+                (g.Chance(stray) ? MarkPiece(g, job.prefixSuffix) : QStringLiteral(", ")) +
+                Placeholder(g, job.prefixSuffix, job.fieldNames[g.Below(job.fieldNames.size())]);
+        try {
+            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        } catch (const TemplateError&) {
+            continue;
+        }
+        RandomRows(g, job.options);
+        CompareJob(g, job, seed, "many placeholders", Mix::Marks);
+        if (HasFailure())
+            return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

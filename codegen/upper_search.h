@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+/*
+ * Case-insensitive search as replace-all defines it: every character is upper-cased on its own,
+ * one character to one, so positions in the upper-cased copy are positions in the original.
+ */
+
+/** Upper-cases one UTF-16 code unit (a surrogate stays as it is). */
+inline char16_t upperChar(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    return QChar::toUpper(c);
+}
+
+/** `text` with each character upper-cased, into `out`. */
+void upperInto(QStringView text, QString& out);
+QString upperCopy(QStringView text);
+
+/**
+ * Whether `c` is the only code unit that upper-cases to `c`: then a plain comparison finds
+ * exactly the places where the upper-cased text has it (true for most signs, e.g. ' and @).
+ */
+bool onlyItselfUpperCasesTo(char16_t c);
+
+/**
+ * Finds an upper-cased pattern in text that is upper-cased while it is compared, without a copy.
+ * Short patterns are compared in place behind a fast scan for their first character; long ones
+ * with a prefix table, so no search costs more than a pass over the text, whatever the lengths.
+ */
+class UpperFinder {
+public:
+    UpperFinder() = default;
+    explicit UpperFinder(QString upperPattern);
+
+    const QString& pattern() const { return m_pattern; }
+    qsizetype size() const { return m_pattern.size(); }
+
+    /** Where the pattern first occurs in `text` at or after `from`; -1 when nowhere. */
+    qsizetype find(QStringView text, qsizetype from) const;
+
+private:
+    qsizetype findShort(const char16_t* t, qsizetype n, qsizetype from) const;
+    qsizetype findLong(const char16_t* t, qsizetype n, qsizetype from) const;
+
+    QString m_pattern;
+    bool m_exactFirst = false;
+    std::vector<qsizetype> m_border; // long patterns: longest proper border of each prefix
+};
+
+enum class ReplaceOutcome { None, Replaced, TooLarge };
+
+/**
+ * Replaces every occurrence of the finder's pattern in `text` (left to right, never overlapping,
+ * an inserted replacement never searched again) by `replacement`, which must not point into
+ * `text`. TooLarge, with `text` left in some state between, when the result would be longer than
+ * `maxSize`.
+ */
+ReplaceOutcome replaceAllUpper(QString& text, const UpperFinder& finder, QStringView replacement,
+                               qsizetype maxSize);
