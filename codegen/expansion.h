@@ -5,10 +5,10 @@
 #include "core/app_error.h"
 
 #include <QChar>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -109,7 +109,8 @@ public:
 
 private:
     struct Piece {
-        QString text;  // the template text; for a slot, the placeholder text it stands for
+        qsizetype at; // where in the template; a slot stands for the placeholder there
+        qsizetype size;
         int slot = -1; // a slot: the step (template field) whose value goes here
     };
     struct Row {
@@ -122,6 +123,7 @@ private:
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
     // Questions about upper-cased text and the patterns.
+    void sortPatterns() const;
     bool endsWithPatternStart(QStringView upperText) const;
     bool startsWithPatternEnd(QStringView upperText) const;
     bool holdsPattern(QStringView upperText) const;
@@ -145,13 +147,15 @@ private:
     bool m_fast = false;
 
     // What a value must hold to take part in a placeholder.
-    QString m_psUpper;                       // the prefix/suffix upper-cased
-    bool m_psExact = false;                  // each of its characters only comes from itself
-    std::vector<char16_t> m_psDistinct;      // its characters, each once
-    QSet<QStringView> m_patternSet;          // the distinct patterns (views into m_patterns)
-    std::vector<qsizetype> m_patternLengths; // their distinct lengths, ascending
-    std::vector<QString> m_sortedPatterns;   // sorted, for prefix questions
-    std::vector<QString> m_sortedReversed;   // each reversed, sorted, for suffix questions
+    QString m_psUpper;                  // the prefix/suffix upper-cased
+    bool m_psExact = false;             // each of its characters only comes from itself
+    std::vector<char16_t> m_psDistinct; // its characters, each once
+    std::unordered_set<QStringView, TextHash> m_patternSet; // distinct, views into m_patterns
+    std::vector<qsizetype> m_patternLengths;                // their distinct lengths, ascending
+    // Made when first asked for (many templates never need them).
+    mutable std::vector<QStringView> m_sortedPatterns; // sorted, about their starts
+    mutable std::vector<QString> m_sortedReversed;     // each reversed, sorted, about their ends
+    mutable QString m_reversedText;
 
     QString m_lastLine;
     std::vector<QStringView> m_split;

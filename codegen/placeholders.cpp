@@ -3,6 +3,8 @@
 
 #include "core/text_rules.h"
 
+#include <cstdint>
+
 namespace {
 constexpr qsizetype MaxContext = 255;
 } // namespace
@@ -36,14 +38,26 @@ qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
     return -1;
 }
 
-FieldLookup::FieldLookup(const QStringList& list) {
-    m_first.reserve(list.size());
-    for (qsizetype i = list.size(); i-- > 0;)
-        m_first.insert(asciiUpper(list.at(i)), i);
+std::size_t FieldLookup::FoldedHash::operator()(QStringView text) const noexcept {
+    std::uint64_t h = 1469598103934665603u; // FNV-1a
+    for (QChar c : text)
+        h = (h ^ asciiUpper(c.unicode())) * 1099511628211u;
+    return std::size_t(h ^ (h >> 29));
 }
 
-qsizetype FieldLookup::indexOf(const QString& name) const {
-    return m_first.value(asciiUpper(name), -1);
+bool FieldLookup::FoldedEqual::operator()(QStringView a, QStringView b) const noexcept {
+    return equalsIgnoringAsciiCase(a, b);
+}
+
+FieldLookup::FieldLookup(const QStringList& list) : m_names(list) {
+    m_first.reserve(std::size_t(m_names.size()));
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        m_first.emplace(QStringView(m_names.at(i)), i); // the first of equal names stays
+}
+
+qsizetype FieldLookup::indexOf(QStringView name) const {
+    const auto it = m_first.find(name);
+    return it == m_first.end() ? -1 : it->second;
 }
 
 void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,

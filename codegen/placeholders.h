@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <unordered_map>
 
 /** What NextPlaceholder found. Positions are 1-based. */
 struct PlaceholderMatch {
@@ -26,14 +26,21 @@ PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start, const QSt
  */
 qsizetype FieldIndexOf(const QString& name, const QStringList& list);
 
-/** FieldIndexOf over one list for many names: the folded names are looked up, not scanned. */
+/** FieldIndexOf over one list for many names: the names are looked up, not scanned. */
 class FieldLookup {
 public:
     explicit FieldLookup(const QStringList& list);
-    qsizetype indexOf(const QString& name) const;
+    qsizetype indexOf(QStringView name) const;
 
 private:
-    QHash<QString, qsizetype> m_first; // a-to-z-folded name -> its first index
+    struct FoldedHash {
+        std::size_t operator()(QStringView text) const noexcept;
+    };
+    struct FoldedEqual {
+        bool operator()(QStringView a, QStringView b) const noexcept;
+    };
+    QStringList m_names; // holds the texts the keys view
+    std::unordered_map<QStringView, qsizetype, FoldedHash, FoldedEqual> m_first;
 };
 
 /** A template fault found by AnalyzeTemplate; the window turns it into its message. */

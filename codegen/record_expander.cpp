@@ -4,11 +4,11 @@
 #include "core/utf16_scan.h"
 #include "csv/csv_split.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -23,17 +23,34 @@ void doubleQuotesInto(QStringView value, QString& out) {
     }
 }
 
-QString reversed(QStringView text) {
-    QString out(text.size(), Qt::Uninitialized);
+std::u16string_view u16(QStringView text) {
+    return {text.utf16(), std::size_t(text.size())};
+}
+
+bool textLess(QStringView a, QStringView b) {
+    return u16(a) < u16(b);
+}
+
+void reversedInto(QStringView text, QString& out) {
+    out.resize(text.size());
     std::reverse_copy(text.begin(), text.end(), out.begin());
-    return out;
 }
 
 /** Whether some entry of the sorted `list` starts with `text`. */
-bool anyStartsWith(const std::vector<QString>& list, QStringView text) {
-    const auto it = std::lower_bound(list.begin(), list.end(), text,
-                                     [](const QString& a, QStringView b) { return a < b; });
-    return it != list.end() && it->startsWith(text);
+template <class List> bool anyStartsWith(const List& list, QStringView text) {
+    const auto it = std::lower_bound(list.begin(), list.end(), text, textLess);
+    return it != list.end() && u16(*it).starts_with(u16(text));
+}
+
+/** prefix/suffix + name + prefix/suffix, upper-cased, in one allocation. */
+QString upperPattern(QStringView upperMark, QStringView name) {
+    QString out(2 * upperMark.size() + name.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    d = std::copy(upperMark.utf16(), upperMark.utf16() + upperMark.size(), d);
+    for (QChar c : name)
+        *d++ = upperChar(c.unicode());
+    std::copy(upperMark.utf16(), upperMark.utf16() + upperMark.size(), d);
+    return out;
 }
 
 } // namespace
@@ -43,18 +60,6 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
                                const QStringList& templateFields, const ExpansionOptions& options)
     : m_sep(separator), m_prefixSuffix(prefixSuffix), m_template(templateText),
       m_fieldNames(fieldNames), m_templateFields(templateFields), m_options(options) {
-    const FieldLookup fields(m_fieldNames);
-    m_patterns.reserve(std::size_t(m_templateFields.size()));
-    for (const QString& name : m_templateFields) {
-        m_fieldIndex.push_back(fields.indexOf(name));
-        m_patterns.emplace_back(upperCopy(m_prefixSuffix + name + m_prefixSuffix));
-    }
-    for (std::size_t r = 0; r < m_options.rows.size(); ++r) {
-        const ReplaceRow& row = m_options.rows[r];
-        if (row.enabled && !row.find.isEmpty())
-            m_rows.push_back({UpperFinder(upperCopy(row.find)), row.replace, int(r + 1)});
-    }
-
     m_psUpper = upperCopy(m_prefixSuffix);
     m_psExact = std::all_of(m_psUpper.begin(), m_psUpper.end(),
                             [](QChar c) { return onlyItselfUpperCasesTo(c.unicode()); });
@@ -63,31 +68,37 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     std::sort(m_psDistinct.begin(), m_psDistinct.end());
     m_psDistinct.erase(std::unique(m_psDistinct.begin(), m_psDistinct.end()), m_psDistinct.end());
 
-    for (const UpperFinder& pattern : m_patterns) {
-        if (m_patternSet.contains(pattern.pattern()))
-            continue;
-        m_patternSet.insert(pattern.pattern());
-        m_patternLengths.push_back(pattern.size());
-        m_sortedPatterns.push_back(pattern.pattern());
-        m_sortedReversed.push_back(reversed(pattern.pattern()));
+    const FieldLookup fields(m_fieldNames);
+    m_patterns.reserve(std::size_t(m_templateFields.size()));
+    m_patternSet.reserve(std::size_t(m_templateFields.size()));
+    for (const QString& name : m_templateFields) {
+        m_fieldIndex.push_back(fields.indexOf(name));
+        m_patterns.emplace_back(upperPattern(m_psUpper, name));
+        // The patterns' texts stay where they are from here on: the set views them.
+        if (m_patternSet.insert(m_patterns.back().pattern()).second)
+            m_patternLengths.push_back(m_patterns.back().size());
     }
     std::sort(m_patternLengths.begin(), m_patternLengths.end());
     m_patternLengths.erase(std::unique(m_patternLengths.begin(), m_patternLengths.end()),
                            m_patternLengths.end());
-    std::sort(m_sortedPatterns.begin(), m_sortedPatterns.end());
-    std::sort(m_sortedReversed.begin(), m_sortedReversed.end());
+
+    for (std::size_t r = 0; r < m_options.rows.size(); ++r) {
+        const ReplaceRow& row = m_options.rows[r];
+        if (row.enabled && !row.find.isEmpty())
+            m_rows.push_back({UpperFinder(upperCopy(row.find)), row.replace, int(r + 1)});
+    }
     compile();
 }
 
 /*
  * The shortcut. The literal steps are simulated once on the template, with every inserted value
  * an opaque slot: the template's own text never changes, so a step's matches are the leftmost
- * occurrences of its pattern in the template that touch no slot. Filling the placed gives the
+ * occurrences of its pattern in the template that touch no slot. Filling the slots gives the
  * literal result for a record when no later pattern could match with a character of a value
- * (valueMayFormPlaceholder) and none could span a slot between marks of the template's own
- * text. The latter is settled here: a slot with a character that could open a placeholder on
- * its left and one that could close it on its right, while steps are still to come, sends the
- * template down the literal path for good.
+ * (valueMayFormPlaceholder) and none could span slots between pieces of the template's own
+ * text. The latter is settled here: where the text left of a slot ends like a pattern begins and
+ * the text right of it (or of a slot further on) begins like a pattern ends, while steps are
+ * still to come, the template takes the literal path for good.
  */
 void RecordExpander::compile() {
     m_pieces.clear();
@@ -97,19 +108,20 @@ void RecordExpander::compile() {
     const qsizetype n = m_template.size();
     const qsizetype pl = m_psUpper.size();
     const QString upper = upperCopy(m_template);
+    const QStringView text = upper;
 
     // A pattern that came before takes every match; the same pattern again finds none left.
-    QHash<QStringView, int> firstStep;
-    for (std::size_t i = 0; i < m_patterns.size(); ++i) {
-        if (!firstStep.contains(m_patterns[i].pattern()))
-            firstStep.insert(m_patterns[i].pattern(), int(i));
-    }
+    std::unordered_map<QStringView, int, TextHash> firstStep;
+    firstStep.reserve(m_patternSet.size());
+    for (std::size_t i = 0; i < m_patterns.size(); ++i)
+        firstStep.emplace(m_patterns[i].pattern(), int(i));
 
     // Every pattern starts and ends with the prefix/suffix: looking where the template has one
     // at both ends finds every occurrence of every pattern in one pass.
     std::vector<char> isMark(std::size_t(n), 0);
     std::vector<qsizetype> marks;
-    for (qsizetype p = upper.indexOf(m_psUpper); p >= 0; p = upper.indexOf(m_psUpper, p + 1)) {
+    const UpperFinder mark(m_psUpper);
+    for (qsizetype p = mark.find(text, 0); p >= 0; p = mark.find(text, p + 1)) {
         isMark[std::size_t(p)] = 1;
         marks.push_back(p);
     }
@@ -120,9 +132,9 @@ void RecordExpander::compile() {
                 break;
             if (!isMark[std::size_t(p + len - pl)])
                 continue;
-            const auto it = firstStep.constFind(QStringView(upper).mid(p, len));
-            if (it != firstStep.cend())
-                occurrences.emplace_back(it.value(), p);
+            const auto it = firstStep.find(text.mid(p, len));
+            if (it != firstStep.end())
+                occurrences.emplace_back(it->second, p);
         }
     }
     std::sort(occurrences.begin(), occurrences.end());
@@ -131,16 +143,12 @@ void RecordExpander::compile() {
         qsizetype at;
         qsizetype size;
         int step;
-        bool opens = false;  // the template text on its left ends with a pattern's start
-        bool closes = false; // the template text on its right starts with a pattern's end
     };
     std::vector<Slot> placed;
-    std::map<qsizetype, qsizetype> slotsAt; // start -> end of each slot so far
     std::vector<char> taken(std::size_t(n), 0);
     for (std::size_t o = 0; o < occurrences.size();) {
         const int step = occurrences[o].first;
         const qsizetype len = m_patterns[std::size_t(step)].size();
-        const std::size_t firstSlot = placed.size();
         qsizetype end = 0;
         for (; o < occurrences.size() && occurrences[o].first == step; ++o) {
             const qsizetype at = occurrences[o].second;
@@ -149,49 +157,59 @@ void RecordExpander::compile() {
                 continue;
             std::fill(from, from + len, 1);
             placed.push_back({at, len, step});
-            slotsAt.emplace(at, at + len);
             end = at + len;
         }
-        if (std::size_t(step) + 1 == m_patterns.size())
-            continue;
-        // The template's text around a slot only shrinks from step to step: right after its
-        // own step, a slot has the most of it.
-        for (std::size_t i = firstSlot; i < placed.size(); ++i) {
-            Slot& slot = placed[i];
-            const auto it = slotsAt.find(slot.at);
-            const qsizetype left = it == slotsAt.begin() ? 0 : std::prev(it)->second;
-            const qsizetype right = std::next(it) == slotsAt.end() ? n : std::next(it)->first;
-            const QStringView before = QStringView(upper).mid(left, slot.at - left);
-            const QStringView after =
-                QStringView(upper).mid(slot.at + slot.size, right - slot.at - slot.size);
-            slot.opens = endsWithPatternStart(before);
-            slot.closes = startsWithPatternEnd(after);
-        }
     }
-
     std::sort(placed.begin(), placed.end(),
               [](const Slot& a, const Slot& b) { return a.at < b.at; });
+
+    // The template text around a slot only shrinks from step to step: right after the slot's
+    // own step, when the slots of that step and the steps before are there, it has the most.
+    // The nearest such slots on either side bound it.
+    const std::size_t count = placed.size();
+    std::vector<qsizetype> leftEnd(count, 0);
+    std::vector<qsizetype> rightStart(count, n);
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < count; ++i) {
+        while (!stack.empty() && placed[stack.back()].step > placed[i].step)
+            stack.pop_back();
+        if (!stack.empty())
+            leftEnd[i] = placed[stack.back()].at + placed[stack.back()].size;
+        stack.push_back(i);
+    }
+    stack.clear();
+    for (std::size_t i = count; i-- > 0;) {
+        while (!stack.empty() && placed[stack.back()].step > placed[i].step)
+            stack.pop_back();
+        if (!stack.empty())
+            rightStart[i] = placed[stack.back()].at;
+        stack.push_back(i);
+    }
     // A later pattern could begin left of a slot and end right of it (or of a slot further on),
     // with the values between making up its middle.
+    const std::size_t lastStep = m_patterns.size() - 1;
     bool opened = false;
-    for (const Slot& slot : placed) {
-        opened = opened || slot.opens;
-        if (opened && slot.closes) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Slot& slot = placed[i];
+        if (std::size_t(slot.step) == lastStep)
+            continue;
+        const qsizetype end = slot.at + slot.size;
+        opened = opened || endsWithPatternStart(text.mid(leftEnd[i], slot.at - leftEnd[i]));
+        if (opened && startsWithPatternEnd(text.mid(end, rightStart[i] - end))) {
             m_fast = false;
             return;
         }
     }
-    std::sort(placed.begin(), placed.end(),
-              [](const Slot& a, const Slot& b) { return a.at < b.at; });
+
     qsizetype from = 0;
     for (const Slot& slot : placed) {
         if (slot.at > from)
-            m_pieces.push_back(Piece{m_template.mid(from, slot.at - from), -1});
-        m_pieces.push_back(Piece{m_template.mid(slot.at, slot.size), slot.step});
+            m_pieces.push_back(Piece{from, slot.at - from, -1});
+        m_pieces.push_back(Piece{slot.at, slot.size, slot.step});
         from = slot.at + slot.size;
     }
     if (from < n)
-        m_pieces.push_back(Piece{m_template.mid(from), -1});
+        m_pieces.push_back(Piece{from, n - from, -1});
 }
 
 bool RecordExpander::holdsMarkCharacter(QStringView text) const {
@@ -207,10 +225,25 @@ bool RecordExpander::holdsMarkCharacter(QStringView text) const {
     return false;
 }
 
+void RecordExpander::sortPatterns() const {
+    if (!m_sortedPatterns.empty() || m_patternSet.empty())
+        return;
+    for (QStringView pattern : m_patternSet) {
+        m_sortedPatterns.push_back(pattern);
+        m_sortedReversed.emplace_back();
+        reversedInto(pattern, m_sortedReversed.back());
+    }
+    std::sort(m_sortedPatterns.begin(), m_sortedPatterns.end(), textLess);
+    std::sort(m_sortedReversed.begin(), m_sortedReversed.end(), textLess);
+}
+
 bool RecordExpander::endsWithPatternStart(QStringView upperText) const {
     const qsizetype n = upperText.size();
     for (qsizetype p = std::max<qsizetype>(0, n - m_patternLengths.back() + 1); p < n; ++p) {
-        if (upperText[p] == m_psUpper.front() && anyStartsWith(m_sortedPatterns, upperText.mid(p)))
+        if (upperText[p] != m_psUpper.front())
+            continue;
+        sortPatterns();
+        if (anyStartsWith(m_sortedPatterns, upperText.mid(p)))
             return true;
     }
     return false;
@@ -219,8 +252,11 @@ bool RecordExpander::endsWithPatternStart(QStringView upperText) const {
 bool RecordExpander::startsWithPatternEnd(QStringView upperText) const {
     const qsizetype last = std::min(upperText.size(), m_patternLengths.back() - 1);
     for (qsizetype q = 1; q <= last; ++q) {
-        if (upperText[q - 1] == m_psUpper.back() &&
-            anyStartsWith(m_sortedReversed, reversed(upperText.left(q))))
+        if (upperText[q - 1] != m_psUpper.back())
+            continue;
+        sortPatterns();
+        reversedInto(upperText.left(q), m_reversedText);
+        if (anyStartsWith(m_sortedReversed, m_reversedText))
             return true;
     }
     return false;
@@ -233,7 +269,7 @@ bool RecordExpander::holdsPattern(QStringView upperText) const {
         for (qsizetype len : m_patternLengths) {
             if (len > rest.size())
                 break;
-            if (m_patternSet.contains(rest.left(len)))
+            if (m_patternSet.count(rest.left(len)) > 0)
                 return true;
         }
     }
@@ -258,7 +294,7 @@ void RecordExpander::fill(std::size_t filledSteps, qsizetype limit, qint64 lineN
     const auto pieceText = [&](const Piece& piece) {
         return piece.slot >= 0 && std::size_t(piece.slot) < filledSteps
                    ? m_valueViews[std::size_t(piece.slot)]
-                   : QStringView(piece.text);
+                   : QStringView(m_template).mid(piece.at, piece.size);
     };
     qsizetype size = 0;
     for (const Piece& piece : m_pieces)

@@ -3,6 +3,7 @@
 
 #include "core/utf16_scan.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -140,17 +141,27 @@ ReplaceOutcome replaceAllUpper(QString& text, const UpperFinder& finder, QString
         return text.size() > maxSize ? ReplaceOutcome::TooLarge : ReplaceOutcome::Replaced;
     }
     QString result;
-    result.reserve(std::min(maxSize, text.size() + r + 16));
+    // Grown by hand, so that the text never takes more room than the limit allows.
+    const auto makeRoom = [&](qsizetype more) {
+        const qsizetype need = result.size() + more;
+        if (need > maxSize)
+            return false;
+        if (need > result.capacity())
+            result.reserve(std::min(maxSize, std::max(need, 2 * result.capacity())));
+        return true;
+    };
+    if (!makeRoom(text.size() + r - m))
+        return ReplaceOutcome::TooLarge;
     qsizetype from = 0;
     while (hit >= 0) {
-        if (result.size() + (hit - from) + r > maxSize)
+        if (!makeRoom(hit - from + r))
             return ReplaceOutcome::TooLarge;
         result.append(QStringView(text).mid(from, hit - from));
         result.append(replacement);
         from = hit + m;
         hit = finder.find(text, from);
     }
-    if (result.size() + (text.size() - from) > maxSize)
+    if (!makeRoom(text.size() - from))
         return ReplaceOutcome::TooLarge;
     result.append(QStringView(text).mid(from));
     text = std::move(result);

@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <vector>
 
 /*
@@ -17,6 +18,16 @@ inline char16_t upperChar(char16_t c) {
         return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
     return QChar::toUpper(c);
 }
+
+/** A hash of UTF-16 text for unordered containers keyed by views. */
+struct TextHash {
+    std::size_t operator()(QStringView text) const noexcept {
+        std::uint64_t h = 1469598103934665603u; // FNV-1a
+        for (QChar c : text)
+            h = (h ^ c.unicode()) * 1099511628211u;
+        return std::size_t(h ^ (h >> 29));
+    }
+};
 
 /** `text` with each character upper-cased, into `out`. */
 void upperInto(QStringView text, QString& out);

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// A record whose code would grow without measure is refused with a message that says where and
+// why; records of any real size, however large their values, are not.
+
+#include "codegen/expansion.h"
+
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LimitCase {
+    const char* what;
+    QString templateText;
+    QStringList fields;         // the header; the template fields are given below
+    QStringList templateFields; // in the order the template names them, repeats included
+    QString line;
+    ReplaceRow row2;
+    qsizetype codeLimit;
+    // Expected: refused with this cause (and row), or the block's size when it is not refused.
+    bool refused;
+    RecordTooLargeError::Cause cause = RecordTooLargeError::Cause::Values;
+    int row = 0;
+    qsizetype blockSize = 0;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+QString repeated(const QString& text, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+class ExpansionLimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(ExpansionLimitTest, RefusesOnlyRecordsPastTheLimit) {
+    const LimitCase& c = GetParam();
+    ExpansionOptions options;
+    options.codeLimit = c.codeLimit;
+    options.rows[1] = c.row2;
+    RecordExpander expander(u';', QStringLiteral("@@"), c.templateText, c.fields, c.templateFields,
+                            options);
+    QString output = QStringLiteral("before\r\n");
+    try {
+        expander.ExpandRecord(c.line, output, 12);
+        ASSERT_FALSE(c.refused) << "not refused; code of " << output.size() << " characters";
+        EXPECT_EQ(output.size(), 8 + c.blockSize + 2);
+    } catch (const RecordTooLargeError& error) {
+        ASSERT_TRUE(c.refused) << error.what();
+        EXPECT_EQ(error.cause, c.cause);
+        EXPECT_EQ(error.row, c.row);
+        EXPECT_EQ(error.line, 12);
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Line 12: "))) << error.what();
+        // Nothing of the refused record reaches the output.
+        EXPECT_EQ(output, QStringLiteral("before\r\n"));
+    }
+}
+
+const QString ThreeUses = QStringLiteral("@@N@@ @@N@@ @@N@@");
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ExpansionLimitTest,
+    testing::Values(
+        // The value holds the placeholder that the template uses three times: each use doubles
+        // the block (2 KB of data would need gigabytes).
+        LimitCase{"value holding a placeholder used again",
+                  ThreeUses,
+                  {"N"},
+                  {"N", "N", "N"},
+                  repeated(QStringLiteral("@@N@@"), 400),
+                  {},
+                  1 << 20,
+                  true},
+        LimitCase{"a later field's placeholder in a value",
+                  QStringLiteral("@@A@@ @@B@@ @@B@@"),
+                  {"A", "B"},
+                  {"A", "B", "B"},
+                  repeated(QStringLiteral("@@B@@"), 300) + QStringLiteral(";") +
+                      repeated(QStringLiteral("@@B@@"), 300),
+                  {},
+                  1 << 20,
+                  true},
+        // A long value used very often, without any placeholder in it.
+        LimitCase{"many uses of a long value",
+                  repeated(QStringLiteral("@@N@@"), 2000),
+                  {"N"},
+                  {"N"},
+                  QString(1000, u'v'),
+                  {},
+                  1 << 20,
+                  true},
+        LimitCase{"find-and-replace that multiplies",
+                  QStringLiteral("@@N@@"),
+                  {"N"},
+                  {"N"},
+                  QString(5000, u'a'),
+                  ReplaceRow{true, QStringLiteral("a"), QString(500, u'b')},
+                  1 << 20,
+                  true,
+                  RecordTooLargeError::Cause::Row,
+                  2},
+        // Large records are not refused: the limit grows with the record and the template.
+        LimitCase{"large value used twice",
+                  QStringLiteral("@@N@@ @@N@@"),
+                  {"N"},
+                  {"N"},
+                  QString(100000, u'v'),
+                  {},
+                  1000,
+                  false,
+                  {},
+                  0,
+                  200001},
+        LimitCase{"values holding placeholders, within the limit",
+                  ThreeUses,
+                  {"N"},
+                  {"N", "N", "N"},
+                  QStringLiteral("@@N@@@@N@@"), // twelve copies after three steps
+                  {},
+                  1000,
+                  false,
+                  {},
+                  0,
+                  12 * 10 + 2}));
+
+TEST(ExpansionLimitTest, MessageNamesLineAndCause) {
+    const RecordTooLargeError values(RecordTooLargeError::Cause::Values, 0, qsizetype(1) << 27);
+    EXPECT_EQ(values.message(),
+              QStringLiteral("The code of a record grows past 256 MiB; the values put in for the "
+                             "placeholders make it grow (a value may hold a placeholder that the "
+                             "template uses more than once)."));
+    const RecordTooLargeError row =
+        RecordTooLargeError(RecordTooLargeError::Cause::Row, 3, qsizetype(1) << 27).atLine(1234567);
+    EXPECT_EQ(row.message(), QStringLiteral("Line 1234567: the code of this record grows past "
+                                            "256 MiB; find-and-replace row 3 makes it grow."));
+    EXPECT_EQ(row.line, 1234567);
+}
+
+} // namespace
