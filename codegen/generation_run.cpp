@@ -91,13 +91,13 @@ public:
                     return false;
                 const bool oneLine = !reader->spansLines();
                 expander.ExpandValues(reader->fields(), oneLine ? reader->line() : QStringView(),
-                                      block);
+                                      block, reader->startLine());
                 record.text = oneLine ? reader->line().toString() : QStringLiteral("\n");
                 return true;
             }
             if (!m_source.next(record))
                 return false;
-            expander.ExpandRecord(record.text, block);
+            expander.ExpandRecord(record.text, block, record.line);
             return true;
         };
         try {
