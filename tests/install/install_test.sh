@@ -74,11 +74,14 @@ run_window() {
   QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
     XDG_RUNTIME_DIR=$work/run "$program" "$@" 2>"$work/window.err" &
   pid=$!
-  for _ in $(seq 1 300); do
+  # A loaded machine (or a sanitizer build) can take a while to get there.
+  local ready=0
+  for _ in $(seq 1 1200); do
     mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    (((0x${mask:-0} & 0x4000) != 0)) && break
+    (((0x${mask:-0} & 0x4000) != 0)) && ready=1 && break
     sleep 0.1
   done
+  [ $ready = 1 ] || { kill -KILL "$pid"; fail "window never got ready: $(cat "$work/window.err")"; }
   kill -TERM "$pid"
   wait "$pid" || fail "window ended with $?: $(cat "$work/window.err")"
 }
