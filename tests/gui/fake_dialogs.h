@@ -57,7 +57,10 @@ struct MainWindowFixture {
 
     MainWindowFixture() { open(); }
     QString programFile() const { return dir.path(QStringLiteral("Quelbrix")); }
-    Environment environment() { return Environment{programFile(), &dialogs, &links}; }
+    // A configuration folder of its own, so no test ever reads the user's settings.
+    Environment environment() {
+        return Environment{programFile(), &dialogs, &links, dir.path(QStringLiteral("config"))};
+    }
     void open() { form = std::make_unique<TForm1>(environment()); }
     void close() { form.reset(); }
 };
