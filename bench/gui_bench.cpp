@@ -2,7 +2,7 @@
 // "Generate code!" clicked in the real window (offscreen) over 100,000 records in the memo,
 // against the bare cost of putting the same output into the output editor.
 #include "app/quelbrix_mw.h"
-#include "widgets/dialogs.h"
+#include "silent_dialogs.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -11,18 +11,6 @@
 #include <memory>
 
 namespace {
-
-class SilentDialogs : public Dialogs {
-public:
-    void message(const QString&, const QString& text) override {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    void errorBox(const QString&, const QString& text) override {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    std::optional<QString> openFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const QString&) override { return std::nullopt; }
-};
 
 constexpr int Records = 100000;
 

@@ -7,7 +7,7 @@
 // The 1 GB file is generated in a temporary folder (about 1.1 GB of free space).
 #include "app/quelbrix_mw.h"
 #include "bench_data.h"
-#include "widgets/dialogs.h"
+#include "silent_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,18 +20,6 @@
 #include <memory>
 
 namespace {
-
-class SilentDialogs : public Dialogs {
-public:
-    void message(const QString&, const QString& text) override {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    void errorBox(const QString&, const QString& text) override {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    std::optional<QString> openFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const QString&) override { return std::nullopt; }
-};
 
 constexpr qint64 BigBytes = qint64(1) << 30;
 constexpr int MemoRecords = 100000;

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "widgets/dialogs.h"
+
+#include <QString>
+#include <cstdio>
+#include <optional>
+
+/** Dialogs for the window benchmarks: messages go to standard error, no file is ever chosen. */
+class SilentDialogs : public Dialogs {
+public:
+    void message(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void errorBox(const QString&, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::optional<QString> openFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString&) override { return std::nullopt; }
+};
