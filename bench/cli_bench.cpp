@@ -72,6 +72,93 @@ Files& TheFiles() {
     return *files;
 }
 
+/**
+ * The shared job's two variants: an e-mail column (every record holds an @, the first character
+ * of the prefix/suffix), and letters beyond ASCII with a single quote in every value.
+ */
+struct Variant {
+    const char* name;
+    const char* header;
+    const char* templateText;
+    const char* awkLine; // the statement gawk prints, from $1 to $5
+    std::vector<const char*> names, cities;
+    std::string csv, tpl, awk;
+};
+
+std::vector<Variant>& Variants() {
+    static std::vector<Variant> variants = [] {
+        std::vector<Variant> v;
+        v.push_back(
+            {"e-mail column",
+             "ID;NAME;EMAIL;CITY;PRICE\r\n",
+             "INSERT INTO T (ID, NAME, EMAIL, CITY, PRICE) VALUES ('@@ID@@', '@@NAME@@', "
+             "'@@EMAIL@@', '@@CITY@@', '@@PRICE@@');",
+             "\"INSERT INTO T (ID, NAME, EMAIL, CITY, PRICE) VALUES ('\" $1 \"', '\" $2 \"', '\" "
+             "$3 \"', '\" $4 \"', '\" $5 \"');\"",
+             {"o'brien", "smith", "mueller", "d'arcy", "null", "renee"},
+             {"Paris", "NULL", "L'Aquila", "Oslo", "Zurich"},
+             {},
+             {},
+             {}});
+        v.push_back(
+            {"letters beyond ASCII",
+             "ID;NAME;CITY;PRICE;NOTE\r\n",
+             bench::InsertTemplate,
+             "\"INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('\" $1 \"', '\" $2 \"', '\" $3 "
+             "\"', '\" $4 \"', '\" $5 \"');\"",
+             {"Zoë O'Neil", "Jürgen D'Souza", "Åsa L'Écuyer", "Renée O'Hara", "Øyvind D'Ávila"},
+             {"Kraków's Old Town", "São Paulo's", "Malmö'", "L'Île-Rousse", "Zürich's"},
+             {},
+             {},
+             {}});
+        return v;
+    }();
+    return variants;
+}
+
+QByteArray VariantRecords(const Variant& v, qint64 first, qint64 count) {
+    QByteArray bytes;
+    for (qint64 i = first; i < first + count; ++i) {
+        const QByteArray name = v.names[std::size_t(i * 7) % v.names.size()];
+        const QByteArray city = v.cities[std::size_t(i * 13) % v.cities.size()];
+        bytes += QByteArray::number(i) + ';' + name + ';';
+        if (v.header[8] == 'E') // the e-mail column
+            bytes += QByteArray(name).replace(' ', '.') + QByteArray::number(i % 100) +
+                     "@example.com;" + city + ';' + QByteArray::number(i % 1000) + "\r\n";
+        else
+            bytes += city + ';' + QByteArray::number(i % 1000) + ".5;" + name + "'s note\r\n";
+    }
+    return bytes;
+}
+
+void WriteVariants() {
+    Files& f = TheFiles();
+    int n = 0;
+    for (Variant& v : Variants()) {
+        ++n;
+        v.csv = f.path(("variant" + std::to_string(n) + ".csv").c_str());
+        v.tpl = f.path(("variant" + std::to_string(n) + ".tpl").c_str());
+        v.awk = f.path(("variant" + std::to_string(n) + ".awk").c_str());
+        QFile csv(QString::fromStdString(v.csv));
+        if (!csv.open(QIODevice::WriteOnly) || csv.write(v.header) < 0)
+            Fail("cannot write " + v.csv);
+        for (qint64 next = 1; next <= Records; next += 10'000)
+            csv.write(VariantRecords(v, next, 10'000));
+        bench::WriteFile(QString::fromStdString(v.tpl), v.templateText);
+        const std::string awk =
+            std::string("BEGIN { FS = \";\"; RS = \"\\r\\n\"; ORS = \"\\r\\n\" }\n"
+                        "NR == 1 {\n    print \"/* Template used:\"\n    print \"") +
+            v.templateText +
+            "\"\n    print \"*/\"\n    print \"\"\n    next\n}\n{\n"
+            "    for (i = 1; i <= 5; ++i) gsub(/'/, \"''\", $i)\n"
+            "    line = " +
+            v.awkLine +
+            "\n"
+            "    gsub(/'[Nn][Uu][Ll][Ll]'/, \"NULL\", line)\n    print line\n}\n";
+        bench::WriteFile(QString::fromStdString(v.awk), QByteArray::fromStdString(awk));
+    }
+}
+
 /** The gigabyte file, written only when its benchmark runs. */
 const std::string& BigFile() {
     static const std::string path = [] {
@@ -161,17 +248,21 @@ ChildRun Spawn(const std::vector<std::string>& argv, const std::string& out) {
 }
 
 ChildRun RunGen(const std::string& csv, const std::string& out = "/dev/null",
-                bool standardCsv = false) {
+                const std::string& tpl = TheFiles().tpl, bool standardCsv = false) {
     const Files& f = TheFiles();
-    return Spawn({QUELBRIX_GEN, "--options", f.ini, "--template", f.tpl, "--separator", ";",
+    return Spawn({QUELBRIX_GEN, "--options", f.ini, "--template", tpl, "--separator", ";",
                   standardCsv ? "--rfc4180" : "--no-rfc4180", csv},
                  out);
 }
 
-ChildRun RunGawk(const std::string& out = "/dev/null") {
-    const Files& f = TheFiles();
+ChildRun RunGawk(const std::string& out = "/dev/null", const std::string& awk = TheFiles().awk,
+                 const std::string& csv = TheFiles().csv) {
     // The C locale keeps gawk on bytes; the only letters that matter are ASCII.
-    return Spawn({"env", "LC_ALL=C", "gawk", "-f", f.awk, f.csv}, out);
+    return Spawn({"env", "LC_ALL=C", "gawk", "-f", awk, csv}, out);
+}
+
+ChildRun RunCat(const std::string& csv) {
+    return Spawn({"cat", csv}, "/dev/null");
 }
 
 /** Compares two files in pieces; Fail()s with the place and the text around it if they differ. */
@@ -201,21 +292,56 @@ void CompareFiles(const std::string& a, const std::string& b) {
     }
 }
 
-void VerifySameOutput() {
+void VerifySameOutput(const std::string& csv, const std::string& tpl, const std::string& awk) {
     const Files& f = TheFiles();
     const std::string genOut = f.path("gen.sql");
     const std::string gawkOut = f.path("gawk.sql");
-    RunGen(f.csv, genOut);
-    RunGawk(gawkOut);
+    RunGen(csv, genOut, tpl);
+    RunGawk(gawkOut, awk, csv);
     CompareFiles(genOut, gawkOut);
     // Standard reading gives the same code, with the fields quoted or not.
     const std::string standardOut = f.path("standard.sql");
-    RunGen(f.csv, standardOut, true);
+    RunGen(csv, standardOut, tpl, true);
     CompareFiles(standardOut, gawkOut);
-    RunGen(f.quoted, standardOut, true);
-    CompareFiles(standardOut, gawkOut);
+    if (csv == f.csv) {
+        RunGen(f.quoted, standardOut, tpl, true);
+        CompareFiles(standardOut, gawkOut);
+    }
     for (const std::string& out : {genOut, gawkOut, standardOut})
         QFile::remove(QString::fromStdString(out));
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/**
+ * The ratios that matter, from runs that alternate (quelbrix-gen, gawk, cat of the input), so
+ * that each sees the same moments of a shared machine: medians of `rounds` runs each.
+ */
+void AlternatingRatios(int rounds) {
+    const Files& f = TheFiles();
+    struct Job {
+        std::string name, csv, tpl, awk;
+    };
+    std::vector<Job> jobs = {{"shared job", f.csv, f.tpl, f.awk}};
+    for (const Variant& v : Variants())
+        jobs.push_back({v.name, v.csv, v.tpl, v.awk});
+    std::printf("\nmedians of %d alternating runs, %d records:\n", rounds, Records);
+    for (const Job& job : jobs) {
+        VerifySameOutput(job.csv, job.tpl, job.awk);
+        std::vector<double> gen, gawk, cat;
+        for (int i = 0; i < rounds; ++i) {
+            gen.push_back(RunGen(job.csv, "/dev/null", job.tpl).seconds);
+            gawk.push_back(RunGawk("/dev/null", job.awk, job.csv).seconds);
+            cat.push_back(RunCat(job.csv).seconds);
+        }
+        std::printf("  %-22s quelbrix-gen %6.0f ms, gawk %6.0f ms, cat %5.0f ms: gawk/quelbrix-gen "
+                    "= %.2f, quelbrix-gen/cat = %.1f\n",
+                    job.name.c_str(), Median(gen) * 1e3, Median(gawk) * 1e3, Median(cat) * 1e3,
+                    Median(gawk) / Median(gen), Median(gen) / Median(cat));
+    }
 }
 
 void Report(benchmark::State& state, const ChildRun& run) {
@@ -239,7 +365,7 @@ BENCHMARK(BM_QuelbrixGen)
 void BM_QuelbrixGenRfc4180(benchmark::State& state) {
     const std::string csv = TheFiles().csv;
     for (auto _ : state)
-        Report(state, RunGen(csv, "/dev/null", true));
+        Report(state, RunGen(csv, "/dev/null", TheFiles().tpl, true));
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_QuelbrixGenRfc4180)
@@ -251,7 +377,7 @@ BENCHMARK(BM_QuelbrixGenRfc4180)
 void BM_QuelbrixGenRfc4180AllQuoted(benchmark::State& state) {
     const std::string csv = TheFiles().quoted;
     for (auto _ : state)
-        Report(state, RunGen(csv, "/dev/null", true));
+        Report(state, RunGen(csv, "/dev/null", TheFiles().tpl, true));
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_QuelbrixGenRfc4180AllQuoted)
@@ -291,7 +417,7 @@ BENCHMARK(BM_PeakMemory1GB)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 void BM_PeakMemory1GBRfc4180(benchmark::State& state) {
     const std::string csv = BigFile();
     for (auto _ : state)
-        Report(state, RunGen(csv, "/dev/null", true));
+        Report(state, RunGen(csv, "/dev/null", TheFiles().tpl, true));
     state.SetBytesProcessed(state.iterations() * BigBytes);
 }
 BENCHMARK(BM_PeakMemory1GBRfc4180)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -299,7 +425,7 @@ BENCHMARK(BM_PeakMemory1GBRfc4180)->Unit(benchmark::kMillisecond)->UseManualTime
 void BM_PeakMemoryBigField(benchmark::State& state) {
     const std::string csv = BigFieldFile();
     for (auto _ : state)
-        Report(state, RunGen(csv, "/dev/null", true));
+        Report(state, RunGen(csv, "/dev/null", TheFiles().tpl, true));
 }
 BENCHMARK(BM_PeakMemoryBigField)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -330,7 +456,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    VerifySameOutput();
+    const Files& f = TheFiles();
+    VerifySameOutput(f.csv, f.tpl, f.awk);
+    WriteVariants();
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& b = reporter.best;
@@ -367,6 +495,7 @@ int main(int argc, char** argv) {
                     "1 GB in %.1f s\n",
                     tiny.peakMb, big.peakMb, big.peakMb / tiny.peakMb, big.seconds);
     }
+    AlternatingRatios(5);
     benchmark::Shutdown();
     return 0;
 }
