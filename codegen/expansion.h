@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/upper_search.h"
+#include "codegen/value_escape.h"
 #include "core/app_error.h"
 
 #include <QChar>
@@ -26,6 +27,10 @@ struct ExpansionOptions {
         ReplaceRow{true, QStringLiteral("'NULL'"), QStringLiteral("NULL")}, ReplaceRow{},
         ReplaceRow{}};
     bool emptyLineAfter = false;
+    /** Applied to each value after the quote doubling, before it is put in place. */
+    ValueEscape escape = ValueEscape::None;
+    /** An empty value is put in as NullValueText. */
+    bool emptyAsNull = false;
     /**
      * A record's code may grow to this many characters, or to four times its template and line
      * when that is more; past it the record is refused (RecordTooLargeError). Far beyond any real
@@ -119,6 +124,8 @@ private:
         int number; // 1 to 3
     };
     void compile();
+    /** The value as it is put in place: quotes doubled, escaped, NULL for empty (as set). */
+    QStringView prepareValue(QStringView value, QString& buffer) const;
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
@@ -145,6 +152,7 @@ private:
     std::vector<Row> m_rows;             // the enabled rows
     std::vector<Piece> m_pieces;         // the template with its slots, when m_fast
     bool m_fast = false;
+    bool m_valuesRewritten = false; // escaping or NULL may put in characters the line lacks
 
     // What a value must hold to take part in a placeholder.
     QString m_psUpper;                  // the prefix/suffix upper-cased

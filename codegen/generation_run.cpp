@@ -253,6 +253,7 @@ void Utf8CodeSink::begin(const GenerationSettings& settings, qint64) {
     // CR LF, a record's code can only get one from a value, so only pieces with a record that
     // holds one need a look; the records are much shorter than their code.
     m_checkEveryPiece = settingsMayBreakLines(settings);
+    m_lineEnds = settings.lineEnds;
     m_watchRecords = !m_checkEveryPiece;
     m_breakInPiece = false;
 }
@@ -266,6 +267,11 @@ void Utf8CodeSink::handOver(bool last) {
     QString saved;
     if ((m_checkEveryPiece || m_breakInPiece) && !hasOnlyCrLfBreaks(piece)) {
         saved = textAsEditorSaves(piece);
+        piece = saved;
+    }
+    if (m_lineEnds != LineEnds::CrLf) {
+        // A piece ends after a line break, so no CR LF is split between two of them.
+        saved = withLineEnds(piece, m_lineEnds);
         piece = saved;
     }
     m_bytes.resize(m_encoder.requiredSpace(piece.size()));

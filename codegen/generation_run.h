@@ -4,6 +4,7 @@
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
 #include "codegen/record_groups.h"
+#include "core/editor_lines.h"
 #include "core/file_output.h"
 
 #include <QByteArray>
@@ -34,9 +35,9 @@ class TextFileReader;
  *   atomic flag lets another thread cancel.
  * - Grouping of records: the record loop hands each block to a RecordGrouper, which holds back
  *   the one block whose text (between, or after the last of its group) is not yet known.
- * - Escaping per value: more fields in ExpansionOptions, which reach RecordExpander unchanged.
- * - The line end of saved code: Utf8CodeSink encodes each piece in one place (handOver), where a
- *   LF-only choice would rewrite the CR LF line breaks.
+ * - Escaping per value: fields of ExpansionOptions, which reach RecordExpander unchanged.
+ * - The line end of saved code: Utf8CodeSink encodes each piece in one place (handOver), where
+ *   withLineEnds gives the chosen line ends.
  */
 
 /** Everything a run reads besides its records. */
@@ -58,6 +59,8 @@ struct GenerationSettings {
     qint64 maxRecordChars = 0;
     /** Text between records and around groups of them; at its defaults the output is plain. */
     RecordGroupSettings groups;
+    /** The line ends of code written to bytes (Utf8CodeSink); the editor's text is the same. */
+    LineEnds lineEnds = LineEnds::CrLf;
 };
 
 /** The texts of the run's messages; the window passes its message labels' captions. */
@@ -193,8 +196,8 @@ private:
 /**
  * The code in UTF-8, written in pieces of about a megabyte that end after a line break, exactly
  * as "Save code..." writes the output editor: line breaks the editor would make of a lone CR or
- * LF come out as CR LF (textAsEditorSaves). A run that completes ends with output.finish(); one
- * that fails or stops writes what it had but does not finish.
+ * LF come out as CR LF (textAsEditorSaves), then as the settings' line ends. A run that completes
+ * ends with output.finish(); one that fails or stops writes what it had but does not finish.
  */
 class Utf8CodeSink : public CodeSink {
 public:
@@ -208,6 +211,7 @@ protected:
 private:
     ByteOutput& m_output;
     bool m_checkEveryPiece = false;
+    LineEnds m_lineEnds = LineEnds::CrLf;
     qsizetype m_seed = 0;
     // Pieces end after a line break, so no character is ever split between two of them.
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};

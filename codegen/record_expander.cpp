@@ -87,6 +87,7 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         if (row.enabled && !row.find.isEmpty())
             m_rows.push_back({UpperFinder(upperCopy(row.find)), row.replace, int(r + 1)});
     }
+    m_valuesRewritten = m_options.escape != ValueEscape::None || m_options.emptyAsNull;
     compile();
 }
 
@@ -317,6 +318,22 @@ void RecordExpander::tooLarge(RecordTooLargeError::Cause cause, int row, qsizety
     throw RecordTooLargeError(cause, row, limit, lineNumber);
 }
 
+QStringView RecordExpander::prepareValue(QStringView value, QString& buffer) const {
+    if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
+        doubleQuotesInto(value, buffer);
+        value = buffer;
+    }
+    if (m_options.escape != ValueEscape::None && NeedsEscape(value, m_options.escape)) {
+        // The doubled quotes may live in `buffer` itself.
+        QString escaped = EscapeValue(value, m_options.escape);
+        buffer = std::move(escaped);
+        value = buffer;
+    }
+    if (m_options.emptyAsNull && value.isEmpty())
+        return NullValueText;
+    return value;
+}
+
 void RecordExpander::ExpandRecord(const QString& line, QString& output, qint64 lineNumber) {
     m_lastLine = line;
     SplitCsvLineViews(line, m_split, m_sep);
@@ -338,11 +355,7 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         QStringView value = index >= 0 && std::size_t(index) < split.size()
                                 ? split[std::size_t(index)]
                                 : QStringView();
-        if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
-            doubleQuotesInto(value, m_values[i]);
-            value = m_values[i];
-        }
-        m_valueViews[i] = value;
+        m_valueViews[i] = prepareValue(value, m_values[i]);
     }
     qsizetype recordSize = text.size();
     if (text.isNull()) {
@@ -358,7 +371,8 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         literalFrom = count;
         // The values are pieces of the line (doubled quotes aside): one look at it mostly does.
         // A record over several lines has no one text: then each value is looked at.
-        if (text.isNull() || holdsMarkCharacter(text)) {
+        // Escaping and NULL put in characters the line need not hold.
+        if (text.isNull() || m_valuesRewritten || holdsMarkCharacter(text)) {
             for (std::size_t i = 0; i < count; ++i) {
                 if (valueMayFormPlaceholder(m_valueViews[i])) {
                     literalFrom = i + 1;

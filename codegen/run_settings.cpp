@@ -17,10 +17,16 @@ RunSettings ReadRunSettings(const OptionsFile& options) {
     s.prefixSuffix = edit("EditPrefixSuffix", s.prefixSuffix);
     s.templateComment = checked("CheckBoxTemplateComment", s.templateComment);
     s.standardCsv = checked("CheckBoxStandardCsv", s.standardCsv);
+    const auto comboIndex = [&options](const char* name) {
+        return options.comboBox(QLatin1String(name)).value_or(0);
+    };
+    s.lineEnds = LineEndsAt(comboIndex("ComboBoxLineEnds")).value_or(s.lineEnds);
 
     ExpansionOptions& e = s.expansion;
     e.doubleQuotes = checked("CheckBoxQuotes", e.doubleQuotes);
     e.emptyLineAfter = checked("CheckBoxCRLF", e.emptyLineAfter);
+    e.escape = ValueEscapeAt(comboIndex("ComboBoxEscape")).value_or(e.escape);
+    e.emptyAsNull = checked("CheckBoxEmptyNull", e.emptyAsNull);
     static const char* const names[3][3] = {{"CheckBoxReplace1", "EditFind1", "EditReplace1"},
                                             {"CheckBoxReplace2", "EditFind2", "EditReplace2"},
                                             {"CheckBoxReplace3", "EditFind3", "EditReplace3"}};

@@ -3,6 +3,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/record_groups.h"
+#include "core/editor_lines.h"
 #include "csv/separators.h"
 
 #include <QChar>
@@ -18,11 +19,13 @@ struct RunSettings {
     bool templateComment = true;
     bool standardCsv = false;
     RecordGroupSettings groups;
+    LineEnds lineEnds = LineEnds::CrLf;
 };
 
 /**
  * The run settings as the window reads them back from its options file: an entry that is
  * missing, empty or (for a number) not a number keeps the window's default. The separator box
- * holds TAB, ";" and ","; any other index selects nothing, which means TAB.
+ * holds TAB, ";" and ","; any other index selects nothing, which means TAB. The escape and
+ * line-end boxes likewise fall back to their first item.
  */
 RunSettings ReadRunSettings(const OptionsFile& options);

@@ -59,3 +59,26 @@ QString textAsEditorSaves(QStringView output) {
     handedOver.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return splitEditorLines(handedOver).join(QLatin1String("\r\n"));
 }
+
+std::optional<LineEnds> LineEndsNamed(QStringView name) {
+    if (name == QLatin1String("crlf"))
+        return LineEnds::CrLf;
+    if (name == QLatin1String("lf"))
+        return LineEnds::Lf;
+    return std::nullopt;
+}
+
+std::optional<LineEnds> LineEndsAt(int index) {
+    if (index == 0)
+        return LineEnds::CrLf;
+    if (index == 1)
+        return LineEnds::Lf;
+    return std::nullopt;
+}
+
+QString withLineEnds(QStringView savedText, LineEnds ends) {
+    QString text = savedText.toString();
+    if (ends == LineEnds::Lf)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 /*
  * The window holds the template and the generated code in plain-text editors, which keep text
@@ -28,3 +29,17 @@ bool hasOnlyCrLfBreaks(QStringView text);
  * every CR LF turned into LF, and saves the editor's lines joined by CR LF.
  */
 QString textAsEditorSaves(QStringView output);
+
+/** The line ends of saved code: CR LF as the editor saves, or LF alone. */
+enum class LineEnds { CrLf, Lf };
+
+/** The line ends for a command-line name ("crlf", "lf"); nothing for another name. */
+std::optional<LineEnds> LineEndsNamed(QStringView name);
+/** The line ends for the window's item index (0 CR LF, 1 LF); nothing outside the list. */
+std::optional<LineEnds> LineEndsAt(int index);
+
+/**
+ * Saved code (every line break CR LF, as textAsEditorSaves gives it) with `ends`: unchanged for
+ * CrLf, each CR LF as LF for Lf. Every way of writing code goes through this one rule.
+ */
+QString withLineEnds(QStringView savedText, LineEnds ends);

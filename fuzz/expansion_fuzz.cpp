@@ -2,7 +2,8 @@
 // Template analysis and record expansion against the literal model.
 //
 // Input, one item per line (LF): the options ("t", ";" or "," for the separator, then "q" to
-// double quotes, "e" for an empty line after each record), the prefix/suffix, the header, the
+// double quotes, "e" for an empty line after each record, "n" for empty values as NULL, "h", "j"
+// or "c" to escape values for HTML, JSON or C), the prefix/suffix, the header, the
 // template (a vertical tab stands for a line break), three find-and-replace rows ("find<TAB>
 // replace"; an empty line is an unused row), then the records.
 #include "codegen/expansion.h"
@@ -38,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job.sep = separatorOf(options);
     job.options.doubleQuotes = options.contains(QLatin1Char('q'));
     job.options.emptyLineAfter = options.contains(QLatin1Char('e'));
+    job.options.emptyAsNull = options.contains(QLatin1Char('n'));
+    if (options.contains(QLatin1Char('h')))
+        job.options.escape = ValueEscape::Html;
+    else if (options.contains(QLatin1Char('j')))
+        job.options.escape = ValueEscape::Json;
+    else if (options.contains(QLatin1Char('c')))
+        job.options.escape = ValueEscape::C;
     job.prefixSuffix = items[1];
     SplitCsvLine(items[2], job.fieldNames, job.sep);
     job.templateText = items[3];

@@ -2,9 +2,11 @@
 #pragma once
 // A slow, literal model of record expansion: every step done the plain way (one replace-all
 // over the whole block per template field, then the find-and-replace rows). The engine's
-// shortcuts are checked against it by the tests and the fuzzer. None of it calls the engine.
+// shortcuts are checked against it by the tests and the fuzzer. None of it calls the engine;
+// escaping a value is a plain character mapping, checked by its own table, and taken as it is.
 
 #include "codegen/expansion.h"
+#include "codegen/value_escape.h"
 #include "csv/csv_split.h"
 
 #include <QString>
@@ -102,6 +104,9 @@ inline std::optional<QString> ExpandBlockWithin(const Job& job, const QString& l
         QString value = model::FieldValueOf(name, values, job.fieldNames);
         if (job.options.doubleQuotes)
             value = model::ReplaceAll(value, QStringLiteral("'"), QStringLiteral("''"));
+        value = EscapeValue(value, job.options.escape);
+        if (job.options.emptyAsNull && value.isEmpty())
+            value = QStringLiteral("NULL");
         const QString pattern = job.prefixSuffix + name + job.prefixSuffix;
         // The most the replace could give, checked before it runs.
         if (block.size() + block.size() / std::max<qsizetype>(1, pattern.size()) * value.size() >

@@ -57,7 +57,8 @@ std::string Show(const model::Job& job) {
     os << "  sep " << Show(QString(job.sep)) << ", prefix/suffix " << Show(job.prefixSuffix)
        << "\n  template " << Show(job.templateText) << "\n  field names " << Show(job.fieldNames)
        << "\n  template fields " << Show(job.templateFields) << "\n  doubleQuotes "
-       << job.options.doubleQuotes << ", emptyLineAfter " << job.options.emptyLineAfter;
+       << job.options.doubleQuotes << ", emptyLineAfter " << job.options.emptyLineAfter
+       << ", escape " << int(job.options.escape) << ", emptyAsNull " << job.options.emptyAsNull;
     for (int r = 0; r < 3; ++r) {
         const ReplaceRow& row = job.options.rows[r];
         os << "\n  row " << r + 1 << (row.enabled ? " on " : " off ") << Show(row.find) << " -> "
@@ -335,6 +336,9 @@ QString RandomTemplate(Gen& g, const QString& ps, const QStringList& names, Mix 
 void RandomRows(Gen& g, ExpansionOptions& options) {
     options.doubleQuotes = g.Chance(60);
     options.emptyLineAfter = g.Chance(30);
+    // Mostly the defaults; escaping and NULL put in characters that marks and rows may hold.
+    options.escape = g.Chance(70) ? ValueEscape::None : *ValueEscapeAt(1 + g.Below(3));
+    options.emptyAsNull = g.Chance(20);
     for (ReplaceRow& row : options.rows) {
         row.enabled = g.Chance(50);
         // Short finds of the same atoms, so they match across value and template borders.
@@ -489,6 +493,12 @@ TEST(ExpansionReferenceTest, PlaceholdersAcrossValueBordersMatchTheModel) {
     CompareRandomFieldLists(Mix::Borders, {"#!", "!#@", "<%", "$"}, "across borders");
 }
 
+// Marks made of what escaping and NULL put in (\\, u, &, ;, digits, L): an escaped value may
+// form a placeholder that the record's line does not hold.
+TEST(ExpansionReferenceTest, EscapedValuesMatchTheModel) {
+    CompareRandomFieldLists(Mix::Borders, {"u", "&", "\\", ";", "#3", "ll"}, "escape marks");
+}
+
 // Values that hold marks, pieces of them and whole placeholders, in templates the shortcut takes:
 // only a value that really forms a later placeholder may change the block.
 TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
@@ -578,6 +588,8 @@ struct HandCase {
     QString block;
     bool doubleQuotes = true;
     ReplaceRow row2{};
+    ValueEscape escape = ValueEscape::None;
+    bool emptyAsNull = false;
 };
 
 void PrintTo(const HandCase& c, std::ostream* os) {
@@ -592,6 +604,8 @@ TEST_P(ExpansionReferenceHandTest, ModelAndEngineGiveTheBlock) {
                    c.fieldNames, c.templateFields, ExpansionOptions{}};
     job.options.doubleQuotes = c.doubleQuotes;
     job.options.rows[1] = c.row2;
+    job.options.escape = c.escape;
+    job.options.emptyAsNull = c.emptyAsNull;
     const QString want = c.block + QStringLiteral("\r\n");
 
     QString fromModel;
@@ -675,6 +689,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "1;",
                  "1"},
         HandCase{
-            "accented placeholder in other case", "@@", "@@é@@ @@É@@", {"é"}, {"é"}, "v", "v v"}));
+            "accented placeholder in other case", "@@", "@@é@@ @@É@@", {"é"}, {"é"}, "v", "v v"},
+        HandCase{"empty values as NULL, quoted and bare",
+                 "@@",
+                 Insert,
+                 IdName,
+                 IdName,
+                 ";",
+                 "(NULL, NULL)",
+                 true,
+                 {},
+                 ValueEscape::None,
+                 true},
+        HandCase{"a missing value is empty too",
+                 "@@",
+                 Insert,
+                 IdName,
+                 IdName,
+                 "7",
+                 "(7, NULL)",
+                 true,
+                 {},
+                 ValueEscape::None,
+                 true},
+        HandCase{"escaped after the quote doubling",
+                 "@@",
+                 "'@@A@@'",
+                 {"A"},
+                 {"A"},
+                 "it's <b>",
+                 "'it&#39;&#39;s &lt;b&gt;'",
+                 true,
+                 {},
+                 ValueEscape::Html},
+        HandCase{"escaping forms a placeholder the line lacks",
+                 "u",
+                 "uAu|u0001\\u",
+                 {"A", "0001\\"},
+                 {"A", "0001\\"},
+                 QStringLiteral("\x01\x01;z"),
+                 "\\z0001|z",
+                 true,
+                 {},
+                 ValueEscape::C}));
 
 } // namespace

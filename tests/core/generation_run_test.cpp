@@ -235,6 +235,32 @@ TEST(GenerationRunTest, Utf8OutputComesInWholeLinePiecesAsSaveCodeWritesThem) {
     EXPECT_TRUE(out.pieces.join() == expected);
 }
 
+TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
+    // Every line break that would be saved as CR LF (template, comment, lone CR in a value,
+    // empty line after records) comes out as LF; the output editor's text is the same either way.
+    GenerationSettings s = settingsFor("a\r\n@@A@@");
+    s.expansion.emptyLineAfter = true;
+    for (const bool lf : {false, true}) {
+        s.lineEnds = lf ? LineEnds::Lf : LineEnds::CrLf;
+        Pieces out;
+        Utf8CodeSink sink(out);
+        EditorLinesSource source(
+            {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3\r4")});
+        GenerationResult result;
+        runGeneration(s, source, sink, result);
+        QByteArray want =
+            "/* Template used:\r\na\r\n@@A@@\r\n*/\r\n\r\na\r\n1\r\n\r\na\r\n3\r\n4\r\n\r\n";
+        if (lf)
+            want.replace("\r\n", "\n");
+        EXPECT_EQ(out.pieces.join(), want) << lf;
+
+        TextCodeSink text;
+        EditorLinesSource again({QStringLiteral("A"), QStringLiteral("1")});
+        runGeneration(s, again, text, result);
+        EXPECT_TRUE(text.takeNewCode().contains(QStringLiteral("\r\n")));
+    }
+}
+
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
     // A lone LF in the template, a U+2029 brought in by a replacement, a lone CR in a value.
     GenerationSettings s = settingsFor("a\n@@A@@");

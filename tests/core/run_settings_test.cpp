@@ -74,6 +74,16 @@ TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
                          QStringLiteral("INSERT INTO t VALUES"), QStringLiteral("]"),
                          QStringLiteral("1000")};
          }},
+        {"escaping, empty values as NULL and LF line ends",
+         "[OptionsCombobox]\r\nComboBoxEscape=2\r\nComboBoxLineEnds=1\r\n[Options_Checkbox]\r\n"
+         "CheckBoxEmptyNull=1\r\n",
+         [](RunSettings& s) {
+             s.expansion.escape = ValueEscape::Json;
+             s.expansion.emptyAsNull = true;
+             s.lineEnds = LineEnds::Lf;
+         }},
+        {"escape and line-end indexes beyond their boxes mean the first item",
+         "[OptionsCombobox]\r\nComboBoxEscape=4\r\nComboBoxLineEnds=-1\r\n", [](RunSettings&) {}},
         {"other sections do not count", "[Elsewhere]\r\nComboBoxDelimiter=1\r\n",
          [](RunSettings&) {}},
     };
@@ -89,6 +99,9 @@ TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
         EXPECT_EQ(s.templateComment, expected.templateComment);
         EXPECT_EQ(s.expansion.doubleQuotes, expected.expansion.doubleQuotes);
         EXPECT_EQ(s.expansion.emptyLineAfter, expected.expansion.emptyLineAfter);
+        EXPECT_EQ(s.expansion.escape, expected.expansion.escape);
+        EXPECT_EQ(s.expansion.emptyAsNull, expected.expansion.emptyAsNull);
+        EXPECT_EQ(s.lineEnds, expected.lineEnds);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(s.expansion.rows[i].enabled, expected.expansion.rows[i].enabled) << i;
             EXPECT_EQ(s.expansion.rows[i].find, expected.expansion.rows[i].find) << i;
