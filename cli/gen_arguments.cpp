@@ -40,7 +40,9 @@ const QStringList ValueOptions = {QStringLiteral("-o"),
                                   QStringLiteral("--after-last"),
                                   QStringLiteral("--group-header"),
                                   QStringLiteral("--group-footer"),
-                                  QStringLiteral("--group-size")};
+                                  QStringLiteral("--group-size"),
+                                  QStringLiteral("--escape"),
+                                  QStringLiteral("--line-ends")};
 
 /** Each switch with its "--no-" twin, and the setting it sets. */
 struct Switch {
@@ -59,11 +61,15 @@ const Switch Switches[] = {
      "The program's own quoting: one record per line."},
     {"empty-line", &GenArguments::emptyLineAfter, "Add an empty line after each record.",
      "No empty line after the records."},
+    {"empty-null", &GenArguments::emptyAsNull, "Put in NULL for an empty value.",
+     "Put in an empty value as it is."},
 };
 
 const char Description[] =
     "Writes code from CSV records: the template is expanded once per record, each @@FIELD@@\n"
     "(with the placeholder prefix/suffix) replaced by the record's value of FIELD.\n"
+    "\n"
+    "Defaults: the window's saved options and template (see the end); --defaults ignores them.\n"
     "\n"
     "The settings and the template are those of the window, Quelbrix.ini and Quelbrix.tpl:\n"
     "beside this program when either lies there or its folder is writable (and the program is\n"
@@ -71,7 +77,8 @@ const char Description[] =
     "normally ~/.config/Quelbrix). The options below change single settings for one run.\n"
     "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\";\n"
     "the first line holds the field names. The code goes to standard output (or FILE), in\n"
-    "UTF-8 with CR LF line ends, exactly as the window's \"Save code...\" writes it.\n"
+    "UTF-8 with the saved line ends (CR LF by default), exactly as the window's \"Save code...\"\n"
+    "writes it.\n"
     "\n"
     "--replace FIND REPLACE takes the two arguments after it as they are (FIND may hold any\n"
     "character, also \"=\" or a leading \"-\"); up to three times, in order. Given at least\n"
@@ -94,6 +101,8 @@ struct Parser {
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
                               QStringLiteral("Write the code to FILE, whole or not at all."),
                               QStringLiteral("FILE")};
+    QCommandLineOption defaults{QStringLiteral("defaults"),
+                                QStringLiteral("Ignore the window's saved options and template.")};
     QCommandLineOption options{QStringLiteral("options"),
                                QStringLiteral("Read the settings from FILE instead of "
                                               "the window's Quelbrix.ini."),
@@ -110,6 +119,12 @@ struct Parser {
         QStringLiteral("prefix-suffix"),
         QStringLiteral("Prefix/suffix that marks a placeholder (the window's default: @@)."),
         QStringLiteral("TEXT")};
+    QCommandLineOption escape{QStringLiteral("escape"),
+                              QStringLiteral("Escape values for: none, html, json, c."),
+                              QStringLiteral("MODE")};
+    QCommandLineOption lineEnds{QStringLiteral("line-ends"),
+                                QStringLiteral("Line ends of the code: crlf or lf."),
+                                QStringLiteral("ENDS")};
     // Shown in the help only: the pairs are taken out before the parser sees the arguments.
     QCommandLineOption replace{
         QStringLiteral("replace"),
@@ -138,7 +153,8 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-        parser.addOptions({help, version, output, options, templ, separator, prefixSuffix});
+        parser.addOptions(
+            {help, version, output, defaults, options, templ, separator, prefixSuffix});
         for (const Switch& s : Switches) {
             switches.emplace_back(
                 QCommandLineOption(QLatin1String(s.name), QString::fromUtf8(s.on)),
@@ -147,6 +163,7 @@ struct Parser {
             parser.addOption(switches.back().first);
             parser.addOption(switches.back().second);
         }
+        parser.addOptions({escape, lineEnds});
         parser.addOption(replace);
         parser.addOption(noReplace);
         parser.addOptions({between, afterLast, groupHeader, groupFooter, groupSize});
@@ -168,6 +185,19 @@ QChar parseSeparator(const QString& value) {
 
 QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& option) {
     return parser.values(option).constLast();
+}
+
+QString readTemplate(const QString& templateFile) {
+    try {
+        return TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
+    } catch (const FileError& e) {
+        throw AppError(WithFileName(templateFile, e.message()));
+    }
+}
+
+void checkPrefixSuffix(const RunSettings& settings) {
+    if (settings.prefixSuffix.isEmpty())
+        throw AppError(QString::fromUtf8(MessageText::NoPrefixSuffix));
 }
 
 } // namespace
@@ -225,6 +255,21 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
         args.separator = parseSeparator(lastValue(parser, p.separator));
     if (parser.isSet(p.prefixSuffix))
         args.prefixSuffix = lastValue(parser, p.prefixSuffix);
+    if (parser.isSet(p.escape)) {
+        args.escape = ValueEscapeNamed(lastValue(parser, p.escape));
+        if (!args.escape)
+            throw UsageError(QStringLiteral("--escape takes none, html, json or c, not \"%1\"")
+                                 .arg(lastValue(parser, p.escape)));
+    }
+    if (parser.isSet(p.lineEnds)) {
+        args.lineEnds = LineEndsNamed(lastValue(parser, p.lineEnds));
+        if (!args.lineEnds)
+            throw UsageError(QStringLiteral("--line-ends takes crlf or lf, not \"%1\"")
+                                 .arg(lastValue(parser, p.lineEnds)));
+    }
+    args.defaults = parser.isSet(p.defaults);
+    if (args.defaults && parser.isSet(p.options))
+        throw UsageError(QStringLiteral("--defaults and --options exclude each other"));
     const std::pair<const QCommandLineOption*, std::optional<QString> GenArguments::*> texts[] = {
         {&p.between, &GenArguments::between},
         {&p.afterLast, &GenArguments::afterLast},
@@ -284,6 +329,12 @@ RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
         settings.expansion.emptyLineAfter = *args.emptyLineAfter;
     if (args.standardCsv)
         settings.standardCsv = *args.standardCsv;
+    if (args.escape)
+        settings.expansion.escape = *args.escape;
+    if (args.emptyAsNull)
+        settings.expansion.emptyAsNull = *args.emptyAsNull;
+    if (args.lineEnds)
+        settings.lineEnds = *args.lineEnds;
     const std::pair<const std::optional<QString>&, QString&> groupTexts[] = {
         {args.between, settings.groups.between},
         {args.afterLast, settings.groups.afterLast},
@@ -301,6 +352,22 @@ RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
     return settings;
 }
 
+namespace {
+
+/** A run that ignores the window's files: a new window's settings and the template given. */
+GenJob factoryJob(const GenArguments& args) {
+    if (args.templateFile.isEmpty())
+        throw AppError(QStringLiteral("No template: --defaults reads none of the window's; give "
+                                      "one with --template FILE"));
+    GenJob job;
+    job.settings = ApplyArguments(RunSettings{}, args);
+    job.templateText = readTemplate(args.templateFile);
+    checkPrefixSuffix(job.settings);
+    return job;
+}
+
+} // namespace
+
 QString WindowSettingsFile(const QString& programFile, const QString& extension) {
     return SettingsPlace(QFileInfo(programFile).absolutePath() + QStringLiteral("/Quelbrix"))
         .file(extension);
@@ -311,6 +378,8 @@ QString WithFileName(const QString& name, const QString& message) {
 }
 
 GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
+    if (args.defaults)
+        return factoryJob(args);
     const bool ownOptions = !args.optionsFile.isEmpty();
     const QString optionsFile =
         ownOptions ? args.optionsFile : WindowSettingsFile(programFile, QStringLiteral(".ini"));
@@ -333,14 +402,7 @@ GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
                                           "one with --template FILE")
                                .arg(templateFile));
     }
-    try {
-        job.templateText =
-            TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
-    } catch (const FileError& e) {
-        throw AppError(WithFileName(templateFile, e.message()));
-    }
-
-    if (job.settings.prefixSuffix.isEmpty())
-        throw AppError(QString::fromUtf8(MessageText::NoPrefixSuffix));
+    job.templateText = readTemplate(templateFile);
+    checkPrefixSuffix(job.settings);
     return job;
 }

@@ -3,7 +3,9 @@
 
 #include "codegen/expansion.h"
 #include "codegen/run_settings.h"
+#include "codegen/value_escape.h"
 #include "core/app_error.h"
+#include "core/editor_lines.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,8 @@ struct GenArguments {
     QString output;       ///< empty or "-": standard output
     QString optionsFile;  ///< empty: the window's options file
     QString templateFile; ///< empty: the window's template file
+    /** The window's saved files are ignored: factory settings, the template from --template. */
+    bool defaults = false;
 
     // Single settings that override the options file.
     std::optional<QChar> separator;
@@ -32,6 +36,9 @@ struct GenArguments {
     std::optional<bool> doubleQuotes;
     std::optional<bool> emptyLineAfter;
     std::optional<bool> standardCsv;
+    std::optional<ValueEscape> escape;
+    std::optional<bool> emptyAsNull;
+    std::optional<LineEnds> lineEnds;
     // Records in groups, as typed in the window (escapes are decoded by the run).
     std::optional<QString> between;
     std::optional<QString> afterLast;
@@ -74,9 +81,9 @@ QString WindowSettingsFile(const QString& programFile, const QString& extension)
 
 /**
  * The settings and template of a run: the options file and template file (those given, else
- * the window's for `programFile`), then the command line's single settings. A missing window's
- * options file means the window's defaults; files given on the command line must be
- * readable. Throws AppError: FileError for files, the window's message for an empty
- * prefix/suffix.
+ * the window's for `programFile`; with --defaults none but the template given), then the
+ * command line's single settings. A missing window's options file means the window's defaults;
+ * files given on the command line must be readable. Throws AppError: FileError for files, the
+ * window's message for an empty prefix/suffix.
  */
 GenJob ResolveJob(const GenArguments& args, const QString& programFile);

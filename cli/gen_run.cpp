@@ -81,6 +81,7 @@ GenerationSettings generationSettings(const GenJob& job) {
     settings.groups = job.settings.groups;
     settings.clearOutput = true;
     settings.standardCsv = job.settings.standardCsv;
+    settings.lineEnds = job.settings.lineEnds;
     return settings;
 }
 

@@ -306,6 +306,22 @@ TEST(GenProcessTest, TheWindowsFilesBesideTheProgramAreTheDefaults) {
     flags.program = program;
     EXPECT_EQ(RunGen(flags).out, QByteArray("V(NULL, it's);\r\n"));
 
+    // Escaped for JSON, empty values as NULL, LF line ends: the saved template, the options given.
+    GenRun json({"--no-empty-line", "--escape", "json", "--empty-null", "--line-ends", "lf"},
+                "A,B\r\na\"q\"\\\tZ\xC3\xBCrich,\r\n");
+    json.program = program;
+    EXPECT_EQ(RunGen(json).out, QByteArray("V('a\\\"q\\\"\\\\\\tZ\xC3\xBCrich', NULL);\n"));
+
+    // --defaults: a new window's settings (TAB, the comment, CR LF), the template given.
+    const QString tpl = dir.write(QStringLiteral("own.tpl"), "<@@A@@>\n");
+    GenRun factory({"--defaults", "--template", tpl}, "A\r\nx'y\r\n");
+    factory.program = program;
+    EXPECT_EQ(RunGen(factory).out,
+              QByteArray("/* Template used:\r\n<@@A@@>\r\n*/\r\n\r\n<x''y>\r\n"));
+    GenRun factoryLf({"--defaults", "--template", tpl, "--line-ends", "lf"}, "A\r\nx\r\n");
+    factoryLf.program = program;
+    EXPECT_EQ(RunGen(factoryLf).out, QByteArray("/* Template used:\n<@@A@@>\n*/\n\n<x>\n"));
+
     QFile::remove(dir.path(QStringLiteral("Quelbrix.tpl")));
     GenRun none({}, csv);
     none.program = program;

@@ -66,6 +66,23 @@ TEST(ParseGenArgumentsTest, TheLastOfTwinSwitchesCounts) {
     EXPECT_EQ(parse({"--separator", "tab", "--separator", "comma"}).separator, QChar(u','));
 }
 
+TEST(ParseGenArgumentsTest, EscapeEmptyNullAndLineEnds) {
+    const GenArguments a =
+        parse({"--escape", "html", "--escape=json", "--empty-null", "--line-ends", "lf"});
+    EXPECT_EQ(a.escape, ValueEscape::Json);
+    EXPECT_EQ(a.emptyAsNull, true);
+    EXPECT_EQ(a.lineEnds, LineEnds::Lf);
+    EXPECT_FALSE(a.defaults);
+    const GenArguments b = parse({"--empty-null", "--no-empty-null", "--line-ends", "crlf",
+                                  "--escape", "none", "--defaults"});
+    EXPECT_EQ(b.escape, ValueEscape::None);
+    EXPECT_EQ(b.emptyAsNull, false);
+    EXPECT_EQ(b.lineEnds, LineEnds::CrLf);
+    EXPECT_TRUE(b.defaults);
+    const GenArguments none = parse({});
+    EXPECT_FALSE(none.escape || none.emptyAsNull || none.lineEnds);
+}
+
 TEST(ParseGenArgumentsTest, ReplacePairsTakeTheirArgumentsAsTheyAre) {
     const GenArguments a = parse({"--replace", "a=b", "c", "--replace", "--no-comment", "-o",
                                   "--replace", "", "x", "in.csv"});
@@ -108,6 +125,9 @@ TEST(ParseGenArgumentsTest, UsageErrors) {
          "at most three --replace pairs"},
         {{"--no-replace", "--replace", "a", "b"}, "--replace and --no-replace exclude each other"},
         {{"--output"}, "Missing value after '--output'."},
+        {{"--escape", "xml"}, "--escape takes none, html, json or c, not \"xml\""},
+        {{"--line-ends", "cr"}, "--line-ends takes crlf or lf, not \"cr\""},
+        {{"--defaults", "--options", "o.ini"}, "--defaults and --options exclude each other"},
     };
     for (const auto& [args, message] : cases)
         EXPECT_EQ(usageErrorOf(args), QString::fromUtf8(message)) << args.join(' ').toStdString();
@@ -169,6 +189,33 @@ TEST(ResolveJobTest, TheWindowsFilesBesideTheProgramAndFlagsOverThem) {
     EXPECT_EQ(other.settings.separator, QChar(u','));
     EXPECT_TRUE(other.settings.expansion.doubleQuotes);
     EXPECT_EQ(other.templateText, QStringLiteral("x"));
+}
+
+TEST(ResolveJobTest, DefaultsIgnoreTheWindowsFiles) {
+    TempDir dir;
+    const QString program = dir.path(QStringLiteral("quelbrix-gen"));
+    dir.write(QStringLiteral("Quelbrix.ini"),
+              "[OptionsCombobox]\r\nComboBoxDelimiter=1\r\nComboBoxEscape=1\r\n"
+              "ComboBoxLineEnds=1\r\n[Options_Checkbox]\r\nCheckBoxQuotes=0\r\n"
+              "CheckBoxEmptyNull=1\r\n");
+    dir.write(QStringLiteral("Quelbrix.tpl"), "saved");
+    const GenJob saved = ResolveJob(parse({}), program);
+    EXPECT_EQ(saved.settings.expansion.escape, ValueEscape::Html);
+    EXPECT_TRUE(saved.settings.expansion.emptyAsNull);
+    EXPECT_EQ(saved.settings.lineEnds, LineEnds::Lf);
+
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), "given");
+    const GenJob job =
+        ResolveJob(parse({"--defaults", "--template", tpl, "--escape", "c"}), program);
+    EXPECT_EQ(job.templateText, QStringLiteral("given"));
+    EXPECT_EQ(job.settings.separator, QChar(u'\t'));
+    EXPECT_TRUE(job.settings.expansion.doubleQuotes);
+    EXPECT_FALSE(job.settings.expansion.emptyAsNull);
+    EXPECT_EQ(job.settings.expansion.escape, ValueEscape::C); // the command line still counts
+    EXPECT_EQ(job.settings.lineEnds, LineEnds::CrLf);
+    EXPECT_EQ(errorOf([&] { ResolveJob(parse({"--defaults"}), program); }),
+              QStringLiteral("No template: --defaults reads none of the window's; give one with "
+                             "--template FILE"));
 }
 
 TEST(ResolveJobTest, TemplateTextAsTheWindowsEditorGivesIt) {
