@@ -17,7 +17,13 @@ ExpansionOptions TForm1::expansionOptions() const {
         ReplaceRow{CheckBoxReplace2->isChecked(), EditFind2->text(), EditReplace2->text()},
         ReplaceRow{CheckBoxReplace3->isChecked(), EditFind3->text(), EditReplace3->text()}};
     options.emptyLineAfter = CheckBoxCRLF->isChecked();
+    options.escape = ValueEscapeAt(ComboBoxEscape->currentIndex()).value_or(ValueEscape::None);
+    options.emptyAsNull = CheckBoxEmptyNull->isChecked();
     return options;
+}
+
+LineEnds TForm1::lineEndsInUse() const {
+    return LineEndsAt(ComboBoxLineEnds->currentIndex()).value_or(LineEnds::CrLf);
 }
 
 GenerationSettings TForm1::generationSettings() const {
@@ -31,6 +37,7 @@ GenerationSettings TForm1::generationSettings() const {
     settings.standardCsv = CheckBoxStandardCsv->isChecked();
     settings.groups = {EditBetweenRecords->text(), EditAfterLast->text(), EditGroupHeader->text(),
                        EditGroupFooter->text(), EditGroupSize->text()};
+    settings.lineEnds = lineEndsInUse();
     return settings;
 }
 

@@ -132,11 +132,23 @@ void TForm1::arrangeControls() {
     generateTop->setColumnMinimumWidth(1, 16);
     generateTop->setColumnStretch(3, 1);
     generateTop->setColumnStretch(5, 1);
+    // What the values become in the code, below the options that shape it.
+    auto* valueRow = new QHBoxLayout;
+    valueRow->addWidget(LabelEscape);
+    valueRow->addWidget(ComboBoxEscape);
+    valueRow->addSpacing(12);
+    valueRow->addWidget(CheckBoxEmptyNull);
+    valueRow->addStretch(1);
+    generateTop->addLayout(valueRow, 4, 0, 1, 6);
+    // The line ends sit beside the button they apply to.
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(ButtonGenerateCode);
     buttonRow->addStretch(1);
+    buttonRow->addWidget(LabelLineEnds);
+    buttonRow->addWidget(ComboBoxLineEnds);
+    buttonRow->addSpacing(12);
     buttonRow->addWidget(BitBtnSaveCode);
-    generateTop->addLayout(buttonRow, 4, 0, 1, 6);
+    generateTop->addLayout(buttonRow, 5, 0, 1, 6);
 
     // Records in groups: each label beside its edit, the note on escapes below them.
     auto* groups = new QGridLayout(TabSheetGroups);
@@ -203,7 +215,10 @@ void TForm1::arrangeTabOrder() {
                                 EditFind3,
                                 EditReplace3,
                                 CheckBoxCRLF,
+                                ComboBoxEscape,
+                                CheckBoxEmptyNull,
                                 ButtonGenerateCode,
+                                ComboBoxLineEnds,
                                 BitBtnSaveCode,
                                 RichEditCode,
                                 EditBetweenRecords,

@@ -246,6 +246,21 @@ void TForm1::createComponents() {
                        "page do not apply to them."));
     LabelErrGroupSize = messageLabel("LabelErrGroupSize", MessageText::GroupSizeNotWhole, false);
 
+    // Output for the target language and saved code's line ends, on the Generate Code page.
+    LabelEscape = make<TLabel>("LabelEscape", Panel5);
+    LabelEscape->setText(QStringLiteral("escape &values for"));
+    ComboBoxEscape = make<TComboBox>("ComboBoxEscape", Panel5);
+    ComboBoxEscape->addItems({QStringLiteral("nothing more"), QStringLiteral("HTML / XML"),
+                              QStringLiteral("JSON string"),
+                              QStringLiteral("C / C++ / Java / C# string")});
+    LabelEscape->setBuddy(ComboBoxEscape);
+    CheckBoxEmptyNull = checkBox("CheckBoxEmptyNull", "empty values as &NULL", false);
+    LabelLineEnds = make<TLabel>("LabelLineEnds", Panel5);
+    LabelLineEnds->setText(QStringLiteral("&line ends of saved code"));
+    ComboBoxLineEnds = make<TComboBox>("ComboBoxLineEnds", Panel5);
+    ComboBoxLineEnds->addItems({QStringLiteral("CR LF"), QStringLiteral("LF")});
+    LabelLineEnds->setBuddy(ComboBoxLineEnds);
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 
@@ -292,6 +307,8 @@ QString TForm1::messageText(const TLabel* label, const QVariantList& args) const
 
 void TForm1::FormCreate() {
     ComboBoxDelimiter->setCurrentIndex(0);
+    ComboBoxEscape->setCurrentIndex(0);
+    ComboBoxLineEnds->setCurrentIndex(0);
     FieldNames.clear();
     RecordValues.clear();
     TemplateFields.clear();

@@ -120,6 +120,11 @@ public:
     TEdit* EditGroupSize;
     TLabel* LabelGroupEscapes;
     TLabel* LabelErrGroupSize;
+    TLabel* LabelEscape;
+    TComboBox* ComboBoxEscape;
+    TCheckBox* CheckBoxEmptyNull;
+    TLabel* LabelLineEnds;
+    TComboBox* ComboBoxLineEnds;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -168,6 +173,8 @@ private:
     void arrangeTabOrder();
     void connectHandlers();
     ExpansionOptions expansionOptions() const;
+    /** The line ends chosen for saved code. */
+    LineEnds lineEndsInUse() const;
     /** Every setting of a run as the controls hold them now, for Generate and the preview. */
     GenerationSettings generationSettings() const;
     /** The run's messages as their labels read now. */

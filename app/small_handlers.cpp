@@ -80,7 +80,8 @@ void TForm1::BitBtnSaveCodeClick() {
     if (!name)
         return;
     SaveDialog1->setFileName(*name);
-    saveWholeFile(*name, editorSavedText(RichEditCode).toUtf8(), SaveMessage::CannotCreate);
+    saveWholeFile(*name, withLineEnds(editorSavedText(RichEditCode), lineEndsInUse()).toUtf8(),
+                  SaveMessage::CannotCreate);
 }
 
 void TForm1::setAboutWindow(TFormAbout2* about) {

@@ -265,6 +265,39 @@ TEST(GenerationTest, GeneratedCodeSavesByteForByte) {
             "INSERT INTO T VALUES (1, 'Zo\xC3\xAB');\r\nINSERT INTO T VALUES (2, NULL);\r\n"));
 }
 
+TEST(GenerationTest, EscapedValuesEmptyNullAndLfFromTheKeyboard) {
+    Generation g;
+    g.form->show();
+    QApplication::setActiveWindow(g.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g.form.get()));
+    g.memo(QString::fromUtf8("ID;NAME\n1;<a & \"Zoë\">\n;x"));
+    g.templ(QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    g.form->CheckBoxTemplateComment->setChecked(false);
+    g.form->PageControl1->setCurrentWidget(g.form->TabSheetGenerateCode);
+
+    QTest::keyClick(g.form.get(), Qt::Key_V, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), g.form->ComboBoxEscape);
+    QTest::keyClick(g.form->ComboBoxEscape, Qt::Key_Down);
+    QTest::mouseClick(g.form->CheckBoxEmptyNull, Qt::LeftButton);
+    QTest::keyClick(g.form.get(), Qt::Key_L, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), g.form->ComboBoxLineEnds);
+    QTest::keyClick(g.form->ComboBoxLineEnds, Qt::Key_Down);
+    EXPECT_EQ(g.form->ComboBoxEscape->currentText(), QStringLiteral("HTML / XML"));
+    EXPECT_TRUE(g.form->CheckBoxEmptyNull->isChecked());
+    EXPECT_EQ(g.form->ComboBoxLineEnds->currentText(), QStringLiteral("LF"));
+
+    // Enter in the box generates, as in the page's other controls.
+    QTest::keyClick(g.form->ComboBoxLineEnds, Qt::Key_Return);
+    EXPECT_TRUE(g.dialogs.shown.isEmpty());
+    // The editor shows its lines as ever; only saved code takes the LF line ends.
+    EXPECT_EQ(g.output(), QString::fromUtf8("(1, '&lt;a &amp; &quot;Zoë&quot;&gt;')\r\n"
+                                            "(NULL, 'x')\r\n"));
+    g.dialogs.saveAnswers << g.dir.path(QStringLiteral("out.html"));
+    QTest::mouseClick(g.form->BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_EQ(g.dir.read(QStringLiteral("out.html")),
+              QByteArray("(1, '&lt;a &amp; &quot;Zo\xC3\xAB&quot;&gt;')\n(NULL, 'x')\n"));
+}
+
 } // namespace
 
 namespace {

@@ -8,7 +8,7 @@
 namespace {
 
 const QByteArray DefaultOptions =
-    "[OptionsCombobox]\r\nComboBoxDelimiter=0\r\n"
+    "[OptionsCombobox]\r\nComboBoxDelimiter=0\r\nComboBoxEscape=0\r\nComboBoxLineEnds=0\r\n"
     "[Options_Radiobutton]\r\nRadioButtonMemo=1\r\nRadioButtonFile=0\r\n"
     "[Options_Edit]\r\nEditFileName=\\\\\r\nEditPrefixSuffix=\\@@\\\r\nEditQuote=\\'\\\r\n"
     "EditPrefixUserDef=\\<td>\\\r\nEditSuffixUserDef=\\</td>\\\r\nEditSepAllFields=\\, \\\r\n"
@@ -17,7 +17,8 @@ const QByteArray DefaultOptions =
     "EditGroupHeader=\\\\\r\nEditGroupFooter=\\\\\r\nEditGroupSize=\\0\\\r\n"
     "[Options_Checkbox]\r\nCheckBoxSortFieldNames=0\r\nCheckBoxTemplateComment=1\r\n"
     "CheckBoxQuotes=1\r\nCheckBoxCodeClear=1\r\nCheckBoxCRLF=0\r\nCheckBoxReplace1=1\r\n"
-    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n";
+    "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n"
+    "CheckBoxEmptyNull=0\r\n";
 
 TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
     MainWindowFixture f;
@@ -41,6 +42,9 @@ TEST(OptionsTest, EverySettingAndTheTemplateComeBack) {
     w->CheckBoxQuotes->setChecked(false);
     w->CheckBoxCRLF->setChecked(true);
     w->CheckBoxStandardCsv->setChecked(true);
+    w->ComboBoxEscape->setCurrentIndex(3);
+    w->CheckBoxEmptyNull->setChecked(true);
+    w->ComboBoxLineEnds->setCurrentIndex(1);
     w->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@;\n\n"));
     w->RichEditRecords->setPlainText(QStringLiteral("not kept"));
     w->RichEditCode->setPlainText(QStringLiteral("not kept either"));
@@ -65,6 +69,9 @@ TEST(OptionsTest, EverySettingAndTheTemplateComeBack) {
     EXPECT_FALSE(w->CheckBoxQuotes->isChecked());
     EXPECT_TRUE(w->CheckBoxCRLF->isChecked());
     EXPECT_TRUE(w->CheckBoxStandardCsv->isChecked());
+    EXPECT_EQ(w->ComboBoxEscape->currentIndex(), 3);
+    EXPECT_TRUE(w->CheckBoxEmptyNull->isChecked());
+    EXPECT_EQ(w->ComboBoxLineEnds->currentIndex(), 1);
     EXPECT_EQ(w->RichEditCodeTemplate->toPlainText(), QStringLiteral("INSERT @@ID@@;\n\n"));
     EXPECT_TRUE(w->RichEditCode->toPlainText().isEmpty());
 }
@@ -176,7 +183,8 @@ TEST(OptionsTest, UnknownContentSurvivesASave) {
     EXPECT_TRUE(ini.startsWith("; my "
                                "notes\r\n[Other]\r\nX=1\r\n\r\n[Options_Edit]\r\nEditQuote="
                                "\\\"\\\r\nUnknown=keep\r\nEditFileName=\\\\\r\n"));
-    EXPECT_TRUE(ini.endsWith("CheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n"));
+    EXPECT_TRUE(
+        ini.endsWith("CheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\nCheckBoxEmptyNull=0\r\n"));
 }
 
 TEST(OptionsTest, UnwritableFilesAreReportedOnceAndTheTemplateIsStillSaved) {
