@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/quelbrix_mw.h"
 
+#include "app/background_run.h"
 #include "app/editor_records.h"
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
@@ -82,13 +83,18 @@ void TForm1::ButtonGenerateCodeClick() {
         if (sink.begun())
             showNewCode(sink.takeNewCode(), settings.clearOutput);
     };
+    // Lines of the records editor stand in for bytes in the progress.
+    LineCountingSource counted(*source);
     try {
-        runGeneration(settings, *source, sink, result, messages);
+        runInWindow([&](RunObserver& observer) {
+            runGeneration(settings, counted, sink, result, messages, &observer);
+        });
     } catch (...) {
         keep();
         throw;
     }
     keep();
+    showRunEnd(result);
 }
 
 TextCodeSink::Before TForm1::outputEnding() const {

@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -34,6 +35,18 @@ void TForm1::arrangeControls() {
 
     auto* bottomStrip = new QHBoxLayout(Panel1);
     bottomStrip->setContentsMargins(8, 6, 8, 6);
+    auto* runStrip = new QHBoxLayout(m_runArea);
+    runStrip->setContentsMargins(0, 0, 0, 0);
+    ProgressBarRun->setRange(0, 1000);
+    ProgressBarRun->setMinimumWidth(200);
+    m_runRecords = new QLabel(m_runArea);
+    runStrip->addWidget(ProgressBarRun);
+    runStrip->addWidget(m_runRecords);
+    runStrip->addWidget(ButtonCancelRun);
+    m_runArea->hide();
+    m_runStatus = new QLabel(Panel1);
+    bottomStrip->addWidget(m_runArea);
+    bottomStrip->addWidget(m_runStatus);
     bottomStrip->addStretch(1);
     bottomStrip->addWidget(ButtonAbout);
 
@@ -226,6 +239,7 @@ void TForm1::arrangeTabOrder() {
                                 EditGroupHeader,
                                 EditGroupFooter,
                                 EditGroupSize,
+                                ButtonCancelRun,
                                 ButtonAbout};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

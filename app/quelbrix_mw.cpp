@@ -261,6 +261,15 @@ void TForm1::createComponents() {
     ComboBoxLineEnds->addItems({QStringLiteral("CR LF"), QStringLiteral("LF")});
     LabelLineEnds->setBuddy(ComboBoxLineEnds);
 
+    // A long run's progress, in the bottom strip so it shows on every page. The strip is shown
+    // and hidden as a whole: a caption file shows every button it names.
+    m_runArea = new QWidget(Panel1);
+    ProgressBarRun = make<TProgressBar>("ProgressBarRun", m_runArea);
+    ButtonCancelRun = make<TButton>("ButtonCancelRun", m_runArea);
+    ButtonCancelRun->setText(QStringLiteral("Cancel"));
+    LabelMsgRecordsDone = messageLabel("LabelMsgRecordsDone", "%d records done", false);
+    LabelMsgCancelled = messageLabel("LabelMsgCancelled", "Cancelled after %d records.", false);
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 
@@ -281,6 +290,8 @@ void TForm1::connectHandlers() {
             guarded([this] { BitBtnSaveCodeClick(); }));
     connect(ButtonGenerateCode, &QPushButton::clicked, this,
             guarded([this] { ButtonGenerateCodeClick(); }));
+    connect(ButtonCancelRun, &QPushButton::clicked, this,
+            guarded([this] { ButtonCancelRunClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
             guarded([this] { ButtonExtractFieldNamesClick(); }));
     connect(ButtonSaveCaptions, &QPushButton::clicked, this,

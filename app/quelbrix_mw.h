@@ -10,11 +10,15 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class TFormAbout2;
+class BackgroundRun;
 class PlaceholderHighlighter;
+class QLabel;
+class QShortcut;
 class QTimer;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
@@ -125,6 +129,10 @@ public:
     TCheckBox* CheckBoxEmptyNull;
     TLabel* LabelLineEnds;
     TComboBox* ComboBoxLineEnds;
+    TProgressBar* ProgressBarRun;
+    TButton* ButtonCancelRun;
+    TLabel* LabelMsgRecordsDone;
+    TLabel* LabelMsgCancelled;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -163,8 +171,17 @@ public:
     /** The pause after the last change of an input before LiveUpdate runs. */
     static constexpr int LiveUpdateDelayMs = 150;
 
+    /** Stops the run that is going, as an error would stop it. */
+    void ButtonCancelRunClick();
+    /** Whether a run is going (its progress shows once it has taken ProgressDelayMs). */
+    bool runGoing() const { return m_run != nullptr; }
+    static constexpr int ProgressDelayMs = 300;
+    /** What the last run left to say in the bottom strip ("Cancelled after N records."). */
+    QString runStatus() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -192,6 +209,17 @@ private:
     enum class InputReach { All, Start };
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
     std::unique_ptr<RecordSource> recordSource(InputReach reach) const;
+    /**
+     * Runs `job` off the window's thread and returns when it has ended, rethrowing its error.
+     * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and
+     * Cancel or Escape stops it; a close asked for meanwhile follows once it has ended.
+     */
+    void runInWindow(const std::function<void(RunObserver&)>& job);
+    /** The controls that feed a run or start one: disabled while a run goes. */
+    QList<QWidget*> runInputs() const;
+    void showRunProgress();
+    /** After a run: "Cancelled after N records." when it was stopped, else nothing. */
+    void showRunEnd(const GenerationResult& result);
     enum class PreviewLook { Code, Error, Hint };
     void showPreview(QString text, PreviewLook look);
 
@@ -214,4 +242,11 @@ private:
     // Where the file questions start: the folders of the CSV file and the template chosen last.
     QString m_csvFolder;
     QString m_templateFolder;
+    // The run that is going, its progress strip (bar, records, Cancel) and its last word.
+    BackgroundRun* m_run = nullptr;
+    bool m_closeAfterRun = false;
+    QWidget* m_runArea = nullptr;
+    QLabel* m_runRecords = nullptr;
+    QLabel* m_runStatus = nullptr;
+    QShortcut* m_cancelShortcut = nullptr;
 };

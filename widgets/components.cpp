@@ -114,6 +114,8 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::NoFrame);
 }
 
+TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {}
+
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
 
 TTabSheet::TTabSheet(TPageControl* pageControl) : QWidget(pageControl), m_pageControl(pageControl) {

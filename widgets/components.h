@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -114,6 +115,13 @@ class TPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent);
+};
+
+/** How far a long piece of work has got. */
+class TProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit TProgressBar(QWidget* parent);
 };
 
 class TPageControl : public QTabWidget {

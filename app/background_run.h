@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/generation_run.h"
+
+#include <atomic>
+#include <functional>
+
+/**
+ * A generation on a worker thread while the calling thread keeps its event loop going, so the
+ * window repaints and can cancel. It is the run's observer: it publishes the progress for the
+ * window to read and stops the run once cancelled.
+ */
+class BackgroundRun : public RunObserver {
+public:
+    /**
+     * Runs `job` on a worker thread and returns when it has ended, rethrowing what it threw;
+     * `tick` is called every `tickMs` meanwhile. Should the event loop be told to quit (the
+     * program ends), the run is cancelled and waited for.
+     */
+    void run(const std::function<void(RunObserver&)>& job, const std::function<void()>& tick,
+             int tickMs);
+    void cancel() { m_cancel = true; }
+
+    qint64 records() const { return m_records; }
+    /** Input read so far and in all: bytes of a file, lines of an editor (-1: unknown). */
+    qint64 done() const { return m_done; }
+    qint64 total() const { return m_total; }
+
+    // Often enough that a cancel takes effect at once even when records are long.
+    qint64 interval() const override { return 32; }
+    bool progress(const RunProgress& state) override;
+
+private:
+    std::atomic<bool> m_cancel{false};
+    std::atomic<qint64> m_records{0};
+    std::atomic<qint64> m_done{-1};
+    std::atomic<qint64> m_total{-1};
+};
+
+/**
+ * A source that counts the lines taken from it, for progress where the source cannot tell its
+ * bytes (the records editor): done and total are then lines.
+ */
+class LineCountingSource : public RecordSource {
+public:
+    explicit LineCountingSource(RecordSource& source) : m_source(source) {}
+    QString readHeader() override;
+    bool next(Record& record) override;
+    qint64 recordCountHint() const override { return m_source.recordCountHint(); }
+    qint64 bytesRead() const override;
+    qint64 totalBytes() const override;
+    QStringView lineEnd() override { return m_source.lineEnd(); }
+
+private:
+    RecordSource& m_source;
+    qint64 m_lines = 0;
+};

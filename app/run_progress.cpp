@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "app/quelbrix_mw.h"
+
+#include "app/background_run.h"
+#include "core/app_error.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+namespace {
+/** How often the progress strip is brought up to date. */
+constexpr int TickMs = 50;
+
+/** A count in a caption's words; a caption file's faulty text gives way to the bare number. */
+QString countText(const TForm1& form, const TLabel* label, qint64 count) {
+    try {
+        return form.messageText(label, {qlonglong(count)});
+    } catch (const AppError&) {
+        return QString::number(count);
+    }
+}
+} // namespace
+
+QList<QWidget*> TForm1::runInputs() const {
+    return {ComboBoxDelimiter,
+            CheckBoxStandardCsv,
+            RadioButtonMemo,
+            RadioButtonFile,
+            EditFileName,
+            BitBtnSelectCSVFile,
+            RichEditRecords,
+            EditPrefixSuffix,
+            BitBtnLoadCodeTemplate,
+            RichEditCodeTemplate,
+            CheckBoxTemplateComment,
+            CheckBoxQuotes,
+            CheckBoxCodeClear,
+            CheckBoxCRLF,
+            CheckBoxReplace1,
+            EditFind1,
+            EditReplace1,
+            CheckBoxReplace2,
+            EditFind2,
+            EditReplace2,
+            CheckBoxReplace3,
+            EditFind3,
+            EditReplace3,
+            ButtonGenerateCode,
+            BitBtnSaveCode,
+            RichEditCode,
+            EditBetweenRecords,
+            EditAfterLast,
+            EditGroupHeader,
+            EditGroupFooter,
+            EditGroupSize,
+            ButtonLoadCaptions,
+            ComboBoxEscape,
+            CheckBoxEmptyNull,
+            ComboBoxLineEnds};
+}
+
+void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
+    BackgroundRun run;
+    // Each control comes back as it was, however the run ends.
+    QList<std::pair<QWidget*, bool>> inputs;
+    const QPointer<QWidget> focused = focusWidget();
+    for (QWidget* input : runInputs()) {
+        inputs.append({input, input->isEnabled()});
+        input->setEnabled(false);
+    }
+    m_runStatus->clear();
+    m_run = &run;
+    if (!m_cancelShortcut) {
+        m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(m_cancelShortcut, &QShortcut::activated, this, [this] { ButtonCancelRunClick(); });
+    }
+    m_cancelShortcut->setEnabled(true);
+    QElapsedTimer clock;
+    clock.start();
+    const auto tick = [&] {
+        if (clock.elapsed() >= ProgressDelayMs)
+            showRunProgress();
+    };
+    const auto restore = [&] {
+        m_cancelShortcut->setEnabled(false);
+        m_run = nullptr;
+        m_runArea->hide();
+        for (const auto& [input, enabled] : std::as_const(inputs))
+            input->setEnabled(enabled);
+        // Disabling took the focus away from the control that had it.
+        if (focused && focused->isEnabled())
+            focused->setFocus();
+        // A close asked for during the run comes now, after the run's code is shown.
+        if (std::exchange(m_closeAfterRun, false))
+            QTimer::singleShot(0, this, [this] { close(); });
+    };
+    try {
+        run.run(job, tick, TickMs);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TForm1::showRunProgress() {
+    if (!m_run)
+        return;
+    const qint64 done = m_run->done();
+    const qint64 total = m_run->total();
+    if (total > 0) {
+        ProgressBarRun->setRange(0, 1000);
+        ProgressBarRun->setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
+    } else {
+        ProgressBarRun->setRange(0, 0); // moving, for an input of unknown size
+    }
+    m_runRecords->setText(countText(*this, LabelMsgRecordsDone, m_run->records()));
+    m_runArea->show();
+}
+
+void TForm1::showRunEnd(const GenerationResult& result) {
+    if (result.stopped)
+        m_runStatus->setText(countText(*this, LabelMsgCancelled, result.records));
+}
+
+QString TForm1::runStatus() const {
+    return m_runStatus->text();
+}
+
+void TForm1::ButtonCancelRunClick() {
+    if (m_run)
+        m_run->cancel();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The run is stopped first; the window closes once its code is shown.
+    if (m_run) {
+        m_closeAfterRun = true;
+        m_run->cancel();
+        event->ignore();
+        return;
+    }
+    TForm::closeEvent(event);
+}
