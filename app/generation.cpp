@@ -5,6 +5,9 @@
 #include "app/editor_records.h"
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
+#include "codegen/run_settings.h"
+#include "core/file_output.h"
+#include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
 #include <QTextCursor>
@@ -51,49 +54,87 @@ RunMessages TForm1::runMessages() const {
     return messages;
 }
 
-void TForm1::ButtonGenerateCodeClick() {
+std::optional<GenerationSettings> TForm1::settingsForRun() {
     TemplateFields.clear();
-    const QString prefixSuffix = EditPrefixSuffix->text();
-    if (prefixSuffix.isEmpty()) {
+    if (EditPrefixSuffix->text().isEmpty()) {
         showMessage(messageText(LabelErrNoPrefixSuffix));
         PageControl1->setCurrentWidget(TabSheetTemplate);
         EditPrefixSuffix->setFocus();
-        return;
+        return std::nullopt;
     }
-    const GenerationSettings settings = generationSettings();
-    const RunMessages messages = runMessages();
+    GenerationSettings settings = generationSettings();
     // The run refuses a size that is no number; the user lands where it can be put right.
     if (!ParseGroupSize(settings.groups.size)) {
         PageControl1->setCurrentWidget(TabSheetGroups);
         EditGroupSize->setFocus();
     }
+    return settings;
+}
 
+void TForm1::keepRunLists(const GenerationResult& result) {
+    if (result.fieldNames)
+        FieldNames = *result.fieldNames;
+    TemplateFields = result.templateFields;
+    if (result.recordValues)
+        RecordValues = *result.recordValues;
+}
+
+void TForm1::ButtonGenerateCodeClick() {
+    const std::optional<GenerationSettings> settings = settingsForRun();
+    if (!settings)
+        return;
+    const RunMessages messages = runMessages();
     // The input file is closed when the run ends, also by an error.
     const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);
 
-    TextCodeSink sink(settings.clearOutput ? TextCodeSink::Before::Empty : outputEnding());
+    TextCodeSink sink(settings->clearOutput ? TextCodeSink::Before::Empty : outputEnding());
     GenerationResult result;
     // Everything the run appended stays, also after a failure.
     const auto keep = [&] {
-        if (result.fieldNames)
-            FieldNames = *result.fieldNames;
-        TemplateFields = result.templateFields;
-        if (result.recordValues)
-            RecordValues = *result.recordValues;
+        keepRunLists(result);
         if (sink.begun())
-            showNewCode(sink.takeNewCode(), settings.clearOutput);
+            showNewCode(sink.takeNewCode(), settings->clearOutput);
     };
     // Lines of the records editor stand in for bytes in the progress.
     LineCountingSource counted(*source);
     try {
         runInWindow([&](RunObserver& observer) {
-            runGeneration(settings, counted, sink, result, messages, &observer);
+            runGeneration(*settings, counted, sink, result, messages, &observer);
         });
     } catch (...) {
         keep();
         throw;
     }
     keep();
+    showRunEnd(result);
+}
+
+void TForm1::BitBtnGenerateToFileClick() {
+    const std::optional<GenerationSettings> settings = settingsForRun();
+    if (!settings)
+        return;
+    const auto name = environment().dialogs->saveFile(SaveDialog1->fileName());
+    if (!name)
+        return;
+    SaveDialog1->setFileName(*name);
+    const RunMessages messages = runMessages();
+    const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);
+    LineCountingSource counted(*source);
+    // The file gets what the output editor would hold after the run from empty, saved: written
+    // whole when the run completes, else left as it was.
+    WholeFileWriter file(*name, SaveMessage::CannotCreate);
+    file.checkTarget();
+    Utf8CodeSink sink(file);
+    GenerationResult result;
+    try {
+        runInWindow([&](RunObserver& observer) {
+            runGeneration(*settings, counted, sink, result, messages, &observer);
+        });
+    } catch (...) {
+        keepRunLists(result);
+        throw;
+    }
+    keepRunLists(result);
     showRunEnd(result);
 }
 

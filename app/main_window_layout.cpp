@@ -153,7 +153,7 @@ void TForm1::arrangeControls() {
     valueRow->addWidget(CheckBoxEmptyNull);
     valueRow->addStretch(1);
     generateTop->addLayout(valueRow, 4, 0, 1, 6);
-    // The line ends sit beside the button they apply to.
+    // The line ends sit beside the buttons they apply to.
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(ButtonGenerateCode);
     buttonRow->addStretch(1);
@@ -161,6 +161,7 @@ void TForm1::arrangeControls() {
     buttonRow->addWidget(ComboBoxLineEnds);
     buttonRow->addSpacing(12);
     buttonRow->addWidget(BitBtnSaveCode);
+    buttonRow->addWidget(BitBtnGenerateToFile);
     generateTop->addLayout(buttonRow, 5, 0, 1, 6);
 
     // Records in groups: each label beside its edit, the note on escapes below them.
@@ -233,6 +234,7 @@ void TForm1::arrangeTabOrder() {
                                 ButtonGenerateCode,
                                 ComboBoxLineEnds,
                                 BitBtnSaveCode,
+                                BitBtnGenerateToFile,
                                 RichEditCode,
                                 EditBetweenRecords,
                                 EditAfterLast,

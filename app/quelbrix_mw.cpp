@@ -270,6 +270,10 @@ void TForm1::createComponents() {
     LabelMsgRecordsDone = messageLabel("LabelMsgRecordsDone", "%d records done", false);
     LabelMsgCancelled = messageLabel("LabelMsgCancelled", "Cancelled after %d records.", false);
 
+    BitBtnGenerateToFile = make<TBitBtn>("BitBtnGenerateToFile", Panel5);
+    BitBtnGenerateToFile->setText(QStringLiteral("Generate to &file..."));
+    BitBtnGenerateToFile->setIcon(diskettePicture());
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 
@@ -290,6 +294,8 @@ void TForm1::connectHandlers() {
             guarded([this] { BitBtnSaveCodeClick(); }));
     connect(ButtonGenerateCode, &QPushButton::clicked, this,
             guarded([this] { ButtonGenerateCodeClick(); }));
+    connect(BitBtnGenerateToFile, &QPushButton::clicked, this,
+            guarded([this] { BitBtnGenerateToFileClick(); }));
     connect(ButtonCancelRun, &QPushButton::clicked, this,
             guarded([this] { ButtonCancelRunClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,

@@ -133,6 +133,7 @@ public:
     TButton* ButtonCancelRun;
     TLabel* LabelMsgRecordsDone;
     TLabel* LabelMsgCancelled;
+    TBitBtn* BitBtnGenerateToFile;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -151,6 +152,8 @@ public:
     void BitBtnSaveCodeClick();
     void ButtonAboutClick();
     void ButtonGenerateCodeClick();
+    /** Asks for a file and runs the generation straight into it, never through the editor. */
+    void BitBtnGenerateToFileClick();
     void ButtonExtractFieldNamesClick();
     void ResetFieldNameMenu();
     void BuildFieldNameMenu();
@@ -192,6 +195,13 @@ private:
     ExpansionOptions expansionOptions() const;
     /** The line ends chosen for saved code. */
     LineEnds lineEndsInUse() const;
+    /**
+     * The settings for a run started by a button; nothing when the empty prefix/suffix refuses
+     * it (the user is told and taken there).
+     */
+    std::optional<GenerationSettings> settingsForRun();
+    /** The window's lists as a run leaves them, also after a failure. */
+    void keepRunLists(const GenerationResult& result);
     /** Every setting of a run as the controls hold them now, for Generate and the preview. */
     GenerationSettings generationSettings() const;
     /** The run's messages as their labels read now. */

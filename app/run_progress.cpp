@@ -62,7 +62,8 @@ QList<QWidget*> TForm1::runInputs() const {
             ButtonLoadCaptions,
             ComboBoxEscape,
             CheckBoxEmptyNull,
-            ComboBoxLineEnds};
+            ComboBoxLineEnds,
+            BitBtnGenerateToFile};
 }
 
 void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {

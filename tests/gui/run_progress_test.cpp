@@ -3,10 +3,13 @@
 #include "test_files.h"
 #include "widgets/editor_text.h"
 
+#include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -161,6 +164,106 @@ TEST(RunProgressTest, ClosingDuringARunCancelsItThenClosesAndSaves) {
     EXPECT_EQ(QString::fromUtf8(w.dir.read(QStringLiteral("Quelbrix.tpl"))).trimmed(),
               w.templateText);
     EXPECT_TRUE(w.dir.read(QStringLiteral("Quelbrix.ini")).contains(w.csv.toUtf8()));
+}
+
+QStringList filesIn(const TempDir& dir) {
+    return QDir(dir.path(QStringLiteral("."))).entryList(QDir::Files | QDir::Hidden);
+}
+
+TEST(GenerateToFileTest, TheFileHoldsWhatGenerateThenSaveWrites) {
+    // A value with a lone LF becomes a line break of its own in the editor, and so in the file.
+    QByteArray data = "ID;NAME;NOTE\r\n";
+    for (int i = 1; i <= 150000; ++i)
+        data += QByteArray::number(i) + (i % 3 ? ";O'Brien;" : ";Zo\xC3\xAB;") +
+                (i % 1000 ? "plain" : "two\nlines") + "\r\n";
+    const struct {
+        const char* what;
+        int lineEnds;
+        bool clear;
+    } cases[] = {{"CR LF", 0, true}, {"LF", 1, true}, {"appending to nothing", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowFixture f;
+        f.form->ComboBoxDelimiter->setCurrentIndex(1);
+        f.form->RadioButtonFile->setChecked(true);
+        f.form->EditFileName->setText(f.dir.write(QStringLiteral("in.csv"), data));
+        f.form->RichEditCodeTemplate->setPlainText(
+            QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@NAME@@', '@@NOTE@@');"));
+        f.form->ComboBoxLineEnds->setCurrentIndex(c.lineEnds);
+        f.form->CheckBoxCodeClear->setChecked(c.clear);
+
+        QTest::mouseClick(f.form->ButtonGenerateCode, Qt::LeftButton);
+        f.dialogs.saveAnswers << f.dir.path(QStringLiteral("saved.sql"));
+        QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+
+        // Straight to the file: the editor is left alone.
+        f.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+        f.dialogs.saveAnswers << f.dir.path(QStringLiteral("direct.sql"));
+        QTest::mouseClick(f.form->BitBtnGenerateToFile, Qt::LeftButton);
+        EXPECT_TRUE(f.dialogs.shown.isEmpty());
+        EXPECT_EQ(f.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+        const QByteArray direct = f.dir.read(QStringLiteral("direct.sql"));
+        EXPECT_GT(direct.size(), 150000 * 40);
+        EXPECT_TRUE(direct == f.dir.read(QStringLiteral("saved.sql")));
+        EXPECT_EQ(f.form->recordValues(), (QStringList{"150000", "Zo\u00EB", "two\nlines"}));
+        EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QStringLiteral("saved.sql")));
+    }
+}
+
+TEST(GenerateToFileTest, ACancelOrAFailureLeavesTheOldFileAndNoOther) {
+    LongRun w;
+    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    const QString target = w.dir.write(QStringLiteral("out.sql"), "OLD\r\n");
+    QStringList files = filesIn(w.dir);
+
+    // Cancelled part-way, after more than one piece went to the side file.
+    w.dialogs.saveAnswers << target;
+    w.pressWhileRunning(w.form->BitBtnGenerateToFile, [&] {
+        QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
+        QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
+    });
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+    EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Cancelled after ")));
+    EXPECT_NE(w.form->runStatus(), QStringLiteral("Cancelled after 0 records."));
+    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_TRUE(w.form->BitBtnGenerateToFile->isEnabled());
+    EXPECT_EQ(w.dir.read(QStringLiteral("out.sql")), QByteArray("OLD\r\n"));
+    EXPECT_EQ(filesIn(w.dir), files);
+
+    // A record that ends the run with an error, far into the input.
+    QByteArray data = "ID;NOTE\r\n";
+    for (int i = 1; i <= 100000; ++i)
+        data += QByteArray::number(i) + ";note " + QByteArray(40, 'n') + "\r\n";
+    data += "100001;\"open\r\n";
+    w.form->EditFileName->setText(w.dir.write(QStringLiteral("open.csv"), data));
+    w.form->CheckBoxStandardCsv->setChecked(true);
+    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@, '@@NOTE@@';"));
+    w.dialogs.saveAnswers << target;
+    QTest::mouseClick(w.form->BitBtnGenerateToFile, Qt::LeftButton);
+    ASSERT_EQ(w.dialogs.errors().size(), 1);
+    EXPECT_TRUE(w.dialogs.errors()[0].contains(QStringLiteral("100002")))
+        << w.dialogs.errors()[0].toStdString();
+
+    // A full disk, as a file-size limit makes it.
+    w.form->CheckBoxStandardCsv->setChecked(false);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    w.dialogs.saveAnswers << target;
+    QTest::mouseClick(w.form->BitBtnGenerateToFile, Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_EQ(w.dialogs.errors().size(), 2);
+    EXPECT_EQ(w.dialogs.errors()[1],
+              QStringLiteral("Cannot create file \"%1\". Disk full.").arg(target));
+
+    EXPECT_EQ(w.dir.read(QStringLiteral("out.sql")), QByteArray("OLD\r\n"));
+    files << QStringLiteral("open.csv");
+    files.sort();
+    EXPECT_EQ(filesIn(w.dir), files);
+    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
 }
 
 } // namespace
