@@ -124,8 +124,8 @@ private:
         int number; // 1 to 3
     };
     void compile();
-    /** The value as it is put in place: quotes doubled, escaped, NULL for empty (as set). */
-    QStringView prepareValue(QStringView value, QString& buffer) const;
+    /** A value after its quote doubling escaped and, when empty, made NULL, as set. */
+    QStringView rewriteValue(QStringView value, QString& buffer) const;
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;

@@ -318,11 +318,7 @@ void RecordExpander::tooLarge(RecordTooLargeError::Cause cause, int row, qsizety
     throw RecordTooLargeError(cause, row, limit, lineNumber);
 }
 
-QStringView RecordExpander::prepareValue(QStringView value, QString& buffer) const {
-    if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
-        doubleQuotesInto(value, buffer);
-        value = buffer;
-    }
+QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) const {
     if (m_options.escape != ValueEscape::None && NeedsEscape(value, m_options.escape)) {
         // The doubled quotes may live in `buffer` itself.
         QString escaped = EscapeValue(value, m_options.escape);
@@ -355,7 +351,11 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         QStringView value = index >= 0 && std::size_t(index) < split.size()
                                 ? split[std::size_t(index)]
                                 : QStringView();
-        m_valueViews[i] = prepareValue(value, m_values[i]);
+        if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
+            doubleQuotesInto(value, m_values[i]);
+            value = m_values[i];
+        }
+        m_valueViews[i] = m_valuesRewritten ? rewriteValue(value, m_values[i]) : value;
     }
     qsizetype recordSize = text.size();
     if (text.isNull()) {
