@@ -22,6 +22,7 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     connectHandlers();
     FormCreate();
     connectLiveUpdate();
+    connectFileDrops();
 }
 
 TForm1::~TForm1() {

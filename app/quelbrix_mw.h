@@ -149,6 +149,8 @@ public:
     /** Reads the records from the file `name` from now on, as "Select..." does. */
     void selectCsvFile(const QString& name);
     void BitBtnLoadCodeTemplateClick();
+    /** Puts the template file `name` into the template editor, as "Load template..." does. */
+    void loadTemplateFile(const QString& name);
     void BitBtnSaveCodeClick();
     void ButtonAboutClick();
     void ButtonGenerateCodeClick();
@@ -212,6 +214,9 @@ private:
     void showNewCode(QString code, bool replace);
     void showTemplateContextMenu(const QPoint& pos);
     void connectLiveUpdate();
+    /** Files dropped on the CSV Input page or the template editor are opened as their buttons do.
+     */
+    void connectFileDrops();
     QStringList liveHeaderFieldNames() const;
     /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
     std::optional<QStringList> updatePreview();

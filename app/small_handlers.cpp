@@ -64,13 +64,17 @@ void TForm1::BitBtnLoadCodeTemplateClick() {
     const auto name = environment().dialogs->openFile(m_templateFolder);
     if (!name)
         return;
-    OpenDialog1->setFileName(*name);
-    m_templateFolder = QFileInfo(*name).absolutePath();
+    loadTemplateFile(*name);
+}
+
+void TForm1::loadTemplateFile(const QString& name) {
+    OpenDialog1->setFileName(name);
+    m_templateFolder = QFileInfo(name).absolutePath();
     QString text;
     try {
-        text = TextFileReader::readWholeText(*name);
+        text = TextFileReader::readWholeText(name);
     } catch (const FileError& e) {
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(*name, e.message()));
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, e.message()));
     }
     RichEditCodeTemplate->setPlainText(text);
 }
