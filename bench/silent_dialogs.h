@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <optional>
 
-/** Dialogs for the window benchmarks: messages go to standard error, no file is ever chosen. */
+/**
+ * Dialogs for the window benchmarks: messages go to standard error, no file is opened and the
+ * file to save is `saveAnswer` (none unless set).
+ */
 class SilentDialogs : public Dialogs {
 public:
+    std::optional<QString> saveAnswer;
+
     void message(const QString&, const QString& text) override {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
@@ -17,5 +22,5 @@ public:
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
     std::optional<QString> openFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString&) override { return saveAnswer; }
 };
