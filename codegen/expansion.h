@@ -5,6 +5,8 @@
 #include "codegen/value_escape.h"
 #include "core/app_error.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -84,6 +86,15 @@ void AppendOutputLine(QString& output, const QString& line);
  */
 void AppendTemplateComment(QString& output, const QString& templateText);
 
+/** Where the byte path of RecordExpander puts UTF-8 code, piece by piece. */
+class Utf8CodeOut {
+public:
+    virtual ~Utf8CodeOut() = default;
+    virtual void append(QByteArrayView bytes) = 0;
+    /** Whether the code so far is empty or ends with a line break (see AppendOutputLine). */
+    virtual bool atLineStart() const = 0;
+};
+
 /**
  * Expands record lines into blocks of code, for one generation run. Gives exactly what
  * substituting the placeholders one name after the other (each replace-all over the whole
@@ -109,6 +120,21 @@ public:
     void ExpandValues(const std::vector<QStringView>& values, QStringView text, QString& output,
                       qint64 lineNumber = 0);
 
+    /**
+     * The byte path: a record whose values are UTF-8 (views of `split`, cut from `line` when
+     * `oneLine`; a record over several lines has no one line) becomes UTF-8 code in `out`, as
+     * ExpandValues and encoding would give it, without building the block when it is big.
+     * Returns false, with `out` untouched, for a record that needs ExpandValues: a line break
+     * other than CR LF or a letter that upper-cases into ASCII (ı, ſ) in a value, a value that
+     * could form a placeholder, or code that could come near the size limit; for every record
+     * when the template or the options need it (utf8Capable()).
+     */
+    bool ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
+                    Utf8CodeOut& out);
+    bool utf8Capable() const { return m_utf8; }
+    /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
+    static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
+
     /** The values of the record expanded last, split as SplitCsvLine does. */
     QStringList lastRecordValues() const;
 
@@ -126,6 +152,11 @@ private:
     void compile();
     /** A value after its quote doubling escaped and, when empty, made NULL, as set. */
     QStringView rewriteValue(QStringView value, QString& buffer) const;
+    void prepareUtf8();
+    void feedRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out);
+    void scanRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out);
+    void finishRows(Utf8CodeOut& out);
+    void feedValue(QByteArrayView value, Utf8CodeOut& out);
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
@@ -164,6 +195,25 @@ private:
     mutable std::vector<QStringView> m_sortedPatterns; // sorted, about their starts
     mutable std::vector<QString> m_sortedReversed;     // each reversed, sorted, about their ends
     mutable QString m_reversedText;
+
+    // The byte path.
+    struct RowUtf8 {
+        QByteArray upperFind; // ASCII
+        QByteArray replacement;
+        QByteArray held;    // the last bytes fed, which may begin a match
+        QByteArray scratch; // held bytes joined to the next ones
+    };
+    bool m_utf8 = false;
+    std::vector<QByteArray> m_pieceUtf8; // per piece: its template text (empty for a slot)
+    std::vector<RowUtf8> m_rowsUtf8;
+    QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix
+    std::vector<QByteArrayView> m_valuesUtf8;
+    QByteArray m_blockUtf8;
+    QByteArray m_doubledUtf8;
+    QString m_decodedValue;
+    QByteArray m_lastLineUtf8;
+    bool m_lastLineIsUtf8 = false;
+    bool m_lastLineKept = false;
 
     QString m_lastLine;
     std::vector<QStringView> m_split;

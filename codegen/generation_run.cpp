@@ -9,6 +9,7 @@
 #include "csv/csv_split.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,8 +33,10 @@ bool settingsMayBreakLines(const GenerationSettings& s) {
 
 class Run {
 public:
-    Run(RecordSource& source, CodeSink& sink, GenerationResult& result, RunObserver* observer)
-        : m_source(source), m_sink(sink), m_result(result), m_observer(observer) {}
+    Run(RecordSource& source, CodeSink& sink, GenerationResult& result, RunObserver* observer,
+        QChar separator)
+        : m_source(source), m_sink(sink), m_result(result), m_observer(observer),
+          m_separator(separator) {}
 
     /** Standard CSV records, read from `reader` (the header already read). As runRecords. */
     bool runStandardRecords(RecordExpander& expander, CsvRecordReader& reader) {
@@ -58,6 +61,10 @@ public:
         const qint64 every = m_observer ? std::max<qint64>(1, m_observer->interval()) : 0;
         if (m_observer && !report())
             return false;
+        if (expander.utf8Capable() && m_source.rawLines()) {
+            if (Utf8CodeOut* out = m_sink.startBytes())
+                return runRawRecords(expander, *out, every);
+        }
         Record record;
         while (m_source.next(record)) {
             expander.ExpandRecord(record.text, m_sink.text(), record.line);
@@ -123,6 +130,42 @@ public:
     }
 
 private:
+    /**
+     * The records as bytes: a record mostly becomes UTF-8 code directly (a line that is not
+     * UTF-8 is read as Windows-1252 and turned into UTF-8 first); one the byte path leaves is
+     * decoded and expanded as text.
+     */
+    bool runRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every) {
+        QByteArrayView raw;
+        QByteArray converted;
+        std::vector<QByteArrayView> split;
+        const char sep = char(m_separator.unicode());
+        Record record;
+        while (m_source.nextRaw(raw, record.line)) {
+            QByteArrayView utf8 = raw;
+            if (!isValidUtf8(raw.data(), raw.size())) {
+                converted = fromWindows1252(raw.data(), raw.size()).toUtf8();
+                utf8 = converted;
+            }
+            SplitCsvLineBytes(utf8, split, sep);
+            if (!expander.ExpandUtf8(split, true, utf8, out)) {
+                record.text = QString::fromUtf8(utf8);
+                m_sink.textRecordStart();
+                expander.ExpandRecord(record.text, m_sink.text(), record.line);
+                m_sink.textRecordDone(record.text);
+                record.text = QString();
+            }
+            if (converted.capacity() > (qsizetype(1) << 20))
+                converted = QByteArray();
+            m_sink.bytesRecordDone();
+            ++m_result.records;
+            if (every && m_result.records % every == 0 && !report())
+                return false;
+        }
+        m_sink.textRecordStart(); // what follows the records joins on as text
+        return true;
+    }
+
     bool report() {
         return m_observer->progress(
             RunProgress{m_result.records, m_source.bytesRead(), m_source.totalBytes()});
@@ -132,6 +175,7 @@ private:
     CodeSink& m_sink;
     GenerationResult& m_result;
     RunObserver* m_observer;
+    QChar m_separator;
 };
 
 /** The header and records of a source as the lines of standard CSV records. */
@@ -201,6 +245,14 @@ bool TextFileSource::next(Record& record) {
     return true;
 }
 
+bool TextFileSource::nextRaw(QByteArrayView& bytes, qint64& line) {
+    if (m_reader->atEnd())
+        return false;
+    bytes = m_reader->readRawLine();
+    line = ++m_line;
+    return true;
+}
+
 bool TextFileSource::atEnd() {
     return m_reader->atEnd();
 }
@@ -245,6 +297,12 @@ QString TextCodeSink::takeNewCode() {
 Utf8CodeSink::Utf8CodeSink(ByteOutput& output) : m_output(output) {}
 
 void Utf8CodeSink::begin(const GenerationSettings& settings, qint64) {
+    m_byteMode = false;
+    m_direct.clear();
+    m_anyBytes = false;
+    m_pendingCr = false;
+    m_lastWrite = false;
+    m_lastByte = 0;
     m_text.clear();
     m_text.reserve(PieceChars + PieceChars / 4);
     m_seed = 0;
@@ -287,10 +345,142 @@ void Utf8CodeSink::handOver(bool last) {
     m_breakInPiece = false;
 }
 
-void Utf8CodeSink::end(bool completed) {
-    // After a failure nothing more is written: a file output then drops what it has.
-    if (!completed)
+Utf8CodeOut* Utf8CodeSink::startBytes() {
+    m_byteMode = true;
+    m_direct.clear();
+    m_direct.reserve(PieceChars + PieceChars / 2);
+    m_anyBytes = false;
+    encodeInto(QStringView(m_text).mid(m_seed), m_breakInPiece);
+    m_text.clear();
+    m_seed = 0;
+    m_watchRecords = false;
+    return this;
+}
+
+void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
+    QString saved;
+    if ((m_checkEveryPiece || mayBreak) && !hasOnlyCrLfBreaks(piece)) {
+        saved = textAsEditorSaves(piece);
+        piece = saved;
+    }
+    m_encoded.resize(m_encoder.requiredSpace(piece.size()));
+    const char* end = m_encoder.appendToBuffer(m_encoded.data(), piece);
+    m_encoded.resize(end - m_encoded.constData());
+    append(m_encoded);
+    if (m_encoded.capacity() > 4 * PieceChars)
+        m_encoded = QByteArray();
+    if (m_direct.size() >= PieceChars)
+        writeBytes();
+}
+
+void Utf8CodeSink::textRecordStart() {
+    // Only whether the code so far ends with a line break matters to AppendOutputLine.
+    m_text.clear();
+    if (m_anyBytes)
+        m_text += m_lastByte == '\n' ? QLatin1Char('\n') : QLatin1Char('.');
+    m_seed = m_text.size();
+}
+
+void Utf8CodeSink::textRecordDone(QStringView recordText) {
+    encodeInto(QStringView(m_text).mid(m_seed), recordMayBreakLines(recordText));
+    m_text.resize(m_seed);
+    if (m_text.capacity() > 4 * PieceChars)
+        m_text = QString(m_text.constData(), m_text.size()); // a huge record's room goes back
+}
+
+void Utf8CodeSink::append(QByteArrayView bytes) {
+    if (bytes.isEmpty())
         return;
+    m_anyBytes = true;
+    m_lastByte = bytes.back();
+    if (m_lineEnds == LineEnds::Lf) {
+        appendWithLf(bytes);
+        return;
+    }
+    if (bytes.size() >= PieceChars) {
+        // A big piece (part of a huge value) goes out as it is, never copied.
+        writeBytes();
+        m_output.write(bytes);
+        return;
+    }
+    appendRaw(bytes);
+}
+
+void Utf8CodeSink::appendRaw(QByteArrayView bytes) {
+    // Grown by hand: this runs for every piece of every record.
+    const qsizetype at = m_direct.size();
+    if (m_direct.capacity() < at + bytes.size())
+        m_direct.reserve(2 * (at + bytes.size()));
+    m_direct.resize(at + bytes.size());
+    std::memcpy(m_direct.data() + at, bytes.data(), std::size_t(bytes.size()));
+}
+
+void Utf8CodeSink::appendWithLf(QByteArrayView bytes) {
+    // Every line break here is CR LF (the editor's rule has been applied): each becomes LF; a
+    // CR at the end of one piece waits for the next.
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    if (m_pendingCr) {
+        m_pendingCr = false;
+        if (*p != '\n')
+            appendRaw(QByteArrayView("\r", 1));
+    }
+    while (p < end) {
+        const void* hit = std::memchr(p, '\r', std::size_t(end - p));
+        const char* cr = hit ? static_cast<const char*>(hit) : end;
+        appendRaw(QByteArrayView(p, cr - p));
+        if (!hit)
+            break;
+        if (cr + 1 == end)
+            m_pendingCr = true;
+        else if (cr[1] != '\n')
+            appendRaw(QByteArrayView("\r", 1));
+        p = cr + 1;
+    }
+    if (m_direct.size() >= 4 * PieceChars)
+        writeBytes();
+}
+
+void Utf8CodeSink::bytesRecordDone() {
+    if (m_direct.size() >= PieceChars)
+        writeBytes();
+}
+
+bool Utf8CodeSink::atLineStart() const {
+    return !m_anyBytes || m_lastByte == '\n';
+}
+
+void Utf8CodeSink::writeBytes() {
+    if (m_pendingCr && m_lastWrite) {
+        m_pendingCr = false;
+        appendRaw(QByteArrayView("\r", 1));
+    }
+    if (!m_direct.isEmpty())
+        m_output.write(m_direct);
+    m_direct.resize(0);
+}
+
+void Utf8CodeSink::end(bool completed) {
+    if (!completed) {
+        // The code of the records before the failure still goes out (a file output that is
+        // not finished drops it); whole records only, as the run appends no partial one.
+        try {
+            m_lastWrite = true;
+            if (m_byteMode)
+                writeBytes();
+            else
+                handOver(true);
+        } catch (...) {
+        }
+        return;
+    }
+    if (m_byteMode) {
+        textRecordDone(QString()); // the closing line of an appending run came as text
+        m_lastWrite = true;
+        writeBytes();
+        m_output.finish();
+        return;
+    }
     handOver(true);
     m_output.finish();
 }
@@ -326,7 +516,7 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
                             fieldNames, result.templateFields, expansion);
 
     sink.begin(settings, source.recordCountHint());
-    Run run(source, sink, result, observer);
+    Run run(source, sink, result, observer, settings.separator);
     try {
         if (settings.templateComment)
             AppendTemplateComment(sink.text(), settings.templateText);

@@ -86,6 +86,20 @@ public:
     virtual QString readHeader() = 0;
     /** The next record into `record`; false when there is none. Throws FileError. */
     virtual bool next(Record& record) = 0;
+    /**
+     * Whether nextRaw hands out records as the input's bytes: a line at a time, undecoded, so
+     * that a run can turn UTF-8 records into UTF-8 code without decoding them.
+     */
+    virtual bool rawLines() const { return false; }
+    /**
+     * The next record's bytes (valid until the next call; decodeLine decodes them) and the line
+     * it is on; false when there is none. Throws FileError.
+     */
+    virtual bool nextRaw(QByteArrayView& bytes, qint64& line) {
+        Q_UNUSED(bytes);
+        Q_UNUSED(line);
+        return false;
+    }
     /** How many records are to come, when known cheaply; -1 otherwise. */
     virtual qint64 recordCountHint() const { return -1; }
     /** Bytes read so far and the size of the whole input (-1: unknown), for progress. */
@@ -128,6 +142,8 @@ public:
 
     QString readHeader() override;
     bool next(Record& record) override;
+    bool rawLines() const override { return true; }
+    bool nextRaw(QByteArrayView& bytes, qint64& line) override;
     qint64 bytesRead() const override;
     qint64 totalBytes() const override;
     /** True when nothing is left to read: before the header, an empty input. */
@@ -159,6 +175,18 @@ public:
     /** Called once at the end: `completed` is false after an error or a stop (then it must not
      * throw). */
     virtual void end(bool completed) = 0;
+
+    /**
+     * Switches to UTF-8 code: the run then expands records straight into the returned bytes
+     * (nullptr: the sink takes text only, or not with these settings). What text() holds so far
+     * goes first. From then on a record that needs the text path is expanded into text() between
+     * textRecordStart and textRecordDone.
+     */
+    virtual Utf8CodeOut* startBytes() { return nullptr; }
+    virtual void textRecordStart() {}
+    virtual void textRecordDone(QStringView recordText) { Q_UNUSED(recordText); }
+    /** After each record in UTF-8 code. */
+    virtual void bytesRecordDone() {}
 
 protected:
     /** Takes over the text that is complete; all of it when `last`. */
@@ -197,19 +225,40 @@ private:
  * The code in UTF-8, written in pieces of about a megabyte that end after a line break, exactly
  * as "Save code..." writes the output editor: line breaks the editor would make of a lone CR or
  * LF come out as CR LF (textAsEditorSaves), then as the settings' line ends. A run that completes
- * ends with output.finish(); one that fails or stops writes what it had but does not finish.
+ * ends with output.finish(); one that fails or stops writes the code of the records before but
+ * does not finish. Records that the run expands into UTF-8 directly (startBytes) join the same
+ * pieces; only a record whose code is longer than a piece goes out in parts.
  */
-class Utf8CodeSink : public CodeSink {
+class Utf8CodeSink : public CodeSink, private Utf8CodeOut {
 public:
     explicit Utf8CodeSink(ByteOutput& output);
     void begin(const GenerationSettings& settings, qint64 recordCountHint) override;
     void end(bool completed) override;
+    Utf8CodeOut* startBytes() override;
+    void textRecordStart() override;
+    void textRecordDone(QStringView recordText) override;
+    void bytesRecordDone() override;
 
 protected:
     void handOver(bool last) override;
 
 private:
+    void append(QByteArrayView bytes) override;
+    bool atLineStart() const override;
+    /** `piece` in UTF-8 after the code so far, line breaks as the editor saves them. */
+    void encodeInto(QStringView piece, bool mayBreak);
+    void appendRaw(QByteArrayView bytes);
+    void appendWithLf(QByteArrayView bytes);
+    void writeBytes();
+
     ByteOutput& m_output;
+    bool m_byteMode = false;
+    QByteArray m_direct; // UTF-8 code not yet written
+    char m_lastByte = 0; // of the code so far, written or not
+    bool m_anyBytes = false;
+    bool m_pendingCr = false; // LF line ends: a CR that may begin a CR LF
+    bool m_lastWrite = false;
+    QByteArray m_encoded; // a text record in UTF-8
     bool m_checkEveryPiece = false;
     LineEnds m_lineEnds = LineEnds::CrLf;
     qsizetype m_seed = 0;

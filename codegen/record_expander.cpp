@@ -89,6 +89,7 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     }
     m_valuesRewritten = m_options.escape != ValueEscape::None || m_options.emptyAsNull;
     compile();
+    prepareUtf8();
 }
 
 /*
@@ -332,6 +333,7 @@ QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) con
 
 void RecordExpander::ExpandRecord(const QString& line, QString& output, qint64 lineNumber) {
     m_lastLine = line;
+    m_lastLineIsUtf8 = false;
     SplitCsvLineViews(line, m_split, m_sep);
     expandSplit(m_split, line, output, lineNumber);
 }
@@ -401,6 +403,11 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
 
 QStringList RecordExpander::lastRecordValues() const {
     QStringList values;
+    if (m_lastLineIsUtf8) {
+        if (m_lastLineKept) // a long line is not
+            SplitCsvLine(QString::fromUtf8(m_lastLineUtf8), values, m_sep);
+        return values;
+    }
     SplitCsvLine(m_lastLine, values, m_sep);
     return values;
 }

@@ -238,16 +238,14 @@ void TextFileReader::throwLineTooLong() const {
                         .arg(byteSizeText(m_maxLineBytes)));
 }
 
-QString TextFileReader::takeLine(qsizetype size, qsizetype next) {
+QByteArrayView TextFileReader::takeLine(qsizetype size, qsizetype next) {
     if (size > m_maxLineBytes)
         throwLineTooLong();
-    QString line = decodeLine(m_buf.constData() + m_pos, size);
+    const QByteArrayView line(m_buf.constData() + m_pos, size);
     m_pos = next;
     ++m_lineNumber;
-    if (m_buf.capacity() > 16 * ReadChunk && m_buf.size() - m_pos < 4 * ReadChunk) {
-        m_buf = m_buf.sliced(m_pos); // a fresh, small buffer for what follows
-        m_pos = 0;
-    }
+    // The line stays valid until the next read, which shrinks the buffer when it grew big.
+    m_compact = m_buf.capacity() > 16 * ReadChunk && m_buf.size() - m_pos < 4 * ReadChunk;
     return line;
 }
 
@@ -267,6 +265,16 @@ QStringView TextFileReader::lastLineEnd() {
 }
 
 QString TextFileReader::readLine() {
+    const QByteArrayView line = readRawLine();
+    return decodeLine(line.data(), line.size());
+}
+
+QByteArrayView TextFileReader::readRawLine() {
+    if (m_compact) {
+        m_buf = m_buf.sliced(m_pos); // a fresh, small buffer for what follows
+        m_pos = 0;
+        m_compact = false;
+    }
     m_lastTerminated = false;
     applyPendingLfSkip();
     m_lastEnd = LineEnd::None;

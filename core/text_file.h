@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -39,6 +40,11 @@ public:
     bool atEnd();
     /** The next line without its line end; an empty text when nothing is left. */
     QString readLine();
+    /**
+     * The next line's bytes as the file has them, without its line end (readLine gives them
+     * decoded, see decodeLine); valid until the next read. Empty when nothing is left.
+     */
+    QByteArrayView readRawLine();
     /** Whether the line last read was ended by a line break (not by the end of the text). */
     bool lastLineTerminated() const { return m_lastTerminated; }
     /** Lines handed out so far: the number of the line last read. */
@@ -68,8 +74,8 @@ private:
     bool fill();
     void applyPendingLfSkip();
     [[noreturn]] void throwLineTooLong() const;
-    /** Decodes the line's bytes and hands it out, giving back the room a long line took. */
-    QString takeLine(qsizetype size, qsizetype next);
+    /** Hands out the line's bytes; a big buffer is given back before the next line. */
+    QByteArrayView takeLine(qsizetype size, qsizetype next);
 
     QString m_path;
     int m_fd = -1;
@@ -84,6 +90,7 @@ private:
     bool m_skipLf = false;
     bool m_lastTerminated = false;
     qint64 m_lineNumber = 0;
+    bool m_compact = false; // a big buffer is to shrink before the next line
     qint64 m_maxLineBytes = MaxLineBytes;
     enum class LineEnd { None, Cr, Lf, CrLf } m_lastEnd = LineEnd::None;
     enum class LineEnds { Undecided, Cr, Lf } m_lineEnds = LineEnds::Undecided;

@@ -3,6 +3,8 @@
 
 #include "core/utf16_scan.h"
 
+#include <cstring>
+
 void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();
     const qsizetype n = rest.size();
@@ -26,6 +28,40 @@ void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar
         QStringView field = hit >= 0 ? rest.mid(pos, hit + (quoted ? 1 : 0) - pos) : rest.mid(pos);
         if (quoted)
             field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
+        fields.push_back(field);
+        if (hit < 0)
+            return;
+        pos = hit + (quoted ? 2 : 1);
+    }
+}
+
+void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
+    fields.clear();
+    const qsizetype n = rest.size();
+    const char* text = rest.data();
+    const auto find = [&](char c, qsizetype from) -> qsizetype {
+        const void* hit = from < n ? std::memchr(text + from, c, std::size_t(n - from)) : nullptr;
+        return hit ? static_cast<const char*>(hit) - text : -1;
+    };
+    qsizetype pos = 0; // start of the rest
+    for (;;) {
+        const bool quoted = pos < n && text[pos] == '"';
+        qsizetype hit = -1;
+        if (quoted) {
+            // The opening quote takes part in the search: «";x» ends at once.
+            for (qsizetype i = find('"', pos); i >= 0 && i + 1 < n; i = find('"', i + 1)) {
+                if (text[i + 1] == sep) {
+                    hit = i;
+                    break;
+                }
+            }
+        } else {
+            hit = find(sep, pos);
+        }
+        QByteArrayView field =
+            hit >= 0 ? rest.sliced(pos, hit + (quoted ? 1 : 0) - pos) : rest.sliced(pos);
+        if (quoted)
+            field = field.size() < 2 ? QByteArrayView() : field.sliced(1, field.size() - 2);
         fields.push_back(field);
         if (hit < 0)
             return;

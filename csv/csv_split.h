@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -17,3 +18,6 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep);
 
 /** The same cut as SplitCsvLine, as views into `line` (for the hot path of a run). */
 void SplitCsvLineViews(QStringView line, std::vector<QStringView>& fields, QChar sep);
+
+/** The same cut of a line in UTF-8 (or any ASCII-compatible encoding) with an ASCII `sep`. */
+void SplitCsvLineBytes(QByteArrayView line, std::vector<QByteArrayView>& fields, char sep);

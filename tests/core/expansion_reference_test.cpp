@@ -195,6 +195,9 @@ const std::vector<QString> ValueAtoms = {"o'brien17@example.com",
                                          "x",
                                          "'"};
 
+/** Values for Mix::Values are made this many times longer (long values stream in pieces). */
+int ValueRepeat = 1;
+
 /** A value for Mix::Values: mostly plain, often with marks that may or may not form a placeholder.
  */
 QString ValueWithMarks(Gen& g, const model::Job& job) {
@@ -229,7 +232,7 @@ QString ValueWithMarks(Gen& g, const model::Job& job) {
 /** A value that may hold marks or pieces of them, names, whole placeholders, quotes, NULLs. */
 QString RandomValue(Gen& g, const model::Job& job, Mix mix) {
     if (mix == Mix::Values)
-        return ValueWithMarks(g, job);
+        return ValueWithMarks(g, job).repeated(ValueRepeat);
     if (mix == Mix::Marks) {
         QString out;
         for (int i = g.Below(4); i > 0; --i)
@@ -349,7 +352,62 @@ void RandomRows(Gen& g, ExpansionOptions& options) {
     }
 }
 
-/** Runs one job through a fresh expander and through the model, several lines in a row. */
+/** UTF-8 code gathered in one byte array, as a run's sink gathers it. */
+class BytesOut : public Utf8CodeOut {
+public:
+    explicit BytesOut(QByteArray& bytes) : m_bytes(bytes) {}
+    void append(QByteArrayView bytes) override { m_bytes.append(bytes.data(), bytes.size()); }
+    bool atLineStart() const override { return m_bytes.isEmpty() || m_bytes.endsWith('\n'); }
+
+private:
+    QByteArray& m_bytes;
+};
+
+/** Records that took the byte path in CompareJob, so that a test can see it was taken. */
+long Utf8Records = 0;
+
+/**
+ * The byte path over the same lines, with the text path for the records it leaves: the same
+ * code in UTF-8. Small records are streamed piece by piece as huge ones are, now and then.
+ */
+void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lines,
+                  const QString& start, unsigned seed, const char* route) {
+    const qsizetype streamBytes = RecordExpander::Utf8StreamBytes;
+    RecordExpander::Utf8StreamBytes = g.Chance(50) ? 0 : streamBytes;
+    RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
+                            job.templateFields, job.options);
+    QByteArray got = start.toUtf8();
+    BytesOut out(got);
+    QString want = start;
+    std::vector<QByteArrayView> split;
+    for (const QString& line : lines) {
+        const QByteArray bytes = line.toUtf8();
+        SplitCsvLineBytes(bytes, split, char(job.sep.unicode()));
+        if (job.sep.unicode() < 0x80 && expander.ExpandUtf8(split, true, bytes, out)) {
+            ++Utf8Records;
+        } else {
+            // As a run's sink does: only whether the code so far ends with LF matters.
+            QString text = got.isEmpty() ? QString() : QString(got.endsWith('\n') ? u'\n' : u'.');
+            const qsizetype seed = text.size();
+            expander.ExpandRecord(line, text);
+            got += QStringView(text).mid(seed).toUtf8();
+        }
+        model::ExpandRecord(job, line, want);
+        QStringList split;
+        SplitCsvLine(line, split, job.sep);
+        const QStringList lastValues = expander.lastRecordValues();
+        if (got == want.toUtf8() && lastValues == split)
+            continue;
+        ADD_FAILURE() << route << " (UTF-8) seed " << seed << "\n"
+                      << Show(job) << "\n  lines so far up to " << Show(line) << "\n  output start "
+                      << Show(start) << "\n  engine " << Show(QString::fromUtf8(got))
+                      << "\n  model  " << Show(want) << "\n  engine values " << Show(lastValues);
+        break;
+    }
+    RecordExpander::Utf8StreamBytes = streamBytes;
+}
+
+/** Runs one job through fresh expanders and through the model, several lines in a row. */
 void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route, Mix mix) {
     std::vector<QString> lines;
     const int n = 2 + g.Below(mix == Mix::Broad ? 3 : 6);
@@ -378,6 +436,7 @@ void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route,
                           << "\n  split values  " << Show(split);
             return;
         }
+        CompareBytes(g, job, lines, start, seed, route);
     }
 }
 
@@ -502,6 +561,7 @@ TEST(ExpansionReferenceTest, EscapedValuesMatchTheModel) {
 // Values that hold marks, pieces of them and whole placeholders, in templates the shortcut takes:
 // only a value that really forms a later placeholder may change the block.
 TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
+    const long before = Utf8Records;
     for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
         Gen g(seed);
         model::Job job;
@@ -519,6 +579,38 @@ TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
         if (HasFailure())
             return;
     }
+    // Most of these records are plain enough for the byte path.
+    EXPECT_GT(Utf8Records - before, long(RandomSeeds));
+}
+
+// Values of a few kilobytes, whose matches of the find texts run across the ends of the pieces in
+// which the byte path streams them.
+TEST(ExpansionReferenceTest, LongValuesMatchTheModel) {
+    const long before = Utf8Records;
+    for (unsigned seed = 1; seed <= RandomSeeds / 10; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = g.Pick(Separators);
+        job.prefixSuffix = g.Pick(Marks);
+        job.fieldNames = RandomHeader(g, Mix::Broad);
+        job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
+        try {
+            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        } catch (const TemplateError&) {
+            continue;
+        }
+        RandomRows(g, job.options);
+        ValueRepeat = 50 + g.Below(200);
+        try {
+            CompareJob(g, job, seed, "long values", Mix::Values);
+        } catch (const RecordTooLargeError&) {
+            // Copies of a value that hold a placeholder the template uses often.
+        }
+        ValueRepeat = 1;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(Utf8Records - before, long(RandomSeeds / 20));
 }
 
 // Long find texts (searched with a prefix table) built from few letters, so that partial matches

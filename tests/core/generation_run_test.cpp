@@ -261,6 +261,62 @@ TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
     }
 }
 
+// A file's records go to UTF-8 code mostly without decoding; whichever way a record takes, the
+// bytes are those of the text run saved as the editor saves them.
+TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
+    TempDir dir;
+    const QString path = dir.write(
+        QStringLiteral("in.csv"),
+        QByteArray("ID;NAME;MAIL\n1;O'Brien;o'brien@example.com\n2;null;\n3;Z\xFCrich;a@@b\n"
+                   "4;\xC3\x9F\xC4\xB1;@@ID@@\n5;a\rb;x\n6;\"q\";y\n"));
+    struct Case {
+        const char* templateText;
+        bool standardCsv;
+        LineEnds lineEnds;
+    };
+    for (const Case& c : {Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", false, LineEnds::CrLf},
+                          Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::CrLf},
+                          Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::Lf},
+                          Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::CrLf},
+                          Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::Lf}}) {
+        GenerationSettings s = settingsFor(c.templateText);
+        s.standardCsv = c.standardCsv;
+        s.lineEnds = c.lineEnds;
+        s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("B"), QStringLiteral("[b]")};
+        TextFileSource textInput(path);
+        GenerationResult textResult;
+        const QString text = runText(s, textInput, textResult);
+        TextFileSource input(path);
+        Pieces out;
+        Utf8CodeSink sink(out);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        EXPECT_EQ(out.pieces.join(), withLineEnds(textAsEditorSaves(text), c.lineEnds).toUtf8())
+            << c.templateText << (c.lineEnds == LineEnds::Lf ? " LF" : "");
+        EXPECT_EQ(result.recordValues, textResult.recordValues);
+        EXPECT_TRUE(out.finished);
+    }
+}
+
+// A record refused half-way through the file: the code of the records before it goes out, and
+// nothing of it; the output is not finished, so a file would be dropped.
+TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
+    TempDir dir;
+    const QString path =
+        dir.write(QStringLiteral("in.csv"),
+                  "A;B\n1;2\n3;4\n@@B@@@@B@@@@B@@@@B@@;" + QByteArray(40, 'x') + "\n5;6\n");
+    GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
+    s.templateComment = false;
+    s.expansion.codeLimit = 16;
+    TextFileSource input(path);
+    Pieces out;
+    Utf8CodeSink sink(out);
+    GenerationResult result;
+    EXPECT_THROW(runGeneration(s, input, sink, result), RecordTooLargeError);
+    EXPECT_EQ(out.pieces.join(), QByteArray("1,1,1,2\r\n3,3,3,4\r\n"));
+    EXPECT_FALSE(out.finished);
+}
+
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
     // A lone LF in the template, a U+2029 brought in by a replacement, a lone CR in a value.
     GenerationSettings s = settingsFor("a\n@@A@@");

@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: MIT
+// The byte path of RecordExpander: a record read as UTF-8 becomes UTF-8 code without a detour
+// through UTF-16, whenever the result is the same. It is the same when every text that is
+// searched for is ASCII (so only ASCII letters fold, byte by byte), the record holds none of the
+// few letters beyond ASCII that upper-case into ASCII (ı and ſ), no line break of the editor but
+// CR LF, and no value that could form a placeholder. Any other record takes the text path.
+//
+// The code goes out piece by piece (template text, values, replacements), so a huge value is
+// never copied: quotes are doubled and find-and-replace rows applied while the pieces stream by.
+
+#include "codegen/expansion.h"
+#include "core/editor_lines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+/** Find texts up to this length are searched in place; longer ones take the text path. */
+constexpr qsizetype ShortFind = 64;
+/** The last line of a record is kept for lastRecordValues up to this size. */
+constexpr qsizetype KeptLineBytes = qsizetype(1) << 20;
+
+inline char foldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+/** Letters beyond ASCII that upper-case into it: ı (U+0131) and ſ (U+017F). */
+bool foldsIntoAscii(QChar c) {
+    return c.unicode() == 0x0131 || c.unicode() == 0x017F;
+}
+
+bool holdsAsciiFolding(QStringView text) {
+    return std::any_of(text.begin(), text.end(), foldsIntoAscii);
+}
+
+inline bool wordHasByte(std::uint64_t word, unsigned char b) {
+    const std::uint64_t x = word ^ (0x0101010101010101u * b);
+    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
+
+/**
+ * Whether UTF-8 `text` needs the text path: it holds a line break of the editor other than
+ * CR LF (a lone CR or LF, U+2029, U+FDD0, U+FDD1) or a letter that upper-cases into ASCII.
+ */
+bool needsText(QByteArrayView text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // Most text is plain: skip eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080u) || wordHasByte(word, '\r') || wordHasByte(word, '\n'))
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = p[i];
+        if (b == '\r') {
+            if (i + 1 >= n || p[i + 1] != '\n')
+                return true;
+            ++i; // CR LF stays as it is
+            continue;
+        }
+        if (b == '\n')
+            return true;
+        if (b < 0xC4)
+            continue;
+        const unsigned char b1 = i + 1 < n ? p[i + 1] : 0;
+        const unsigned char b2 = i + 2 < n ? p[i + 2] : 0;
+        if ((b == 0xC4 && b1 == 0xB1) || (b == 0xC5 && b1 == 0xBF) ||
+            (b == 0xE2 && b1 == 0x80 && b2 == 0xA9) ||
+            (b == 0xEF && b1 == 0xB7 && (b2 == 0x90 || b2 == 0x91)))
+            return true;
+    }
+    return false;
+}
+
+/** Where upper-cased ASCII `p` occurs in `t` from `from` on, ASCII letters folded; -1: nowhere. */
+qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype from) {
+    const qsizetype m = p.size();
+    const qsizetype last = n - m;
+    const char first = p.front();
+    const bool firstLetter = first >= 'A' && first <= 'Z';
+    if (last - from < 256 || firstLetter) {
+        // Short texts (a record's block): a plain loop beats a call per candidate.
+        const char firstLower = firstLetter ? char(first + 32) : first;
+        for (qsizetype i = from; i <= last; ++i) {
+            if (t[i] != first && t[i] != firstLower)
+                continue;
+            qsizetype k = 1;
+            while (k < m && foldAscii(t[i + k]) == p[k])
+                ++k;
+            if (k == m)
+                return i;
+        }
+        return -1;
+    }
+    for (qsizetype i = from; i <= last; ++i) {
+        const void* hit = std::memchr(t + i, first, std::size_t(last + 1 - i));
+        if (!hit)
+            return -1;
+        i = static_cast<const char*>(hit) - t;
+        qsizetype k = 1;
+        while (k < m && foldAscii(t[i + k]) == p[k])
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype quoteCount(QByteArrayView value) {
+    qsizetype count = 0;
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
+        if (!hit)
+            break;
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+/** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
+char* copyDoubled(QByteArrayView value, char* dst) {
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
+        const char* upTo = hit ? static_cast<const char*>(hit) + 1 : end;
+        std::memcpy(dst, p, std::size_t(upTo - p));
+        dst += upTo - p;
+        if (hit)
+            *dst++ = '\'';
+        p = upTo;
+    }
+    return dst;
+}
+
+/** Appends `value` with each single quote doubled to `out`. */
+void appendDoubled(QByteArrayView value, QByteArray& out) {
+    const qsizetype at = out.size();
+    out.resize(at + 2 * value.size()); // room for the most quotes there could be
+    out.resize(copyDoubled(value, out.data() + at) - out.constData());
+}
+
+} // namespace
+
+void RecordExpander::prepareUtf8() {
+    // Escaped and NULL values are left to the text path.
+    m_utf8 = m_fast && !m_valuesRewritten && m_sep.unicode() < 0x80 && isAscii(m_psUpper) &&
+             !hasEditorBreak(m_prefixSuffix) && hasOnlyCrLfBreaks(m_template) &&
+             !holdsAsciiFolding(m_template);
+    for (const Row& row : m_rows) {
+        m_utf8 = m_utf8 && row.find.size() <= ShortFind && isAscii(row.find.pattern()) &&
+                 hasOnlyCrLfBreaks(row.find.pattern()) && hasOnlyCrLfBreaks(row.replacement) &&
+                 !holdsAsciiFolding(row.replacement);
+    }
+    if (!m_utf8)
+        return;
+    for (const Piece& piece : m_pieces)
+        m_pieceUtf8.push_back(piece.slot >= 0
+                                  ? QByteArray()
+                                  : QStringView(m_template).mid(piece.at, piece.size).toUtf8());
+    for (const Row& row : m_rows)
+        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
+    for (int c = 1; c < 0x80; ++c) {
+        if (m_psUpper.contains(QLatin1Char(foldAscii(char(c)))))
+            m_psBytes.append(char(c));
+    }
+}
+
+/*
+ * The rows as a chain of streams: row r takes the bytes that row r-1 gives and hands its own
+ * on; after the last row they go to `out`. A row holds back the last bytes it was fed (fewer
+ * than its find text) while they may still begin a match; finishRows lets them go at the end of
+ * the block. Matches are found left to right and never overlap, as replacing in the whole block.
+ */
+void RecordExpander::feedRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& out) {
+    if (bytes.isEmpty())
+        return;
+    if (r == m_rowsUtf8.size()) {
+        out.append(bytes);
+        return;
+    }
+    RowUtf8& row = m_rowsUtf8[r];
+    const qsizetype m = row.upperFind.size();
+    if (row.held.isEmpty()) {
+        scanRow(r, bytes, out);
+        return;
+    }
+    const qsizetype held = row.held.size();
+    row.scratch.resize(0);
+    row.scratch.append(row.held);
+    row.held.resize(0);
+    if (bytes.size() <= 4 * m + 256) {
+        row.scratch.append(bytes.data(), bytes.size());
+        scanRow(r, row.scratch, out);
+        return;
+    }
+    // A long piece: only the matches that begin in the held bytes are looked for in a copy.
+    row.scratch.append(bytes.data(), m - 1);
+    const QByteArrayView joined(row.scratch);
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype hit = findFolded(joined.data(), joined.size(), row.upperFind, pos);
+        if (hit < 0 || hit >= held)
+            break;
+        feedRow(r + 1, joined.sliced(pos, hit - pos), out);
+        feedRow(r + 1, row.replacement, out);
+        pos = hit + m;
+    }
+    if (pos < held) {
+        feedRow(r + 1, joined.sliced(pos, held - pos), out);
+        pos = held;
+    }
+    scanRow(r, bytes.sliced(pos - held), out);
+}
+
+void RecordExpander::scanRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& out) {
+    RowUtf8& row = m_rowsUtf8[r];
+    const qsizetype m = row.upperFind.size();
+    qsizetype pos = 0;
+    for (qsizetype hit; (hit = findFolded(bytes.data(), bytes.size(), row.upperFind, pos)) >= 0;) {
+        feedRow(r + 1, bytes.sliced(pos, hit - pos), out);
+        feedRow(r + 1, row.replacement, out);
+        pos = hit + m;
+    }
+    const qsizetype keepFrom = std::max(pos, bytes.size() - (m - 1));
+    feedRow(r + 1, bytes.sliced(pos, keepFrom - pos), out);
+    // `bytes` may be this row's scratch, never its held bytes.
+    row.held.append(bytes.data() + keepFrom, bytes.size() - keepFrom);
+}
+
+void RecordExpander::finishRows(Utf8CodeOut& out) {
+    for (std::size_t r = 0; r < m_rowsUtf8.size(); ++r) {
+        RowUtf8& row = m_rowsUtf8[r];
+        if (row.held.isEmpty())
+            continue;
+        // Moved out of the way: what is fed on may be held again by the rows after this one.
+        row.scratch.resize(0);
+        std::swap(row.scratch, row.held);
+        feedRow(r + 1, row.scratch, out);
+    }
+}
+
+void RecordExpander::feedValue(QByteArrayView value, Utf8CodeOut& out) {
+    if (!m_options.doubleQuotes) {
+        feedRow(0, value, out);
+        return;
+    }
+    // Quotes doubled on the way: the value is never copied.
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end) {
+        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
+        const char* upTo = hit ? static_cast<const char*>(hit) + 1 : end;
+        feedRow(0, QByteArrayView(p, upTo - p), out);
+        if (hit)
+            feedRow(0, QByteArrayView("'", 1), out);
+        p = upTo;
+    }
+}
+
+bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
+                                QByteArrayView line, Utf8CodeOut& out) {
+    if (!m_utf8)
+        return false;
+    const std::size_t count = m_fieldIndex.size();
+    m_valuesUtf8.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const qsizetype index = m_fieldIndex[i];
+        m_valuesUtf8[i] = index >= 0 && std::size_t(index) < split.size()
+                              ? split[std::size_t(index)]
+                              : QByteArrayView();
+    }
+    qsizetype recordBytes = line.size();
+    if (!oneLine) {
+        recordBytes = 0;
+        for (QByteArrayView value : split) {
+            recordBytes += value.size();
+            if (needsText(value))
+                return false;
+        }
+    } else if (needsText(line)) {
+        return false;
+    }
+
+    // A value that could form a placeholder takes the text path; one that merely holds a
+    // character of the prefix/suffix (an e-mail address, say) is looked at as text first.
+    bool marks = !oneLine && !m_psBytes.isEmpty();
+    for (char c : m_psBytes)
+        marks = marks || std::memchr(line.data(), c, std::size_t(line.size())) != nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QByteArrayView value = m_valuesUtf8[i];
+        if (marks && std::any_of(value.begin(), value.end(),
+                                 [&](char c) { return m_psBytes.contains(c); })) {
+            QByteArrayView put = value;
+            if (m_options.doubleQuotes && value.contains('\'')) {
+                m_doubledUtf8.resize(0);
+                appendDoubled(value, m_doubledUtf8);
+                put = m_doubledUtf8;
+            }
+            m_decodedValue = QString::fromUtf8(put);
+            if (valueMayFormPlaceholder(m_decodedValue))
+                return false;
+        }
+    }
+    // The code's size in bytes is at least its size in UTF-16 code units, and a UTF-8 record
+    // has at least a third as many units as bytes: within this bound the text path would not
+    // refuse the record either. Near it, the text path decides.
+    const qsizetype limit =
+        std::max(m_options.codeLimit, 4 * (m_template.size() + recordBytes / 3));
+    const auto withinLimit = [&](qsizetype size) {
+        for (const RowUtf8& row : m_rowsUtf8) {
+            const qsizetype m = row.upperFind.size();
+            if (row.replacement.size() > m)
+                size += size / m * (row.replacement.size() - m);
+            if (size > limit)
+                return false;
+        }
+        return size <= limit;
+    };
+    // First as if every character of a value were a doubled quote; counted only when that
+    // bound is too coarse.
+    qsizetype size = 0;
+    qsizetype valueBytes = 0;
+    for (std::size_t p = 0; p < m_pieces.size(); ++p) {
+        if (m_pieces[p].slot < 0)
+            size += m_pieceUtf8[p].size();
+        else
+            valueBytes += m_valuesUtf8[std::size_t(m_pieces[p].slot)].size();
+    }
+    qsizetype quotes = m_options.doubleQuotes ? valueBytes : 0;
+    if (!withinLimit(size + valueBytes + quotes)) {
+        quotes = 0;
+        for (std::size_t p = 0; p < m_pieces.size() && m_options.doubleQuotes; ++p) {
+            if (m_pieces[p].slot >= 0)
+                quotes += quoteCount(m_valuesUtf8[std::size_t(m_pieces[p].slot)]);
+        }
+        if (!withinLimit(size + valueBytes + quotes))
+            return false;
+    }
+    size += valueBytes + quotes;
+
+    if (oneLine) {
+        m_lastLineIsUtf8 = true;
+        m_lastLineKept = line.size() <= KeptLineBytes;
+        if (m_lastLineKept) {
+            m_lastLineUtf8.resize(line.size());
+            if (!line.isEmpty())
+                std::memcpy(m_lastLineUtf8.data(), line.data(), std::size_t(line.size()));
+        } else
+            m_lastLineUtf8 = QByteArray(); // lastRecordValues then gives no values
+    }
+
+    // As AppendOutputLine: the block and CR LF after a line break, otherwise CR LF and the block.
+    const bool atLineStart = out.atLineStart();
+    if (!atLineStart)
+        out.append(QByteArrayView("\r\n", 2));
+    if (size < Utf8StreamBytes && !m_rowsUtf8.empty()) {
+        // A small block: built first, so that each row looks at it in one go.
+        // Sized for the most it can take, filled, then cut to what it got.
+        m_blockUtf8.resize(size);
+        char* dst = m_blockUtf8.data();
+        for (std::size_t p = 0; p < m_pieces.size(); ++p) {
+            const QByteArrayView text = m_pieces[p].slot < 0
+                                            ? QByteArrayView(m_pieceUtf8[p])
+                                            : m_valuesUtf8[std::size_t(m_pieces[p].slot)];
+            if (m_pieces[p].slot >= 0 && m_options.doubleQuotes)
+                dst = copyDoubled(text, dst);
+            else if (!text.isEmpty())
+                dst = static_cast<char*>(std::memcpy(dst, text.data(), std::size_t(text.size()))) +
+                      text.size();
+        }
+        m_blockUtf8.resize(dst - m_blockUtf8.constData());
+        feedRow(0, m_blockUtf8, out);
+        finishRows(out);
+    } else {
+        for (std::size_t p = 0; p < m_pieces.size(); ++p) {
+            if (m_pieces[p].slot < 0)
+                feedRow(0, m_pieceUtf8[p], out);
+            else
+                feedValue(m_valuesUtf8[std::size_t(m_pieces[p].slot)], out);
+        }
+        finishRows(out);
+    }
+    if (atLineStart)
+        out.append(QByteArrayView("\r\n", 2));
+    if (m_options.emptyLineAfter)
+        out.append(QByteArrayView("\r\n", 2));
+    return true;
+}
