@@ -413,6 +413,9 @@ void Utf8CodeSink::appendRaw(QByteArrayView bytes) {
         m_direct.reserve(2 * (at + bytes.size()));
     m_direct.resize(at + bytes.size());
     std::memcpy(m_direct.data() + at, bytes.data(), std::size_t(bytes.size()));
+    // Pieces end after a record as a rule; a huge record goes out in parts instead of gathering.
+    if (m_direct.size() >= 4 * PieceChars)
+        writeBytes();
 }
 
 void Utf8CodeSink::appendWithLf(QByteArrayView bytes) {
