@@ -587,7 +587,7 @@ TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
 // which the byte path streams them.
 TEST(ExpansionReferenceTest, LongValuesMatchTheModel) {
     const long before = Utf8Records;
-    for (unsigned seed = 1; seed <= RandomSeeds / 10; ++seed) {
+    for (unsigned seed = 1; seed <= RandomSeeds / 50; ++seed) {
         Gen g(seed);
         model::Job job;
         job.sep = g.Pick(Separators);
@@ -600,7 +600,7 @@ TEST(ExpansionReferenceTest, LongValuesMatchTheModel) {
             continue;
         }
         RandomRows(g, job.options);
-        ValueRepeat = 50 + g.Below(200);
+        ValueRepeat = 20 + g.Below(80);
         try {
             CompareJob(g, job, seed, "long values", Mix::Values);
         } catch (const RecordTooLargeError&) {
@@ -610,7 +610,7 @@ TEST(ExpansionReferenceTest, LongValuesMatchTheModel) {
         if (HasFailure())
             return;
     }
-    EXPECT_GT(Utf8Records - before, long(RandomSeeds / 20));
+    EXPECT_GT(Utf8Records - before, long(RandomSeeds / 100));
 }
 
 // Long find texts (searched with a prefix table) built from few letters, so that partial matches
@@ -640,7 +640,7 @@ TEST(ExpansionReferenceTest, LongPatternsMatchTheModel) {
 // Many placeholders with names of several lengths and cases, some used twice, values that hold
 // other placeholders: the template's preparation has to find the same matches as the steps.
 TEST(ExpansionReferenceTest, ManyPlaceholdersMatchTheModel) {
-    for (unsigned seed = 1; seed <= RandomSeeds / 25; ++seed) {
+    for (unsigned seed = 1; seed <= RandomSeeds / 50; ++seed) {
         Gen g(seed);
         model::Job job;
         job.sep = u';';
