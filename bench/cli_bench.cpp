@@ -422,6 +422,42 @@ void BM_PeakMemory1GBRfc4180(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemory1GBRfc4180)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+/** Bytes of the long value in LongLineFile. */
+constexpr qint64 LongLineBytes = qint64(200) << 20;
+
+/** A file whose second record holds one value of 200 MB on one line, between short records. */
+const std::string& LongLineFile() {
+    static const std::string path = [] {
+        const std::string p = TheFiles().path("long-line.csv");
+        QFile file(QString::fromStdString(p));
+        if (!file.open(QIODevice::WriteOnly))
+            Fail("cannot write " + p);
+        QByteArray piece = bench::CsvHeader;
+        bench::AppendRecords(piece, 1, 1);
+        piece += "2;O'Brien;Paris;2.5;";
+        file.write(piece);
+        QByteArray words;
+        while (words.size() < (1 << 20))
+            words += "lorem ipsum it's dolor sit amet null ";
+        words.truncate(1 << 20);
+        for (qint64 written = 0; written < LongLineBytes; written += words.size())
+            file.write(words);
+        piece = "\r\n";
+        bench::AppendRecords(piece, 3, 1000);
+        if (file.write(piece) != piece.size())
+            Fail("cannot write " + p);
+        return p;
+    }();
+    return path;
+}
+
+void BM_PeakMemoryLongLine(benchmark::State& state) {
+    const std::string csv = LongLineFile();
+    for (auto _ : state)
+        Report(state, RunGen(csv));
+}
+BENCHMARK(BM_PeakMemoryLongLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_PeakMemoryBigField(benchmark::State& state) {
     const std::string csv = BigFieldFile();
     for (auto _ : state)
@@ -487,6 +523,17 @@ int main(int argc, char** argv) {
         if (b.count("BM_PeakMemory1GBRfc4180"))
             std::printf("peak memory, standard reading: 1 GB input %.1f MB\n",
                         b.at("BM_PeakMemory1GBRfc4180").peakMb);
+    }
+    if (b.count("BM_PeakMemoryTiny") && b.count("BM_PeakMemoryLongLine")) {
+        // Over the process at rest, against the size of the one long line or record.
+        const double tiny = b.at("BM_PeakMemoryTiny").peakMb;
+        std::printf("peak memory over a few records, per MB of the longest record: 200 MB line "
+                    "x%.2f",
+                    (b.at("BM_PeakMemoryLongLine").peakMb - tiny) / double(LongLineBytes >> 20));
+        if (b.count("BM_PeakMemoryBigField"))
+            std::printf(", 50 MB quoted value over 1,000,000 lines x%.2f",
+                        (b.at("BM_PeakMemoryBigField").peakMb - tiny) / 48.6);
+        std::printf("\n");
     }
     if (b.count("BM_PeakMemoryTiny") && b.count("BM_PeakMemory1GB")) {
         const auto& tiny = b.at("BM_PeakMemoryTiny");

@@ -39,10 +39,17 @@ public:
           m_separator(separator) {}
 
     /** Standard CSV records, read from `reader` (the header already read). As runRecords. */
-    bool runStandardRecords(RecordExpander& expander, CsvRecordReader& reader) {
+    bool runStandardRecords(RecordExpander& expander, CsvRecordReader& reader,
+                            qint64 maxRecordChars) {
         const qint64 every = m_observer ? std::max<qint64>(1, m_observer->interval()) : 0;
         if (m_observer && !report())
             return false;
+        if (expander.utf8Capable() && m_source.rawLines()) {
+            if (Utf8CodeOut* out = m_sink.startBytes()) {
+                m_bytesRead = true;
+                return runStandardRawRecords(expander, *out, every, maxRecordChars);
+            }
+        }
         while (reader.next()) {
             const bool oneLine = !reader.spansLines();
             expander.ExpandValues(reader.fields(), oneLine ? reader.line() : QStringView(),
@@ -147,8 +154,8 @@ private:
                 converted = fromWindows1252(raw.data(), raw.size()).toUtf8();
                 utf8 = converted;
             }
-            SplitCsvLineBytes(utf8, split, sep);
-            if (!expander.ExpandUtf8(split, true, utf8, out)) {
+            if (!SplitCsvLineBytes(utf8, split, sep) ||
+                !expander.ExpandUtf8(split, true, utf8, out)) {
                 record.text = QString::fromUtf8(utf8);
                 m_sink.textRecordStart();
                 expander.ExpandRecord(record.text, m_sink.text(), record.line);
@@ -166,6 +173,108 @@ private:
         return true;
     }
 
+    /**
+     * Standard CSV records as bytes, cut by the byte splitter from the source's raw lines; as
+     * runRawRecords, a record the byte path leaves is expanded as text.
+     */
+    bool runStandardRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every,
+                               qint64 maxRecordChars) {
+        CsvByteRecordSplitter splitter(m_separator);
+        if (maxRecordChars > 0)
+            splitter.setMaxRecordChars(maxRecordChars);
+        QByteArrayView raw;
+        qint64 line = 0;
+        QByteArray converted;
+        std::vector<QString> texts;
+        std::vector<QStringView> textViews;
+        const auto utf8Of = [&](QByteArrayView bytes) -> QByteArrayView {
+            if (isValidUtf8(bytes.data(), bytes.size()))
+                return bytes;
+            converted = fromWindows1252(bytes.data(), bytes.size()).toUtf8();
+            return converted;
+        };
+        while (m_source.nextRaw(raw, line)) {
+            QByteArrayView utf8 = utf8Of(raw);
+            bool oneLine = splitter.startRecord(utf8, line);
+            bool complete = oneLine;
+            while (!complete) {
+                // Asked before the next line is read: it belongs to the line before.
+                const QByteArrayView lineEnd = lineEndBytes(m_source.lineEnd());
+                if (lineEnd.isEmpty() || !m_source.nextRaw(raw, line))
+                    splitter.throwUnterminated();
+                utf8 = utf8Of(raw);
+                complete = splitter.continueRecord(lineEnd, utf8);
+            }
+            const std::vector<QByteArrayView>& values = splitter.fields();
+            if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(), out)) {
+                texts.resize(values.size());
+                textViews.resize(values.size());
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    texts[i] = QString::fromUtf8(values[i]);
+                    textViews[i] = texts[i];
+                }
+                const QString text = oneLine ? QString::fromUtf8(utf8) : QString();
+                m_sink.textRecordStart();
+                expander.ExpandValues(textViews, oneLine ? QStringView(text) : QStringView(),
+                                      m_sink.text(), splitter.startLine());
+                m_sink.textRecordDone(oneLine ? QStringView(text) : QStringView(u"\n"));
+                texts.clear();
+            }
+            keepValues(values);
+            if (converted.capacity() > (qsizetype(1) << 20))
+                converted = QByteArray();
+            m_sink.bytesRecordDone();
+            ++m_result.records;
+            if (every && m_result.records % every == 0 && !report())
+                return false;
+        }
+        m_sink.textRecordStart(); // what follows the records joins on as text
+        return true;
+    }
+
+    static QByteArrayView lineEndBytes(QStringView lineEnd) {
+        if (lineEnd == u"\r\n")
+            return QByteArrayView("\r\n", 2);
+        if (lineEnd == u"\r")
+            return QByteArrayView("\r", 1);
+        if (lineEnd == u"\n")
+            return QByteArrayView("\n", 1);
+        return {};
+    }
+
+    /** The values of the record read last, for lastValues; only when they are not huge. */
+    void keepValues(const std::vector<QByteArrayView>& values) {
+        m_valueEnds.clear();
+        m_valueBytes.resize(0);
+        qsizetype total = 0;
+        for (QByteArrayView v : values)
+            total += v.size();
+        m_valuesKept = total <= (qsizetype(1) << 20);
+        if (!m_valuesKept)
+            return;
+        for (QByteArrayView v : values) {
+            m_valueBytes.append(v.data(), v.size());
+            m_valueEnds.push_back(m_valueBytes.size());
+        }
+    }
+
+public:
+    /** After runStandardRecords took the bytes: the values of the last record (if kept). */
+    std::optional<QStringList> lastValues() const {
+        if (!m_bytesRead)
+            return std::nullopt;
+        QStringList list;
+        if (!m_valuesKept)
+            return list;
+        qsizetype from = 0;
+        for (qsizetype end : m_valueEnds) {
+            list.append(QString::fromUtf8(QByteArrayView(m_valueBytes).sliced(from, end - from)));
+            from = end;
+        }
+        return list;
+    }
+
+private:
     bool report() {
         return m_observer->progress(
             RunProgress{m_result.records, m_source.bytesRead(), m_source.totalBytes()});
@@ -176,6 +285,10 @@ private:
     GenerationResult& m_result;
     RunObserver* m_observer;
     QChar m_separator;
+    bool m_bytesRead = false; // standard records went the byte way
+    bool m_valuesKept = false;
+    QByteArray m_valueBytes;
+    std::vector<qsizetype> m_valueEnds;
 };
 
 /** The header and records of a source as the lines of standard CSV records. */
@@ -520,6 +633,11 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
 
     sink.begin(settings, source.recordCountHint());
     Run run(source, sink, result, observer, settings.separator);
+    const auto lastValues = [&]() -> QStringList {
+        if (!settings.standardCsv)
+            return expander.lastRecordValues();
+        return run.lastValues().value_or(reader.fieldList());
+    };
     try {
         if (settings.templateComment)
             AppendTemplateComment(sink.text(), settings.templateText);
@@ -528,20 +646,19 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
                 !run.runGroupedRecords(expander, settings.standardCsv ? &reader : nullptr, groups,
                                        settings.expansion.emptyLineAfter);
         else
-            result.stopped = settings.standardCsv ? !run.runStandardRecords(expander, reader)
+            result.stopped = settings.standardCsv ? !run.runStandardRecords(expander, reader,
+                                                                            settings.maxRecordChars)
                                                   : !run.runRecords(expander);
         if (!result.stopped && !settings.clearOutput)
             AppendOutputLine(sink.text(), QString());
     } catch (...) {
         // Everything appended before the failure stays.
         if (result.records > 0)
-            result.recordValues =
-                settings.standardCsv ? reader.fieldList() : expander.lastRecordValues();
+            result.recordValues = lastValues();
         sink.end(false);
         throw;
     }
     if (result.records > 0)
-        result.recordValues =
-            settings.standardCsv ? reader.fieldList() : expander.lastRecordValues();
+        result.recordValues = lastValues();
     sink.end(!result.stopped);
 }

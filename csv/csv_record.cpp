@@ -5,10 +5,45 @@
 #include "core/utf16_scan.h"
 #include "csv/csv_split.h"
 
+#include <cstring>
+
 namespace {
 
 /** A buffer grown beyond this by one big record is given back before the next record. */
 constexpr qsizetype KeptBufferChars = qsizetype(1) << 20;
+
+qsizetype findIn(const char16_t* p, qsizetype n, char16_t c, qsizetype from) {
+    return utf16scan::find(p, n, c, from);
+}
+
+qsizetype findIn(const char* p, qsizetype n, char c, qsizetype from) {
+    if (from >= n)
+        return -1;
+    const void* hit = std::memchr(p + from, c, std::size_t(n - from));
+    return hit ? static_cast<const char*>(hit) - p : -1;
+}
+
+qint64 unitsOf(QStringView v) {
+    return v.size();
+}
+
+/** UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte sequence. */
+qint64 unitsOf(QByteArrayView v) {
+    qint64 units = 0;
+    for (char c : v) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units;
+}
+
+QString textOf(QStringView v) {
+    return v.toString();
+}
+
+QString textOf(QByteArrayView v) {
+    return QString::fromUtf8(v);
+}
 
 } // namespace
 
@@ -17,23 +52,37 @@ QString UnterminatedQuoteMessage(qint64 startLine) {
         .arg(startLine);
 }
 
-CsvRecordSplitter::CsvRecordSplitter(QChar separator)
-    : m_sep(separator.unicode()), m_maxRecordChars(TextFileReader::MaxLineBytes) {}
+template <class Char>
+BasicCsvRecordSplitter<Char>::BasicCsvRecordSplitter(QChar separator)
+    : m_sep(Char(separator.unicode())), m_maxRecordChars(TextFileReader::MaxLineBytes) {}
 
-bool CsvRecordSplitter::startRecord(QStringView line, qint64 lineNumber) {
+template <class Char> bool BasicCsvRecordSplitter<Char>::startRecord(View line, qint64 lineNumber) {
     m_startLine = lineNumber;
     m_spans.clear();
+    m_countedChars = m_countedUnits = 0;
     if (m_buffer.capacity() > KeptBufferChars)
-        m_buffer = QString();
+        m_buffer = Buffer();
     else
         m_buffer.resize(0);
     return parse(line, 0, false);
 }
 
-bool CsvRecordSplitter::continueRecord(QStringView lineBreak, QStringView line) {
+template <class Char> qint64 BasicCsvRecordSplitter<Char>::bufferUnits() {
+    // The buffer only grows within a record: what was counted stays counted.
+    if (m_countedChars > m_buffer.size())
+        m_countedChars = m_countedUnits = 0;
+    m_countedUnits += unitsOf(View(m_buffer).sliced(m_countedChars));
+    m_countedChars = m_buffer.size();
+    return m_countedUnits;
+}
+
+template <class Char> bool BasicCsvRecordSplitter<Char>::continueRecord(View lineBreak, View line) {
     if (!m_open)
         return startRecord(line, m_startLine + 1);
-    if (m_buffer.size() + lineBreak.size() + line.size() > m_maxRecordChars)
+    // Counted in characters of text (UTF-16 code units); bytes are never fewer, so only past
+    // the limit in bytes are the characters counted.
+    if (m_buffer.size() + lineBreak.size() + line.size() > m_maxRecordChars &&
+        bufferUnits() + unitsOf(lineBreak) + unitsOf(line) > m_maxRecordChars)
         throw CsvError(QStringLiteral("The record that starts on line %1 is longer than %2")
                            .arg(m_startLine)
                            .arg(byteSizeText(m_maxRecordChars)));
@@ -47,12 +96,13 @@ bool CsvRecordSplitter::continueRecord(QStringView lineBreak, QStringView line) 
  * buffer; the values before it on the line move into the buffer first, so the one being built
  * always stays at its end and a line can be let go once it is read.
  */
-bool CsvRecordSplitter::parse(QStringView line, qsizetype pos, bool inQuotes) {
-    const char16_t* p = line.utf16();
+template <class Char>
+bool BasicCsvRecordSplitter<Char>::parse(View line, qsizetype pos, bool inQuotes) {
+    const Char* p = reinterpret_cast<const Char*>(line.data());
     const qsizetype n = line.size();
     for (;;) {
-        if (!inQuotes && (pos >= n || p[pos] != u'"')) {
-            const qsizetype s = utf16scan::find(p, n, m_sep, pos);
+        if (!inQuotes && (pos >= n || p[pos] != Char('"'))) {
+            const qsizetype s = findIn(p, n, m_sep, pos);
             m_spans.push_back({false, pos, (s < 0 ? n : s) - pos});
             if (s < 0)
                 break;
@@ -74,30 +124,30 @@ bool CsvRecordSplitter::parse(QStringView line, qsizetype pos, bool inQuotes) {
         };
         qsizetype quote;
         for (;;) {
-            quote = utf16scan::find(p, n, u'"', from);
+            quote = findIn(p, n, Char('"'), from);
             if (quote < 0) {
                 toBuffer();
-                m_buffer.append(line.mid(from));
+                m_buffer.append(line.sliced(from));
                 m_openFrom = bufferFrom;
                 m_open = true;
                 return false;
             }
-            if (quote + 1 < n && p[quote + 1] == u'"') {
+            if (quote + 1 < n && p[quote + 1] == Char('"')) {
                 toBuffer();
-                m_buffer.append(line.mid(from, quote + 1 - from));
+                m_buffer.append(line.sliced(from, quote + 1 - from));
                 from = quote + 2;
                 continue;
             }
             break;
         }
-        const qsizetype s = utf16scan::find(p, n, m_sep, quote + 1);
+        const qsizetype s = findIn(p, n, m_sep, quote + 1);
         const qsizetype end = s < 0 ? n : s;
         if (!inBuffer && end == quote + 1) {
             m_spans.push_back({false, from, quote - from});
         } else {
             toBuffer();
-            m_buffer.append(line.mid(from, quote - from));
-            m_buffer.append(line.mid(quote + 1, end - quote - 1));
+            m_buffer.append(line.sliced(from, quote - from));
+            m_buffer.append(line.sliced(quote + 1, end - quote - 1));
             m_spans.push_back({true, bufferFrom, m_buffer.size() - bufferFrom});
         }
         if (s < 0)
@@ -108,37 +158,40 @@ bool CsvRecordSplitter::parse(QStringView line, qsizetype pos, bool inQuotes) {
     return true;
 }
 
-void CsvRecordSplitter::moveLineSpansToBuffer(QStringView line) {
+template <class Char> void BasicCsvRecordSplitter<Char>::moveLineSpansToBuffer(View line) {
     for (Span& span : m_spans) {
         if (span.inBuffer)
             continue;
         const qsizetype at = m_buffer.size();
-        m_buffer.append(line.mid(span.from, span.size));
+        m_buffer.append(line.sliced(span.from, span.size));
         span = {true, at, span.size};
     }
 }
 
-void CsvRecordSplitter::finish(QStringView line) {
+template <class Char> void BasicCsvRecordSplitter<Char>::finish(View line) {
     m_open = false;
-    const QStringView buffer(m_buffer);
+    const View buffer(m_buffer);
     m_views.resize(m_spans.size());
     for (std::size_t i = 0; i < m_spans.size(); ++i) {
         const Span& span = m_spans[i];
-        m_views[i] = (span.inBuffer ? buffer : line).mid(span.from, span.size);
+        m_views[i] = (span.inBuffer ? buffer : line).sliced(span.from, span.size);
     }
 }
 
-QStringList CsvRecordSplitter::fieldList() const {
+template <class Char> QStringList BasicCsvRecordSplitter<Char>::fieldList() const {
     QStringList list;
     list.reserve(qsizetype(m_views.size()));
-    for (QStringView v : m_views)
-        list.append(v.toString());
+    for (View v : m_views)
+        list.append(textOf(v));
     return list;
 }
 
-void CsvRecordSplitter::throwUnterminated() const {
+template <class Char> void BasicCsvRecordSplitter<Char>::throwUnterminated() const {
     throw CsvError(UnterminatedQuoteMessage(m_startLine));
 }
+
+template class BasicCsvRecordSplitter<char16_t>;
+template class BasicCsvRecordSplitter<char>;
 
 bool OccursOutsideQuotes(QStringView record, QChar c, QChar separator) {
     const char16_t* p = record.utf16();

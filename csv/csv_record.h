@@ -3,6 +3,8 @@
 
 #include "core/app_error.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,17 @@ public:
 /** "Unterminated quoted field in the record that starts on line N." */
 QString UnterminatedQuoteMessage(qint64 startLine);
 
+/** The texts a record splitter works on: UTF-16 text, or bytes of UTF-8 text. */
+template <class Char> struct CsvText;
+template <> struct CsvText<char16_t> {
+    using View = QStringView;
+    using Buffer = QString;
+};
+template <> struct CsvText<char> {
+    using View = QByteArrayView;
+    using Buffer = QByteArray;
+};
+
 /**
  * Cuts standard CSV records (RFC 4180) into values, fed one line at a time.
  *
@@ -30,24 +43,29 @@ QString UnterminatedQuoteMessage(qint64 startLine);
  * Memory: the values of the current record and nothing else. Values are views into the line
  * fed last where possible; the parts of a record that span lines are kept in one buffer, given
  * back when a big record is followed by another.
+ *
+ * Char is char16_t for text, or char for UTF-8 bytes (the separator must then be ASCII).
  */
-class CsvRecordSplitter {
+template <class Char> class BasicCsvRecordSplitter {
 public:
-    explicit CsvRecordSplitter(QChar separator);
+    using View = typename CsvText<Char>::View;
+    using Buffer = typename CsvText<Char>::Buffer;
+
+    explicit BasicCsvRecordSplitter(QChar separator);
 
     /**
      * Starts a record with `line` (without its line end), line number `lineNumber` of the input.
      * Returns true when the line completes the record; false while a quoted field is open, and
      * then the next call is continueRecord.
      */
-    bool startRecord(QStringView line, qint64 lineNumber);
+    bool startRecord(View line, qint64 lineNumber);
 
     /**
      * Goes on with an open record: `lineBreak` is the line end that ended the line fed before
      * (it becomes part of the value as it was read), `line` the next line. Returns as
      * startRecord.
      */
-    bool continueRecord(QStringView lineBreak, QStringView line);
+    bool continueRecord(View lineBreak, View line);
 
     /** Whether a quoted field is open: the record needs another line. */
     bool isOpen() const { return m_open; }
@@ -56,7 +74,7 @@ public:
      * The values of the record completed last, in order (at least one). They view the last
      * line fed and an inner buffer: valid until the next call, as long as that line lives.
      */
-    const std::vector<QStringView>& fields() const { return m_views; }
+    const std::vector<View>& fields() const { return m_views; }
     /** The same values as texts of their own. */
     QStringList fieldList() const;
 
@@ -67,9 +85,9 @@ public:
     [[noreturn]] void throwUnterminated() const;
 
     /**
-     * A record that grows beyond this many characters over several lines ends the reading with
-     * an error: a stray quote must not pull a whole big file into memory. Default: the line limit
-     * of text files.
+     * A record that grows beyond this many characters (bytes) over several lines ends the
+     * reading with an error: a stray quote must not pull a whole big file into memory. Default:
+     * the line limit of text files.
      */
     void setMaxRecordChars(qint64 limit) { m_maxRecordChars = limit; }
 
@@ -79,19 +97,27 @@ private:
         qsizetype from;
         qsizetype size;
     };
-    bool parse(QStringView line, qsizetype pos, bool inQuotes);
-    void moveLineSpansToBuffer(QStringView line);
-    void finish(QStringView line);
+    bool parse(View line, qsizetype pos, bool inQuotes);
+    void moveLineSpansToBuffer(View line);
+    void finish(View line);
+    /** The buffer's length in characters of text (UTF-16 code units). */
+    qint64 bufferUnits();
 
-    char16_t m_sep;
+    Char m_sep;
     bool m_open = false;
     qsizetype m_openFrom = 0; // where the open value starts in the buffer
     qint64 m_maxRecordChars;
     qint64 m_startLine = 0;
-    QString m_buffer; // values, or parts of values, that do not stand as they are in one line
+    Buffer m_buffer; // values, or parts of values, that do not stand as they are in one line
+    qsizetype m_countedChars = 0; // of the buffer, counted in m_countedUnits
+    qint64 m_countedUnits = 0;
     std::vector<Span> m_spans;
-    std::vector<QStringView> m_views;
+    std::vector<View> m_views;
 };
+
+using CsvRecordSplitter = BasicCsvRecordSplitter<char16_t>;
+/** The same cut of UTF-8 records, as bytes. */
+using CsvByteRecordSplitter = BasicCsvRecordSplitter<char>;
 
 /** The header record: the field names and the record's text as it was read. */
 struct CsvHeader {

@@ -3,6 +3,7 @@
 
 #include "core/utf16_scan.h"
 
+#include <algorithm>
 #include <cstring>
 
 void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
@@ -35,8 +36,9 @@ void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar
     }
 }
 
-void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
+bool SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
+    bool cut = false;
     const qsizetype n = rest.size();
     const char* text = rest.data();
     const auto find = [&](char c, qsizetype from) -> qsizetype {
@@ -58,13 +60,24 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
         } else {
             hit = find(sep, pos);
         }
-        QByteArrayView field =
-            hit >= 0 ? rest.sliced(pos, hit + (quoted ? 1 : 0) - pos) : rest.sliced(pos);
-        if (quoted)
-            field = field.size() < 2 ? QByteArrayView() : field.sliced(1, field.size() - 2);
+        QByteArrayView field = hit >= 0 ? rest.sliced(pos, hit - pos) : rest.sliced(pos);
+        if (quoted && hit >= 0) {
+            field =
+                field.sliced(std::min<qsizetype>(1, field.size())); // the closing quote is at hit
+        } else if (quoted) {
+            // No closing quote: the field loses its first and its last character, which may be
+            // several bytes long.
+            qsizetype last = field.size() - 1;
+            while (last > 1 && (static_cast<unsigned char>(field[last]) & 0xC0) == 0x80)
+                --last;
+            // A character beyond U+FFFF is two characters of text: text would cut it in two.
+            if (last >= 1 && (static_cast<unsigned char>(field[last]) & 0xF8) == 0xF0)
+                cut = true;
+            field = last < 1 ? QByteArrayView() : field.sliced(1, last - 1);
+        }
         fields.push_back(field);
         if (hit < 0)
-            return;
+            return !cut;
         pos = hit + (quoted ? 2 : 1);
     }
 }

@@ -382,8 +382,8 @@ void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lin
     std::vector<QByteArrayView> split;
     for (const QString& line : lines) {
         const QByteArray bytes = line.toUtf8();
-        SplitCsvLineBytes(bytes, split, char(job.sep.unicode()));
-        if (job.sep.unicode() < 0x80 && expander.ExpandUtf8(split, true, bytes, out)) {
+        if (job.sep.unicode() < 0x80 && SplitCsvLineBytes(bytes, split, char(job.sep.unicode())) &&
+            expander.ExpandUtf8(split, true, bytes, out)) {
             ++Utf8Records;
         } else {
             // As a run's sink does: only whether the code so far ends with LF matters.

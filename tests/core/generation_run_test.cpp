@@ -5,11 +5,14 @@
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/text_file.h"
+#include "csv/csv_record.h"
 
 #include "core/temp_dir.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -265,36 +268,38 @@ TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
 // bytes are those of the text run saved as the editor saves them.
 TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
     TempDir dir;
-    const QString path = dir.write(
-        QStringLiteral("in.csv"),
-        QByteArray("ID;NAME;MAIL\n1;O'Brien;o'brien@example.com\n2;null;\n3;Z\xFCrich;a@@b\n"
-                   "4;\xC3\x9F\xC4\xB1;@@ID@@\n5;a\rb;x\n6;\"q\";y\n"));
-    struct Case {
-        const char* templateText;
-        bool standardCsv;
-        LineEnds lineEnds;
-    };
-    for (const Case& c : {Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", false, LineEnds::CrLf},
-                          Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::CrLf},
-                          Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::Lf},
-                          Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::CrLf},
-                          Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::Lf}}) {
-        GenerationSettings s = settingsFor(c.templateText);
-        s.standardCsv = c.standardCsv;
-        s.lineEnds = c.lineEnds;
-        s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("B"), QStringLiteral("[b]")};
-        TextFileSource textInput(path);
-        GenerationResult textResult;
-        const QString text = runText(s, textInput, textResult);
-        TextFileSource input(path);
-        Pieces out;
-        Utf8CodeSink sink(out);
-        GenerationResult result;
-        runGeneration(s, input, sink, result);
-        EXPECT_EQ(out.pieces.join(), withLineEnds(textAsEditorSaves(text), c.lineEnds).toUtf8())
-            << c.templateText << (c.lineEnds == LineEnds::Lf ? " LF" : "");
-        EXPECT_EQ(result.recordValues, textResult.recordValues);
-        EXPECT_TRUE(out.finished);
+    const QByteArray lf =
+        "ID;NAME;MAIL\n1;O'Brien;o'brien@example.com\n2;null;\n3;Z\xFCrich;a@@b\n"
+        "4;\xC3\x9F\xC4\xB1;@@ID@@\n5;a\rb;x\n6;\"q\";y\n7;\"two\nlines \"\"x\"\"\";\"\xE9;\nb\"\n";
+    for (const QByteArray& bytes : {lf, QByteArray(lf).replace("\n", "\r\n")}) {
+        const QString path = dir.write(QStringLiteral("in.csv"), bytes);
+        struct Case {
+            const char* templateText;
+            bool standardCsv;
+            LineEnds lineEnds;
+        };
+        for (const Case& c : {Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", false, LineEnds::CrLf},
+                              Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::CrLf},
+                              Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::Lf},
+                              Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::CrLf},
+                              Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::Lf}}) {
+            GenerationSettings s = settingsFor(c.templateText);
+            s.standardCsv = c.standardCsv;
+            s.lineEnds = c.lineEnds;
+            s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("B"), QStringLiteral("[b]")};
+            TextFileSource textInput(path);
+            GenerationResult textResult;
+            const QString text = runText(s, textInput, textResult);
+            TextFileSource input(path);
+            Pieces out;
+            Utf8CodeSink sink(out);
+            GenerationResult result;
+            runGeneration(s, input, sink, result);
+            EXPECT_EQ(out.pieces.join(), withLineEnds(textAsEditorSaves(text), c.lineEnds).toUtf8())
+                << c.templateText << (c.lineEnds == LineEnds::Lf ? " LF" : "");
+            EXPECT_EQ(result.recordValues, textResult.recordValues);
+            EXPECT_TRUE(out.finished);
+        }
     }
 }
 
@@ -315,6 +320,80 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
     EXPECT_THROW(runGeneration(s, input, sink, result), RecordTooLargeError);
     EXPECT_EQ(out.pieces.join(), QByteArray("1,1,1,2\r\n3,3,3,4\r\n"));
     EXPECT_FALSE(out.finished);
+
+    // Standard records: a quoted field still open at the end.
+    s.standardCsv = true;
+    TextFileSource open(dir.write(QStringLiteral("open.csv"), "A;B\r\n1;\"2\r\n2\"\r\n3;\"4\r\n"));
+    Pieces openOut;
+    Utf8CodeSink openSink(openOut);
+    try {
+        runGeneration(s, open, openSink, result);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), UnterminatedQuoteMessage(4));
+    }
+    EXPECT_EQ(openOut.pieces.join(), QByteArray("1,1,1,2\r\n2\r\n"));
+    EXPECT_EQ(result.recordValues, (QStringList{"1", "2\r\n2"}));
+    EXPECT_FALSE(openOut.finished);
+}
+
+// Random files, read the plain and the standard way, with random options: the UTF-8 code of a
+// run (which takes the byte path where it can) is the text run's code as the editor saves it,
+// errors and the code before them included.
+TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
+    const std::vector<QByteArray> atoms = {
+        "a",        "Z",        "'",     "\"",       "\"\"",         ";",
+        ";",        ";",        "\r\n",  "\r\n",     "\n",           "\r",
+        "@@",       "@@ID@@",   "@@N@@", "null",     "'NULL'",       "x@y",
+        "\xC3\xA9", "\xE9",     " ",     "\xC4\xB1", "\xE2\x80\xA9", "12",
+        "\"a;b\"",  "\"q\"\"\""};
+    const std::vector<const char*> templates = {"('@@ID@@', '@@N@@')", "@@N@@\r\n-@@ID@@",
+                                                "null @@ID@@ @@N@@@@N@@", "<@@N@@>"};
+    TempDir dir;
+    std::mt19937 rng(15);
+    const auto below = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = below(2) ? "ID;N\r\n" : "ID;N\n";
+        for (int i = below(40); i > 0; --i)
+            bytes += atoms[std::size_t(below(int(atoms.size())))];
+        const QString path = dir.write(QStringLiteral("r.csv"), bytes);
+        GenerationSettings s = settingsFor(templates[std::size_t(below(int(templates.size())))]);
+        s.standardCsv = below(2);
+        s.templateComment = below(2);
+        s.lineEnds = below(3) == 0 ? LineEnds::Lf : LineEnds::CrLf;
+        s.expansion.doubleQuotes = below(4) != 0;
+        s.expansion.emptyLineAfter = below(4) == 0;
+        if (below(2))
+            s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("a"), QStringLiteral("<A>")};
+        if (below(3) == 0)
+            s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("'\r\n"), QStringLiteral("")};
+
+        TextFileSource textInput(path);
+        GenerationResult textResult;
+        const QString text = runText(s, textInput, textResult);
+        const qsizetype bang = text.indexOf(u'!');
+        const QString code = text.left(bang);
+
+        TextFileSource input(path);
+        Pieces out;
+        Utf8CodeSink sink(out);
+        GenerationResult result;
+        QString error;
+        try {
+            runGeneration(s, input, sink, result);
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        const QByteArray want = withLineEnds(textAsEditorSaves(code), s.lineEnds).toUtf8();
+        ASSERT_TRUE(out.pieces.join() == want) << round << "\n"
+                                               << bytes.toStdString() << "\n--\n"
+                                               << out.pieces.join().toStdString() << "\n--\n"
+                                               << want.toStdString() << "\n"
+                                               << s.standardCsv << int(s.lineEnds);
+        EXPECT_EQ(error, bang < 0 ? QString() : text.mid(bang + 1)) << round;
+        EXPECT_EQ(result.records, textResult.records) << round;
+        EXPECT_EQ(result.recordValues, textResult.recordValues) << round;
+    }
 }
 
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
