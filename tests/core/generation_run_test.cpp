@@ -264,6 +264,18 @@ TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
     }
 }
 
+/** A source's records as text only, so that a run cannot take their bytes. */
+class TextOnly : public RecordSource {
+public:
+    explicit TextOnly(RecordSource& source) : m_source(source) {}
+    QString readHeader() override { return m_source.readHeader(); }
+    bool next(Record& record) override { return m_source.next(record); }
+    QStringView lineEnd() override { return m_source.lineEnd(); }
+
+private:
+    RecordSource& m_source;
+};
+
 // A file's records go to UTF-8 code mostly without decoding; whichever way a record takes, the
 // bytes are those of the text run saved as the editor saves them.
 TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
@@ -341,18 +353,39 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
 // run (which takes the byte path where it can) is the text run's code as the editor saves it,
 // errors and the code before them included.
 TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
-    const std::vector<QByteArray> atoms = {
-        "a",        "Z",        "'",     "\"",       "\"\"",         ";",
-        ";",        ";",        "\r\n",  "\r\n",     "\n",           "\r",
-        "@@",       "@@ID@@",   "@@N@@", "null",     "'NULL'",       "x@y",
-        "\xC3\xA9", "\xE9",     " ",     "\xC4\xB1", "\xE2\x80\xA9", "12",
-        "\"a;b\"",  "\"q\"\"\""};
+    const std::vector<QByteArray> atoms = {"a",
+                                           "Z",
+                                           "'",
+                                           "\"",
+                                           "\"\"",
+                                           ";",
+                                           ";",
+                                           ";",
+                                           "\r\n",
+                                           "\r\n",
+                                           "\n",
+                                           "\r",
+                                           "@@",
+                                           "@@ID@@",
+                                           "@@N@@",
+                                           "null",
+                                           "'NULL'",
+                                           "x@y",
+                                           "\xC3\xA9",
+                                           "\xE9",
+                                           " ",
+                                           "\xC4\xB1",
+                                           "\xE2\x80\xA9",
+                                           "12",
+                                           "\"a;b\"",
+                                           "\"q\"\"\"",
+                                           "\xF0\x9F\x98\x80"};
     const std::vector<const char*> templates = {"('@@ID@@', '@@N@@')", "@@N@@\r\n-@@ID@@",
                                                 "null @@ID@@ @@N@@@@N@@", "<@@N@@>"};
     TempDir dir;
     std::mt19937 rng(15);
     const auto below = [&](int n) { return int(rng() % unsigned(n)); };
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         QByteArray bytes = below(2) ? "ID;N\r\n" : "ID;N\n";
         for (int i = below(40); i > 0; --i)
             bytes += atoms[std::size_t(below(int(atoms.size())))];
@@ -368,29 +401,29 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
         if (below(3) == 0)
             s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("'\r\n"), QStringLiteral("")};
 
-        TextFileSource textInput(path);
-        GenerationResult textResult;
-        const QString text = runText(s, textInput, textResult);
-        const qsizetype bang = text.indexOf(u'!');
-        const QString code = text.left(bang);
-
+        // The same sink over the same file read as text only: the code as it was before bytes.
+        const auto run = [&](RecordSource& source, GenerationResult& result, QString& error) {
+            Pieces out;
+            Utf8CodeSink sink(out);
+            try {
+                runGeneration(s, source, sink, result);
+            } catch (const AppError& e) {
+                error = e.message();
+            }
+            return out.pieces.join();
+        };
+        TextFileSource textFile(path);
+        TextOnly textInput(textFile);
+        GenerationResult textResult, result;
+        QString textError, error;
+        const QByteArray want = run(textInput, textResult, textError);
         TextFileSource input(path);
-        Pieces out;
-        Utf8CodeSink sink(out);
-        GenerationResult result;
-        QString error;
-        try {
-            runGeneration(s, input, sink, result);
-        } catch (const AppError& e) {
-            error = e.message();
-        }
-        const QByteArray want = withLineEnds(textAsEditorSaves(code), s.lineEnds).toUtf8();
-        ASSERT_TRUE(out.pieces.join() == want) << round << "\n"
-                                               << bytes.toStdString() << "\n--\n"
-                                               << out.pieces.join().toStdString() << "\n--\n"
-                                               << want.toStdString() << "\n"
-                                               << s.standardCsv << int(s.lineEnds);
-        EXPECT_EQ(error, bang < 0 ? QString() : text.mid(bang + 1)) << round;
+        const QByteArray got = run(input, result, error);
+        ASSERT_TRUE(got == want) << round << "\n"
+                                 << bytes.toStdString() << "\n--\n"
+                                 << got.toStdString() << "\n--\n"
+                                 << want.toStdString();
+        EXPECT_EQ(error, textError) << round;
         EXPECT_EQ(result.records, textResult.records) << round;
         EXPECT_EQ(result.recordValues, textResult.recordValues) << round;
     }
