@@ -154,9 +154,10 @@ private:
     QStringView rewriteValue(QStringView value, QString& buffer) const;
     void prepareUtf8();
     void feedRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out);
-    void scanRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out);
+    void scanRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out, bool whole = false);
     void finishRows(Utf8CodeOut& out);
     void feedValue(QByteArrayView value, Utf8CodeOut& out);
+    bool mayTouchPlaceholder(QByteArrayView value) const;
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
@@ -207,6 +208,9 @@ private:
     std::vector<QByteArray> m_pieceUtf8; // per piece: its template text (empty for a slot)
     std::vector<RowUtf8> m_rowsUtf8;
     QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix
+    std::array<bool, 256> m_isPsByte{};
+    QByteArray m_psUpperBytes;
+    bool m_psQuote = false; // the prefix/suffix holds a single quote
     std::vector<QByteArrayView> m_valuesUtf8;
     QByteArray m_blockUtf8;
     QByteArray m_doubledUtf8;

@@ -174,10 +174,39 @@ void RecordExpander::prepareUtf8() {
                                   : QStringView(m_template).mid(piece.at, piece.size).toUtf8());
     for (const Row& row : m_rows)
         m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
+    m_psUpperBytes = m_psUpper.toLatin1();
+    m_psQuote = m_psUpper.contains(QLatin1Char('\''));
     for (int c = 1; c < 0x80; ++c) {
-        if (m_psUpper.contains(QLatin1Char(foldAscii(char(c)))))
+        if (m_psUpper.contains(QLatin1Char(foldAscii(char(c))))) {
             m_psBytes.append(char(c));
+            m_isPsByte[std::size_t(c)] = true;
+        }
     }
+}
+
+/*
+ * A first look, in bytes, at whether a value could take part in a placeholder (see
+ * valueMayFormPlaceholder): every pattern begins and ends with the prefix/suffix, so such a value
+ * holds the prefix/suffix, ends with a piece of its start or starts with a piece of its end. An
+ * e-mail address next to "@@" does none of these.
+ */
+bool RecordExpander::mayTouchPlaceholder(QByteArrayView v) const {
+    const QByteArray& ps = m_psUpperBytes;
+    const qsizetype n = ps.size();
+    if (findFolded(v.data(), v.size(), ps, 0) >= 0)
+        return true;
+    const auto sameFolded = [](QByteArrayView text, QByteArrayView upper) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (foldAscii(text[i]) != upper[i])
+                return false;
+        return true;
+    };
+    for (qsizetype k = 1; k < n && k <= v.size(); ++k) {
+        if (sameFolded(v.last(k), QByteArrayView(ps).first(k)) ||
+            sameFolded(v.first(k), QByteArrayView(ps).last(k)))
+            return true;
+    }
+    return false;
 }
 
 /*
@@ -227,7 +256,7 @@ void RecordExpander::feedRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& o
     scanRow(r, bytes.sliced(pos - held), out);
 }
 
-void RecordExpander::scanRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& out) {
+void RecordExpander::scanRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& out, bool whole) {
     RowUtf8& row = m_rowsUtf8[r];
     const qsizetype m = row.upperFind.size();
     qsizetype pos = 0;
@@ -236,8 +265,11 @@ void RecordExpander::scanRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& o
         feedRow(r + 1, row.replacement, out);
         pos = hit + m;
     }
-    const qsizetype keepFrom = std::max(pos, bytes.size() - (m - 1));
+    // Unless `bytes` are all there is, the last of them may begin a match with the next ones.
+    const qsizetype keepFrom = whole ? bytes.size() : std::max(pos, bytes.size() - (m - 1));
     feedRow(r + 1, bytes.sliced(pos, keepFrom - pos), out);
+    if (keepFrom == bytes.size())
+        return;
     // `bytes` may be this row's scratch, never its held bytes.
     row.held.append(bytes.data() + keepFrom, bytes.size() - keepFrom);
 }
@@ -303,14 +335,18 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         marks = marks || std::memchr(line.data(), c, std::size_t(line.size())) != nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         const QByteArrayView value = m_valuesUtf8[i];
-        if (marks && std::any_of(value.begin(), value.end(),
-                                 [&](char c) { return m_psBytes.contains(c); })) {
+        if (marks && std::any_of(value.begin(), value.end(), [&](char c) {
+                return m_isPsByte[static_cast<unsigned char>(c)];
+            })) {
             QByteArrayView put = value;
-            if (m_options.doubleQuotes && value.contains('\'')) {
+            // Doubled quotes matter only to a prefix/suffix that holds one.
+            if (m_options.doubleQuotes && m_psQuote && value.contains('\'')) {
                 m_doubledUtf8.resize(0);
                 appendDoubled(value, m_doubledUtf8);
                 put = m_doubledUtf8;
             }
+            if (!mayTouchPlaceholder(put))
+                continue;
             m_decodedValue = QString::fromUtf8(put);
             if (valueMayFormPlaceholder(m_decodedValue))
                 return false;
@@ -384,7 +420,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                       text.size();
         }
         m_blockUtf8.resize(dst - m_blockUtf8.constData());
-        feedRow(0, m_blockUtf8, out);
+        scanRow(0, m_blockUtf8, out, true);
         finishRows(out);
     } else {
         for (std::size_t p = 0; p < m_pieces.size(); ++p) {
