@@ -28,6 +28,7 @@ void BackgroundRun::run(const std::function<void(RunObserver&)>& job,
     // the loop.
     loop.exec();
     if (!worker->isFinished()) {
+        m_abandoned = true;
         cancel();
         worker->wait();
     }

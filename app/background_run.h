@@ -21,6 +21,8 @@ public:
     void run(const std::function<void(RunObserver&)>& job, const std::function<void()>& tick,
              int tickMs);
     void cancel() { m_cancel = true; }
+    /** The event loop was told to quit before the run ended, which then was cancelled. */
+    bool abandoned() const { return m_abandoned; }
 
     qint64 records() const { return m_records; }
     /** Input read so far and in all: bytes of a file, lines of an editor (-1: unknown). */
@@ -33,6 +35,7 @@ public:
 
 private:
     std::atomic<bool> m_cancel{false};
+    bool m_abandoned = false;
     std::atomic<qint64> m_records{0};
     std::atomic<qint64> m_done{-1};
     std::atomic<qint64> m_total{-1};

@@ -97,14 +97,21 @@ void TForm1::ButtonGenerateCodeClick() {
     };
     // Lines of the records editor stand in for bytes in the progress.
     LineCountingSource counted(*source);
+    bool windowStays = true;
     try {
-        runInWindow([&](RunObserver& observer) {
+        windowStays = runInWindow([&](RunObserver& observer) {
             runGeneration(*settings, counted, sink, result, messages, &observer);
         });
     } catch (...) {
         keep();
         throw;
     }
+    // Filling the editor of a window that goes would only hold up the close.
+    if (!windowStays) {
+        keepRunLists(result);
+        return;
+    }
+    announceCodeHandOver(result.records);
     keep();
     showRunEnd(result);
 }

@@ -274,6 +274,8 @@ void TForm1::createComponents() {
     BitBtnGenerateToFile = make<TBitBtn>("BitBtnGenerateToFile", Panel5);
     BitBtnGenerateToFile->setText(QStringLiteral("Generate to &file..."));
     BitBtnGenerateToFile->setIcon(diskettePicture());
+    LabelMsgShowingCode = messageLabel("LabelMsgShowingCode",
+                                       "Putting the code of %d records into the editor...", false);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
@@ -372,6 +374,12 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Escape that no control took stops a run, also when the window is not the active one.
+    if (event->key() == Qt::Key_Escape && runGoing()) {
+        ButtonCancelRunClick();
+        event->accept();
+        return;
+    }
     // Enter that no control took (single-line edits, check boxes, radio buttons, the separator
     // box) presses the default button, or the push button that has the focus.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -134,6 +134,7 @@ public:
     TLabel* LabelMsgRecordsDone;
     TLabel* LabelMsgCancelled;
     TBitBtn* BitBtnGenerateToFile;
+    TLabel* LabelMsgShowingCode;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -227,12 +228,15 @@ private:
     /**
      * Runs `job` off the window's thread and returns when it has ended, rethrowing its error.
      * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and
-     * Cancel or Escape stops it; a close asked for meanwhile follows once it has ended.
+     * Cancel or Escape stops it; a close asked for meanwhile follows once it has ended. False
+     * when the window is going (closed or the program quitting): its outcome need not be shown.
      */
-    void runInWindow(const std::function<void(RunObserver&)>& job);
+    bool runInWindow(const std::function<void(RunObserver&)>& job);
     /** The controls that feed a run or start one: disabled while a run goes. */
     QList<QWidget*> runInputs() const;
     void showRunProgress();
+    /** Before a long run's code goes into the editor: says so in the bottom strip. */
+    void announceCodeHandOver(qint64 records);
     /** After a run: "Cancelled after N records." when it was stopped, else nothing. */
     void showRunEnd(const GenerationResult& result);
     enum class PreviewLook { Code, Error, Hint };
@@ -260,6 +264,7 @@ private:
     // The run that is going, its progress strip (bar, records, Cancel) and its last word.
     BackgroundRun* m_run = nullptr;
     bool m_closeAfterRun = false;
+    bool m_progressShown = false;
     QWidget* m_runArea = nullptr;
     QLabel* m_runRecords = nullptr;
     QLabel* m_runStatus = nullptr;

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -66,7 +67,7 @@ QList<QWidget*> TForm1::runInputs() const {
             BitBtnGenerateToFile};
 }
 
-void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
+bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
     BackgroundRun run;
     // Each control comes back as it was, however the run ends.
     QList<std::pair<QWidget*, bool>> inputs;
@@ -76,6 +77,7 @@ void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
         input->setEnabled(false);
     }
     m_runStatus->clear();
+    m_progressShown = false;
     m_run = &run;
     if (!m_cancelShortcut) {
         m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -88,7 +90,9 @@ void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
         if (clock.elapsed() >= ProgressDelayMs)
             showRunProgress();
     };
+    bool stays = true;
     const auto restore = [&] {
+        stays = !m_closeAfterRun && !run.abandoned();
         m_cancelShortcut->setEnabled(false);
         m_run = nullptr;
         m_runArea->hide();
@@ -97,7 +101,7 @@ void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
         // Disabling took the focus away from the control that had it.
         if (focused && focused->isEnabled())
             focused->setFocus();
-        // A close asked for during the run comes now, after the run's code is shown.
+        // A close asked for during the run comes now that it has ended.
         if (std::exchange(m_closeAfterRun, false))
             QTimer::singleShot(0, this, [this] { close(); });
     };
@@ -108,6 +112,7 @@ void TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
         throw;
     }
     restore();
+    return stays;
 }
 
 void TForm1::showRunProgress() {
@@ -123,11 +128,22 @@ void TForm1::showRunProgress() {
     }
     m_runRecords->setText(countText(*this, LabelMsgRecordsDone, m_run->records()));
     m_runArea->show();
+    m_progressShown = true;
+}
+
+void TForm1::announceCodeHandOver(qint64 records) {
+    // A long run's code takes the editor a while, and the window cannot repaint meanwhile: what
+    // it shows then says what it is doing.
+    if (!m_progressShown)
+        return;
+    m_runStatus->setText(countText(*this, LabelMsgShowingCode, records));
+    Panel1->layout()->activate();
+    Panel1->repaint();
 }
 
 void TForm1::showRunEnd(const GenerationResult& result) {
-    if (result.stopped)
-        m_runStatus->setText(countText(*this, LabelMsgCancelled, result.records));
+    m_runStatus->setText(result.stopped ? countText(*this, LabelMsgCancelled, result.records)
+                                        : QString());
 }
 
 QString TForm1::runStatus() const {

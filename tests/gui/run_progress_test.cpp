@@ -154,9 +154,11 @@ TEST(RunProgressTest, AFailedRunGivesTheControlsBack) {
 
 TEST(RunProgressTest, ClosingDuringARunCancelsItThenClosesAndSaves) {
     LongRun w;
+    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
     w.pressWhileRunning(w.form->ButtonGenerateCode, [&] { EXPECT_FALSE(w.form->close()); });
     EXPECT_FALSE(w.form->runGoing());
-    EXPECT_LT(w.outputLines().size(), Records);
+    // The window goes at once, without first filling the editor.
+    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
     QTest::qWaitFor([&] { return !w.form->isVisible(); }, 2000);
     EXPECT_FALSE(w.form->isVisible());
