@@ -55,6 +55,13 @@ bool LineCountingSource::next(Record& record) {
     return true;
 }
 
+bool LineCountingSource::nextRaw(QByteArrayView& bytes, qint64& line) {
+    if (!m_source.nextRaw(bytes, line))
+        return false;
+    ++m_lines;
+    return true;
+}
+
 qint64 LineCountingSource::bytesRead() const {
     const qint64 bytes = m_source.bytesRead();
     return bytes >= 0 ? bytes : m_lines;

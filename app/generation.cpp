@@ -95,12 +95,12 @@ void TForm1::ButtonGenerateCodeClick() {
         if (sink.begun())
             showNewCode(sink.takeNewCode(), settings->clearOutput);
     };
-    // Lines of the records editor stand in for bytes in the progress.
     LineCountingSource counted(*source);
+    RecordSource& input = progressSource(*source, counted);
     bool windowStays = true;
     try {
         windowStays = runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, counted, sink, result, messages, &observer);
+            runGeneration(*settings, input, sink, result, messages, &observer);
         });
     } catch (...) {
         keep();
@@ -127,6 +127,7 @@ void TForm1::BitBtnGenerateToFileClick() {
     const RunMessages messages = runMessages();
     const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);
     LineCountingSource counted(*source);
+    RecordSource& input = progressSource(*source, counted);
     // The file gets what the output editor would hold after the run from empty, saved: written
     // whole when the run completes, else left as it was.
     WholeFileWriter file(*name, SaveMessage::CannotCreate);
@@ -135,7 +136,7 @@ void TForm1::BitBtnGenerateToFileClick() {
     GenerationResult result;
     try {
         runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, counted, sink, result, messages, &observer);
+            runGeneration(*settings, input, sink, result, messages, &observer);
         });
     } catch (...) {
         keepRunLists(result);

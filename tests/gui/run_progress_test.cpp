@@ -142,6 +142,27 @@ TEST(RunProgressTest, ProgressShowsAndCancelKeepsTheCodeSoFar) {
     }
 }
 
+TEST(RunProgressTest, FromTheRecordsEditorTheShareIsOfItsLines) {
+    LongRun w;
+    const int lines = 300000;
+    QString memo = Fields.join(QLatin1Char(';')) + QLatin1Char('\n');
+    for (int i = 1; i < lines; ++i)
+        memo += QStringLiteral("%1;@@K@@;b;c;d;e;f;g;h;i;j;k%2\n").arg(i).arg(i % 97);
+    w.form->RadioButtonMemo->setChecked(true);
+    w.form->RichEditRecords->setPlainText(memo);
+    int share = -1;
+    w.pressWhileRunning(w.form->ButtonGenerateCode, [&] {
+        QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
+        share = w.form->ProgressBarRun->value();
+        QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
+    });
+    // The bar showed the lines read of all lines, which the records after it cannot undercut.
+    const qsizetype done = w.outputLines().size();
+    EXPECT_GT(share, 0);
+    EXPECT_LE(share, int((done + 1) * 1000 / lines));
+    EXPECT_EQ(w.outputLines().back(), codeOf(int(done)));
+}
+
 TEST(RunProgressTest, AFailedRunGivesTheControlsBack) {
     LongRun w;
     w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));
