@@ -124,10 +124,11 @@ public:
      * The byte path: a record whose values are UTF-8 (views of `split`, cut from `line` when
      * `oneLine`; a record over several lines has no one line) becomes UTF-8 code in `out`, as
      * ExpandValues and encoding would give it, without building the block when it is big.
-     * Returns false, with `out` untouched, for a record that needs ExpandValues: a line break
-     * other than CR LF or a letter that upper-cases into ASCII (ı, ſ) in a value, a value that
-     * could form a placeholder, or code that could come near the size limit; for every record
-     * when the template or the options need it (utf8Capable()).
+     * Line breaks come out as the editor saves them (a lone CR or LF as CR LF). Returns false,
+     * with `out` untouched, for a record that needs ExpandValues: a U+2029, U+FDD0, U+FDD1 or a
+     * letter that upper-cases into ASCII (ı, ſ) in a value, a value that could form a
+     * placeholder, or code that could come near the size limit; for every record when the
+     * template or the options need it (utf8Capable()).
      */
     bool ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
                     Utf8CodeOut& out);

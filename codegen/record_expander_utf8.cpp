@@ -3,7 +3,7 @@
 // through UTF-16, whenever the result is the same. It is the same when every text that is
 // searched for is ASCII (so only ASCII letters fold, byte by byte), the record holds none of the
 // few letters beyond ASCII that upper-case into ASCII (ı and ſ), no line break of the editor but
-// CR LF, and no value that could form a placeholder. Any other record takes the text path.
+// CR and LF, and no value that could form a placeholder. Any other record takes the text path.
 //
 // The code goes out piece by piece (template text, values, replacements), so a huge value is
 // never copied: quotes are doubled and find-and-replace rows applied while the pieces stream by.
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -44,13 +45,17 @@ inline bool wordHasByte(std::uint64_t word, unsigned char b) {
     return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
 }
 
-/**
- * Whether UTF-8 `text` needs the text path: it holds a line break of the editor other than
- * CR LF (a lone CR or LF, U+2029, U+FDD0, U+FDD1) or a letter that upper-cases into ASCII.
- */
-bool needsText(QByteArrayView text) {
+/** What a UTF-8 text holds that matters to the byte path. */
+enum class Breaks {
+    CrLfOnly, // no line break but CR LF
+    Lone,     // also a lone CR or LF, which the editor makes a line break of its own
+    Text,     // U+2029, U+FDD0, U+FDD1 or a letter that upper-cases into ASCII: the text path
+};
+
+Breaks scanBreaks(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype n = text.size();
+    Breaks found = Breaks::CrLfOnly;
     for (qsizetype i = 0; i < n; ++i) {
         // Most text is plain: skip eight bytes at a time.
         while (i + 8 <= n) {
@@ -64,13 +69,16 @@ bool needsText(QByteArrayView text) {
             break;
         const unsigned char b = p[i];
         if (b == '\r') {
-            if (i + 1 >= n || p[i + 1] != '\n')
-                return true;
-            ++i; // CR LF stays as it is
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i; // CR LF stays as it is
+            else
+                found = Breaks::Lone;
             continue;
         }
-        if (b == '\n')
-            return true;
+        if (b == '\n') {
+            found = Breaks::Lone;
+            continue;
+        }
         if (b < 0xC4)
             continue;
         const unsigned char b1 = i + 1 < n ? p[i + 1] : 0;
@@ -78,10 +86,54 @@ bool needsText(QByteArrayView text) {
         if ((b == 0xC4 && b1 == 0xB1) || (b == 0xC5 && b1 == 0xBF) ||
             (b == 0xE2 && b1 == 0x80 && b2 == 0xA9) ||
             (b == 0xEF && b1 == 0xB7 && (b2 == 0x90 || b2 == 0x91)))
-            return true;
+            return Breaks::Text;
     }
-    return false;
+    return found;
 }
+
+/**
+ * Passes a record's code on with its line breaks as the editor saves them (textAsEditorSaves):
+ * after each CR LF is taken for an LF, every CR LF, lone CR and LF is one line break, CR LF. So a
+ * run of k CRs is k breaks, or max(1, k - 1) when an LF follows. The record's code ends with a
+ * line break of its own, so no run goes on into the next record.
+ */
+class EditorBreaksOut : public Utf8CodeOut {
+public:
+    explicit EditorBreaksOut(Utf8CodeOut& next) : m_next(next) {}
+    void append(QByteArrayView bytes) override {
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while (p < end) {
+            const char* q = p;
+            while (q < end && *q != '\r' && *q != '\n')
+                ++q;
+            if (q > p) {
+                breaks(m_crs);
+                m_next.append(QByteArrayView(p, q - p));
+            }
+            if (q == end)
+                break;
+            if (*q == '\r') {
+                ++m_crs;
+            } else {
+                breaks(std::max<qsizetype>(1, m_crs - 1));
+            }
+            p = q + 1;
+        }
+    }
+    bool atLineStart() const override { return m_crs == 0 && m_next.atLineStart(); }
+    void finish() { breaks(m_crs); }
+
+private:
+    void breaks(qsizetype count) {
+        m_crs = 0;
+        for (; count > 0; --count)
+            m_next.append(QByteArrayView("\r\n", 2));
+    }
+
+    Utf8CodeOut& m_next;
+    qsizetype m_crs = 0;
+};
 
 /** Where upper-cased ASCII `p` occurs in `t` from `from` on, ASCII letters folded; -1: nowhere. */
 qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype from) {
@@ -305,7 +357,7 @@ void RecordExpander::feedValue(QByteArrayView value, Utf8CodeOut& out) {
 }
 
 bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
-                                QByteArrayView line, Utf8CodeOut& out) {
+                                QByteArrayView line, Utf8CodeOut& codeOut) {
     if (!m_utf8)
         return false;
     const std::size_t count = m_fieldIndex.size();
@@ -317,16 +369,18 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                               : QByteArrayView();
     }
     qsizetype recordBytes = line.size();
+    Breaks breaks = Breaks::CrLfOnly;
     if (!oneLine) {
         recordBytes = 0;
         for (QByteArrayView value : split) {
             recordBytes += value.size();
-            if (needsText(value))
-                return false;
+            breaks = std::max(breaks, scanBreaks(value));
         }
-    } else if (needsText(line)) {
-        return false;
+    } else {
+        breaks = scanBreaks(line);
     }
+    if (breaks == Breaks::Text)
+        return false;
 
     // A value that could form a placeholder takes the text path; one that merely holds a
     // character of the prefix/suffix (an e-mail address, say) is looked at as text first.
@@ -400,6 +454,11 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
             m_lastLineUtf8 = QByteArray(); // lastRecordValues then gives no values
     }
 
+    // A value's lone CR or LF: the record's code is saved as the editor saves it.
+    std::optional<EditorBreaksOut> editorBreaks;
+    if (breaks == Breaks::Lone)
+        editorBreaks.emplace(codeOut);
+    Utf8CodeOut& out = editorBreaks ? static_cast<Utf8CodeOut&>(*editorBreaks) : codeOut;
     // As AppendOutputLine: the block and CR LF after a line break, otherwise CR LF and the block.
     const bool atLineStart = out.atLineStart();
     if (!atLineStart)
@@ -435,5 +494,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         out.append(QByteArrayView("\r\n", 2));
     if (m_options.emptyLineAfter)
         out.append(QByteArrayView("\r\n", 2));
+    if (editorBreaks)
+        editorBreaks->finish();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"
+#include "core/editor_lines.h"
 #include "core/expansion_model.h"
 #include "csv/csv_split.h"
 
@@ -357,7 +358,9 @@ class BytesOut : public Utf8CodeOut {
 public:
     explicit BytesOut(QByteArray& bytes) : m_bytes(bytes) {}
     void append(QByteArrayView bytes) override { m_bytes.append(bytes.data(), bytes.size()); }
-    bool atLineStart() const override { return m_bytes.isEmpty() || m_bytes.endsWith('\n'); }
+    bool atLineStart() const override { return lineStart; }
+    /** How the code so far ends before its line breaks are saved (set by the test). */
+    bool lineStart = true;
 
 private:
     QByteArray& m_bytes;
@@ -382,26 +385,34 @@ void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lin
     std::vector<QByteArrayView> split;
     for (const QString& line : lines) {
         const QByteArray bytes = line.toUtf8();
+        const qsizetype gotBefore = got.size();
+        const qsizetype wantBefore = want.size();
+        // The code's text before its line breaks are saved decides how the next record joins on.
+        out.lineStart = want.isEmpty() || want.endsWith(u'\n');
         if (job.sep.unicode() < 0x80 && SplitCsvLineBytes(bytes, split, char(job.sep.unicode())) &&
             expander.ExpandUtf8(split, true, bytes, out)) {
             ++Utf8Records;
         } else {
             // As a run's sink does: only whether the code so far ends with LF matters.
-            QString text = got.isEmpty() ? QString() : QString(got.endsWith('\n') ? u'\n' : u'.');
+            QString text = want.isEmpty() ? QString() : QString(out.lineStart ? u'\n' : u'.');
             const qsizetype seed = text.size();
             expander.ExpandRecord(line, text);
-            got += QStringView(text).mid(seed).toUtf8();
+            got += textAsEditorSaves(QStringView(text).mid(seed)).toUtf8();
         }
         model::ExpandRecord(job, line, want);
+        // Each record's code, with its line breaks as the editor saves them.
+        const QByteArray gotCode = got.mid(gotBefore);
+        const QByteArray wantCode = textAsEditorSaves(QStringView(want).mid(wantBefore)).toUtf8();
         QStringList split;
         SplitCsvLine(line, split, job.sep);
         const QStringList lastValues = expander.lastRecordValues();
-        if (got == want.toUtf8() && lastValues == split)
+        if (gotCode == wantCode && lastValues == split)
             continue;
         ADD_FAILURE() << route << " (UTF-8) seed " << seed << "\n"
                       << Show(job) << "\n  lines so far up to " << Show(line) << "\n  output start "
-                      << Show(start) << "\n  engine " << Show(QString::fromUtf8(got))
-                      << "\n  model  " << Show(want) << "\n  engine values " << Show(lastValues);
+                      << Show(start) << "\n  engine " << Show(QString::fromUtf8(gotCode))
+                      << "\n  model  " << Show(QString::fromUtf8(wantCode)) << "\n  engine values "
+                      << Show(lastValues);
         break;
     }
     RecordExpander::Utf8StreamBytes = streamBytes;
