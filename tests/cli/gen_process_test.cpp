@@ -270,6 +270,55 @@ TEST(GenProcessTest, OutputFileIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(after, before);
 }
 
+// A record that fails in the middle of the input: standard output has the code of every record
+// before it, plain or standard reading alike; a file output stays as it was.
+TEST(GenProcessTest, AFailedRecordLeavesTheCodeBeforeItOnStandardOutput) {
+    TempDir dir;
+    QByteArray csv = "ID;NAME\r\n";
+    QByteArray code;
+    for (int i = 0; i < 30'000; ++i) {
+        csv += QByteArray::number(i) + ";O'Brien \xC3\xA9\r\n";
+        code += QByteArray::number(i) + " O''Brien \xC3\xA9\r\n";
+    }
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), "@@ID@@ @@NAME@@");
+    const QString old = dir.write(QStringLiteral("old.sql"), "old\r\n");
+    struct Case {
+        const char* name;
+        QByteArray failing;
+        QStringList flags;
+        QByteArray err;
+    };
+    const Case cases[] = {
+        {"unterminated quote",
+         "30000;\"open\r\nstill open\r\n",
+         {"--rfc4180"},
+         "quelbrix-gen: Unterminated quoted field in the record that starts on line 30002.\n"},
+        {"code too large",
+         QByteArray("@@NAME@@").repeated(1000) + ';' + QByteArray(150'000, 'x') + "\r\n",
+         {"--no-rfc4180"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.write(QStringLiteral("in.csv"), csv + c.failing);
+        const QStringList args =
+            QStringList{"--template", tpl, "--separator", ";", "--no-comment"} + c.flags +
+            QStringList{in};
+        const GenResult r = RunGen(isolated(dir, args));
+        EXPECT_EQ(r.exitCode, 1);
+        if (!c.err.isEmpty()) {
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_TRUE(r.out == code);
+        } else {
+            EXPECT_TRUE(r.err.contains("Line 30002")) << r.err.toStdString();
+            EXPECT_TRUE(r.out.endsWith(" O''Brien \xC3\xA9\r\n"));
+            EXPECT_EQ(r.out.count('\n'), 30'000);
+        }
+        EXPECT_EQ(RunGen(isolated(dir, args + QStringList{"-o", old})).exitCode, 1);
+        EXPECT_EQ(bytesOf(old), QByteArray("old\r\n"));
+    }
+}
+
 TEST(GenProcessTest, OutputToADeviceIsWrittenDirectly) {
     TempDir dir;
     const QStringList args =
