@@ -6,6 +6,7 @@
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
 #include "codegen/run_settings.h"
+#include "core/editor_lines.h"
 #include "core/file_output.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
@@ -156,7 +157,7 @@ TextCodeSink::Before TForm1::outputEnding() const {
 
 void TForm1::showNewCode(QString code, bool replace) {
     // The editor's lines: CR LF becomes the one line break it takes.
-    code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    crLfToLf(code);
     // Emptying the editor first would cost as much as filling it: the new text simply replaces
     // the old.
     if (replace) {

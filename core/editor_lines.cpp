@@ -76,6 +76,22 @@ std::optional<LineEnds> LineEndsAt(int index) {
     return std::nullopt;
 }
 
+void crLfToLf(QString& text) {
+    qsizetype out = text.indexOf(QLatin1String("\r\n"));
+    if (out < 0)
+        return;
+    // One pass that moves the text down over each dropped CR (far cheaper on a long text than
+    // a general replace).
+    QChar* data = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype in = out; in < size; ++in) {
+        if (data[in] == u'\r' && in + 1 < size && data[in + 1] == u'\n')
+            continue;
+        data[out++] = data[in];
+    }
+    text.truncate(out);
+}
+
 QString withLineEnds(QStringView savedText, LineEnds ends) {
     QString text = savedText.toString();
     if (ends == LineEnds::Lf)

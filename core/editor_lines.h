@@ -30,6 +30,9 @@ bool hasOnlyCrLfBreaks(QStringView text);
  */
 QString textAsEditorSaves(QStringView output);
 
+/** Each CR LF of `text` as the LF alone, in place: how a run's code goes into an editor. */
+void crLfToLf(QString& text);
+
 /** The line ends of saved code: CR LF as the editor saves, or LF alone. */
 enum class LineEnds { CrLf, Lf };
 

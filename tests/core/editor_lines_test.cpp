@@ -45,4 +45,20 @@ TEST(EditorLinesTest, SavedOutputHasOnlyCrLfBreaks) {
     }
 }
 
+TEST(EditorLinesTest, CrLfBecomesLfInPlace) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"", u""},
+        {u"a\r\nb\r\n", u"a\nb\n"},
+        {u"\r\n\r\n", u"\n\n"},
+        {u"a\rb\n", u"a\rb\n"},
+        {u"x\r\r\n", u"x\r\n"},
+        {u"x\r\n\n\r", u"x\n\n\r"},
+    };
+    for (const auto& [in, out] : cases) {
+        QString text = QString::fromUtf16(in);
+        crLfToLf(text);
+        EXPECT_EQ(text, QString::fromUtf16(out));
+    }
+}
+
 } // namespace
