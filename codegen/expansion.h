@@ -202,8 +202,10 @@ private:
     struct RowUtf8 {
         QByteArray upperFind; // ASCII
         QByteArray replacement;
-        QByteArray held;    // the last bytes fed, which may begin a match
-        QByteArray scratch; // held bytes joined to the next ones
+        QByteArray held;                        // the last bytes fed, which may begin a match
+        QByteArray scratch;                     // held bytes joined to the next ones
+        std::array<unsigned char, 256> shift{}; // per byte at a window's end: how far to move on
+        qsizetype find(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;
     std::vector<QByteArray> m_pieceUtf8; // per piece: its template text (empty for a slot)

@@ -225,7 +225,20 @@ void RecordExpander::prepareUtf8() {
                                   ? QByteArray()
                                   : QStringView(m_template).mid(piece.at, piece.size).toUtf8());
     for (const Row& row : m_rows)
-        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
+        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}, {}});
+    for (RowUtf8& row : m_rowsUtf8) {
+        // A window whose last byte is b moves on to where b (either case) stands last in the
+        // find text, not counting its last place; the find text is at most ShortFind long.
+        const qsizetype m = row.upperFind.size();
+        row.shift.fill(static_cast<unsigned char>(m));
+        for (qsizetype i = 0; i + 1 < m; ++i) {
+            const char c = row.upperFind[i];
+            row.shift[static_cast<unsigned char>(c)] = static_cast<unsigned char>(m - 1 - i);
+            if (c >= 'A' && c <= 'Z')
+                row.shift[static_cast<unsigned char>(c + 32)] =
+                    static_cast<unsigned char>(m - 1 - i);
+        }
+    }
     m_psUpperBytes = m_psUpper.toLatin1();
     m_psQuote = m_psUpper.contains(QLatin1Char('\''));
     for (int c = 1; c < 0x80; ++c) {
@@ -234,6 +247,27 @@ void RecordExpander::prepareUtf8() {
             m_isPsByte[std::size_t(c)] = true;
         }
     }
+}
+
+/** As findFolded, moving on by the last byte of each window (Horspool). */
+qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) const {
+    const char* t = text.data();
+    const qsizetype n = text.size();
+    const qsizetype m = upperFind.size();
+    const char* p = upperFind.constData();
+    const char last = p[m - 1];
+    for (qsizetype end = from + m - 1; end < n;) {
+        const char c = t[end];
+        if (foldAscii(c) == last) {
+            qsizetype k = m - 2;
+            while (k >= 0 && foldAscii(t[end - (m - 1) + k]) == p[k])
+                --k;
+            if (k < 0)
+                return end - (m - 1);
+        }
+        end += shift[static_cast<unsigned char>(c)];
+    }
+    return -1;
 }
 
 /*
@@ -294,7 +328,7 @@ void RecordExpander::feedRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& o
     const QByteArrayView joined(row.scratch);
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype hit = findFolded(joined.data(), joined.size(), row.upperFind, pos);
+        const qsizetype hit = row.find(joined, pos);
         if (hit < 0 || hit >= held)
             break;
         feedRow(r + 1, joined.sliced(pos, hit - pos), out);
@@ -312,7 +346,7 @@ void RecordExpander::scanRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& o
     RowUtf8& row = m_rowsUtf8[r];
     const qsizetype m = row.upperFind.size();
     qsizetype pos = 0;
-    for (qsizetype hit; (hit = findFolded(bytes.data(), bytes.size(), row.upperFind, pos)) >= 0;) {
+    for (qsizetype hit; (hit = row.find(bytes, pos)) >= 0;) {
         feedRow(r + 1, bytes.sliced(pos, hit - pos), out);
         feedRow(r + 1, row.replacement, out);
         pos = hit + m;
