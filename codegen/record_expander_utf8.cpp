@@ -419,8 +419,10 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     // A value that could form a placeholder takes the text path; one that merely holds a
     // character of the prefix/suffix (an e-mail address, say) is looked at as text first.
     bool marks = !oneLine && !m_psBytes.isEmpty();
-    for (char c : m_psBytes)
-        marks = marks || std::memchr(line.data(), c, std::size_t(line.size())) != nullptr;
+    for (char c : m_psBytes) {
+        marks = marks || (!line.isEmpty() &&
+                          std::memchr(line.data(), c, std::size_t(line.size())) != nullptr);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QByteArrayView value = m_valuesUtf8[i];
         if (marks && std::any_of(value.begin(), value.end(), [&](char c) {
