@@ -293,7 +293,10 @@ struct GenerationResult {
     std::optional<QStringList> fieldNames;
     /** The template's placeholder names (emptied when the run starts). */
     QStringList templateFields;
-    /** The values of the last record expanded; unset when there was none. */
+    /**
+     * The values of the last record expanded; unset when there was none. Empty when that record
+     * went into UTF-8 code directly and was longer than 1 MiB: its bytes are not kept.
+     */
     std::optional<QStringList> recordValues;
     qint64 records = 0;
     /** The observer stopped the run. */
