@@ -154,8 +154,8 @@ private:
                 converted = fromWindows1252(raw.data(), raw.size()).toUtf8();
                 utf8 = converted;
             }
-            if (!SplitCsvLineBytes(utf8, split, sep) ||
-                !expander.ExpandUtf8(split, true, utf8, out)) {
+            SplitCsvLineBytes(utf8, split, sep);
+            if (!expander.ExpandUtf8(split, true, utf8, out)) {
                 record.text = QString::fromUtf8(utf8);
                 m_sink.textRecordStart();
                 expander.ExpandRecord(record.text, m_sink.text(), record.line);

@@ -27,8 +27,15 @@ void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar
             hit = utf16scan::find(text, n, sep.unicode(), pos);
         }
         QStringView field = hit >= 0 ? rest.mid(pos, hit + (quoted ? 1 : 0) - pos) : rest.mid(pos);
-        if (quoted)
-            field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
+        if (quoted) {
+            // Without its closing quote the field loses its last character; a character beyond
+            // U+FFFF goes whole, or the value would end in half of it.
+            qsizetype last = field.size() - 1;
+            if (hit < 0 && last > 1 && field[last].isLowSurrogate() &&
+                field[last - 1].isHighSurrogate())
+                --last;
+            field = last < 1 ? QStringView() : field.mid(1, last - 1);
+        }
         fields.push_back(field);
         if (hit < 0)
             return;
@@ -36,9 +43,8 @@ void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar
     }
 }
 
-bool SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
+void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
-    bool cut = false;
     const qsizetype n = rest.size();
     const char* text = rest.data();
     const auto find = [&](char c, qsizetype from) -> qsizetype {
@@ -70,14 +76,11 @@ bool SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
             qsizetype last = field.size() - 1;
             while (last > 1 && (static_cast<unsigned char>(field[last]) & 0xC0) == 0x80)
                 --last;
-            // A character beyond U+FFFF is two characters of text: text would cut it in two.
-            if (last >= 1 && (static_cast<unsigned char>(field[last]) & 0xF8) == 0xF0)
-                cut = true;
             field = last < 1 ? QByteArrayView() : field.sliced(1, last - 1);
         }
         fields.push_back(field);
         if (hit < 0)
-            return !cut;
+            return;
         pos = hit + (quoted ? 2 : 1);
     }
 }

@@ -19,9 +19,5 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep);
 /** The same cut as SplitCsvLine, as views into `line` (for the hot path of a run). */
 void SplitCsvLineViews(QStringView line, std::vector<QStringView>& fields, QChar sep);
 
-/**
- * The same cut of a UTF-8 line with an ASCII `sep`. Returns false when the cut differs from the
- * text's: a field without its closing quote that ends in a character beyond U+FFFF, of which
- * SplitCsvLine keeps half.
- */
-bool SplitCsvLineBytes(QByteArrayView line, std::vector<QByteArrayView>& fields, char sep);
+/** The same cut of a UTF-8 line with an ASCII `sep`. */
+void SplitCsvLineBytes(QByteArrayView line, std::vector<QByteArrayView>& fields, char sep);

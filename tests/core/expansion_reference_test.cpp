@@ -389,8 +389,10 @@ void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lin
         const qsizetype wantBefore = want.size();
         // The code's text before its line breaks are saved decides how the next record joins on.
         out.lineStart = want.isEmpty() || want.endsWith(u'\n');
-        if (job.sep.unicode() < 0x80 && SplitCsvLineBytes(bytes, split, char(job.sep.unicode())) &&
-            expander.ExpandUtf8(split, true, bytes, out)) {
+        const bool asciiSep = job.sep.unicode() < 0x80;
+        if (asciiSep)
+            SplitCsvLineBytes(bytes, split, char(job.sep.unicode()));
+        if (asciiSep && expander.ExpandUtf8(split, true, bytes, out)) {
             ++Utf8Records;
         } else {
             // As a run's sink does: only whether the code so far ends with LF matters.
