@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     RegisterZanLabelCursor();
     QtDialogs dialogs;
     DesktopLinks links;
-    const Environment env{QCoreApplication::applicationFilePath(), &dialogs, &links};
+    const Environment env{QCoreApplication::applicationFilePath(), &dialogs, &links, {}};
     // Created in this order, the windows stand in this order in the caption files.
     auto* form1 = new TForm1(env);
     auto* formAbout2 = new TFormAbout2(env);

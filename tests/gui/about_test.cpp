@@ -67,8 +67,8 @@ struct AboutFixture {
         f.open(QIODevice::ReadWrite);
         f.setFileTime(QDateTime(QDate(2019, 6, 30), QTime(12, 0)),
                       QFileDevice::FileModificationTime);
-        main = std::make_unique<TForm1>(Environment{program, &dialogs, &links});
-        about = std::make_unique<TFormAbout2>(Environment{program, &dialogs, &links});
+        main = std::make_unique<TForm1>(Environment{program, &dialogs, &links, {}});
+        about = std::make_unique<TFormAbout2>(Environment{program, &dialogs, &links, {}});
     }
 };
 

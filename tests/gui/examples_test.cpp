@@ -21,15 +21,16 @@ struct Example {
 // Each example as a newcomer runs it: pick the file, load the template, generate, save.
 TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
     const Example examples[] = {
-        {"customers.csv", "customers-insert.tpl", "customers-insert.sql", 1, true, {}},
+        {"customers.csv", "customers-insert.tpl", "customers-insert.sql", 1, true, {}, {}},
         {"products.csv",
          "products-rows.tpl",
          "products-rows.html",
          2,
          false,
-         {true, QStringLiteral("\"\""), QStringLiteral("&quot;")}},
-        {"colors.tsv", "colors-switch.tpl", "colors-switch.inc", 0, false, {}},
-        {"events.csv", "events-jsonl.tpl", "events.jsonl", 2, false, {}},
+         {true, QStringLiteral("\"\""), QStringLiteral("&quot;")},
+         {}},
+        {"colors.tsv", "colors-switch.tpl", "colors-switch.inc", 0, false, {}, {}},
+        {"events.csv", "events-jsonl.tpl", "events.jsonl", 2, false, {}, {}},
         {"customers.csv",
          "customers-multirow.tpl",
          "customers-multirow.sql",

@@ -26,7 +26,7 @@ TEST(GuardTest, AnExceptionEndsTheHandlerInTheErrorBox) {
 TEST(GuardTest, TheWindowsBoxesCarryTheTitleOfTheProgramFile) {
     TempDir dir;
     FakeDialogs dialogs;
-    TForm1 form(Environment{dir.path(QStringLiteral("QUELBRIX.bin")), &dialogs});
+    TForm1 form(Environment{dir.path(QStringLiteral("QUELBRIX.bin")), &dialogs, nullptr, {}});
     form.runGuarded([] { throw AppError(QStringLiteral("x")); });
     form.showMessage(QStringLiteral("y"));
     ASSERT_EQ(dialogs.shown.size(), 2);

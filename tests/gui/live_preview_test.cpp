@@ -41,7 +41,7 @@ struct LiveWindow : MainWindowFixture {
     /** Waits out the pause; a busy machine may take a little longer to run the update. */
     void settle() {
         QTest::qWait(Settle);
-        QTest::qWaitFor([this] { return !form->liveUpdatePending(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !form->liveUpdatePending(); }, 5000);
     }
 };
 
