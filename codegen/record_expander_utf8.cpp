@@ -12,6 +12,7 @@
 #include "core/editor_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -40,9 +41,13 @@ bool holdsAsciiFolding(QStringView text) {
     return std::any_of(text.begin(), text.end(), foldsIntoAscii);
 }
 
-inline bool wordHasByte(std::uint64_t word, unsigned char b) {
+/**
+ * The high bit of each byte of `word` that equals b; bytes above a match may be marked too, so
+ * only the lowest mark is sure.
+ */
+inline std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
     const std::uint64_t x = word ^ (0x0101010101010101u * b);
-    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
 }
 
 /** What a UTF-8 text holds that matters to the byte path. */
@@ -57,12 +62,18 @@ Breaks scanBreaks(QByteArrayView text) {
     const qsizetype n = text.size();
     Breaks found = Breaks::CrLfOnly;
     for (qsizetype i = 0; i < n; ++i) {
-        // Most text is plain: skip eight bytes at a time.
+        // Most text is plain: skip eight bytes at a time, and straight to the first byte that
+        // needs a look in a word that holds one.
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080u) || wordHasByte(word, '\r') || wordHasByte(word, '\n'))
+            const std::uint64_t marked =
+                (word & 0x8080808080808080u) | bytesEqual(word, '\r') | bytesEqual(word, '\n');
+            if (marked) {
+                if constexpr (std::endian::native == std::endian::little)
+                    i += std::countr_zero(marked) / 8;
                 break;
+            }
             i += 8;
         }
         if (i >= n)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,66 +19,6 @@ namespace {
 
 constexpr qsizetype ReadChunk = 256 * 1024;
 constexpr char CtrlZ = '\x1a';
-
-/** Checks UTF-8 across chunk boundaries. */
-class Utf8Validator {
-public:
-    bool feed(const unsigned char* p, qsizetype n) {
-        for (qsizetype i = 0; i < n && m_ok; ++i) {
-            const unsigned char b = p[i];
-            if (m_need == 0) {
-                if (b < 0x80) {
-                    // Most text is ASCII: skip it eight bytes at a time.
-                    while (i + 8 < n) {
-                        std::uint64_t word;
-                        std::memcpy(&word, p + i + 1, 8);
-                        if (word & 0x8080808080808080u)
-                            break;
-                        i += 8;
-                    }
-                    continue;
-                }
-                m_lo = 0x80;
-                m_hi = 0xBF;
-                if (b >= 0xC2 && b <= 0xDF) {
-                    m_need = 1;
-                } else if (b == 0xE0) {
-                    m_need = 2;
-                    m_lo = 0xA0;
-                } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-                    m_need = 2;
-                } else if (b == 0xED) { // no surrogates
-                    m_need = 2;
-                    m_hi = 0x9F;
-                } else if (b == 0xF0) {
-                    m_need = 3;
-                    m_lo = 0x90;
-                } else if (b >= 0xF1 && b <= 0xF3) {
-                    m_need = 3;
-                } else if (b == 0xF4) {
-                    m_need = 3;
-                    m_hi = 0x8F;
-                } else {
-                    m_ok = false;
-                }
-            } else {
-                if (b < m_lo || b > m_hi)
-                    m_ok = false;
-                m_lo = 0x80;
-                m_hi = 0xBF;
-                --m_need;
-            }
-        }
-        return m_ok;
-    }
-    bool finish() const { return m_ok && m_need == 0; }
-
-private:
-    int m_need = 0;
-    unsigned char m_lo = 0x80;
-    unsigned char m_hi = 0xBF;
-    bool m_ok = true;
-};
 
 const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -93,9 +34,60 @@ QByteArray encodedPath(const QString& path) {
 } // namespace
 
 bool isValidUtf8(const char* bytes, qsizetype size) {
-    Utf8Validator v;
-    v.feed(reinterpret_cast<const unsigned char*>(bytes), size);
-    return v.finish();
+    // Each sequence is checked in one go; ASCII is skipped a word at a time, straight to the
+    // first byte beyond it.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* end = p + size;
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (!high) {
+                p += 8;
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little)
+                p += std::countr_zero(high) / 8;
+        }
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int need = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b == 0xE0) {
+            need = 2;
+            lo = 0xA0;
+        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+            need = 2;
+        } else if (b == 0xED) { // no surrogates
+            need = 2;
+            hi = 0x9F;
+        } else if (b == 0xF0) {
+            need = 3;
+            lo = 0x90;
+        } else if (b >= 0xF1 && b <= 0xF3) {
+            need = 3;
+        } else if (b == 0xF4) {
+            need = 3;
+            hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= need || p[1] < lo || p[1] > hi)
+            return false;
+        for (int k = 2; k <= need; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+        }
+        p += need + 1;
+    }
+    return true;
 }
 
 QString fromWindows1252(const char* bytes, qsizetype size) {

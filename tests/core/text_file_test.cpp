@@ -10,6 +10,7 @@
 #include <QFile>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -309,6 +310,72 @@ TEST(TextFileReaderTest, ReadingOnlyTheStartLeavesTheRestOfTheFileUnread) {
     EXPECT_EQ(part.readLine(), QStringLiteral("ID"));
     EXPECT_EQ(part.readLine(), QString::fromUtf8("Zürich")); // this line is UTF-8 by itself
     EXPECT_LT(part.bytesRead(), 1024 * 1024);
+}
+
+// A plain decoder: each sequence's code point, then whether it was the shortest form, no
+// surrogate and within Unicode.
+bool referenceUtf8(const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const int length = b < 0x80   ? 1
+                           : b < 0xC0 ? 0
+                           : b < 0xE0 ? 2
+                           : b < 0xF0 ? 3
+                           : b < 0xF8 ? 4
+                                      : 0;
+        if (length == 0 || i + length > bytes.size())
+            return false;
+        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if ((length > 1 && c < shortest[length]) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST(Utf8Test, AgreesWithAPlainDecoderOnRandomBytes) {
+    // Pieces near every boundary of the encoding, between runs of ASCII of every length so that
+    // sequences fall anywhere in and across words.
+    const QList<QByteArray> pieces = {"a",
+                                      "abcdefghij",
+                                      "\r\n",
+                                      "\xC2\x80",
+                                      "\xDF\xBF",
+                                      "\xC0\xAF",
+                                      "\xC1\xBF",
+                                      "\xE0\xA0\x80",
+                                      "\xE0\x9F\xBF",
+                                      "\xED\x9F\xBF",
+                                      "\xED\xA0\x80",
+                                      "\xEF\xBF\xBD",
+                                      "\xF0\x90\x80\x80",
+                                      "\xF0\x8F\xBF\xBF",
+                                      "\xF4\x8F\xBF\xBF",
+                                      "\xF4\x90\x80\x80",
+                                      "\xF5\x80\x80\x80",
+                                      "\x80",
+                                      "\xBF",
+                                      "\xC3",
+                                      "\xE2\x82",
+                                      "\xF0\x9F\x98",
+                                      "\xFF",
+                                      "\xC3\xA9"};
+    std::mt19937 random(15);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int count = int(random() % 7);
+        for (int k = 0; k < count; ++k)
+            bytes += pieces[qsizetype(random() % std::size_t(pieces.size()))];
+        ASSERT_EQ(isValidUtf8(bytes.constData(), bytes.size()), referenceUtf8(bytes))
+            << bytes.toHex(' ').toStdString();
+    }
 }
 
 } // namespace
