@@ -215,10 +215,12 @@ private:
     QByteArray m_psUpperBytes;
     bool m_psQuote = false; // the prefix/suffix holds a single quote
     std::vector<QByteArrayView> m_valuesUtf8;
+    // These two only grow (up to a limit): no allocation and no size change for each record.
     QByteArray m_blockUtf8;
+    QByteArray m_lastLineUtf8;
+    qsizetype m_lastLineSize = 0; // of m_lastLineUtf8
     QByteArray m_doubledUtf8;
     QString m_decodedValue;
-    QByteArray m_lastLineUtf8;
     bool m_lastLineIsUtf8 = false;
     bool m_lastLineKept = false;
 

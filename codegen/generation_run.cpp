@@ -411,7 +411,8 @@ Utf8CodeSink::Utf8CodeSink(ByteOutput& output) : m_output(output) {}
 
 void Utf8CodeSink::begin(const GenerationSettings& settings, qint64) {
     m_byteMode = false;
-    m_direct.clear();
+    m_direct = QByteArray();
+    m_directSize = 0;
     m_anyBytes = false;
     m_pendingCr = false;
     m_lastWrite = false;
@@ -460,8 +461,8 @@ void Utf8CodeSink::handOver(bool last) {
 
 Utf8CodeOut* Utf8CodeSink::startBytes() {
     m_byteMode = true;
-    m_direct.clear();
-    m_direct.reserve(PieceChars + PieceChars / 2);
+    m_direct = QByteArray(PieceChars + PieceChars / 2, Qt::Uninitialized);
+    m_directSize = 0;
     m_anyBytes = false;
     encodeInto(QStringView(m_text).mid(m_seed), m_breakInPiece);
     m_text.clear();
@@ -482,7 +483,7 @@ void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
     append(m_encoded);
     if (m_encoded.capacity() > 4 * PieceChars)
         m_encoded = QByteArray();
-    if (m_direct.size() >= PieceChars)
+    if (m_directSize >= PieceChars)
         writeBytes();
 }
 
@@ -520,14 +521,14 @@ void Utf8CodeSink::append(QByteArrayView bytes) {
 }
 
 void Utf8CodeSink::appendRaw(QByteArrayView bytes) {
-    // Grown by hand: this runs for every piece of every record.
-    const qsizetype at = m_direct.size();
-    if (m_direct.capacity() < at + bytes.size())
-        m_direct.reserve(2 * (at + bytes.size()));
-    m_direct.resize(at + bytes.size());
+    // Grown by hand, and only grown: this runs for every piece of every record.
+    const qsizetype at = m_directSize;
+    if (m_direct.size() < at + bytes.size())
+        m_direct.resize(2 * (at + bytes.size()));
     std::memcpy(m_direct.data() + at, bytes.data(), std::size_t(bytes.size()));
+    m_directSize = at + bytes.size();
     // Pieces end after a record as a rule; a huge record goes out in parts instead of gathering.
-    if (m_direct.size() >= 4 * PieceChars)
+    if (m_directSize >= 4 * PieceChars)
         writeBytes();
 }
 
@@ -553,12 +554,12 @@ void Utf8CodeSink::appendWithLf(QByteArrayView bytes) {
             appendRaw(QByteArrayView("\r", 1));
         p = cr + 1;
     }
-    if (m_direct.size() >= 4 * PieceChars)
+    if (m_directSize >= 4 * PieceChars)
         writeBytes();
 }
 
 void Utf8CodeSink::bytesRecordDone() {
-    if (m_direct.size() >= PieceChars)
+    if (m_directSize >= PieceChars)
         writeBytes();
 }
 
@@ -571,9 +572,9 @@ void Utf8CodeSink::writeBytes() {
         m_pendingCr = false;
         appendRaw(QByteArrayView("\r", 1));
     }
-    if (!m_direct.isEmpty())
-        m_output.write(m_direct);
-    m_direct.resize(0);
+    if (m_directSize > 0)
+        m_output.write(QByteArrayView(m_direct.constData(), m_directSize));
+    m_directSize = 0;
 }
 
 void Utf8CodeSink::end(bool completed) {

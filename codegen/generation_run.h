@@ -253,8 +253,9 @@ private:
 
     ByteOutput& m_output;
     bool m_byteMode = false;
-    QByteArray m_direct; // UTF-8 code not yet written
-    char m_lastByte = 0; // of the code so far, written or not
+    QByteArray m_direct;        // room for UTF-8 code not yet written
+    qsizetype m_directSize = 0; // of that code
+    char m_lastByte = 0;        // of the code so far, written or not
     bool m_anyBytes = false;
     bool m_pendingCr = false; // LF line ends: a CR that may begin a CR LF
     bool m_lastWrite = false;

@@ -405,7 +405,8 @@ QStringList RecordExpander::lastRecordValues() const {
     QStringList values;
     if (m_lastLineIsUtf8) {
         if (m_lastLineKept) // a long line is not
-            SplitCsvLine(QString::fromUtf8(m_lastLineUtf8), values, m_sep);
+            SplitCsvLine(QString::fromUtf8(m_lastLineUtf8.constData(), m_lastLineSize), values,
+                         m_sep);
         return values;
     }
     SplitCsvLine(m_lastLine, values, m_sep);

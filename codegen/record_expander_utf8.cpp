@@ -198,6 +198,15 @@ qsizetype quoteCount(QByteArrayView value) {
 char* copyDoubled(QByteArrayView value, char* dst) {
     const char* p = value.data();
     const char* end = p + value.size();
+    if (value.size() <= 32) {
+        // A typical value: a plain loop beats two calls per quote.
+        for (; p < end; ++p) {
+            *dst++ = *p;
+            if (*p == '\'')
+                *dst++ = '\'';
+        }
+        return dst;
+    }
     while (p < end) {
         const void* hit = std::memchr(p, '\'', std::size_t(end - p));
         const char* upTo = hit ? static_cast<const char*>(hit) + 1 : end;
@@ -494,11 +503,15 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         m_lastLineIsUtf8 = true;
         m_lastLineKept = line.size() <= KeptLineBytes;
         if (m_lastLineKept) {
-            m_lastLineUtf8.resize(line.size());
+            if (m_lastLineUtf8.size() < line.size())
+                m_lastLineUtf8.resize(std::max(line.size(), 2 * m_lastLineUtf8.size()));
             if (!line.isEmpty())
                 std::memcpy(m_lastLineUtf8.data(), line.data(), std::size_t(line.size()));
-        } else
+            m_lastLineSize = line.size();
+        } else {
             m_lastLineUtf8 = QByteArray(); // lastRecordValues then gives no values
+            m_lastLineSize = 0;
+        }
     }
 
     // A value's lone CR or LF: the record's code is saved as the editor saves it.
@@ -513,8 +526,10 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     if (size < Utf8StreamBytes && !m_rowsUtf8.empty()) {
         // A small block: built first, so that each row looks at it in one go.
         // Sized for the most it can take, filled, then cut to what it got.
-        m_blockUtf8.resize(size);
-        char* dst = m_blockUtf8.data();
+        if (m_blockUtf8.size() < size)
+            m_blockUtf8.resize(std::max(size, 2 * m_blockUtf8.size()));
+        char* const block = m_blockUtf8.data();
+        char* dst = block;
         for (std::size_t p = 0; p < m_pieces.size(); ++p) {
             const QByteArrayView text = m_pieces[p].slot < 0
                                             ? QByteArrayView(m_pieceUtf8[p])
@@ -525,8 +540,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                 dst = static_cast<char*>(std::memcpy(dst, text.data(), std::size_t(text.size()))) +
                       text.size();
         }
-        m_blockUtf8.resize(dst - m_blockUtf8.constData());
-        scanRow(0, m_blockUtf8, out, true);
+        scanRow(0, QByteArrayView(block, dst - block), out, true);
         finishRows(out);
     } else {
         for (std::size_t p = 0; p < m_pieces.size(); ++p) {
