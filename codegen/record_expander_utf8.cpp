@@ -12,6 +12,7 @@
 #include "core/editor_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,18 @@ enum class Breaks {
     Text,     // U+2029, U+FDD0, U+FDD1 or a letter that upper-cases into ASCII: the text path
 };
 
+/** Whether one of the 8 bytes at `p` is the first of a sequence that scanBreaks looks at. */
+inline bool anyMattersBeyondAscii(const unsigned char* p) {
+    static constexpr auto matters = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char b : {0xC4, 0xC5, 0xE2, 0xEF})
+            table[b] = true;
+        return table;
+    }();
+    return matters[p[0]] | matters[p[1]] | matters[p[2]] | matters[p[3]] | matters[p[4]] |
+           matters[p[5]] | matters[p[6]] | matters[p[7]];
+}
+
 Breaks scanBreaks(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype n = text.size();
@@ -67,8 +80,12 @@ Breaks scanBreaks(QByteArrayView text) {
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
-            const std::uint64_t marked =
-                (word & 0x8080808080808080u) | bytesEqual(word, '\r') | bytesEqual(word, '\n');
+            const std::uint64_t high = word & 0x8080808080808080u;
+            const std::uint64_t marked = high | bytesEqual(word, '\r') | bytesEqual(word, '\n');
+            if (marked == high && high && !anyMattersBeyondAscii(p + i)) {
+                i += 8; // letters beyond ASCII, none of which matters here
+                continue;
+            }
             if (marked) {
                 if constexpr (std::endian::native == std::endian::little)
                     i += std::countr_zero(marked) / 8;
@@ -152,8 +169,8 @@ qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype 
     const qsizetype last = n - m;
     const char first = p.front();
     const bool firstLetter = first >= 'A' && first <= 'Z';
-    if (last - from < 256 || firstLetter) {
-        // Short texts (a record's block): a plain loop beats a call per candidate.
+    if (firstLetter) {
+        // Either case may stand first: a plain loop beats two calls per candidate.
         const char firstLower = firstLetter ? char(first + 32) : first;
         for (qsizetype i = from; i <= last; ++i) {
             if (t[i] != first && t[i] != firstLower)
@@ -199,7 +216,25 @@ char* copyDoubled(QByteArrayView value, char* dst) {
     const char* p = value.data();
     const char* end = p + value.size();
     if (value.size() <= 32) {
-        // A typical value: a plain loop beats two calls per quote.
+        // A typical value: eight bytes at a time, without a call per quote. Each word is copied
+        // whole, as `dst` has room for at least the value's bytes still to come.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                std::memcpy(dst, &word, 8);
+                const std::uint64_t quotes = bytesEqual(word, '\'');
+                if (!quotes) {
+                    p += 8;
+                    dst += 8;
+                    continue;
+                }
+                const int upTo = std::countr_zero(quotes) / 8 + 1; // the first quote included
+                p += upTo;
+                dst += upTo;
+                *dst++ = '\'';
+            }
+        }
         for (; p < end; ++p) {
             *dst++ = *p;
             if (*p == '\'')

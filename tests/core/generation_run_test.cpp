@@ -379,7 +379,11 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                                            "12",
                                            "\"a;b\"",
                                            "\"q\"\"\"",
-                                           "\xF0\x9F\x98\x80"};
+                                           "\xF0\x9F\x98\x80",
+                                           "\xC5\xBF",
+                                           "\xEF\xB7\x90",
+                                           "abcdefghij",
+                                           "\xC3\xA9\xC3\xBC\xC3\xB6\xC3\xA4\xC3\xA9"};
     const std::vector<const char*> templates = {"('@@ID@@', '@@N@@')", "@@N@@\r\n-@@ID@@",
                                                 "null @@ID@@ @@N@@@@N@@", "<@@N@@>"};
     TempDir dir;
