@@ -202,9 +202,8 @@ private:
     struct RowUtf8 {
         QByteArray upperFind; // ASCII
         QByteArray replacement;
-        QByteArray held;                        // the last bytes fed, which may begin a match
-        QByteArray scratch;                     // held bytes joined to the next ones
-        std::array<unsigned char, 256> shift{}; // per byte at a window's end: how far to move on
+        QByteArray held;    // the last bytes fed, which may begin a match
+        QByteArray scratch; // held bytes joined to the next ones
         qsizetype find(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;

@@ -280,20 +280,7 @@ void RecordExpander::prepareUtf8() {
                                   ? QByteArray()
                                   : QStringView(m_template).mid(piece.at, piece.size).toUtf8());
     for (const Row& row : m_rows)
-        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}, {}});
-    for (RowUtf8& row : m_rowsUtf8) {
-        // A window whose last byte is b moves on to where b (either case) stands last in the
-        // find text, not counting its last place; the find text is at most ShortFind long.
-        const qsizetype m = row.upperFind.size();
-        row.shift.fill(static_cast<unsigned char>(m));
-        for (qsizetype i = 0; i + 1 < m; ++i) {
-            const char c = row.upperFind[i];
-            row.shift[static_cast<unsigned char>(c)] = static_cast<unsigned char>(m - 1 - i);
-            if (c >= 'A' && c <= 'Z')
-                row.shift[static_cast<unsigned char>(c + 32)] =
-                    static_cast<unsigned char>(m - 1 - i);
-        }
-    }
+        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
     m_psUpperBytes = m_psUpper.toLatin1();
     m_psQuote = m_psUpper.contains(QLatin1Char('\''));
     for (int c = 1; c < 0x80; ++c) {
@@ -304,23 +291,48 @@ void RecordExpander::prepareUtf8() {
     }
 }
 
-/** As findFolded, moving on by the last byte of each window (Horspool). */
+/**
+ * As findFolded. Eight windows at a time are looked at by their first and last bytes only (a
+ * letter in either case), and only the windows that pass both are compared in full.
+ */
 qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) const {
     const char* t = text.data();
     const qsizetype n = text.size();
     const qsizetype m = upperFind.size();
     const char* p = upperFind.constData();
-    const char last = p[m - 1];
-    for (qsizetype end = from + m - 1; end < n;) {
-        const char c = t[end];
-        if (foldAscii(c) == last) {
-            qsizetype k = m - 2;
-            while (k >= 0 && foldAscii(t[end - (m - 1) + k]) == p[k])
-                --k;
-            if (k < 0)
-                return end - (m - 1);
+    const auto matchesAt = [&](qsizetype at) {
+        qsizetype k = 0;
+        while (k < m && foldAscii(t[at + k]) == p[k])
+            ++k;
+        return k == m;
+    };
+    qsizetype at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A letter's byte with 0x20 set is its lower case; other bytes are compared as they are.
+        const auto caseBits = [](char c) -> std::uint64_t {
+            return c >= 'A' && c <= 'Z' ? 0x2020202020202020u : 0;
+        };
+        const std::uint64_t firstCase = caseBits(p[0]);
+        const std::uint64_t lastCase = caseBits(p[m - 1]);
+        const std::uint64_t firstBytes = 0x0101010101010101u * static_cast<unsigned char>(p[0]);
+        const std::uint64_t lastBytes = 0x0101010101010101u * static_cast<unsigned char>(p[m - 1]);
+        for (; at + (m - 1) + 8 <= n; at += 8) {
+            std::uint64_t first, last;
+            std::memcpy(&first, t + at, 8);
+            std::memcpy(&last, t + at + (m - 1), 8);
+            // Every window that matches is marked (a few that do not may be marked too).
+            std::uint64_t marked = bytesEqual((first | firstCase) ^ (firstBytes | firstCase), 0) &
+                                   bytesEqual((last | lastCase) ^ (lastBytes | lastCase), 0);
+            for (; marked; marked &= marked - 1) {
+                const qsizetype window = at + std::countr_zero(marked) / 8;
+                if (matchesAt(window))
+                    return window;
+            }
         }
-        end += shift[static_cast<unsigned char>(c)];
+    }
+    for (; at + m <= n; ++at) {
+        if (matchesAt(at))
+            return at;
     }
     return -1;
 }
