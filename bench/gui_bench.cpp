@@ -22,7 +22,7 @@ struct Window {
 
     Window() {
         form = std::make_unique<TForm1>(
-            Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr});
+            Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr, {}});
         form->show();
         form->ComboBoxDelimiter->setCurrentIndex(1);
         QString memo = QStringLiteral("ID;NAME;CITY;PRICE;NOTE\n");

@@ -60,7 +60,7 @@ struct Setup {
         memo = QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 
         form = std::make_unique<TForm1>(
-            Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr});
+            Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr, {}});
         form->show();
         form->ComboBoxDelimiter->setCurrentIndex(1);
         form->RichEditCodeTemplate->setPlainText(twentyLineTemplate());

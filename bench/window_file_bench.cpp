@@ -70,7 +70,8 @@ void BM_GenerateToFile(benchmark::State& state) {
     QTemporaryDir programDir;
     SilentDialogs dialogs;
     dialogs.saveAnswer = f.output;
-    TForm1 form(Environment{programDir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr});
+    TForm1 form(
+        Environment{programDir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr, {}});
     form.show();
     form.ComboBoxDelimiter->setCurrentIndex(1);
     form.selectCsvFile(f.input);

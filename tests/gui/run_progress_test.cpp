@@ -106,7 +106,7 @@ TEST(RunProgressTest, ProgressShowsAndCancelKeepsTheCodeSoFar) {
             for (QWidget* input : w.inputs())
                 EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
             // The share of the file read so far: some of it, not yet all.
-            QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
+            (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
             EXPECT_GT(w.form->ProgressBarRun->value(), 0);
             EXPECT_LT(w.form->ProgressBarRun->value(), w.form->ProgressBarRun->maximum());
             if (escape)
@@ -152,7 +152,7 @@ TEST(RunProgressTest, FromTheRecordsEditorTheShareIsOfItsLines) {
     w.form->RichEditRecords->setPlainText(memo);
     int share = -1;
     w.pressWhileRunning(w.form->ButtonGenerateCode, [&] {
-        QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
+        (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
         share = w.form->ProgressBarRun->value();
         QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
     });
@@ -181,7 +181,7 @@ TEST(RunProgressTest, ClosingDuringARunCancelsItThenClosesAndSaves) {
     // The window goes at once, without first filling the editor.
     EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
-    QTest::qWaitFor([&] { return !w.form->isVisible(); }, 2000);
+    (void)QTest::qWaitFor([&] { return !w.form->isVisible(); }, 2000);
     EXPECT_FALSE(w.form->isVisible());
     w.close();
     EXPECT_EQ(QString::fromUtf8(w.dir.read(QStringLiteral("Quelbrix.tpl"))).trimmed(),
@@ -242,7 +242,7 @@ TEST(GenerateToFileTest, ACancelOrAFailureLeavesTheOldFileAndNoOther) {
     // Cancelled part-way, after more than one piece went to the side file.
     w.dialogs.saveAnswers << target;
     w.pressWhileRunning(w.form->BitBtnGenerateToFile, [&] {
-        QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
+        (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
         QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
     });
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
