@@ -317,33 +317,24 @@ QString GenHelpText(const QString& programFile) {
 }
 
 RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
-    if (args.separator)
-        settings.separator = *args.separator;
-    if (args.prefixSuffix)
-        settings.prefixSuffix = *args.prefixSuffix;
-    if (args.templateComment)
-        settings.templateComment = *args.templateComment;
-    if (args.doubleQuotes)
-        settings.expansion.doubleQuotes = *args.doubleQuotes;
-    if (args.emptyLineAfter)
-        settings.expansion.emptyLineAfter = *args.emptyLineAfter;
-    if (args.standardCsv)
-        settings.standardCsv = *args.standardCsv;
-    if (args.escape)
-        settings.expansion.escape = *args.escape;
-    if (args.emptyAsNull)
-        settings.expansion.emptyAsNull = *args.emptyAsNull;
-    if (args.lineEnds)
-        settings.lineEnds = *args.lineEnds;
-    const std::pair<const std::optional<QString>&, QString&> groupTexts[] = {
-        {args.between, settings.groups.between},
-        {args.afterLast, settings.groups.afterLast},
-        {args.groupHeader, settings.groups.header},
-        {args.groupFooter, settings.groups.footer},
-        {args.groupSize, settings.groups.size}};
-    for (const auto& [given, setting] : groupTexts)
+    const auto take = [](auto& setting, const auto& given) {
         if (given)
             setting = *given;
+    };
+    take(settings.separator, args.separator);
+    take(settings.prefixSuffix, args.prefixSuffix);
+    take(settings.templateComment, args.templateComment);
+    take(settings.expansion.doubleQuotes, args.doubleQuotes);
+    take(settings.expansion.emptyLineAfter, args.emptyLineAfter);
+    take(settings.standardCsv, args.standardCsv);
+    take(settings.expansion.escape, args.escape);
+    take(settings.expansion.emptyAsNull, args.emptyAsNull);
+    take(settings.lineEnds, args.lineEnds);
+    take(settings.groups.between, args.between);
+    take(settings.groups.afterLast, args.afterLast);
+    take(settings.groups.header, args.groupHeader);
+    take(settings.groups.footer, args.groupFooter);
+    take(settings.groups.size, args.groupSize);
     if (args.replaceRows) {
         auto& rows = settings.expansion.rows;
         for (std::size_t i = 0; i < rows.size(); ++i)

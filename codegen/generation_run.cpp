@@ -149,11 +149,7 @@ private:
         const char sep = char(m_separator.unicode());
         Record record;
         while (m_source.nextRaw(raw, record.line)) {
-            QByteArrayView utf8 = raw;
-            if (!isValidUtf8(raw.data(), raw.size())) {
-                converted = fromWindows1252(raw.data(), raw.size()).toUtf8();
-                utf8 = converted;
-            }
+            const QByteArrayView utf8 = asUtf8(raw, converted);
             SplitCsvLineBytes(utf8, split, sep);
             if (!expander.ExpandUtf8(split, true, utf8, out)) {
                 record.text = QString::fromUtf8(utf8);
@@ -162,11 +158,7 @@ private:
                 m_sink.textRecordDone(record.text);
                 record.text = QString();
             }
-            if (converted.capacity() > (qsizetype(1) << 20))
-                converted = QByteArray();
-            m_sink.bytesRecordDone();
-            ++m_result.records;
-            if (every && m_result.records % every == 0 && !report())
+            if (!rawRecordDone(converted, every))
                 return false;
         }
         m_sink.textRecordStart(); // what follows the records joins on as text
@@ -187,14 +179,8 @@ private:
         QByteArray converted;
         std::vector<QString> texts;
         std::vector<QStringView> textViews;
-        const auto utf8Of = [&](QByteArrayView bytes) -> QByteArrayView {
-            if (isValidUtf8(bytes.data(), bytes.size()))
-                return bytes;
-            converted = fromWindows1252(bytes.data(), bytes.size()).toUtf8();
-            return converted;
-        };
         while (m_source.nextRaw(raw, line)) {
-            QByteArrayView utf8 = utf8Of(raw);
+            QByteArrayView utf8 = asUtf8(raw, converted);
             bool oneLine = splitter.startRecord(utf8, line);
             bool complete = oneLine;
             while (!complete) {
@@ -202,7 +188,7 @@ private:
                 const QByteArrayView lineEnd = lineEndBytes(m_source.lineEnd());
                 if (lineEnd.isEmpty() || !m_source.nextRaw(raw, line))
                     splitter.throwUnterminated();
-                utf8 = utf8Of(raw);
+                utf8 = asUtf8(raw, converted);
                 complete = splitter.continueRecord(lineEnd, utf8);
             }
             const std::vector<QByteArrayView>& values = splitter.fields();
@@ -221,15 +207,28 @@ private:
                 texts.clear();
             }
             keepValues(values);
-            if (converted.capacity() > (qsizetype(1) << 20))
-                converted = QByteArray();
-            m_sink.bytesRecordDone();
-            ++m_result.records;
-            if (every && m_result.records % every == 0 && !report())
+            if (!rawRecordDone(converted, every))
                 return false;
         }
         m_sink.textRecordStart(); // what follows the records joins on as text
         return true;
+    }
+
+    /** `bytes` itself when it is UTF-8; else read as Windows-1252 into `converted`. */
+    static QByteArrayView asUtf8(QByteArrayView bytes, QByteArray& converted) {
+        if (isValidUtf8(bytes.data(), bytes.size()))
+            return bytes;
+        converted = fromWindows1252(bytes.data(), bytes.size()).toUtf8();
+        return converted;
+    }
+
+    /** After each record of the byte path; false when the observer stops the run. */
+    bool rawRecordDone(QByteArray& converted, qint64 every) {
+        if (converted.capacity() > (qsizetype(1) << 20))
+            converted = QByteArray(); // one huge line must not keep its buffer for the rest
+        m_sink.bytesRecordDone();
+        ++m_result.records;
+        return !every || m_result.records % every != 0 || report();
     }
 
     static QByteArrayView lineEndBytes(QStringView lineEnd) {

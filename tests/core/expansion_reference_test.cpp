@@ -571,6 +571,24 @@ TEST(ExpansionReferenceTest, EscapedValuesMatchTheModel) {
     CompareRandomFieldLists(Mix::Borders, {"u", "&", "\\", ";", "#3", "ll"}, "escape marks");
 }
 
+/**
+ * A job for Mix::Values: a broad header, a template the shortcut may take, random rows; false
+ * when the template is refused.
+ */
+bool PlainJob(Gen& g, model::Job& job) {
+    job.sep = g.Pick(Separators);
+    job.prefixSuffix = g.Pick(Marks);
+    job.fieldNames = RandomHeader(g, Mix::Broad);
+    job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
+    try {
+        AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+    } catch (const TemplateError&) {
+        return false;
+    }
+    RandomRows(g, job.options);
+    return true;
+}
+
 // Values that hold marks, pieces of them and whole placeholders, in templates the shortcut takes:
 // only a value that really forms a later placeholder may change the block.
 TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
@@ -578,16 +596,8 @@ TEST(ExpansionReferenceTest, ValuesHoldingMarksMatchTheModel) {
     for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
         Gen g(seed);
         model::Job job;
-        job.sep = g.Pick(Separators);
-        job.prefixSuffix = g.Pick(Marks);
-        job.fieldNames = RandomHeader(g, Mix::Broad);
-        job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
-        try {
-            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
-        } catch (const TemplateError&) {
+        if (!PlainJob(g, job))
             continue;
-        }
-        RandomRows(g, job.options);
         CompareJob(g, job, seed, "values holding marks", Mix::Values);
         if (HasFailure())
             return;
@@ -603,16 +613,8 @@ TEST(ExpansionReferenceTest, LongValuesMatchTheModel) {
     for (unsigned seed = 1; seed <= RandomSeeds / 50; ++seed) {
         Gen g(seed);
         model::Job job;
-        job.sep = g.Pick(Separators);
-        job.prefixSuffix = g.Pick(Marks);
-        job.fieldNames = RandomHeader(g, Mix::Broad);
-        job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
-        try {
-            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
-        } catch (const TemplateError&) {
+        if (!PlainJob(g, job))
             continue;
-        }
-        RandomRows(g, job.options);
         ValueRepeat = 20 + g.Below(80);
         try {
             CompareJob(g, job, seed, "long values", Mix::Values);
