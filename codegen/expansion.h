@@ -133,6 +133,13 @@ public:
     bool ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
                     Utf8CodeOut& out);
     bool utf8Capable() const { return m_utf8; }
+    /**
+     * The most UTF-8 code the byte path can make of a record of `recordBytes` bytes, read as
+     * UTF-8 or Windows-1252. A record that takes the text path may make more.
+     */
+    qsizetype utf8CodeBound(qsizetype recordBytes) const;
+    /** Takes `line` as the record expanded last (lastRecordValues), as ExpandUtf8 does. */
+    void keepLastLineUtf8(QByteArrayView line);
     /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
     static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
 
@@ -208,6 +215,8 @@ private:
     };
     bool m_utf8 = false;
     std::vector<QByteArray> m_pieceUtf8; // per piece: its template text (empty for a slot)
+    qsizetype m_fixedUtf8Bytes = 0;      // of all the pieces' template text
+    qsizetype m_slotCount = 0;
     std::vector<RowUtf8> m_rowsUtf8;
     QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix
     std::array<bool, 256> m_isPsByte{};

@@ -2,6 +2,7 @@
 #include "codegen/generation_run.h"
 
 #include "codegen/placeholders.h"
+#include "codegen/record_batches.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/text_file.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -30,6 +32,35 @@ bool settingsMayBreakLines(const GenerationSettings& s) {
             breaks || (row.enabled && (hasEditorBreak(row.find) || hasEditorBreak(row.replace)));
     return breaks;
 }
+
+/** Records longer than this are expanded by the run itself, never copied into a batch. */
+constexpr qsizetype BatchLineBytes = qsizetype(64) << 10;
+/** So are records whose code could be longer than this... */
+constexpr qsizetype BatchRecordCodeBytes = qsizetype(1) << 20;
+/** ...and a batch is handed out before its records could make more code than this. */
+constexpr qsizetype BatchCodeBytes = qsizetype(8) << 20;
+
+/** A batch's code, grown by hand: this runs for every piece of every record. */
+class BatchCodeOut final : public Utf8CodeOut {
+public:
+    explicit BatchCodeOut(QByteArray& code) : m_code(code), m_size(code.size()) {}
+    void append(QByteArrayView bytes) override {
+        if (m_code.size() < m_size + bytes.size())
+            m_code.resize(std::max<qsizetype>(2 * (m_size + bytes.size()), 4096));
+        if (!bytes.isEmpty())
+            std::memcpy(m_code.data() + m_size, bytes.data(), std::size_t(bytes.size()));
+        m_size += bytes.size();
+    }
+    // A batch begins a line of code, and so does each of its records.
+    bool atLineStart() const override { return m_size == 0 || m_code.at(m_size - 1) == '\n'; }
+    qsizetype size() const { return m_size; }
+    void truncate(qsizetype size) { m_size = size; }
+    void finish() { m_code.resize(m_size); }
+
+private:
+    QByteArray& m_code;
+    qsizetype m_size;
+};
 
 class Run {
 public:
@@ -140,7 +171,9 @@ private:
     /**
      * The records as bytes: a record mostly becomes UTF-8 code directly (a line that is not
      * UTF-8 is read as Windows-1252 and turned into UTF-8 first); one the byte path leaves is
-     * decoded and expanded as text.
+     * decoded and expanded as text. Past the first records of a big input, records go to worker
+     * threads in batches while the next ones are read; a record that could make much code, or
+     * one that does not begin a line of code, is expanded here after the batches before it.
      */
     bool runRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every) {
         QByteArrayView raw;
@@ -148,7 +181,42 @@ private:
         std::vector<QByteArrayView> split;
         const char sep = char(m_separator.unicode());
         Record record;
-        while (m_source.nextRaw(raw, record.line)) {
+        const int threads = RunThreads::workerCount();
+        std::unique_ptr<RecordBatchWorkers> workers;
+        for (;;) {
+            bool more = false;
+            try {
+                more = m_source.nextRaw(raw, record.line);
+            } catch (...) {
+                // A read error: the records read before it still go out.
+                if (workers)
+                    takeAllBatches(*workers, expander, out, every);
+                throw;
+            }
+            if (!more)
+                break;
+            if (threads > 0 && raw.size() <= BatchLineBytes && out.atLineStart() &&
+                (workers || m_source.bytesRead() >= RunThreads::startAfterBytes)) {
+                const qsizetype bound = expander.utf8CodeBound(raw.size());
+                if (bound <= BatchRecordCodeBytes) {
+                    if (!workers)
+                        workers = std::make_unique<RecordBatchWorkers>(
+                            expander, threads, [this, sep](RecordBatch& batch, RecordExpander& e) {
+                                expandBatch(batch, e, sep);
+                            });
+                    RecordBatch& batch = workers->filling();
+                    batch.add(raw, record.line, bound);
+                    if (batch.bytes.size() >= RunThreads::batchBytes ||
+                        batch.codeBound >= BatchCodeBytes) {
+                        workers->submit();
+                        if (workers->full() && !takeBatch(*workers, expander, out, every))
+                            return false;
+                    }
+                    continue;
+                }
+            }
+            if (workers && !takeAllBatches(*workers, expander, out, every))
+                return false;
             const QByteArrayView utf8 = asUtf8(raw, converted);
             SplitCsvLineBytes(utf8, split, sep);
             if (!expander.ExpandUtf8(split, true, utf8, out)) {
@@ -161,7 +229,77 @@ private:
             if (!rawRecordDone(converted, every))
                 return false;
         }
+        if (workers && !takeAllBatches(*workers, expander, out, every))
+            return false;
         m_sink.textRecordStart(); // what follows the records joins on as text
+        return true;
+    }
+
+    /**
+     * On a worker: the batch's records into its code, each beginning a line of code. Never
+     * throws: a failure ends the batch at its record.
+     */
+    void expandBatch(RecordBatch& batch, RecordExpander& expander, char sep) const {
+        BatchCodeOut out(batch.code);
+        QByteArray converted;
+        std::vector<QByteArrayView> split;
+        QByteArray encoded;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const qsizetype before = out.size();
+            try {
+                const QByteArrayView utf8 = asUtf8(batch.record(i), converted);
+                SplitCsvLineBytes(utf8, split, sep);
+                if (!expander.ExpandUtf8(split, true, utf8, out)) {
+                    const QString recordText = QString::fromUtf8(utf8);
+                    QString text(1, QLatin1Char('\n')); // as after the code of a record
+                    expander.ExpandRecord(recordText, text, batch.lines[std::size_t(i)]);
+                    encoded.resize(0);
+                    m_sink.encodeTextRecord(QStringView(text).sliced(1), recordText, encoded);
+                    out.append(encoded);
+                }
+            } catch (...) {
+                out.truncate(before);
+                batch.error = std::current_exception();
+                break;
+            }
+            batch.done = i + 1;
+        }
+        out.finish();
+    }
+
+    /**
+     * The code of the oldest batch out, after the code so far; false when the observer stops
+     * the run. Rethrows the failure that ended the batch, after the code of the records before.
+     */
+    bool takeBatch(RecordBatchWorkers& workers, RecordExpander& expander, Utf8CodeOut& out,
+                   qint64 every) {
+        const RecordBatch* batch = workers.takeOldest();
+        if (!batch)
+            return true;
+        if (!batch->code.isEmpty())
+            out.append(batch->code);
+        const qint64 before = m_result.records;
+        m_result.records += batch->done;
+        // The record expanded last, or the one that failed, is the one whose values are kept.
+        const qsizetype last = batch->error ? batch->done : batch->done - 1;
+        if (last >= 0) {
+            QByteArray converted;
+            expander.keepLastLineUtf8(asUtf8(batch->record(last), converted));
+        }
+        m_sink.bytesRecordDone();
+        if (batch->error)
+            std::rethrow_exception(batch->error);
+        return !every || m_result.records / every == before / every || report();
+    }
+
+    /** Every batch out, and the one being filled; as takeBatch. */
+    bool takeAllBatches(RecordBatchWorkers& workers, RecordExpander& expander, Utf8CodeOut& out,
+                        qint64 every) {
+        workers.submit();
+        while (workers.anyOut()) {
+            if (!takeBatch(workers, expander, out, every))
+                return false;
+        }
         return true;
     }
 
@@ -314,6 +452,13 @@ private:
 };
 
 } // namespace
+
+int RunThreads::workerCount() {
+    if (workers >= 0)
+        return workers;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? int(std::min(cores, 8u)) : 0;
+}
 
 EditorLinesSource::EditorLinesSource(QStringList lines) : m_lines(std::move(lines)) {
     if (m_lines.size() > 1 && m_lines.back().isEmpty())
@@ -470,15 +615,27 @@ Utf8CodeOut* Utf8CodeSink::startBytes() {
     return this;
 }
 
-void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
+void Utf8CodeSink::encodeText(QStringView piece, bool mayBreak, QByteArray& into) const {
     QString saved;
     if ((m_checkEveryPiece || mayBreak) && !hasOnlyCrLfBreaks(piece)) {
         saved = textAsEditorSaves(piece);
         piece = saved;
     }
-    m_encoded.resize(m_encoder.requiredSpace(piece.size()));
-    const char* end = m_encoder.appendToBuffer(m_encoded.data(), piece);
-    m_encoded.resize(end - m_encoded.constData());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = into.size();
+    into.resize(at + encoder.requiredSpace(piece.size()));
+    const char* end = encoder.appendToBuffer(into.data() + at, piece);
+    into.resize(end - into.constData());
+}
+
+void Utf8CodeSink::encodeTextRecord(QStringView code, QStringView recordText,
+                                    QByteArray& into) const {
+    encodeText(code, recordMayBreakLines(recordText), into);
+}
+
+void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
+    m_encoded.resize(0);
+    encodeText(piece, mayBreak, m_encoded);
     append(m_encoded);
     if (m_encoded.capacity() > 4 * PieceChars)
         m_encoded = QByteArray();

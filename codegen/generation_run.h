@@ -187,6 +187,16 @@ public:
     virtual void textRecordDone(QStringView recordText) { Q_UNUSED(recordText); }
     /** After each record in UTF-8 code. */
     virtual void bytesRecordDone() {}
+    /**
+     * Appends the code `code` of one text record to `into` as UTF-8, as textRecordDone would
+     * write it after a line break. Called from several threads at once.
+     */
+    virtual void encodeTextRecord(QStringView code, QStringView recordText,
+                                  QByteArray& into) const {
+        Q_UNUSED(code);
+        Q_UNUSED(recordText);
+        Q_UNUSED(into);
+    }
 
 protected:
     /** Takes over the text that is complete; all of it when `last`. */
@@ -238,6 +248,8 @@ public:
     void textRecordStart() override;
     void textRecordDone(QStringView recordText) override;
     void bytesRecordDone() override;
+    void encodeTextRecord(QStringView code, QStringView recordText,
+                          QByteArray& into) const override;
 
 protected:
     void handOver(bool last) override;
@@ -247,6 +259,8 @@ private:
     bool atLineStart() const override;
     /** `piece` in UTF-8 after the code so far, line breaks as the editor saves them. */
     void encodeInto(QStringView piece, bool mayBreak);
+    /** `piece` in UTF-8 appended to `into`, line breaks as the editor saves them. */
+    void encodeText(QStringView piece, bool mayBreak, QByteArray& into) const;
     void appendRaw(QByteArrayView bytes);
     void appendWithLf(QByteArrayView bytes);
     void writeBytes();
@@ -266,6 +280,20 @@ private:
     // Pieces end after a line break, so no character is ever split between two of them.
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     QByteArray m_bytes;
+};
+
+/**
+ * How a run with UTF-8 output spreads big inputs over threads (the output is the same either
+ * way); tests change these to take the threads through small inputs.
+ */
+struct RunThreads {
+    /** Worker threads; -1: one per core, none on a single core. */
+    static inline int workers = -1;
+    /** The records of the first this many bytes of input are expanded without workers. */
+    static inline qint64 startAfterBytes = qint64(256) << 10;
+    /** Input bytes a worker takes at a time. */
+    static inline qsizetype batchBytes = qsizetype(256) << 10;
+    static int workerCount();
 };
 
 /** The state of a run, reported to a RunObserver. */

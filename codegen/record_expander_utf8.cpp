@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -275,10 +276,13 @@ void RecordExpander::prepareUtf8() {
     }
     if (!m_utf8)
         return;
-    for (const Piece& piece : m_pieces)
+    for (const Piece& piece : m_pieces) {
         m_pieceUtf8.push_back(piece.slot >= 0
                                   ? QByteArray()
                                   : QStringView(m_template).mid(piece.at, piece.size).toUtf8());
+        m_fixedUtf8Bytes += m_pieceUtf8.back().size();
+        m_slotCount += piece.slot >= 0 ? 1 : 0;
+    }
     for (const Row& row : m_rows)
         m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
     m_psUpperBytes = m_psUpper.toLatin1();
@@ -335,6 +339,35 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
             return at;
     }
     return -1;
+}
+
+qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
+    // Each value at most the whole record, each of its bytes up to three in UTF-8 and each of
+    // those a doubled quote or a lone line break made CR LF; then every row that lengthens.
+    double size = double(m_fixedUtf8Bytes) + double(m_slotCount) * 6.0 * double(recordBytes);
+    for (const RowUtf8& row : m_rowsUtf8) {
+        const qsizetype m = row.upperFind.size();
+        if (row.replacement.size() > m)
+            size += size / double(m) * double(row.replacement.size() - m);
+    }
+    size += 6; // the line breaks around the block and an empty line
+    const double most = double(std::numeric_limits<qsizetype>::max() / 2);
+    return qsizetype(std::min(size, most));
+}
+
+void RecordExpander::keepLastLineUtf8(QByteArrayView line) {
+    m_lastLineIsUtf8 = true;
+    m_lastLineKept = line.size() <= KeptLineBytes;
+    if (!m_lastLineKept) {
+        m_lastLineUtf8 = QByteArray(); // lastRecordValues then gives no values
+        m_lastLineSize = 0;
+        return;
+    }
+    if (m_lastLineUtf8.size() < line.size())
+        m_lastLineUtf8.resize(std::max(line.size(), 2 * m_lastLineUtf8.size()));
+    if (!line.isEmpty())
+        std::memcpy(m_lastLineUtf8.data(), line.data(), std::size_t(line.size()));
+    m_lastLineSize = line.size();
 }
 
 /*
@@ -546,20 +579,8 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     }
     size += valueBytes + quotes;
 
-    if (oneLine) {
-        m_lastLineIsUtf8 = true;
-        m_lastLineKept = line.size() <= KeptLineBytes;
-        if (m_lastLineKept) {
-            if (m_lastLineUtf8.size() < line.size())
-                m_lastLineUtf8.resize(std::max(line.size(), 2 * m_lastLineUtf8.size()));
-            if (!line.isEmpty())
-                std::memcpy(m_lastLineUtf8.data(), line.data(), std::size_t(line.size()));
-            m_lastLineSize = line.size();
-        } else {
-            m_lastLineUtf8 = QByteArray(); // lastRecordValues then gives no values
-            m_lastLineSize = 0;
-        }
-    }
+    if (oneLine)
+        keepLastLineUtf8(line);
 
     // A value's lone CR or LF: the record's code is saved as the editor saves it.
     std::optional<EditorBreaksOut> editorBreaks;

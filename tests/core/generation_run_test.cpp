@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -169,6 +170,28 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     EXPECT_EQ(runText(noMarks, source, result),
               QStringLiteral("!Error: prefix/suffix for field value placeholders must be set!"));
 }
+
+/** Spreads the records of even a small input over two workers, a few bytes at a time. */
+class ThreadedRuns {
+public:
+    explicit ThreadedRuns(qsizetype batchBytes) {
+        RunThreads::workers = 2;
+        RunThreads::startAfterBytes = 0;
+        RunThreads::batchBytes = batchBytes;
+    }
+    ~ThreadedRuns() {
+        RunThreads::workers = m_workers;
+        RunThreads::startAfterBytes = m_startAfter;
+        RunThreads::batchBytes = m_batchBytes;
+    }
+    ThreadedRuns(const ThreadedRuns&) = delete;
+    ThreadedRuns& operator=(const ThreadedRuns&) = delete;
+
+private:
+    int m_workers = RunThreads::workers;
+    qint64 m_startAfter = RunThreads::startAfterBytes;
+    qsizetype m_batchBytes = RunThreads::batchBytes;
+};
 
 /** Collects the pieces; remembers whether the run finished them. */
 class Pieces : public ByteOutput {
@@ -421,16 +444,109 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
         GenerationResult textResult, result;
         QString textError, error;
         const QByteArray want = run(textInput, textResult, textError);
-        TextFileSource input(path);
-        const QByteArray got = run(input, result, error);
-        ASSERT_TRUE(got == want) << round << "\n"
-                                 << bytes.toStdString() << "\n--\n"
-                                 << got.toStdString() << "\n--\n"
-                                 << want.toStdString();
-        EXPECT_EQ(error, textError) << round;
-        EXPECT_EQ(result.records, textResult.records) << round;
-        EXPECT_EQ(result.recordValues, textResult.recordValues) << round;
+        // The byte path in this thread, then with the records in batches on two workers.
+        for (const bool threads : {false, true}) {
+            std::optional<ThreadedRuns> threaded;
+            if (threads)
+                threaded.emplace(1 + below(40));
+            TextFileSource input(path);
+            result = {};
+            error.clear();
+            const QByteArray got = run(input, result, error);
+            ASSERT_TRUE(got == want) << round << (threads ? " threads" : "") << "\n"
+                                     << bytes.toStdString() << "\n--\n"
+                                     << got.toStdString() << "\n--\n"
+                                     << want.toStdString();
+            EXPECT_EQ(error, textError) << round;
+            EXPECT_EQ(result.records, textResult.records) << round;
+            EXPECT_EQ(result.recordValues, textResult.recordValues) << round;
+        }
     }
+}
+
+/**
+ * Numbered records as raw lines, for the template "@@A@@,@@A@@,@@A@@,@@B@@". Every 97th record
+ * holds a placeholder of a later field (the text path); record `bigAt` makes much code of it;
+ * a read error comes in place of record `failAt`.
+ */
+class NumberedLines : public RecordSource {
+public:
+    explicit NumberedLines(int count, int failAt = 0, int bigAt = 0)
+        : m_count(count), m_failAt(failAt), m_bigAt(bigAt) {}
+    QString readHeader() override { return QStringLiteral("A;B"); }
+    bool next(Record&) override { return false; }
+    bool rawLines() const override { return true; }
+    bool nextRaw(QByteArrayView& bytes, qint64& line) override {
+        if (m_next == m_failAt)
+            throw FileError(QStringLiteral("I/O error 5"));
+        if (m_next > m_count)
+            return false;
+        if (m_next == m_bigAt)
+            m_line = "@@B@@@@B@@@@B@@@@B@@;" + QByteArray(40, 'x');
+        else
+            m_line = (m_next % 97 == 0 ? QByteArray("@@B@@") : QByteArray::number(m_next)) + ";x";
+        bytes = m_line;
+        line = ++m_next;
+        return true;
+    }
+    qint64 bytesRead() const override { return m_next; }
+
+    static QByteArray code(int from, int to) {
+        QByteArray code;
+        for (int i = from; i <= to; ++i) {
+            const QByteArray a = i % 97 == 0 ? "x" : QByteArray::number(i);
+            code += a + ',' + a + ',' + a + ",x\r\n";
+        }
+        return code;
+    }
+
+private:
+    int m_count, m_failAt, m_bigAt;
+    int m_next = 1;
+    QByteArray m_line;
+};
+
+// With the records in batches on workers, the code still comes in the records' order, and a
+// read error, a refused record or a stop leaves exactly the code of the records before.
+TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
+    ThreadedRuns threaded(100);
+    GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
+    s.templateComment = false;
+    const auto run = [&](RecordSource& source, GenerationResult& result,
+                         RunObserver* observer = nullptr) {
+        Pieces out;
+        Utf8CodeSink sink(out);
+        try {
+            runGeneration(s, source, sink, result, {}, observer);
+        } catch (const AppError& e) {
+            return out.pieces.join() + '!' + e.message().toUtf8();
+        }
+        return out.pieces.join();
+    };
+    GenerationResult result;
+    NumberedLines all(5000);
+    EXPECT_TRUE(run(all, result) == NumberedLines::code(1, 5000));
+    EXPECT_EQ(result.records, 5000);
+    EXPECT_EQ(result.recordValues, (QStringList{"5000", "x"}));
+
+    NumberedLines failing(5000, 3001);
+    EXPECT_TRUE(run(failing, result) == NumberedLines::code(1, 3000) + "!I/O error 5");
+    EXPECT_EQ(result.records, 3000);
+
+    s.expansion.codeLimit = 16;
+    NumberedLines refused(5000, 0, 2345);
+    const QByteArray code = run(refused, result);
+    EXPECT_TRUE(code.startsWith(NumberedLines::code(1, 2344) + "!")) << code.size();
+    EXPECT_EQ(result.records, 2344);
+    EXPECT_EQ(result.recordValues, (QStringList{"@@B@@@@B@@@@B@@@@B@@", QString(40, u'x')}));
+    s.expansion.codeLimit = ExpansionOptions{}.codeLimit;
+
+    Stopper stopper(2500);
+    NumberedLines stopped(5000);
+    const QByteArray partial = run(stopped, result, &stopper);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_GE(result.records, 2500);
+    EXPECT_TRUE(partial == NumberedLines::code(1, int(result.records)));
 }
 
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {

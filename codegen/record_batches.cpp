@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/record_batches.h"
+
+namespace {
+
+/** A batch's buffers keep their room from batch to batch, up to this size. */
+constexpr qsizetype KeptBatchBytes = qsizetype(4) << 20;
+
+void clear(RecordBatch& batch) {
+    for (QByteArray* buffer : {&batch.bytes, &batch.code}) {
+        if (buffer->capacity() > KeptBatchBytes)
+            *buffer = QByteArray();
+        buffer->resize(0);
+    }
+    batch.ends.clear();
+    batch.lines.clear();
+    batch.codeBound = 0;
+    batch.done = 0;
+    batch.error = nullptr;
+    batch.ready = false;
+}
+
+} // namespace
+
+RecordBatchWorkers::RecordBatchWorkers(const RecordExpander& expander, int workers, Expand expand)
+    : m_expand(std::move(expand)) {
+    // Two batches per worker: one it works on, one waiting, while the run takes back another.
+    const int batches = 2 * workers + 1;
+    for (int i = 0; i < batches; ++i) {
+        m_all.push_back(std::make_unique<RecordBatch>());
+        m_free.push_back(m_all.back().get());
+    }
+    m_filling = m_free.back();
+    m_free.pop_back();
+    for (int i = 0; i < workers; ++i)
+        m_expanders.push_back(std::make_unique<RecordExpander>(expander));
+    for (int i = 0; i < workers; ++i) {
+        RecordExpander* own = m_expanders[std::size_t(i)].get();
+        m_threads.emplace_back([this, own] { work(*own); });
+    }
+}
+
+RecordBatchWorkers::~RecordBatchWorkers() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_workReady.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void RecordBatchWorkers::submit() {
+    if (m_filling->ends.empty())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_out.push_back(m_filling);
+        m_todo.push_back(m_filling);
+        // There is always a free batch: at most all but one are out, and the one given back
+        // last is free again once another is asked for.
+        if (m_free.empty() && m_taken) {
+            m_free.push_back(m_taken);
+            m_taken = nullptr;
+        }
+        m_filling = m_free.back();
+        m_free.pop_back();
+    }
+    m_workReady.notify_one();
+    clear(*m_filling);
+}
+
+bool RecordBatchWorkers::full() const {
+    return m_out.size() + 1 >= m_all.size();
+}
+
+RecordBatch* RecordBatchWorkers::takeOldest() {
+    std::unique_lock lock(m_mutex);
+    if (m_taken) {
+        m_free.push_back(m_taken);
+        m_taken = nullptr;
+    }
+    if (m_out.empty())
+        return nullptr;
+    RecordBatch* oldest = m_out.front();
+    m_batchReady.wait(lock, [oldest] { return oldest->ready; });
+    m_out.pop_front();
+    m_taken = oldest;
+    return oldest;
+}
+
+void RecordBatchWorkers::work(RecordExpander& expander) {
+    for (;;) {
+        RecordBatch* batch = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_workReady.wait(lock, [this] { return m_stop || !m_todo.empty(); });
+            if (m_stop)
+                return;
+            batch = m_todo.front();
+            m_todo.pop_front();
+        }
+        m_expand(*batch, expander);
+        {
+            const std::lock_guard lock(m_mutex);
+            batch->ready = true;
+        }
+        m_batchReady.notify_all();
+    }
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/expansion.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/** Record lines that one worker expands in one go, and the UTF-8 code it made of them. */
+struct RecordBatch {
+    QByteArray bytes;            // the records' bytes, one after the other
+    std::vector<qsizetype> ends; // where each record ends in `bytes`
+    std::vector<qint64> lines;   // the line each record is on
+    qsizetype codeBound = 0;     // the most code the records can make on the byte path
+    QByteArray code;             // the code of the first `done` records
+    qsizetype done = 0;          // records expanded; fewer than all after an error
+    std::exception_ptr error;    // what stopped record `done`
+    bool ready = false;
+
+    qsizetype size() const { return qsizetype(ends.size()); }
+    QByteArrayView record(qsizetype i) const {
+        const qsizetype from = i == 0 ? 0 : ends[std::size_t(i - 1)];
+        return QByteArrayView(bytes).sliced(from, ends[std::size_t(i)] - from);
+    }
+    void add(QByteArrayView record, qint64 line, qsizetype bound) {
+        bytes.append(record.data(), record.size());
+        ends.push_back(bytes.size());
+        lines.push_back(line);
+        codeBound += bound;
+    }
+};
+
+/**
+ * Worker threads that expand batches of records, each with its own copy of the run's expander,
+ * while the run reads the next ones; the run takes the batches back in the order it handed them
+ * out, so the code keeps the records' order whatever thread was quicker. A worker's `expand`
+ * fills a batch's code and must not throw (a failure goes into the batch).
+ */
+class RecordBatchWorkers {
+public:
+    using Expand = std::function<void(RecordBatch&, RecordExpander&)>;
+
+    RecordBatchWorkers(const RecordExpander& expander, int workers, Expand expand);
+    /** Stops the workers; batches not taken back are dropped. */
+    ~RecordBatchWorkers();
+    RecordBatchWorkers(const RecordBatchWorkers&) = delete;
+    RecordBatchWorkers& operator=(const RecordBatchWorkers&) = delete;
+
+    /** The batch being filled; empty after each submit. */
+    RecordBatch& filling() { return *m_filling; }
+    /** Hands the filled batch to the workers (unless it is empty). */
+    void submit();
+    /** Whether as many batches are out as the workers should have at a time. */
+    bool full() const;
+    /** Whether batches are out that were not taken back. */
+    bool anyOut() const { return !m_out.empty(); }
+    /**
+     * Waits for the batch handed out first and not yet taken back; nullptr when none is out.
+     * It stays the caller's until the next call of takeOldest.
+     */
+    RecordBatch* takeOldest();
+
+private:
+    void work(RecordExpander& expander);
+
+    Expand m_expand;
+    std::vector<std::unique_ptr<RecordExpander>> m_expanders;
+    std::vector<std::unique_ptr<RecordBatch>> m_all;
+    std::vector<RecordBatch*> m_free;
+    RecordBatch* m_filling = nullptr;
+    RecordBatch* m_taken = nullptr;  // given back to the caller last
+    std::deque<RecordBatch*> m_out;  // handed out, in order
+    std::deque<RecordBatch*> m_todo; // not yet picked up by a worker
+    std::mutex m_mutex;
+    std::condition_variable m_workReady;
+    std::condition_variable m_batchReady;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
