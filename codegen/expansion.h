@@ -140,6 +140,8 @@ public:
     qsizetype utf8CodeBound(qsizetype recordBytes) const;
     /** Takes `line` as the record expanded last (lastRecordValues), as ExpandUtf8 does. */
     void keepLastLineUtf8(QByteArrayView line);
+    /** Off: ExpandUtf8 leaves lastRecordValues to keepLastLineUtf8 (a worker's copy). */
+    void setKeepLastLine(bool keep) { m_keepLastLine = keep; }
     /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
     static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
 
@@ -166,6 +168,7 @@ private:
     void finishRows(Utf8CodeOut& out);
     void feedValue(QByteArrayView value, Utf8CodeOut& out);
     bool mayTouchPlaceholder(QByteArrayView value) const;
+    bool measuredWithinLimit(qsizetype limit) const;
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
@@ -217,6 +220,8 @@ private:
     std::vector<QByteArray> m_pieceUtf8; // per piece: its template text (empty for a slot)
     qsizetype m_fixedUtf8Bytes = 0;      // of all the pieces' template text
     qsizetype m_slotCount = 0;
+    double m_rowsGrowth = 1; // how many times longer the rows can make a text
+    bool m_keepLastLine = true;
     std::vector<RowUtf8> m_rowsUtf8;
     QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix
     std::array<bool, 256> m_isPsByte{};

@@ -197,7 +197,8 @@ private:
                 break;
             if (threads > 0 && raw.size() <= BatchLineBytes && out.atLineStart() &&
                 (workers || m_source.bytesRead() >= RunThreads::startAfterBytes)) {
-                const qsizetype bound = expander.utf8CodeBound(raw.size());
+                // A line that is not UTF-8 takes up to three bytes a byte.
+                const qsizetype bound = expander.utf8CodeBound(3 * raw.size());
                 if (bound <= BatchRecordCodeBytes) {
                     if (!workers)
                         workers = std::make_unique<RecordBatchWorkers>(

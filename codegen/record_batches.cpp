@@ -32,8 +32,10 @@ RecordBatchWorkers::RecordBatchWorkers(const RecordExpander& expander, int worke
     }
     m_filling = m_free.back();
     m_free.pop_back();
-    for (int i = 0; i < workers; ++i)
+    for (int i = 0; i < workers; ++i) {
         m_expanders.push_back(std::make_unique<RecordExpander>(expander));
+        m_expanders.back()->setKeepLastLine(false); // the run keeps the values of the last
+    }
     for (int i = 0; i < workers; ++i) {
         RecordExpander* own = m_expanders[std::size_t(i)].get();
         m_threads.emplace_back([this, own] { work(*own); });

@@ -19,6 +19,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 /** Find texts up to this length are searched in place; longer ones take the text path. */
@@ -76,6 +80,24 @@ Breaks scanBreaks(QByteArrayView text) {
     const qsizetype n = text.size();
     Breaks found = Breaks::CrLfOnly;
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, straight to the first that needs a look.
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const auto is = [&v](unsigned char b) {
+                return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
+            };
+            const __m128i marked = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(is('\r'), is('\n')), _mm_or_si128(is(0xC4), is(0xC5))),
+                _mm_or_si128(is(0xE2), is(0xEF)));
+            const int mask = _mm_movemask_epi8(marked);
+            if (mask) {
+                i += std::countr_zero(unsigned(mask));
+                break;
+            }
+            i += 16;
+        }
+#endif
         // Most text is plain: skip eight bytes at a time, and straight to the first byte that
         // needs a look in a word that holds one.
         while (i + 8 <= n) {
@@ -255,6 +277,45 @@ char* copyDoubled(QByteArrayView value, char* dst) {
     return dst;
 }
 
+/**
+ * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is
+ * copied whole and then looked at for quotes in its copy, which may be read past its end.
+ */
+char* copyDoubledPadded(QByteArrayView value, char* dst) {
+#if defined(__SSE2__)
+    const qsizetype n = value.size();
+    if (n <= 16) {
+        const char* src = value.data();
+        // Two copies that may overlap cover any length from 4 to 16 without a call.
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, src, 8);
+            std::memcpy(&tail, src + n - 8, 8);
+            std::memcpy(dst, &head, 8);
+            std::memcpy(dst + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + n - 4, 4);
+            std::memcpy(dst, &head, 4);
+            std::memcpy(dst + n - 4, &tail, 4);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                dst[i] = src[i];
+        }
+        const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        const unsigned quotes =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(copy, _mm_set1_epi8('\'')))) &
+            ((1u << n) - 1);
+        if (!quotes)
+            return dst + n;
+        const int first = std::countr_zero(quotes); // copied again from there, doubled
+        return copyDoubled(value.sliced(first), dst + first);
+    }
+#endif
+    return copyDoubled(value, dst);
+}
+
 /** Appends `value` with each single quote doubled to `out`. */
 void appendDoubled(QByteArrayView value, QByteArray& out) {
     const qsizetype at = out.size();
@@ -283,8 +344,13 @@ void RecordExpander::prepareUtf8() {
         m_fixedUtf8Bytes += m_pieceUtf8.back().size();
         m_slotCount += piece.slot >= 0 ? 1 : 0;
     }
-    for (const Row& row : m_rows)
+    for (const Row& row : m_rows) {
         m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
+        const qsizetype m = m_rowsUtf8.back().upperFind.size();
+        const qsizetype r = m_rowsUtf8.back().replacement.size();
+        if (r > m)
+            m_rowsGrowth *= double(r) / double(m);
+    }
     m_psUpperBytes = m_psUpper.toLatin1();
     m_psQuote = m_psUpper.contains(QLatin1Char('\''));
     for (int c = 1; c < 0x80; ++c) {
@@ -311,6 +377,28 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
         return k == m;
     };
     qsizetype at = from;
+#if defined(__SSE2__)
+    {
+        // Sixteen windows at a time; a letter's byte with 0x20 set is its lower case.
+        const auto caseBit = [](char c) -> char { return c >= 'A' && c <= 'Z' ? 0x20 : 0; };
+        const __m128i firstCase = _mm_set1_epi8(caseBit(p[0]));
+        const __m128i lastCase = _mm_set1_epi8(caseBit(p[m - 1]));
+        const __m128i first = _mm_set1_epi8(static_cast<char>(p[0] | caseBit(p[0])));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(p[m - 1] | caseBit(p[m - 1])));
+        for (; at + (m - 1) + 16 <= n; at += 16) {
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + m - 1));
+            unsigned marked = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(f, firstCase), first),
+                                                _mm_cmpeq_epi8(_mm_or_si128(l, lastCase), last))));
+            for (; marked; marked &= marked - 1) {
+                const qsizetype window = at + std::countr_zero(marked);
+                if (matchesAt(window))
+                    return window;
+            }
+        }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // A letter's byte with 0x20 set is its lower case; other bytes are compared as they are.
         const auto caseBits = [](char c) -> std::uint64_t {
@@ -342,15 +430,13 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
 }
 
 qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
-    // Each value at most the whole record, each of its bytes up to three in UTF-8 and each of
-    // those a doubled quote or a lone line break made CR LF; then every row that lengthens.
-    double size = double(m_fixedUtf8Bytes) + double(m_slotCount) * 6.0 * double(recordBytes);
-    for (const RowUtf8& row : m_rowsUtf8) {
-        const qsizetype m = row.upperFind.size();
-        if (row.replacement.size() > m)
-            size += size / double(m) * double(row.replacement.size() - m);
-    }
-    size += 6; // the line breaks around the block and an empty line
+    // Each value at most the whole record, each of its bytes a doubled quote or a lone line
+    // break made CR LF; then every row that lengthens; then the line breaks around the block
+    // and an empty line.
+    const double size =
+        (double(m_fixedUtf8Bytes) + 2.0 * double(m_slotCount) * double(recordBytes)) *
+            m_rowsGrowth +
+        6;
     const double most = double(std::numeric_limits<qsizetype>::max() / 2);
     return qsizetype(std::min(size, most));
 }
@@ -490,6 +576,37 @@ void RecordExpander::feedValue(QByteArrayView value, Utf8CodeOut& out) {
     }
 }
 
+/** Whether the code of the values in m_valuesUtf8 is within `limit`, measured. */
+bool RecordExpander::measuredWithinLimit(qsizetype limit) const {
+    const auto withinLimit = [&](qsizetype size) {
+        for (const RowUtf8& row : m_rowsUtf8) {
+            const qsizetype m = row.upperFind.size();
+            if (row.replacement.size() > m)
+                size += size / m * (row.replacement.size() - m);
+            if (size > limit)
+                return false;
+        }
+        return size <= limit;
+    };
+    // First as if every byte of a value were a doubled quote; counted only when that bound is
+    // too coarse.
+    qsizetype size = m_fixedUtf8Bytes;
+    qsizetype valueBytes = 0;
+    for (const Piece& piece : m_pieces) {
+        if (piece.slot >= 0)
+            valueBytes += m_valuesUtf8[std::size_t(piece.slot)].size();
+    }
+    qsizetype quotes = m_options.doubleQuotes ? valueBytes : 0;
+    if (withinLimit(size + valueBytes + quotes))
+        return true;
+    quotes = 0;
+    for (std::size_t p = 0; p < m_pieces.size() && m_options.doubleQuotes; ++p) {
+        if (m_pieces[p].slot >= 0)
+            quotes += quoteCount(m_valuesUtf8[std::size_t(m_pieces[p].slot)]);
+    }
+    return withinLimit(size + valueBytes + quotes);
+}
+
 bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
                                 QByteArrayView line, Utf8CodeOut& codeOut) {
     if (!m_utf8)
@@ -547,39 +664,12 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     // refuse the record either. Near it, the text path decides.
     const qsizetype limit =
         std::max(m_options.codeLimit, 4 * (m_template.size() + recordBytes / 3));
-    const auto withinLimit = [&](qsizetype size) {
-        for (const RowUtf8& row : m_rowsUtf8) {
-            const qsizetype m = row.upperFind.size();
-            if (row.replacement.size() > m)
-                size += size / m * (row.replacement.size() - m);
-            if (size > limit)
-                return false;
-        }
-        return size <= limit;
-    };
-    // First as if every character of a value were a doubled quote; counted only when that
-    // bound is too coarse.
-    qsizetype size = 0;
-    qsizetype valueBytes = 0;
-    for (std::size_t p = 0; p < m_pieces.size(); ++p) {
-        if (m_pieces[p].slot < 0)
-            size += m_pieceUtf8[p].size();
-        else
-            valueBytes += m_valuesUtf8[std::size_t(m_pieces[p].slot)].size();
-    }
-    qsizetype quotes = m_options.doubleQuotes ? valueBytes : 0;
-    if (!withinLimit(size + valueBytes + quotes)) {
-        quotes = 0;
-        for (std::size_t p = 0; p < m_pieces.size() && m_options.doubleQuotes; ++p) {
-            if (m_pieces[p].slot >= 0)
-                quotes += quoteCount(m_valuesUtf8[std::size_t(m_pieces[p].slot)]);
-        }
-        if (!withinLimit(size + valueBytes + quotes))
-            return false;
-    }
-    size += valueBytes + quotes;
+    // Mostly the bound settles it; the code is only measured when the bound is too coarse.
+    qsizetype size = utf8CodeBound(recordBytes);
+    if (size > limit && !measuredWithinLimit(limit))
+        return false;
 
-    if (oneLine)
+    if (oneLine && m_keepLastLine)
         keepLastLineUtf8(line);
 
     // A value's lone CR or LF: the record's code is saved as the editor saves it.
@@ -594,8 +684,9 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     if (size < Utf8StreamBytes && !m_rowsUtf8.empty()) {
         // A small block: built first, so that each row looks at it in one go.
         // Sized for the most it can take, filled, then cut to what it got.
-        if (m_blockUtf8.size() < size)
-            m_blockUtf8.resize(std::max(size, 2 * m_blockUtf8.size()));
+        // 16 bytes more, as copyDoubledPadded reads.
+        if (m_blockUtf8.size() < size + 16)
+            m_blockUtf8.resize(std::max(size + 16, 2 * m_blockUtf8.size()));
         char* const block = m_blockUtf8.data();
         char* dst = block;
         for (std::size_t p = 0; p < m_pieces.size(); ++p) {
@@ -603,7 +694,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                                             ? QByteArrayView(m_pieceUtf8[p])
                                             : m_valuesUtf8[std::size_t(m_pieces[p].slot)];
             if (m_pieces[p].slot >= 0 && m_options.doubleQuotes)
-                dst = copyDoubled(text, dst);
+                dst = copyDoubledPadded(text, dst);
             else if (!text.isEmpty())
                 dst = static_cast<char*>(std::memcpy(dst, text.data(), std::size_t(text.size()))) +
                       text.size();

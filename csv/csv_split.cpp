@@ -4,7 +4,12 @@
 #include "core/utf16_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();
@@ -43,15 +48,26 @@ void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar
     }
 }
 
-void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
+void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
+    std::vector<QStringView> views;
+    SplitCsvLineViews(line, views, sep);
     fields.clear();
+    fields.reserve(views.size());
+    for (QStringView v : views)
+        fields.append(v.toString());
+}
+
+namespace {
+
+/** The fields of `rest` from `pos` (the start of one) on, after those in `fields`. */
+void splitBytesFrom(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep,
+                    qsizetype pos) {
     const qsizetype n = rest.size();
     const char* text = rest.data();
     const auto find = [&](char c, qsizetype from) -> qsizetype {
         const void* hit = from < n ? std::memchr(text + from, c, std::size_t(n - from)) : nullptr;
         return hit ? static_cast<const char*>(hit) - text : -1;
     };
-    qsizetype pos = 0; // start of the rest
     for (;;) {
         const bool quoted = pos < n && text[pos] == '"';
         qsizetype hit = -1;
@@ -85,11 +101,31 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
     }
 }
 
-void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
-    std::vector<QStringView> views;
-    SplitCsvLineViews(line, views, sep);
+} // namespace
+
+void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
-    fields.reserve(views.size());
-    for (QStringView v : views)
-        fields.append(v.toString());
+    qsizetype start = 0; // of the field being cut
+#if defined(__SSE2__)
+    // Plain fields, the usual case, are cut at the separators found sixteen bytes at a time; a
+    // field that begins with a double quote is left to the general cut.
+    const qsizetype n = rest.size();
+    const char* text = rest.data();
+    if (n > 0 && text[0] == '"')
+        return splitBytesFrom(rest, fields, sep, 0);
+    const __m128i seps = _mm_set1_epi8(sep);
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        unsigned hits = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), seps)));
+        for (; hits; hits &= hits - 1) {
+            const qsizetype at = i + std::countr_zero(hits);
+            fields.push_back(rest.sliced(start, at - start));
+            start = at + 1;
+            if (start < n && text[start] == '"')
+                return splitBytesFrom(rest, fields, sep, start);
+        }
+    }
+#endif
+    splitBytesFrom(rest, fields, sep, start);
 }
