@@ -96,6 +96,8 @@ Breaks scanBreaks(QByteArrayView text) {
                 break;
             }
             i += 16;
+            if (i < n && i + 16 > n && n >= 16)
+                i = n - 16; // the last sixteen again, ending with the text
         }
 #endif
         // Most text is plain: skip eight bytes at a time, and straight to the first byte that
@@ -385,17 +387,30 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
         const __m128i lastCase = _mm_set1_epi8(caseBit(p[m - 1]));
         const __m128i first = _mm_set1_epi8(static_cast<char>(p[0] | caseBit(p[0])));
         const __m128i last = _mm_set1_epi8(static_cast<char>(p[m - 1] | caseBit(p[m - 1])));
-        for (; at + (m - 1) + 16 <= n; at += 16) {
-            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + m - 1));
-            unsigned marked = unsigned(
+        const auto marks = [&](qsizetype window) {
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + window));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + window + m - 1));
+            return unsigned(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(f, firstCase), first),
                                                 _mm_cmpeq_epi8(_mm_or_si128(l, lastCase), last))));
-            for (; marked; marked &= marked - 1) {
+        };
+        for (; at + (m - 1) + 16 <= n; at += 16) {
+            for (unsigned marked = marks(at); marked; marked &= marked - 1) {
                 const qsizetype window = at + std::countr_zero(marked);
                 if (matchesAt(window))
                     return window;
             }
+        }
+        // The last windows: sixteen that end with the text, those before `at` left out.
+        const qsizetype lastSixteen = n - (m - 1) - 16;
+        if (at <= n - m && lastSixteen >= 0) {
+            const int skip = int(at - lastSixteen);
+            for (unsigned marked = marks(lastSixteen) >> skip; marked; marked &= marked - 1) {
+                const qsizetype window = at + std::countr_zero(marked);
+                if (matchesAt(window))
+                    return window;
+            }
+            return -1;
         }
     }
 #endif

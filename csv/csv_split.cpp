@@ -114,16 +114,28 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
     if (n > 0 && text[0] == '"')
         return splitBytesFrom(rest, fields, sep, 0);
     const __m128i seps = _mm_set1_epi8(sep);
-    qsizetype i = 0;
-    for (; i + 16 <= n; i += 16) {
-        unsigned hits = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), seps)));
+    const auto separators = [&](qsizetype at) {
+        return unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), seps)));
+    };
+    for (qsizetype i = 0; i < n && n >= 16; i += 16) {
+        unsigned hits;
+        if (i + 16 <= n) {
+            hits = separators(i);
+        } else {
+            // The last sixteen bytes, those before `i` left out.
+            hits = separators(n - 16) >> (i - (n - 16));
+        }
         for (; hits; hits &= hits - 1) {
             const qsizetype at = i + std::countr_zero(hits);
             fields.push_back(rest.sliced(start, at - start));
             start = at + 1;
             if (start < n && text[start] == '"')
                 return splitBytesFrom(rest, fields, sep, start);
+        }
+        if (i + 16 >= n) {
+            fields.push_back(rest.sliced(start)); // plain: it begins with no quote
+            return;
         }
     }
 #endif
