@@ -217,8 +217,14 @@ private:
         qsizetype find(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;
-    std::vector<QByteArray> m_pieceUtf8; // per piece: its template text (empty for a slot)
-    qsizetype m_fixedUtf8Bytes = 0;      // of all the pieces' template text
+    struct PieceUtf8 {
+        qsizetype at; // its template text in m_fixedUtf8
+        qsizetype size;
+        int slot;
+    };
+    std::vector<PieceUtf8> m_pieceUtf8;
+    QByteArray m_fixedUtf8;         // the pieces' template text, one after the other
+    qsizetype m_fixedUtf8Bytes = 0; // of all the pieces' template text
     qsizetype m_slotCount = 0;
     double m_rowsGrowth = 1; // how many times longer the rows can make a text
     bool m_keepLastLine = true;

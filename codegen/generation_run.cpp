@@ -207,8 +207,7 @@ private:
                             });
                     RecordBatch& batch = workers->filling();
                     batch.add(raw, record.line, bound);
-                    if (batch.bytes.size() >= RunThreads::batchBytes ||
-                        batch.codeBound >= BatchCodeBytes) {
+                    if (batch.used >= RunThreads::batchBytes || batch.codeBound >= BatchCodeBytes) {
                         workers->submit();
                         if (workers->full() && !takeBatch(*workers, expander, out, every))
                             return false;

@@ -7,11 +7,12 @@ namespace {
 constexpr qsizetype KeptBatchBytes = qsizetype(4) << 20;
 
 void clear(RecordBatch& batch) {
-    for (QByteArray* buffer : {&batch.bytes, &batch.code}) {
-        if (buffer->capacity() > KeptBatchBytes)
-            *buffer = QByteArray();
-        buffer->resize(0);
-    }
+    if (batch.bytes.capacity() > KeptBatchBytes)
+        batch.bytes = QByteArray();
+    batch.used = 0;
+    if (batch.code.capacity() > KeptBatchBytes)
+        batch.code = QByteArray();
+    batch.code.resize(0);
     batch.ends.clear();
     batch.lines.clear();
     batch.codeBound = 0;

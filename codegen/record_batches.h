@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -31,9 +33,16 @@ struct RecordBatch {
         const qsizetype from = i == 0 ? 0 : ends[std::size_t(i - 1)];
         return QByteArrayView(bytes).sliced(from, ends[std::size_t(i)] - from);
     }
+    /** Bytes of the records in `bytes`, which only grows. */
+    qsizetype used = 0;
+
     void add(QByteArrayView record, qint64 line, qsizetype bound) {
-        bytes.append(record.data(), record.size());
-        ends.push_back(bytes.size());
+        if (bytes.size() < used + record.size())
+            bytes.resize(std::max<qsizetype>(2 * (used + record.size()), qsizetype(1) << 16));
+        if (!record.isEmpty())
+            std::memcpy(bytes.data() + used, record.data(), std::size_t(record.size()));
+        used += record.size();
+        ends.push_back(used);
         lines.push_back(line);
         codeBound += bound;
     }

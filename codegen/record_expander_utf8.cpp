@@ -318,6 +318,22 @@ char* copyDoubledPadded(QByteArrayView value, char* dst) {
     return copyDoubled(value, dst);
 }
 
+/**
+ * Copies `size` bytes to `dst` sixteen at a time: `src` may be read and `dst` written up to 15
+ * bytes past them. Returns the end of the copy.
+ */
+char* copyPadded(const char* src, qsizetype size, char* dst) {
+#if defined(__SSE2__)
+    for (qsizetype i = 0; i < size; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+#else
+    if (size > 0)
+        std::memcpy(dst, src, std::size_t(size));
+#endif
+    return dst + size;
+}
+
 /** Appends `value` with each single quote doubled to `out`. */
 void appendDoubled(QByteArrayView value, QByteArray& out) {
     const qsizetype at = out.size();
@@ -340,12 +356,16 @@ void RecordExpander::prepareUtf8() {
     if (!m_utf8)
         return;
     for (const Piece& piece : m_pieces) {
-        m_pieceUtf8.push_back(piece.slot >= 0
-                                  ? QByteArray()
-                                  : QStringView(m_template).mid(piece.at, piece.size).toUtf8());
-        m_fixedUtf8Bytes += m_pieceUtf8.back().size();
-        m_slotCount += piece.slot >= 0 ? 1 : 0;
+        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot});
+        if (piece.slot >= 0) {
+            ++m_slotCount;
+            continue;
+        }
+        m_fixedUtf8 += QStringView(m_template).mid(piece.at, piece.size).toUtf8();
+        m_pieceUtf8.back().size = m_fixedUtf8.size() - m_pieceUtf8.back().at;
     }
+    m_fixedUtf8Bytes = m_fixedUtf8.size();
+    m_fixedUtf8.append(16, '\0'); // copyPadded reads up to 16 bytes on
     for (const Row& row : m_rows) {
         m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
         const qsizetype m = m_rowsUtf8.back().upperFind.size();
@@ -704,24 +724,28 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
             m_blockUtf8.resize(std::max(size + 16, 2 * m_blockUtf8.size()));
         char* const block = m_blockUtf8.data();
         char* dst = block;
-        for (std::size_t p = 0; p < m_pieces.size(); ++p) {
-            const QByteArrayView text = m_pieces[p].slot < 0
-                                            ? QByteArrayView(m_pieceUtf8[p])
-                                            : m_valuesUtf8[std::size_t(m_pieces[p].slot)];
-            if (m_pieces[p].slot >= 0 && m_options.doubleQuotes)
-                dst = copyDoubledPadded(text, dst);
-            else if (!text.isEmpty())
-                dst = static_cast<char*>(std::memcpy(dst, text.data(), std::size_t(text.size()))) +
-                      text.size();
+        const char* fixed = m_fixedUtf8.constData();
+        for (const PieceUtf8& piece : m_pieceUtf8) {
+            if (piece.slot < 0) {
+                dst = copyPadded(fixed + piece.at, piece.size, dst);
+                continue;
+            }
+            const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
+            if (m_options.doubleQuotes)
+                dst = copyDoubledPadded(value, dst);
+            else if (!value.isEmpty())
+                dst =
+                    static_cast<char*>(std::memcpy(dst, value.data(), std::size_t(value.size()))) +
+                    value.size();
         }
         scanRow(0, QByteArrayView(block, dst - block), out, true);
         finishRows(out);
     } else {
-        for (std::size_t p = 0; p < m_pieces.size(); ++p) {
-            if (m_pieces[p].slot < 0)
-                feedRow(0, m_pieceUtf8[p], out);
+        for (const PieceUtf8& piece : m_pieceUtf8) {
+            if (piece.slot < 0)
+                feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), out);
             else
-                feedValue(m_valuesUtf8[std::size_t(m_pieces[p].slot)], out);
+                feedValue(m_valuesUtf8[std::size_t(piece.slot)], out);
         }
         finishRows(out);
     }
