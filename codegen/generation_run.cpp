@@ -63,6 +63,47 @@ private:
 };
 
 class Run {
+    /** What toBatch and takeBatch work with, set by a BatchScope. */
+    struct Batching {
+        RecordExpander* expander = nullptr;
+        Utf8CodeOut* out = nullptr;
+        qint64 every = 0;
+        bool standard = false;
+        int threads = 0;
+    };
+
+private:
+    /**
+     * A loop over records that may hand them to workers: sets what toBatch and takeBatch work
+     * with; the workers, made when the first record goes to them, end with the scope.
+     */
+    class BatchScope {
+    public:
+        BatchScope(Run& run, RecordExpander& expander, Utf8CodeOut& out, qint64 every,
+                   bool standard)
+            : m_run(run) {
+            run.m_batching = {&expander, &out, every, standard, RunThreads::workerCount()};
+            run.m_batchFailed = false;
+        }
+        ~BatchScope() { m_run.m_workers.reset(); }
+        BatchScope(const BatchScope&) = delete;
+        BatchScope& operator=(const BatchScope&) = delete;
+        /** Takes back every batch; false when the observer stops the run. */
+        bool finish() const { return !m_run.m_workers || m_run.takeAllBatches(); }
+        /**
+         * On the way out of a failure on this thread (a read error, say): the batches before
+         * it go out first. A failure that came from a batch ends the run at once; so does one
+         * of a batch taken back now, as its record came first.
+         */
+        void failed() const {
+            if (m_run.m_workers && !m_run.m_batchFailed)
+                m_run.takeAllBatches();
+        }
+
+    private:
+        Run& m_run;
+    };
+
 public:
     Run(RecordSource& source, CodeSink& sink, GenerationResult& result, RunObserver* observer,
         QChar separator)
@@ -176,47 +217,29 @@ private:
      * one that does not begin a line of code, is expanded here after the batches before it.
      */
     bool runRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every) {
+        const BatchScope scope(*this, expander, out, every, false);
+        try {
+            return runRawRecords(expander, out, every, scope);
+        } catch (...) {
+            scope.failed();
+            throw;
+        }
+    }
+
+    bool runRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every,
+                       const BatchScope& scope) {
         QByteArrayView raw;
         QByteArray converted;
         std::vector<QByteArrayView> split;
         const char sep = char(m_separator.unicode());
         Record record;
-        const int threads = RunThreads::workerCount();
-        std::unique_ptr<RecordBatchWorkers> workers;
-        for (;;) {
-            bool more = false;
-            try {
-                more = m_source.nextRaw(raw, record.line);
-            } catch (...) {
-                // A read error: the records read before it still go out.
-                if (workers)
-                    takeAllBatches(*workers, expander, out, every);
-                throw;
+        while (m_source.nextRaw(raw, record.line)) {
+            const Batched batched = toBatch(raw, record.line);
+            if (batched != Batched::No) {
+                if (batched == Batched::Stop)
+                    return false;
+                continue;
             }
-            if (!more)
-                break;
-            if (threads > 0 && raw.size() <= BatchLineBytes && out.atLineStart() &&
-                (workers || m_source.bytesRead() >= RunThreads::startAfterBytes)) {
-                // A line that is not UTF-8 takes up to three bytes a byte.
-                const qsizetype bound = expander.utf8CodeBound(3 * raw.size());
-                if (bound <= BatchRecordCodeBytes) {
-                    if (!workers)
-                        workers = std::make_unique<RecordBatchWorkers>(
-                            expander, threads, [this, sep](RecordBatch& batch, RecordExpander& e) {
-                                expandBatch(batch, e, sep);
-                            });
-                    RecordBatch& batch = workers->filling();
-                    batch.add(raw, record.line, bound);
-                    if (batch.used >= RunThreads::batchBytes || batch.codeBound >= BatchCodeBytes) {
-                        workers->submit();
-                        if (workers->full() && !takeBatch(*workers, expander, out, every))
-                            return false;
-                    }
-                    continue;
-                }
-            }
-            if (workers && !takeAllBatches(*workers, expander, out, every))
-                return false;
             const QByteArrayView utf8 = asUtf8(raw, converted);
             SplitCsvLineBytes(utf8, split, sep);
             if (!expander.ExpandUtf8(split, true, utf8, out)) {
@@ -229,10 +252,46 @@ private:
             if (!rawRecordDone(converted, every))
                 return false;
         }
-        if (workers && !takeAllBatches(*workers, expander, out, every))
+        if (!scope.finish())
             return false;
         m_sink.textRecordStart(); // what follows the records joins on as text
         return true;
+    }
+
+    enum class Batched { No, Yes, Stop };
+
+    /**
+     * Puts the record into a batch for the workers when it may go there; No: it is for this
+     * thread, and the batches before it have been taken back. Stop: the observer stopped the
+     * run.
+     */
+    Batched toBatch(QByteArrayView raw, qint64 line) {
+        const Batching& b = m_batching;
+        if (b.threads > 0 && raw.size() <= BatchLineBytes && b.out->atLineStart() &&
+            (m_workers || m_source.bytesRead() >= RunThreads::startAfterBytes)) {
+            // A line that is not UTF-8 takes up to three bytes a byte.
+            const qsizetype bound = b.expander->utf8CodeBound(3 * raw.size());
+            if (bound <= BatchRecordCodeBytes) {
+                if (!m_workers) {
+                    const char sep = char(m_separator.unicode());
+                    m_workers = std::make_unique<RecordBatchWorkers>(
+                        *b.expander, b.threads, [this, sep](RecordBatch& batch, RecordExpander& e) {
+                            expandBatch(batch, e, sep);
+                        });
+                }
+                RecordBatch& batch = m_workers->filling();
+                batch.add(raw, line, bound);
+                if (batch.used >= RunThreads::batchBytes || batch.codeBound >= BatchCodeBytes) {
+                    m_workers->submit();
+                    if (m_workers->full() && !takeBatch())
+                        return Batched::Stop;
+                }
+                return Batched::Yes;
+            }
+        }
+        if (m_workers && !takeAllBatches())
+            return Batched::Stop;
+        return Batched::No;
     }
 
     /**
@@ -271,33 +330,43 @@ private:
      * The code of the oldest batch out, after the code so far; false when the observer stops
      * the run. Rethrows the failure that ended the batch, after the code of the records before.
      */
-    bool takeBatch(RecordBatchWorkers& workers, RecordExpander& expander, Utf8CodeOut& out,
-                   qint64 every) {
-        const RecordBatch* batch = workers.takeOldest();
+    bool takeBatch() {
+        const RecordBatch* batch = m_workers->takeOldest();
         if (!batch)
             return true;
+        m_batchFailed = true; // until its code is out
+        const Batching& b = m_batching;
         if (!batch->code.isEmpty())
-            out.append(batch->code);
+            b.out->append(batch->code);
         const qint64 before = m_result.records;
         m_result.records += batch->done;
-        // The record expanded last, or the one that failed, is the one whose values are kept.
-        const qsizetype last = batch->error ? batch->done : batch->done - 1;
+        // The values kept for the window are those of the record expanded last; a plain record
+        // that failed counts as expanded, a standard one does not.
+        const qsizetype last = batch->error && !b.standard ? batch->done : batch->done - 1;
         if (last >= 0) {
             QByteArray converted;
-            expander.keepLastLineUtf8(asUtf8(batch->record(last), converted));
+            const QByteArrayView utf8 = asUtf8(batch->record(last), converted);
+            if (b.standard) {
+                std::vector<QByteArrayView> values;
+                SplitCsvLineBytes(utf8, values, char(m_separator.unicode()));
+                keepValues(values);
+            } else {
+                b.expander->keepLastLineUtf8(utf8);
+            }
         }
         m_sink.bytesRecordDone();
         if (batch->error)
             std::rethrow_exception(batch->error);
+        m_batchFailed = false;
+        const qint64 every = b.every;
         return !every || m_result.records / every == before / every || report();
     }
 
     /** Every batch out, and the one being filled; as takeBatch. */
-    bool takeAllBatches(RecordBatchWorkers& workers, RecordExpander& expander, Utf8CodeOut& out,
-                        qint64 every) {
-        workers.submit();
-        while (workers.anyOut()) {
-            if (!takeBatch(workers, expander, out, every))
+    bool takeAllBatches() {
+        m_workers->submit();
+        while (m_workers->anyOut()) {
+            if (!takeBatch())
                 return false;
         }
         return true;
@@ -309,6 +378,17 @@ private:
      */
     bool runStandardRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every,
                                qint64 maxRecordChars) {
+        const BatchScope scope(*this, expander, out, every, true);
+        try {
+            return runStandardRawRecords(expander, out, every, maxRecordChars, scope);
+        } catch (...) {
+            scope.failed();
+            throw;
+        }
+    }
+
+    bool runStandardRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every,
+                               qint64 maxRecordChars, const BatchScope& scope) {
         CsvByteRecordSplitter splitter(m_separator);
         if (maxRecordChars > 0)
             splitter.setMaxRecordChars(maxRecordChars);
@@ -318,6 +398,16 @@ private:
         std::vector<QString> texts;
         std::vector<QStringView> textViews;
         while (m_source.nextRaw(raw, line)) {
+            // A line without a double quote is a record of plain fields, cut as a plain line is.
+            if (!std::memchr(raw.data(), '"', std::size_t(raw.size()))) {
+                const Batched batched = toBatch(raw, line);
+                if (batched == Batched::Stop)
+                    return false;
+                if (batched == Batched::Yes)
+                    continue;
+            } else if (m_workers && !takeAllBatches()) {
+                return false;
+            }
             QByteArrayView utf8 = asUtf8(raw, converted);
             bool oneLine = splitter.startRecord(utf8, line);
             bool complete = oneLine;
@@ -348,6 +438,8 @@ private:
             if (!rawRecordDone(converted, every))
                 return false;
         }
+        if (!scope.finish())
+            return false;
         m_sink.textRecordStart(); // what follows the records joins on as text
         return true;
     }
@@ -426,6 +518,9 @@ private:
     bool m_valuesKept = false;
     QByteArray m_valueBytes;
     std::vector<qsizetype> m_valueEnds;
+    Batching m_batching;
+    std::unique_ptr<RecordBatchWorkers> m_workers;
+    bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
 };
 
 /** The header and records of a source as the lines of standard CSV records. */

@@ -510,43 +510,51 @@ private:
 // read error, a refused record or a stop leaves exactly the code of the records before.
 TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
     ThreadedRuns threaded(100);
-    GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
-    s.templateComment = false;
-    const auto run = [&](RecordSource& source, GenerationResult& result,
-                         RunObserver* observer = nullptr) {
-        Pieces out;
-        Utf8CodeSink sink(out);
-        try {
-            runGeneration(s, source, sink, result, {}, observer);
-        } catch (const AppError& e) {
-            return out.pieces.join() + '!' + e.message().toUtf8();
-        }
-        return out.pieces.join();
-    };
-    GenerationResult result;
-    NumberedLines all(5000);
-    EXPECT_TRUE(run(all, result) == NumberedLines::code(1, 5000));
-    EXPECT_EQ(result.records, 5000);
-    EXPECT_EQ(result.recordValues, (QStringList{"5000", "x"}));
+    for (const bool standard : {false, true}) {
+        SCOPED_TRACE(standard ? "standard CSV" : "plain");
+        GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
+        s.templateComment = false;
+        s.standardCsv = standard;
+        const auto run = [&](RecordSource& source, GenerationResult& result,
+                             RunObserver* observer = nullptr) {
+            Pieces out;
+            Utf8CodeSink sink(out);
+            try {
+                runGeneration(s, source, sink, result, {}, observer);
+            } catch (const AppError& e) {
+                return out.pieces.join() + '!' + e.message().toUtf8();
+            }
+            return out.pieces.join();
+        };
+        GenerationResult result;
+        NumberedLines all(5000);
+        EXPECT_TRUE(run(all, result) == NumberedLines::code(1, 5000));
+        EXPECT_EQ(result.records, 5000);
+        EXPECT_EQ(result.recordValues, (QStringList{"5000", "x"}));
 
-    NumberedLines failing(5000, 3001);
-    EXPECT_TRUE(run(failing, result) == NumberedLines::code(1, 3000) + "!I/O error 5");
-    EXPECT_EQ(result.records, 3000);
+        NumberedLines failing(5000, 3001);
+        EXPECT_TRUE(run(failing, result) == NumberedLines::code(1, 3000) + "!I/O error 5");
+        EXPECT_EQ(result.records, 3000);
 
-    s.expansion.codeLimit = 16;
-    NumberedLines refused(5000, 0, 2345);
-    const QByteArray code = run(refused, result);
-    EXPECT_TRUE(code.startsWith(NumberedLines::code(1, 2344) + "!")) << code.size();
-    EXPECT_EQ(result.records, 2344);
-    EXPECT_EQ(result.recordValues, (QStringList{"@@B@@@@B@@@@B@@@@B@@", QString(40, u'x')}));
-    s.expansion.codeLimit = ExpansionOptions{}.codeLimit;
+        s.expansion.codeLimit = 16;
+        NumberedLines refused(5000, 0, 2345);
+        const QByteArray code = run(refused, result);
+        EXPECT_TRUE(code.startsWith(NumberedLines::code(1, 2344) + "!")) << code.size();
+        EXPECT_EQ(result.records, 2344);
+        // The values kept are those of the record that failed, or with standard records those
+        // of the one before, as without workers.
+        EXPECT_EQ(result.recordValues,
+                  standard ? QStringList({"2344", "x"})
+                           : QStringList({"@@B@@@@B@@@@B@@@@B@@", QString(40, u'x')}));
+        s.expansion.codeLimit = ExpansionOptions{}.codeLimit;
 
-    Stopper stopper(2500);
-    NumberedLines stopped(5000);
-    const QByteArray partial = run(stopped, result, &stopper);
-    EXPECT_TRUE(result.stopped);
-    EXPECT_GE(result.records, 2500);
-    EXPECT_TRUE(partial == NumberedLines::code(1, int(result.records)));
+        Stopper stopper(2500);
+        NumberedLines stopped(5000);
+        const QByteArray partial = run(stopped, result, &stopper);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_GE(result.records, 2500);
+        EXPECT_TRUE(partial == NumberedLines::code(1, int(result.records)));
+    }
 }
 
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
