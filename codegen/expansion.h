@@ -236,6 +236,7 @@ private:
     std::vector<QByteArrayView> m_valuesUtf8;
     // These two only grow (up to a limit): no allocation and no size change for each record.
     QByteArray m_blockUtf8;
+    std::array<QByteArray, 2> m_rowBlocks; // a small block after a row, turn about
     QByteArray m_lastLineUtf8;
     qsizetype m_lastLineSize = 0; // of m_lastLineUtf8
     QByteArray m_doubledUtf8;

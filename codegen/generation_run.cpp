@@ -260,6 +260,14 @@ private:
 
     enum class Batched { No, Yes, Stop };
 
+    /** Whether a record of `rawBytes` bytes may go to the workers, as far as it is cheap to tell.
+     */
+    bool mayBatch(qsizetype rawBytes) {
+        const Batching& b = m_batching;
+        return b.threads > 0 && rawBytes <= BatchLineBytes && b.out->atLineStart() &&
+               (m_workers || m_source.bytesRead() >= RunThreads::startAfterBytes);
+    }
+
     /**
      * Puts the record into a batch for the workers when it may go there; No: it is for this
      * thread, and the batches before it have been taken back. Stop: the observer stopped the
@@ -267,8 +275,7 @@ private:
      */
     Batched toBatch(QByteArrayView raw, qint64 line) {
         const Batching& b = m_batching;
-        if (b.threads > 0 && raw.size() <= BatchLineBytes && b.out->atLineStart() &&
-            (m_workers || m_source.bytesRead() >= RunThreads::startAfterBytes)) {
+        if (mayBatch(raw.size())) {
             // A line that is not UTF-8 takes up to three bytes a byte.
             const qsizetype bound = b.expander->utf8CodeBound(3 * raw.size());
             if (bound <= BatchRecordCodeBytes) {
@@ -303,15 +310,37 @@ private:
         QByteArray converted;
         std::vector<QByteArrayView> split;
         QByteArray encoded;
+        // Standard records with a double quote are cut by the standard splitter; every record
+        // in a batch is complete on its line.
+        CsvByteRecordSplitter splitter(m_separator);
+        std::vector<QString> texts;
+        std::vector<QStringView> textViews;
         for (qsizetype i = 0; i < batch.size(); ++i) {
             const qsizetype before = out.size();
             try {
                 const QByteArrayView utf8 = asUtf8(batch.record(i), converted);
-                SplitCsvLineBytes(utf8, split, sep);
-                if (!expander.ExpandUtf8(split, true, utf8, out)) {
+                const qint64 line = batch.lines[std::size_t(i)];
+                const bool standard =
+                    m_batching.standard && std::memchr(utf8.data(), '"', std::size_t(utf8.size()));
+                if (standard)
+                    splitter.startRecord(utf8, line);
+                else
+                    SplitCsvLineBytes(utf8, split, sep);
+                const std::vector<QByteArrayView>& values = standard ? splitter.fields() : split;
+                if (!expander.ExpandUtf8(values, true, utf8, out)) {
                     const QString recordText = QString::fromUtf8(utf8);
                     QString text(1, QLatin1Char('\n')); // as after the code of a record
-                    expander.ExpandRecord(recordText, text, batch.lines[std::size_t(i)]);
+                    if (standard) {
+                        texts.resize(values.size());
+                        textViews.resize(values.size());
+                        for (std::size_t v = 0; v < values.size(); ++v) {
+                            texts[v] = QString::fromUtf8(values[v]);
+                            textViews[v] = texts[v];
+                        }
+                        expander.ExpandValues(textViews, recordText, text, line);
+                    } else {
+                        expander.ExpandRecord(recordText, text, line);
+                    }
                     encoded.resize(0);
                     m_sink.encodeTextRecord(QStringView(text).sliced(1), recordText, encoded);
                     out.append(encoded);
@@ -347,9 +376,9 @@ private:
             QByteArray converted;
             const QByteArrayView utf8 = asUtf8(batch->record(last), converted);
             if (b.standard) {
-                std::vector<QByteArrayView> values;
-                SplitCsvLineBytes(utf8, values, char(m_separator.unicode()));
-                keepValues(values);
+                CsvByteRecordSplitter splitter(m_separator);
+                splitter.startRecord(utf8, 0);
+                keepValues(splitter.fields());
             } else {
                 b.expander->keepLastLineUtf8(utf8);
             }
@@ -397,9 +426,13 @@ private:
         QByteArray converted;
         std::vector<QString> texts;
         std::vector<QStringView> textViews;
+        CsvByteRecordSplitter probe(m_separator); // whether a line is a record of its own
         while (m_source.nextRaw(raw, line)) {
-            // A line without a double quote is a record of plain fields, cut as a plain line is.
-            if (!std::memchr(raw.data(), '"', std::size_t(raw.size()))) {
+            // A line without a double quote is a record of its own; one with a quote when no
+            // quoted field is left open at its end (a Windows-1252 line has its quotes and
+            // separators where its UTF-8 has them).
+            if (!std::memchr(raw.data(), '"', std::size_t(raw.size())) ||
+                (mayBatch(raw.size()) && probe.startRecord(raw, line))) {
                 const Batched batched = toBatch(raw, line);
                 if (batched == Batched::Stop)
                     return false;

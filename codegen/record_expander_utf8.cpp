@@ -716,10 +716,15 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     const bool atLineStart = out.atLineStart();
     if (!atLineStart)
         out.append(QByteArrayView("\r\n", 2));
-    if (size < Utf8StreamBytes && !m_rowsUtf8.empty()) {
-        // A small block: built first, so that each row looks at it in one go.
-        // Sized for the most it can take, filled, then cut to what it got.
-        // 16 bytes more, as copyDoubledPadded reads.
+    // The line breaks after the block, as the record's code ends.
+    const QByteArrayView after =
+        QByteArrayView("\r\n\r\n", 4)
+            .first((atLineStart ? 2 : 0) + (m_options.emptyLineAfter ? 2 : 0));
+    if (size < Utf8StreamBytes) {
+        // A small block: built first; each row then replaces in all of it at once, from one
+        // buffer into the other, and the code goes out in one piece.
+        // Sized for the most it can take (line breaks after it included), filled, then cut to
+        // what it got; 16 bytes more, as the padded copies write and read.
         if (m_blockUtf8.size() < size + 16)
             m_blockUtf8.resize(std::max(size + 16, 2 * m_blockUtf8.size()));
         char* const block = m_blockUtf8.data();
@@ -738,8 +743,40 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                     static_cast<char*>(std::memcpy(dst, value.data(), std::size_t(value.size()))) +
                     value.size();
         }
-        scanRow(0, QByteArrayView(block, dst - block), out, true);
-        finishRows(out);
+        char* code = block;
+        qsizetype codeSize = dst - block;
+        std::size_t into = 0;
+        for (const RowUtf8& row : m_rowsUtf8) {
+            const QByteArrayView text(code, codeSize);
+            qsizetype hit = row.find(text, 0);
+            if (hit < 0)
+                continue;
+            const qsizetype m = row.upperFind.size();
+            const qsizetype r = row.replacement.size();
+            const qsizetype most = codeSize + (r > m ? (codeSize / m) * (r - m) : 0) + after.size();
+            QByteArray& buffer = m_rowBlocks[into];
+            if (buffer.size() < most)
+                buffer.resize(std::max(most, 2 * buffer.size()));
+            char* o = buffer.data();
+            qsizetype pos = 0;
+            do {
+                std::memcpy(o, code + pos, std::size_t(hit - pos));
+                o += hit - pos;
+                if (r > 0)
+                    std::memcpy(o, row.replacement.constData(), std::size_t(r));
+                o += r;
+                pos = hit + m;
+                hit = row.find(text, pos);
+            } while (hit >= 0);
+            std::memcpy(o, code + pos, std::size_t(codeSize - pos));
+            o += codeSize - pos;
+            code = buffer.data();
+            codeSize = o - code;
+            into ^= 1;
+        }
+        // Every buffer kept room for them.
+        std::memcpy(code + codeSize, after.data(), std::size_t(after.size()));
+        out.append(QByteArrayView(code, codeSize + after.size()));
     } else {
         for (const PieceUtf8& piece : m_pieceUtf8) {
             if (piece.slot < 0)
@@ -748,11 +785,8 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                 feedValue(m_valuesUtf8[std::size_t(piece.slot)], out);
         }
         finishRows(out);
+        out.append(after);
     }
-    if (atLineStart)
-        out.append(QByteArrayView("\r\n", 2));
-    if (m_options.emptyLineAfter)
-        out.append(QByteArrayView("\r\n", 2));
     if (editorBreaks)
         editorBreaks->finish();
     return true;
