@@ -366,7 +366,7 @@ private:
         m_batchFailed = true; // until its code is out
         const Batching& b = m_batching;
         if (!batch->code.isEmpty())
-            b.out->append(batch->code);
+            b.out->appendRecords(batch->code);
         const qint64 before = m_result.records;
         m_result.records += batch->done;
         // The values kept for the window are those of the record expanded last; a plain record
@@ -802,6 +802,18 @@ void Utf8CodeSink::append(QByteArrayView bytes) {
         return;
     }
     appendRaw(bytes);
+}
+
+void Utf8CodeSink::appendRecords(QByteArrayView bytes) {
+    // Records' code ends after a line break, so it may go out as a piece of its own.
+    if (m_lineEnds == LineEnds::Lf || bytes.size() < PieceChars / 16) {
+        append(bytes);
+        return;
+    }
+    m_anyBytes = true;
+    m_lastByte = bytes.back();
+    writeBytes();
+    m_output.write(bytes);
 }
 
 void Utf8CodeSink::appendRaw(QByteArrayView bytes) {

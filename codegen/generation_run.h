@@ -256,6 +256,7 @@ protected:
 
 private:
     void append(QByteArrayView bytes) override;
+    void appendRecords(QByteArrayView bytes) override;
     bool atLineStart() const override;
     /** `piece` in UTF-8 after the code so far, line breaks as the editor saves them. */
     void encodeInto(QStringView piece, bool mayBreak);

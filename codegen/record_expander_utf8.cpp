@@ -753,7 +753,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                 continue;
             const qsizetype m = row.upperFind.size();
             const qsizetype r = row.replacement.size();
-            const qsizetype most = codeSize + (r > m ? (codeSize / m) * (r - m) : 0) + after.size();
+            const qsizetype most = codeSize + (r > m ? (codeSize / m) * (r - m) : 0) + 4;
             QByteArray& buffer = m_rowBlocks[into];
             if (buffer.size() < most)
                 buffer.resize(std::max(most, 2 * buffer.size()));
@@ -774,8 +774,8 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
             codeSize = o - code;
             into ^= 1;
         }
-        // Every buffer kept room for them.
-        std::memcpy(code + codeSize, after.data(), std::size_t(after.size()));
+        // Every buffer kept room for them; four bytes at once, of which `after` are kept.
+        std::memcpy(code + codeSize, "\r\n\r\n", 4);
         out.append(QByteArrayView(code, codeSize + after.size()));
     } else {
         for (const PieceUtf8& piece : m_pieceUtf8) {
