@@ -40,6 +40,11 @@ constexpr qsizetype BatchRecordCodeBytes = qsizetype(1) << 20;
 /** ...and a batch is handed out before its records could make more code than this. */
 constexpr qsizetype BatchCodeBytes = qsizetype(8) << 20;
 
+/** Whether `line` holds a double quote. */
+bool holdsQuote(QByteArrayView line) {
+    return !line.isEmpty() && std::memchr(line.data(), '"', std::size_t(line.size()));
+}
+
 /** A batch's code, grown by hand: this runs for every piece of every record. */
 class BatchCodeOut final : public Utf8CodeOut {
 public:
@@ -320,8 +325,7 @@ private:
             try {
                 const QByteArrayView utf8 = asUtf8(batch.record(i), converted);
                 const qint64 line = batch.lines[std::size_t(i)];
-                const bool standard =
-                    m_batching.standard && std::memchr(utf8.data(), '"', std::size_t(utf8.size()));
+                const bool standard = m_batching.standard && holdsQuote(utf8);
                 if (standard)
                     splitter.startRecord(utf8, line);
                 else
@@ -331,12 +335,7 @@ private:
                     const QString recordText = QString::fromUtf8(utf8);
                     QString text(1, QLatin1Char('\n')); // as after the code of a record
                     if (standard) {
-                        texts.resize(values.size());
-                        textViews.resize(values.size());
-                        for (std::size_t v = 0; v < values.size(); ++v) {
-                            texts[v] = QString::fromUtf8(values[v]);
-                            textViews[v] = texts[v];
-                        }
+                        decodeValues(values, texts, textViews);
                         expander.ExpandValues(textViews, recordText, text, line);
                     } else {
                         expander.ExpandRecord(recordText, text, line);
@@ -431,8 +430,7 @@ private:
             // A line without a double quote is a record of its own; one with a quote when no
             // quoted field is left open at its end (a Windows-1252 line has its quotes and
             // separators where its UTF-8 has them).
-            if (!std::memchr(raw.data(), '"', std::size_t(raw.size())) ||
-                (mayBatch(raw.size()) && probe.startRecord(raw, line))) {
+            if (!holdsQuote(raw) || (mayBatch(raw.size()) && probe.startRecord(raw, line))) {
                 const Batched batched = toBatch(raw, line);
                 if (batched == Batched::Stop)
                     return false;
@@ -454,12 +452,7 @@ private:
             }
             const std::vector<QByteArrayView>& values = splitter.fields();
             if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(), out)) {
-                texts.resize(values.size());
-                textViews.resize(values.size());
-                for (std::size_t i = 0; i < values.size(); ++i) {
-                    texts[i] = QString::fromUtf8(values[i]);
-                    textViews[i] = texts[i];
-                }
+                decodeValues(values, texts, textViews);
                 const QString text = oneLine ? QString::fromUtf8(utf8) : QString();
                 m_sink.textRecordStart();
                 expander.ExpandValues(textViews, oneLine ? QStringView(text) : QStringView(),
@@ -475,6 +468,17 @@ private:
             return false;
         m_sink.textRecordStart(); // what follows the records joins on as text
         return true;
+    }
+
+    /** `values` as texts, and views of them. */
+    static void decodeValues(const std::vector<QByteArrayView>& values, std::vector<QString>& texts,
+                             std::vector<QStringView>& views) {
+        texts.resize(values.size());
+        views.resize(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            texts[i] = QString::fromUtf8(values[i]);
+            views[i] = texts[i];
+        }
     }
 
     /** `bytes` itself when it is UTF-8; else read as Windows-1252 into `converted`. */
