@@ -214,8 +214,9 @@ private:
     struct RowUtf8 {
         QByteArray upperFind; // ASCII
         QByteArray replacement;
-        QByteArray held;    // the last bytes fed, which may begin a match
-        QByteArray scratch; // held bytes joined to the next ones
+        QByteArray held;         // the last bytes fed, which may begin a match
+        QByteArray scratch;      // held bytes joined to the next ones
+        qsizetype blockFrom = 0; // in a whole block, no match begins before this
         qsizetype find(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;

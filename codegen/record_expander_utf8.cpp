@@ -367,11 +367,24 @@ void RecordExpander::prepareUtf8() {
     m_fixedUtf8Bytes = m_fixedUtf8.size();
     m_fixedUtf8.append(16, '\0'); // copyPadded reads up to 16 bytes on
     for (const Row& row : m_rows) {
-        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}});
+        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}, 0});
         const qsizetype m = m_rowsUtf8.back().upperFind.size();
         const qsizetype r = m_rowsUtf8.back().replacement.size();
         if (r > m)
             m_rowsGrowth *= double(r) / double(m);
+    }
+    // Every block begins with the template's text before its first slot; when the first row's
+    // find text is not in it, a match can only begin where its last bytes are.
+    if (!m_rowsUtf8.empty()) {
+        qsizetype leading = 0;
+        for (const PieceUtf8& piece : m_pieceUtf8) {
+            if (piece.slot >= 0)
+                break;
+            leading += piece.size;
+        }
+        RowUtf8& first = m_rowsUtf8.front();
+        if (first.find(QByteArrayView(m_fixedUtf8).first(leading), 0) < 0)
+            first.blockFrom = std::max<qsizetype>(0, leading - (first.upperFind.size() - 1));
     }
     m_psUpperBytes = m_psUpper.toLatin1();
     m_psQuote = m_psUpper.contains(QLatin1Char('\''));
@@ -748,7 +761,8 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         std::size_t into = 0;
         for (const RowUtf8& row : m_rowsUtf8) {
             const QByteArrayView text(code, codeSize);
-            qsizetype hit = row.find(text, 0);
+            // Only the first row sees the block as it was built.
+            qsizetype hit = row.find(text, code == block ? row.blockFrom : 0);
             if (hit < 0)
                 continue;
             const qsizetype m = row.upperFind.size();

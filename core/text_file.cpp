@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr qsizetype ReadChunk = 256 * 1024;
@@ -39,6 +43,21 @@ bool isValidUtf8(const char* bytes, qsizetype size) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* end = p + size;
     while (p < end) {
+#if defined(__SSE2__)
+        if (size >= 16) {
+            // Sixteen bytes at a time; the last sixteen end with the text, those before `p`
+            // (checked already) left out.
+            const unsigned char* at = end - p >= 16 ? p : end - 16;
+            const unsigned high = unsigned(_mm_movemask_epi8(
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))) >>
+                                  (p - at);
+            if (!high) {
+                p += std::min<qsizetype>(16, end - p);
+                continue;
+            }
+            p += std::countr_zero(high);
+        }
+#endif
         if (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
