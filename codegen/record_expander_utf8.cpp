@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,8 @@ namespace {
 
 /** Find texts up to this length are searched in place; longer ones take the text path. */
 constexpr qsizetype ShortFind = 64;
+/** Any bound of a record's code beyond this is this. */
+constexpr qsizetype MostBound = std::numeric_limits<qsizetype>::max() / 4;
 /** The last line of a record is kept for lastRecordValues up to this size. */
 constexpr qsizetype KeptLineBytes = qsizetype(1) << 20;
 
@@ -373,6 +376,13 @@ void RecordExpander::prepareUtf8() {
         if (r > m)
             m_rowsGrowth *= double(r) / double(m);
     }
+    // Each value at most the whole record, each of its bytes a doubled quote or a lone line
+    // break made CR LF; then every row that lengthens; then the line breaks around the block
+    // and an empty line. Rounded up, so that the bound stays one.
+    const double most = double(MostBound);
+    m_boundFixed =
+        qsizetype(std::min(std::ceil(double(m_fixedUtf8Bytes) * m_rowsGrowth), most)) + 6;
+    m_boundPerByte = qsizetype(std::min(std::ceil(2.0 * double(m_slotCount) * m_rowsGrowth), most));
     // Every block begins with the template's text before its first slot; when the first row's
     // find text is not in it, a match can only begin where its last bytes are.
     if (!m_rowsUtf8.empty()) {
@@ -478,15 +488,10 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
 }
 
 qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
-    // Each value at most the whole record, each of its bytes a doubled quote or a lone line
-    // break made CR LF; then every row that lengthens; then the line breaks around the block
-    // and an empty line.
-    const double size =
-        (double(m_fixedUtf8Bytes) + 2.0 * double(m_slotCount) * double(recordBytes)) *
-            m_rowsGrowth +
-        6;
-    const double most = double(std::numeric_limits<qsizetype>::max() / 2);
-    return qsizetype(std::min(size, most));
+    // Asked for every record: the linear bound's parts were worked out in prepareUtf8.
+    if (m_boundPerByte > 0 && recordBytes > (MostBound - m_boundFixed) / m_boundPerByte)
+        return MostBound;
+    return m_boundFixed + m_boundPerByte * recordBytes;
 }
 
 void RecordExpander::keepLastLineUtf8(QByteArrayView line) {
@@ -688,11 +693,10 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         marks = marks || (!line.isEmpty() &&
                           std::memchr(line.data(), c, std::size_t(line.size())) != nullptr);
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && marks; ++i) {
         const QByteArrayView value = m_valuesUtf8[i];
-        if (marks && std::any_of(value.begin(), value.end(), [&](char c) {
-                return m_isPsByte[static_cast<unsigned char>(c)];
-            })) {
+        if (std::any_of(value.begin(), value.end(),
+                        [&](char c) { return m_isPsByte[static_cast<unsigned char>(c)]; })) {
             QByteArrayView put = value;
             // Doubled quotes matter only to a prefix/suffix that holds one.
             if (m_options.doubleQuotes && m_psQuote && value.contains('\'')) {
