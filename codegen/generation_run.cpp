@@ -425,12 +425,12 @@ private:
         QByteArray converted;
         std::vector<QString> texts;
         std::vector<QStringView> textViews;
-        CsvByteRecordSplitter probe(m_separator); // whether a line is a record of its own
+        const char sep = char(m_separator.unicode());
         while (m_source.nextRaw(raw, line)) {
             // A line without a double quote is a record of its own; one with a quote when no
             // quoted field is left open at its end (a Windows-1252 line has its quotes and
             // separators where its UTF-8 has them).
-            if (!holdsQuote(raw) || (mayBatch(raw.size()) && probe.startRecord(raw, line))) {
+            if (!holdsQuote(raw) || (mayBatch(raw.size()) && CsvRecordEndsOnLine(raw, sep))) {
                 const Batched batched = toBatch(raw, line);
                 if (batched == Batched::Stop)
                     return false;

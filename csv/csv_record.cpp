@@ -300,3 +300,29 @@ CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {
     header.text = reader.text();
     return header;
 }
+
+bool CsvRecordEndsOnLine(QByteArrayView line, char sep) {
+    const char* p = line.data();
+    const qsizetype n = line.size();
+    const auto find = [&](char c, qsizetype from) -> qsizetype {
+        const void* hit = from < n ? std::memchr(p + from, c, std::size_t(n - from)) : nullptr;
+        return hit ? static_cast<const char*>(hit) - p : -1;
+    };
+    qsizetype pos = 0; // where a field begins
+    for (;;) {
+        qsizetype after = pos; // where the field's separator is looked for
+        if (pos < n && p[pos] == '"') {
+            // A quoted field: up to the first quote that is not doubled, then to the separator.
+            qsizetype quote = find('"', pos + 1);
+            while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"')
+                quote = find('"', quote + 2);
+            if (quote < 0)
+                return false;
+            after = quote + 1;
+        }
+        const qsizetype s = find(sep, after);
+        if (s < 0)
+            return true;
+        pos = s + 1;
+    }
+}

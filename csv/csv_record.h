@@ -119,6 +119,13 @@ using CsvRecordSplitter = BasicCsvRecordSplitter<char16_t>;
 /** The same cut of UTF-8 records, as bytes. */
 using CsvByteRecordSplitter = BasicCsvRecordSplitter<char>;
 
+/**
+ * Whether a standard CSV record that begins with `line` (UTF-8 or another encoding that keeps
+ * ASCII as it is) ends on it, as CsvByteRecordSplitter::startRecord tells, without cutting it:
+ * no quoted field is left open at its end. `sep` is ASCII.
+ */
+bool CsvRecordEndsOnLine(QByteArrayView line, char sep);
+
 /** The header record: the field names and the record's text as it was read. */
 struct CsvHeader {
     QStringList names;

@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace {
 
 /** What a reader made of an input: its records and where each began, or its error. */
@@ -163,6 +166,20 @@ TEST(CsvRecordTest, SeparatorsOutsideQuotesOnly) {
     EXPECT_TRUE(OccursOutsideQuotes(u"x\"a,b\"", QLatin1Char(','), semicolon));
     EXPECT_FALSE(OccursOutsideQuotes(u"\"a\r\n,b\"", QLatin1Char(','), semicolon));
     EXPECT_TRUE(OccursOutsideQuotes(u"\"a\";\"b\",", QLatin1Char(','), semicolon));
+}
+
+// The quick look at whether a record ends on its first line tells what the splitter does.
+TEST(CsvRecordTest, WhetherARecordEndsOnItsLineAsTheSplitterTells) {
+    const char* const atoms[] = {"\"", "\"\"", ";", "a", "\xC3\xA9", " ", "\"x\"", "\";"};
+    std::mt19937 rng(12);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray line;
+        for (int i = int(rng() % 12); i > 0; --i)
+            line += atoms[rng() % std::size(atoms)];
+        CsvByteRecordSplitter splitter(QLatin1Char(';'));
+        EXPECT_EQ(CsvRecordEndsOnLine(line, ';'), splitter.startRecord(line, 1))
+            << line.toStdString();
+    }
 }
 
 QList<QStringList> jsonRecords(const QString& path) {
