@@ -326,11 +326,12 @@ private:
                 const QByteArrayView utf8 = asUtf8(batch.record(i), converted);
                 const qint64 line = batch.lines[std::size_t(i)];
                 const bool standard = m_batching.standard && holdsQuote(utf8);
-                if (standard)
-                    splitter.startRecord(utf8, line);
-                else
+                bool built = false; // by the splitter
+                if (!standard)
                     SplitCsvLineBytes(utf8, split, sep);
-                const std::vector<QByteArrayView>& values = standard ? splitter.fields() : split;
+                else if (!CutSimpleCsvRecord(utf8, sep, split))
+                    built = splitter.startRecord(utf8, line);
+                const std::vector<QByteArrayView>& values = built ? splitter.fields() : split;
                 if (!expander.ExpandUtf8(values, true, utf8, out)) {
                     const QString recordText = QString::fromUtf8(utf8);
                     QString text(1, QLatin1Char('\n')); // as after the code of a record
@@ -426,11 +427,14 @@ private:
         std::vector<QString> texts;
         std::vector<QStringView> textViews;
         const char sep = char(m_separator.unicode());
+        std::vector<QByteArrayView> probed;
         while (m_source.nextRaw(raw, line)) {
             // A line without a double quote is a record of its own; one with a quote when no
             // quoted field is left open at its end (a Windows-1252 line has its quotes and
             // separators where its UTF-8 has them).
-            if (!holdsQuote(raw) || (mayBatch(raw.size()) && CsvRecordEndsOnLine(raw, sep))) {
+            if (!holdsQuote(raw) ||
+                (mayBatch(raw.size()) &&
+                 (CutSimpleCsvRecord(raw, sep, probed) || CsvRecordEndsOnLine(raw, sep)))) {
                 const Batched batched = toBatch(raw, line);
                 if (batched == Batched::Stop)
                     return false;

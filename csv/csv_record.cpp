@@ -5,7 +5,13 @@
 #include "core/utf16_scan.h"
 #include "csv/csv_split.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -324,5 +330,62 @@ bool CsvRecordEndsOnLine(QByteArrayView line, char sep) {
         if (s < 0)
             return true;
         pos = s + 1;
+    }
+}
+
+namespace {
+
+/** Where `c` is first in `p` (of `n` bytes) from `from` on; -1: nowhere. Fields are short. */
+qsizetype findByte(const char* p, qsizetype n, char c, qsizetype from) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i cs = _mm_set1_epi8(c);
+        for (; from < n; from += 16) {
+            const qsizetype at = std::min(from, n - 16); // the last sixteen end with the text
+            const unsigned hits =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), cs))) >>
+                (from - at);
+            if (hits)
+                return from + std::countr_zero(hits);
+        }
+        return -1;
+    }
+#endif
+    for (; from < n; ++from) {
+        if (p[from] == c)
+            return from;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values) {
+    values.clear();
+    const char* p = line.data();
+    const qsizetype n = line.size();
+    qsizetype start = 0; // of the field being cut
+    for (;;) {
+        if (start < n && p[start] == '"') {
+            // Simple when its first quote after the opening one closes it right before a
+            // separator or the line's end: a doubled quote, or text after the closing one,
+            // makes the splitter build the value.
+            const qsizetype quote = findByte(p, n, '"', start + 1);
+            if (quote < 0 || (quote + 1 < n && p[quote + 1] != sep))
+                return false;
+            values.push_back(line.sliced(start + 1, quote - start - 1));
+            if (quote + 1 == n)
+                return true;
+            start = quote + 2;
+            continue;
+        }
+        const qsizetype s = findByte(p, n, sep, start);
+        if (s < 0) {
+            values.push_back(line.sliced(start));
+            return true;
+        }
+        values.push_back(line.sliced(start, s - start));
+        start = s + 1;
     }
 }

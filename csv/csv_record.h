@@ -126,6 +126,14 @@ using CsvByteRecordSplitter = BasicCsvRecordSplitter<char>;
  */
 bool CsvRecordEndsOnLine(QByteArrayView line, char sep);
 
+/**
+ * Cuts a standard CSV record that stands on `line` alone and needs no value built, as
+ * CsvByteRecordSplitter would: every quoted field ends with its closing quote right before a
+ * separator or the line's end and holds no doubled quote. False for any other line (`values`
+ * then holds anything); the splitter cuts those.
+ */
+bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values);
+
 /** The header record: the field names and the record's text as it was read. */
 struct CsvHeader {
     QStringList names;

@@ -174,11 +174,17 @@ TEST(CsvRecordTest, WhetherARecordEndsOnItsLineAsTheSplitterTells) {
     std::mt19937 rng(12);
     for (int round = 0; round < 5000; ++round) {
         QByteArray line;
-        for (int i = int(rng() % 12); i > 0; --i)
+        for (int i = int(rng() % 16); i > 0; --i)
             line += atoms[rng() % std::size(atoms)];
         CsvByteRecordSplitter splitter(QLatin1Char(';'));
-        EXPECT_EQ(CsvRecordEndsOnLine(line, ';'), splitter.startRecord(line, 1))
-            << line.toStdString();
+        const bool ends = splitter.startRecord(line, 1);
+        EXPECT_EQ(CsvRecordEndsOnLine(line, ';'), ends) << line.toStdString();
+        // The quick cut of a simple record gives the splitter's values.
+        std::vector<QByteArrayView> values;
+        if (CutSimpleCsvRecord(line, ';', values)) {
+            ASSERT_TRUE(ends) << line.toStdString();
+            EXPECT_EQ(values, splitter.fields()) << line.toStdString();
+        }
     }
 }
 
