@@ -554,6 +554,21 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
         EXPECT_TRUE(result.stopped);
         EXPECT_GE(result.records, 2500);
         EXPECT_TRUE(partial == NumberedLines::code(1, int(result.records)));
+
+        // A record too long for a batch is expanded on the run's own thread, in its place.
+        TempDir dir;
+        QByteArray csv = "A;B\n";
+        for (int i = 1; i <= 3000; ++i)
+            csv += i == 1500 ? "\"big\";" + QByteArray(100'000, 'y') + '\n'
+                             : QByteArray::number(i) + ";\"x\"\n";
+        const QString path = dir.write(QStringLiteral("long.csv"), csv);
+        TextFileSource textFile(path);
+        TextOnly textOnly(textFile);
+        GenerationResult textResult;
+        const QByteArray want = run(textOnly, textResult);
+        TextFileSource file(path);
+        EXPECT_TRUE(run(file, result) == want);
+        EXPECT_EQ(result.records, 3000);
     }
 }
 
