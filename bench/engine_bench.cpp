@@ -85,7 +85,10 @@ QByteArray RunEngine(const QString& csvPath, bool keep) {
 }
 
 std::string Quoted(const QString& path) {
-    return "'" + path.toStdString() + "'";
+    std::string quoted(1, '\'');
+    quoted += path.toStdString();
+    quoted += '\'';
+    return quoted;
 }
 
 void RunGawk(const QString& outPath) {
