@@ -317,6 +317,24 @@ char* copyDoubledPadded(QByteArrayView value, char* dst) {
         const int first = std::countr_zero(quotes); // copied again from there, doubled
         return copyDoubled(value.sliced(first), dst + first);
     }
+    if (n <= 32) {
+        // An e-mail address, say: two copies of sixteen that may overlap.
+        const char* src = value.data();
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+        const __m128i quote = _mm_set1_epi8('\'');
+        const std::uint32_t quotes = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(head, quote))) |
+                                     std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, quote)))
+                                         << (n - 16);
+        if (quotes) {
+            const int first = std::countr_zero(quotes);
+            std::memcpy(dst, src, std::size_t(first));
+            return copyDoubled(value.sliced(first), dst + first);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), tail);
+        return dst + n;
+    }
 #endif
     return copyDoubled(value, dst);
 }
@@ -693,21 +711,49 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         marks = marks || (!line.isEmpty() &&
                           std::memchr(line.data(), c, std::size_t(line.size())) != nullptr);
     }
-    for (std::size_t i = 0; i < count && marks; ++i) {
-        const QByteArrayView value = m_valuesUtf8[i];
-        if (std::any_of(value.begin(), value.end(),
-                        [&](char c) { return m_isPsByte[static_cast<unsigned char>(c)]; })) {
-            QByteArrayView put = value;
-            // Doubled quotes matter only to a prefix/suffix that holds one.
-            if (m_options.doubleQuotes && m_psQuote && value.contains('\'')) {
-                m_doubledUtf8.resize(0);
-                appendDoubled(value, m_doubledUtf8);
-                put = m_doubledUtf8;
+    const auto mayFormPlaceholder = [&](QByteArrayView value) {
+        QByteArrayView put = value;
+        // Doubled quotes matter only to a prefix/suffix that holds one.
+        if (m_options.doubleQuotes && m_psQuote && value.contains('\'')) {
+            m_doubledUtf8.resize(0);
+            appendDoubled(value, m_doubledUtf8);
+            put = m_doubledUtf8;
+        }
+        if (!mayTouchPlaceholder(put))
+            return false;
+        m_decodedValue = QString::fromUtf8(put);
+        return valueMayFormPlaceholder(m_decodedValue);
+    };
+    const auto inLine = [&](QByteArrayView value) {
+        return value.isEmpty() ||
+               (value.data() >= line.data() && value.data() + value.size() <= line.end());
+    };
+    if (marks && oneLine && m_psBytes.size() == 1 && count <= 64 &&
+        std::all_of(m_valuesUtf8.begin(), m_valuesUtf8.end(), inLine)) {
+        // The values are pieces of the line: those that hold the one byte of the prefix/suffix
+        // are found where the line holds it (an e-mail address, say), each looked at once.
+        std::uint64_t seen = 0;
+        const char* end = line.end();
+        for (const char* at = line.data();
+             (at = static_cast<const char*>(std::memchr(at, m_psBytes[0], std::size_t(end - at))));
+             ++at) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const QByteArrayView value = m_valuesUtf8[i];
+                if ((seen >> i & 1) || at < value.data() || at >= value.end())
+                    continue;
+                seen |= std::uint64_t(1) << i;
+                if (mayFormPlaceholder(value))
+                    return false;
             }
-            if (!mayTouchPlaceholder(put))
-                continue;
-            m_decodedValue = QString::fromUtf8(put);
-            if (valueMayFormPlaceholder(m_decodedValue))
+            if (at + 1 == end)
+                break;
+        }
+    } else {
+        for (std::size_t i = 0; i < count && marks; ++i) {
+            const QByteArrayView value = m_valuesUtf8[i];
+            if (std::any_of(value.begin(), value.end(),
+                            [&](char c) { return m_isPsByte[static_cast<unsigned char>(c)]; }) &&
+                mayFormPlaceholder(value))
                 return false;
         }
     }
