@@ -228,9 +228,7 @@ private:
     std::vector<PieceUtf8> m_pieceUtf8;
     QByteArray m_fixedUtf8;         // the pieces' template text, one after the other
     qsizetype m_fixedUtf8Bytes = 0; // of all the pieces' template text
-    qsizetype m_slotCount = 0;
-    double m_rowsGrowth = 1;    // how many times longer the rows can make a text
-    qsizetype m_boundFixed = 0; // utf8CodeBound: this and so much for each byte of the record
+    qsizetype m_boundFixed = 0;     // utf8CodeBound: this and so much for each byte of the record
     qsizetype m_boundPerByte = 0;
     bool m_keepLastLine = true;
     std::vector<RowUtf8> m_rowsUtf8;

@@ -68,6 +68,7 @@ private:
 };
 
 class Run {
+private:
     /** What toBatch and takeBatch work with, set by a BatchScope. */
     struct Batching {
         RecordExpander* expander = nullptr;
@@ -77,7 +78,6 @@ class Run {
         int threads = 0;
     };
 
-private:
     /**
      * A loop over records that may hand them to workers: sets what toBatch and takeBatch work
      * with; the workers, made when the first record goes to them, end with the scope.
@@ -257,10 +257,7 @@ private:
             if (!rawRecordDone(converted, every))
                 return false;
         }
-        if (!scope.finish())
-            return false;
-        m_sink.textRecordStart(); // what follows the records joins on as text
-        return true;
+        return rawRecordsEnd(scope);
     }
 
     enum class Batched { No, Yes, Stop };
@@ -285,11 +282,9 @@ private:
             const qsizetype bound = b.expander->utf8CodeBound(3 * raw.size());
             if (bound <= BatchRecordCodeBytes) {
                 if (!m_workers) {
-                    const char sep = char(m_separator.unicode());
                     m_workers = std::make_unique<RecordBatchWorkers>(
-                        *b.expander, b.threads, [this, sep](RecordBatch& batch, RecordExpander& e) {
-                            expandBatch(batch, e, sep);
-                        });
+                        *b.expander, b.threads,
+                        [this](RecordBatch& batch, RecordExpander& e) { expandBatch(batch, e); });
                 }
                 RecordBatch& batch = m_workers->filling();
                 batch.add(raw, line, bound);
@@ -310,7 +305,8 @@ private:
      * On a worker: the batch's records into its code, each beginning a line of code. Never
      * throws: a failure ends the batch at its record.
      */
-    void expandBatch(RecordBatch& batch, RecordExpander& expander, char sep) const {
+    void expandBatch(RecordBatch& batch, RecordExpander& expander) const {
+        const char sep = char(m_separator.unicode());
         BatchCodeOut out(batch.code);
         QByteArray converted;
         std::vector<QByteArrayView> split;
@@ -468,10 +464,7 @@ private:
             if (!rawRecordDone(converted, every))
                 return false;
         }
-        if (!scope.finish())
-            return false;
-        m_sink.textRecordStart(); // what follows the records joins on as text
-        return true;
+        return rawRecordsEnd(scope);
     }
 
     /** `values` as texts, and views of them. */
@@ -491,6 +484,14 @@ private:
             return bytes;
         converted = fromWindows1252(bytes.data(), bytes.size()).toUtf8();
         return converted;
+    }
+
+    /** After the last record of the byte path; false when the observer stops the run. */
+    bool rawRecordsEnd(const BatchScope& scope) {
+        if (!scope.finish())
+            return false;
+        m_sink.textRecordStart(); // what follows the records joins on as text
+        return true;
     }
 
     /** After each record of the byte path; false when the observer stops the run. */

@@ -196,17 +196,17 @@ qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype 
     const qsizetype m = p.size();
     const qsizetype last = n - m;
     const char first = p.front();
-    const bool firstLetter = first >= 'A' && first <= 'Z';
-    if (firstLetter) {
+    const auto matchesAt = [&](qsizetype i) {
+        qsizetype k = 1;
+        while (k < m && foldAscii(t[i + k]) == p[k])
+            ++k;
+        return k == m;
+    };
+    if (first >= 'A' && first <= 'Z') {
         // Either case may stand first: a plain loop beats two calls per candidate.
-        const char firstLower = firstLetter ? char(first + 32) : first;
+        const char firstLower = char(first + 32);
         for (qsizetype i = from; i <= last; ++i) {
-            if (t[i] != first && t[i] != firstLower)
-                continue;
-            qsizetype k = 1;
-            while (k < m && foldAscii(t[i + k]) == p[k])
-                ++k;
-            if (k == m)
+            if ((t[i] == first || t[i] == firstLower) && matchesAt(i))
                 return i;
         }
         return -1;
@@ -216,10 +216,7 @@ qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype 
         if (!hit)
             return -1;
         i = static_cast<const char*>(hit) - t;
-        qsizetype k = 1;
-        while (k < m && foldAscii(t[i + k]) == p[k])
-            ++k;
-        if (k == m)
+        if (matchesAt(i))
             return i;
     }
     return -1;
@@ -376,10 +373,11 @@ void RecordExpander::prepareUtf8() {
     }
     if (!m_utf8)
         return;
+    qsizetype slotCount = 0;
     for (const Piece& piece : m_pieces) {
         m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot});
         if (piece.slot >= 0) {
-            ++m_slotCount;
+            ++slotCount;
             continue;
         }
         m_fixedUtf8 += QStringView(m_template).mid(piece.at, piece.size).toUtf8();
@@ -387,20 +385,20 @@ void RecordExpander::prepareUtf8() {
     }
     m_fixedUtf8Bytes = m_fixedUtf8.size();
     m_fixedUtf8.append(16, '\0'); // copyPadded reads up to 16 bytes on
+    double growth = 1;            // how many times longer the rows can make a text
     for (const Row& row : m_rows) {
         m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}, 0});
         const qsizetype m = m_rowsUtf8.back().upperFind.size();
         const qsizetype r = m_rowsUtf8.back().replacement.size();
         if (r > m)
-            m_rowsGrowth *= double(r) / double(m);
+            growth *= double(r) / double(m);
     }
     // Each value at most the whole record, each of its bytes a doubled quote or a lone line
     // break made CR LF; then every row that lengthens; then the line breaks around the block
     // and an empty line. Rounded up, so that the bound stays one.
     const double most = double(MostBound);
-    m_boundFixed =
-        qsizetype(std::min(std::ceil(double(m_fixedUtf8Bytes) * m_rowsGrowth), most)) + 6;
-    m_boundPerByte = qsizetype(std::min(std::ceil(2.0 * double(m_slotCount) * m_rowsGrowth), most));
+    m_boundFixed = qsizetype(std::min(std::ceil(double(m_fixedUtf8Bytes) * growth), most)) + 6;
+    m_boundPerByte = qsizetype(std::min(std::ceil(2.0 * double(slotCount) * growth), most));
     // Every block begins with the template's text before its first slot; when the first row's
     // find text is not in it, a match can only begin where its last bytes are.
     if (!m_rowsUtf8.empty()) {
