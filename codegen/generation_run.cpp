@@ -284,7 +284,14 @@ private:
                 if (!m_workers) {
                     m_workers = std::make_unique<RecordBatchWorkers>(
                         *b.expander, b.threads,
-                        [this](RecordBatch& batch, RecordExpander& e) { expandBatch(batch, e); });
+                        [this](RecordBatch& batch, RecordExpander& e) { expandBatch(batch, e); },
+                        RunThreads::startThread);
+                    if (m_workers->threads() == 0) {
+                        // No thread would start: every record is expanded here.
+                        m_workers.reset();
+                        m_batching.threads = 0;
+                        return Batched::No;
+                    }
                 }
                 RecordBatch& batch = m_workers->filling();
                 batch.add(raw, line, bound);

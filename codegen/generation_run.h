@@ -13,9 +13,11 @@
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class TextFileReader;
 
@@ -294,6 +296,11 @@ struct RunThreads {
     static inline qint64 startAfterBytes = qint64(256) << 10;
     /** Input bytes a worker takes at a time. */
     static inline qsizetype batchBytes = qsizetype(256) << 10;
+    /**
+     * Starts a worker thread (empty: std::thread); tests put in one that fails as a system out
+     * of threads does. A run goes on with the workers that started, or without any.
+     */
+    static inline std::function<std::thread(std::function<void()>)> startThread;
     static int workerCount();
 };
 

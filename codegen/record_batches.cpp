@@ -23,24 +23,37 @@ void clear(RecordBatch& batch) {
 
 } // namespace
 
-RecordBatchWorkers::RecordBatchWorkers(const RecordExpander& expander, int workers, Expand expand)
+RecordBatchWorkers::RecordBatchWorkers(const RecordExpander& expander, int workers, Expand expand,
+                                       const StartThread& start)
     : m_expand(std::move(expand)) {
+    // Everything that may throw comes before the first thread or is caught: a thread that runs
+    // must be joined by the destructor, which a throwing constructor never reaches.
     // Two batches per worker: one it works on, one waiting, while the run takes back another.
-    const int batches = 2 * workers + 1;
-    for (int i = 0; i < batches; ++i) {
+    for (int i = 0; i < 2 * workers + 1; ++i) {
         m_all.push_back(std::make_unique<RecordBatch>());
         m_free.push_back(m_all.back().get());
     }
+    m_threads.reserve(std::size_t(workers));
+    for (int i = 0; i < workers; ++i) {
+        try {
+            m_expanders.push_back(std::make_unique<RecordExpander>(expander));
+            m_expanders.back()->setKeepLastLine(false); // the run keeps the values of the last
+            RecordExpander* own = m_expanders.back().get();
+            std::function<void()> body = [this, own] { work(*own); };
+            m_threads.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));
+        } catch (const std::exception&) {
+            // Out of threads or memory: the run does with the workers it got, maybe none.
+            if (m_expanders.size() > m_threads.size())
+                m_expanders.pop_back();
+            break;
+        }
+    }
+    while (m_all.size() > 2 * m_threads.size() + 1) {
+        m_all.pop_back();
+        m_free.pop_back();
+    }
     m_filling = m_free.back();
     m_free.pop_back();
-    for (int i = 0; i < workers; ++i) {
-        m_expanders.push_back(std::make_unique<RecordExpander>(expander));
-        m_expanders.back()->setKeepLastLine(false); // the run keeps the values of the last
-    }
-    for (int i = 0; i < workers; ++i) {
-        RecordExpander* own = m_expanders[std::size_t(i)].get();
-        m_threads.emplace_back([this, own] { work(*own); });
-    }
 }
 
 RecordBatchWorkers::~RecordBatchWorkers() {

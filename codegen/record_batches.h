@@ -57,13 +57,23 @@ struct RecordBatch {
 class RecordBatchWorkers {
 public:
     using Expand = std::function<void(RecordBatch&, RecordExpander&)>;
+    /** Starts a thread that runs the function; throws (std::system_error) when it cannot. */
+    using StartThread = std::function<std::thread(std::function<void()>)>;
 
-    RecordBatchWorkers(const RecordExpander& expander, int workers, Expand expand);
+    /**
+     * Starts up to `workers` threads with `start` (empty: std::thread). A thread that cannot be
+     * started (the system's limit on threads or memory) is no error: the set goes on with those
+     * that started, maybe none (see threads()).
+     */
+    RecordBatchWorkers(const RecordExpander& expander, int workers, Expand expand,
+                       const StartThread& start = {});
     /** Stops the workers; batches not taken back are dropped. */
     ~RecordBatchWorkers();
     RecordBatchWorkers(const RecordBatchWorkers&) = delete;
     RecordBatchWorkers& operator=(const RecordBatchWorkers&) = delete;
 
+    /** The threads that started; with none, nothing may be submitted. */
+    int threads() const { return int(m_threads.size()); }
     /** The batch being filled; empty after each submit. */
     RecordBatch& filling() { return *m_filling; }
     /** Hands the filled batch to the workers (unless it is empty). */

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// Worker threads that cannot all start: the run goes on with those it got, or with none.
+
+#include "codegen/generation_run.h"
+#include "core/app_error.h"
+
+#include "core/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <system_error>
+
+namespace {
+
+class Collected : public ByteOutput {
+public:
+    void write(QByteArrayView bytes) override { code += bytes; }
+    void finish() override { finished = true; }
+    QByteArray code;
+    bool finished = false;
+};
+
+/** Sets the run's thread settings for one test and puts them back after. */
+class ThreadSettings {
+public:
+    ThreadSettings(int workers, int startable) {
+        RunThreads::workers = workers;
+        RunThreads::startAfterBytes = 0;
+        RunThreads::batchBytes = 200;
+        RunThreads::startThread = [this, startable](std::function<void()> body) {
+            // As pthread_create under a process or memory limit.
+            if (m_started.fetch_add(1) >= startable)
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(body));
+        };
+    }
+    ~ThreadSettings() {
+        RunThreads::workers = m_workers;
+        RunThreads::startAfterBytes = m_startAfter;
+        RunThreads::batchBytes = m_batchBytes;
+        RunThreads::startThread = {};
+    }
+    ThreadSettings(const ThreadSettings&) = delete;
+    ThreadSettings& operator=(const ThreadSettings&) = delete;
+
+private:
+    std::atomic<int> m_started{0};
+    int m_workers = RunThreads::workers;
+    qint64 m_startAfter = RunThreads::startAfterBytes;
+    qsizetype m_batchBytes = RunThreads::batchBytes;
+};
+
+QByteArray generate(const QString& path, bool standard) {
+    GenerationSettings s;
+    s.separator = QLatin1Char(';');
+    s.templateText = QStringLiteral("[@@A@@|@@B@@]");
+    s.templateComment = false;
+    s.standardCsv = standard;
+    TextFileSource source(path);
+    Collected out;
+    Utf8CodeSink sink(out);
+    GenerationResult result;
+    runGeneration(s, source, sink, result);
+    EXPECT_TRUE(out.finished);
+    EXPECT_EQ(result.records, 3000);
+    return out.code;
+}
+
+} // namespace
+
+TEST(WorkerThreadsTest, ARunGoesOnWithTheThreadsThatStart) {
+    TempDir dir;
+    QByteArray csv = "A;B\n";
+    for (int i = 1; i <= 3000; ++i)
+        csv += QByteArray::number(i) + (i % 7 ? ";plain\n" : ";\"quo\"\"ted\"\n");
+    const QString path = dir.write(QStringLiteral("records.csv"), csv);
+    for (const bool standard : {false, true}) {
+        QByteArray want;
+        {
+            const ThreadSettings none(0, 0);
+            want = generate(path, standard);
+        }
+        ASSERT_TRUE(want.startsWith("[1|plain]\r\n"));
+        // Four asked for: none, one or three of them start.
+        for (const int startable : {0, 1, 3}) {
+            SCOPED_TRACE(startable);
+            const ThreadSettings limited(4, startable);
+            EXPECT_TRUE(generate(path, standard) == want);
+        }
+    }
+}
