@@ -370,9 +370,10 @@ bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
         if (start < n && p[start] == '"') {
             // Simple when its first quote after the opening one closes it right before a
             // separator or the line's end: a doubled quote, or text after the closing one,
-            // makes the splitter build the value.
+            // makes the splitter build the value. A quote right after a quote is doubled even
+            // when the separator is the quote itself: the splitter looks for "" first.
             const qsizetype quote = findByte(p, n, '"', start + 1);
-            if (quote < 0 || (quote + 1 < n && p[quote + 1] != sep))
+            if (quote < 0 || (quote + 1 < n && (p[quote + 1] != sep || sep == '"')))
                 return false;
             values.push_back(line.sliced(start + 1, quote - start - 1));
             if (quote + 1 == n)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/text_file.h"
 #include "csv/csv_record.h"
+#include "csv/csv_split.h"
 
 #include "qstring_printer.h"
 
@@ -11,6 +12,7 @@
 
 #include <iterator>
 #include <random>
+#include <type_traits>
 
 namespace {
 
@@ -168,22 +170,83 @@ TEST(CsvRecordTest, SeparatorsOutsideQuotesOnly) {
     EXPECT_TRUE(OccursOutsideQuotes(u"\"a\";\"b\",", QLatin1Char(','), semicolon));
 }
 
-// The quick look at whether a record ends on its first line tells what the splitter does.
-TEST(CsvRecordTest, WhetherARecordEndsOnItsLineAsTheSplitterTells) {
-    const char* const atoms[] = {"\"", "\"\"", ";", "a", "\xC3\xA9", " ", "\"x\"", "\";"};
+/** The values of `views` as texts. */
+template <class View> QStringList texts(const std::vector<View>& views) {
+    QStringList list;
+    for (View v : views) {
+        if constexpr (std::is_same_v<View, QByteArrayView>)
+            list << QString::fromUtf8(v);
+        else
+            list << v.toString();
+    }
+    return list;
+}
+
+/**
+ * Checks every quick cut of `line` against the record splitter: the look at whether the record
+ * ends on the line, the cut of a simple record, the byte splitter against the text one, and the
+ * plain cut of bytes against that of text.
+ */
+void expectCutsAgree(const QByteArray& line, char sep) {
+    const std::string shown = line.toStdString() + " separator " + std::to_string(int(sep));
+    const QString text = QString::fromUtf8(line);
+    CsvByteRecordSplitter bytes{QLatin1Char(sep)};
+    CsvRecordSplitter chars{QLatin1Char(sep)};
+    const bool ends = bytes.startRecord(line, 1);
+    ASSERT_EQ(chars.startRecord(text, 1), ends) << shown;
+    EXPECT_EQ(CsvRecordEndsOnLine(line, sep), ends) << shown;
+    if (ends) {
+        EXPECT_EQ(texts(bytes.fields()), texts(chars.fields())) << shown;
+    }
+    std::vector<QByteArrayView> values;
+    if (CutSimpleCsvRecord(line, sep, values)) {
+        ASSERT_TRUE(ends) << shown;
+        EXPECT_EQ(values, bytes.fields()) << shown;
+    }
+    std::vector<QStringView> plain;
+    SplitCsvLineViews(text, plain, QLatin1Char(sep));
+    SplitCsvLineBytes(line, values, sep);
+    EXPECT_EQ(texts(values), texts(plain)) << shown;
+}
+
+// The run takes quick cuts where it can; each gives the values of the rule it stands for, with
+// every separator the byte path takes (any ASCII character, the double quote too).
+TEST(CsvRecordTest, QuickCutsGiveTheSplittersValuesWithAnySeparator) {
+    // With the quote as separator, "" in a quoted field is a quote, not the field's end.
+    CsvByteRecordSplitter splitter{QLatin1Char('"')};
+    ASSERT_TRUE(splitter.startRecord("\"a\"\"b\"", 1));
+    EXPECT_EQ(splitter.fields(), (std::vector<QByteArrayView>{"a\"b"}));
+    for (const char* line : {"\"a\"\"b\"", "x\"\"a\"\"b\"", "\"a\"\"\"", "\"\"\"\"", "\"a\"b\"c\""})
+        expectCutsAgree(line, '"');
+
+    // "|" stands for the separator; lines of sixteen bytes and more take the vector loops.
+    const char* const atoms[] = {"\"",
+                                 "\"\"",
+                                 "|",
+                                 "|",
+                                 "a",
+                                 "\xC3\xA9",
+                                 " ",
+                                 "\"x\"",
+                                 "\"|",
+                                 "|\"",
+                                 "\"\"|",
+                                 ";",
+                                 "\t",
+                                 "\xF0\x9F\x98\x80",
+                                 "0123456789abcdefghij"};
     std::mt19937 rng(12);
-    for (int round = 0; round < 5000; ++round) {
-        QByteArray line;
-        for (int i = int(rng() % 16); i > 0; --i)
-            line += atoms[rng() % std::size(atoms)];
-        CsvByteRecordSplitter splitter(QLatin1Char(';'));
-        const bool ends = splitter.startRecord(line, 1);
-        EXPECT_EQ(CsvRecordEndsOnLine(line, ';'), ends) << line.toStdString();
-        // The quick cut of a simple record gives the splitter's values.
-        std::vector<QByteArrayView> values;
-        if (CutSimpleCsvRecord(line, ';', values)) {
-            ASSERT_TRUE(ends) << line.toStdString();
-            EXPECT_EQ(values, splitter.fields()) << line.toStdString();
+    for (int c = 0; c < 0x80; ++c) {
+        const char sep = char(c);
+        for (int round = 0; round < 400; ++round) {
+            QByteArray line;
+            for (int i = int(rng() % 20); i > 0; --i) {
+                for (const char* a = atoms[rng() % std::size(atoms)]; *a; ++a)
+                    line += *a == '|' ? sep : *a;
+            }
+            expectCutsAgree(line, sep);
+            if (testing::Test::HasFatalFailure())
+                return;
         }
     }
 }

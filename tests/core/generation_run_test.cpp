@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <random>
 
@@ -372,18 +373,38 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
     EXPECT_FALSE(openOut.finished);
 }
 
-// Random files, read the plain and the standard way, with random options: the UTF-8 code of a
-// run (which takes the byte path where it can) is the text run's code as the editor saves it,
-// errors and the code before them included.
+/**
+ * Separators the command line takes: the named ones and any single character, the double
+ * quote, a space, a letter, a digit, a lone CR and characters beyond ASCII included.
+ */
+const char16_t AnySeparators[] = {u'\t', u';',  u',',  u'"',    u' ',    u'a',     u'7',
+                                  u'@',  u'\'', u'\r', u'\xE9', u'\xA7', u'\x20AC'};
+
+/** `sep` as a file may hold it: UTF-8, or the Windows-1252 byte when `ansi` and it has one. */
+QByteArray separatorBytes(QChar sep, bool ansi) {
+    if (ansi && sep.unicode() >= 0xA0 && sep.unicode() <= 0xFF)
+        return QByteArray(1, char(sep.unicode()));
+    if (ansi && sep == QChar(0x20AC))
+        return "\x80";
+    return QString(sep).toUtf8();
+}
+
+// Random files, read the plain and the standard way, with random separators and options: the
+// UTF-8 code of a run (which takes the byte path where it can, on this thread or the workers)
+// is the text run's code as the editor saves it, errors and the code before them included.
 TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
+    // "|" stands for the separator.
     const std::vector<QByteArray> atoms = {"a",
                                            "Z",
                                            "'",
                                            "\"",
                                            "\"\"",
+                                           "|",
+                                           "|",
+                                           "|",
                                            ";",
-                                           ";",
-                                           ";",
+                                           ",",
+                                           "\t",
                                            "\r\n",
                                            "\r\n",
                                            "\n",
@@ -396,12 +417,17 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                                            "x@y",
                                            "\xC3\xA9",
                                            "\xE9",
+                                           "\xC2\xA7",
+                                           "\xA7",
                                            " ",
                                            "\xC4\xB1",
                                            "\xE2\x80\xA9",
                                            "12",
-                                           "\"a;b\"",
+                                           "7",
+                                           "\"a|b\"",
                                            "\"q\"\"\"",
+                                           "\"\"|",
+                                           "\"|\"",
                                            "\xF0\x9F\x98\x80",
                                            "\xC5\xBF",
                                            "\xEF\xB7\x90",
@@ -412,12 +438,17 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
     TempDir dir;
     std::mt19937 rng(15);
     const auto below = [&](int n) { return int(rng() % unsigned(n)); };
-    for (int round = 0; round < 1000; ++round) {
-        QByteArray bytes = below(2) ? "ID;N\r\n" : "ID;N\n";
-        for (int i = below(40); i > 0; --i)
-            bytes += atoms[std::size_t(below(int(atoms.size())))];
+    for (int round = 0; round < 2000; ++round) {
+        const QChar sep(AnySeparators[below(int(std::size(AnySeparators)))]);
+        QByteArray bytes = "ID" + separatorBytes(sep, below(2)) + (below(2) ? "N\r\n" : "N\n");
+        for (int i = below(40); i > 0; --i) {
+            const QByteArray& atom = atoms[std::size_t(below(int(atoms.size())))];
+            for (char c : atom)
+                bytes += c == '|' ? separatorBytes(sep, below(2)) : QByteArray(1, c);
+        }
         const QString path = dir.write(QStringLiteral("r.csv"), bytes);
         GenerationSettings s = settingsFor(templates[std::size_t(below(int(templates.size())))]);
+        s.separator = sep;
         s.standardCsv = below(2);
         s.templateComment = below(2);
         s.lineEnds = below(3) == 0 ? LineEnds::Lf : LineEnds::CrLf;
@@ -453,7 +484,8 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
             result = {};
             error.clear();
             const QByteArray got = run(input, result, error);
-            ASSERT_TRUE(got == want) << round << (threads ? " threads" : "") << "\n"
+            ASSERT_TRUE(got == want) << round << (threads ? " threads" : "") << " separator "
+                                     << QString(sep).toStdString() << "\n"
                                      << bytes.toStdString() << "\n--\n"
                                      << got.toStdString() << "\n--\n"
                                      << want.toStdString();
@@ -555,20 +587,28 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
         EXPECT_GE(result.records, 2500);
         EXPECT_TRUE(partial == NumberedLines::code(1, int(result.records)));
 
-        // A record too long for a batch is expanded on the run's own thread, in its place.
+        // A record too long for a batch is expanded on the run's own thread, in its place. The
+        // workers cut the records around it as the reader does, whatever the separator: with the
+        // double quote as separator, "" in a quoted field is still one quote.
         TempDir dir;
-        QByteArray csv = "A;B\n";
-        for (int i = 1; i <= 3000; ++i)
-            csv += i == 1500 ? "\"big\";" + QByteArray(100'000, 'y') + '\n'
-                             : QByteArray::number(i) + ";\"x\"\n";
-        const QString path = dir.write(QStringLiteral("long.csv"), csv);
-        TextFileSource textFile(path);
-        TextOnly textOnly(textFile);
-        GenerationResult textResult;
-        const QByteArray want = run(textOnly, textResult);
-        TextFileSource file(path);
-        EXPECT_TRUE(run(file, result) == want);
-        EXPECT_EQ(result.records, 3000);
+        for (const char16_t sep : {u';', u'"', u'\xE9'}) {
+            const QByteArray sepBytes = QString(QChar(sep)).toUtf8();
+            s.separator = QChar(sep);
+            QByteArray csv = "A" + sepBytes + "B\n";
+            for (int i = 1; i <= 3000; ++i) {
+                csv += i == 1500 ? QByteArray(100'000, 'y') + sepBytes + "\"big\"\n"
+                                 : QByteArray::number(i) + sepBytes +
+                                       (i % 7 ? "\"x\"\n" : "\"a\"\"b\"\n");
+            }
+            const QString path = dir.write(QStringLiteral("long.csv"), csv);
+            TextFileSource textFile(path);
+            TextOnly textOnly(textFile);
+            GenerationResult textResult;
+            const QByteArray want = run(textOnly, textResult);
+            TextFileSource file(path);
+            EXPECT_TRUE(run(file, result) == want) << QString(QChar(sep)).toStdString();
+            EXPECT_EQ(result.records, 3000) << QString(QChar(sep)).toStdString();
+        }
     }
 }
 
