@@ -1,17 +1,36 @@
 // SPDX-License-Identifier: MIT
-// The CSV splitter on any line and separator: both forms agree, and the fields rebuild the line.
+// Every cut of CSV records a run takes, on any lines and separator, against the record reader:
+// the plain cut of text and of bytes, the standard splitter of bytes, and the quick cuts of a
+// standard record, which must give the reader's values whenever they say they apply.
+//
+// Input: the first byte picks the separator. An ASCII byte is the separator itself; a byte
+// from 0x80 on picks one of a few characters beyond ASCII, which only the cuts of text take.
+// The rest is the CSV text, its lines ended by LF.
+#include "core/text_file.h"
+#include "csv/csv_record.h"
 #include "csv/csv_split.h"
 #include "fuzz_input.h"
 
+#include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > 64 * 1024)
-        return 0;
-    const QChar seps[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(','), QLatin1Char('"')};
-    const QChar sep = seps[data[0] % 4];
-    const QString line = fuzzText(data + 1, size - 1);
+namespace {
 
+const char16_t WideSeparators[] = {u'\xE9', u'\xA7', u'\x20AC', u'\xFFFD', u'\x3001'};
+
+/** Byte values and text values are the same texts. */
+bool sameValues(const std::vector<QByteArrayView>& bytes, const std::vector<QStringView>& text) {
+    if (bytes.size() != text.size())
+        return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (QString::fromUtf8(bytes[i]) != text[i])
+            return false;
+    }
+    return true;
+}
+
+/** The plain cut of one line: its forms agree and drop only separators and quotes. */
+void checkPlainCut(const QString& line, QByteArrayView utf8, QChar sep, bool byteSeparator) {
     QStringList fields{QStringLiteral("left over")};
     SplitCsvLine(line, fields, sep);
     FUZZ_CHECK(!fields.isEmpty());
@@ -20,11 +39,115 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(qsizetype(views.size()) == fields.size());
     qsizetype total = 0;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        FUZZ_CHECK(views[i] == fields[i]);
+        FUZZ_CHECK(views[std::size_t(i)] == fields[i]);
         total += fields[i].size();
     }
-    // Cutting only drops separators and the quotes around quoted fields.
     FUZZ_CHECK(total <= line.size());
     FUZZ_CHECK(total + fields.size() - 1 + 2 * fields.size() >= line.size());
+    if (byteSeparator) {
+        std::vector<QByteArrayView> bytes;
+        SplitCsvLineBytes(utf8, bytes, char(sep.unicode()));
+        FUZZ_CHECK(sameValues(bytes, views));
+    }
+}
+
+/** The lines of the input, as the reader is given them. */
+class FuzzLines : public CsvLineSource {
+public:
+    FuzzLines(const QStringList& lines, bool lastEnded) : m_lines(lines), m_lastEnded(lastEnded) {}
+    bool nextLine(QString& line) override {
+        if (m_next >= m_lines.size())
+            return false;
+        line = m_lines[m_next++];
+        return true;
+    }
+    QStringView lineEnd() override {
+        return m_next < m_lines.size() || m_lastEnded ? QStringView(u"\n") : QStringView();
+    }
+
+private:
+    const QStringList& m_lines;
+    bool m_lastEnded;
+    qsizetype m_next = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 64 * 1024)
+        return 0;
+    const bool byteSeparator = data[0] < 0x80;
+    const QChar sep = byteSeparator ? QChar(char16_t(data[0]))
+                                    : QChar(WideSeparators[data[0] % std::size(WideSeparators)]);
+    const char sepByte = char(data[0]);
+
+    // The lines as a run has them: bytes, turned into UTF-8 where they are not (a line that is
+    // not UTF-8 reads as Windows-1252), and their text.
+    QList<QByteArray> raw =
+        QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)).split('\n');
+    const bool lastEnded = raw.size() > 1 && raw.last().isEmpty();
+    if (lastEnded)
+        raw.removeLast();
+    QList<QByteArray> utf8;
+    QStringList text;
+    for (const QByteArray& line : raw) {
+        utf8.append(isValidUtf8(line.constData(), line.size())
+                        ? line
+                        : fromWindows1252(line.constData(), line.size()).toUtf8());
+        text.append(QString::fromUtf8(utf8.last()));
+    }
+
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        checkPlainCut(text[i], utf8[i], sep, byteSeparator);
+
+    // Standard records: the reader of text, and the byte splitter with the quick cuts on the
+    // same lines, record by record.
+    FuzzLines lines(text, lastEnded);
+    CsvRecordReader reader(lines, sep, true);
+    CsvByteRecordSplitter bytes(sep);
+    std::vector<QByteArrayView> cut;
+    qsizetype next = 0; // the line the next record begins on
+    for (;;) {
+        bool read = false, failed = false;
+        try {
+            read = reader.next();
+        } catch (const CsvError&) {
+            failed = true;
+        }
+        if (!byteSeparator) {
+            if (!read)
+                break;
+            FUZZ_CHECK(!reader.fields().empty());
+            continue;
+        }
+        if (next == raw.size()) {
+            FUZZ_CHECK(!read && !failed);
+            break;
+        }
+        bool complete = bytes.startRecord(utf8[next], next + 1);
+        FUZZ_CHECK(CsvRecordEndsOnLine(utf8[next], sepByte) == complete);
+        if (CutSimpleCsvRecord(utf8[next], sepByte, cut)) {
+            FUZZ_CHECK(complete);
+            FUZZ_CHECK(cut == bytes.fields());
+        }
+        // The run looks at a line before it is turned into UTF-8: a line of Windows-1252 has its
+        // quotes and separators where its UTF-8 has them.
+        FUZZ_CHECK(CsvRecordEndsOnLine(raw[next], sepByte) == complete);
+        if (CutSimpleCsvRecord(raw[next], sepByte, cut))
+            FUZZ_CHECK(complete && cut.size() == bytes.fields().size());
+        qsizetype last = next;
+        while (!complete && last + 1 < raw.size()) {
+            ++last;
+            complete = bytes.continueRecord("\n", utf8[last]);
+        }
+        // A quoted field still open at the end of the input, whether its line has an end or not.
+        FUZZ_CHECK(failed == !complete);
+        if (failed)
+            break;
+        FUZZ_CHECK(read);
+        FUZZ_CHECK(reader.startLine() == next + 1);
+        FUZZ_CHECK(sameValues(bytes.fields(), reader.fields()));
+        next = last + 1;
+    }
     return 0;
 }
