@@ -129,11 +129,13 @@ public:
      * Line breaks come out as the editor saves them (a lone CR or LF as CR LF). Returns false,
      * with `out` untouched, for a record that needs ExpandValues: a U+2029, U+FDD0, U+FDD1 or a
      * letter that upper-cases into ASCII (ı, ſ) in a value, a value that could form a
-     * placeholder, or code that could come near the size limit; for every record when the
-     * template or the options need it (utf8Capable()).
+     * placeholder; for every record when the template or the options need it (utf8Capable()).
+     * Quote doubling, escaping and empty values as NULL are done on the bytes. Code that would
+     * grow past the size limit throws RecordTooLargeError as ExpandValues does (at `lineNumber`
+     * when it is given), measured without building it.
      */
     bool ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
-                    Utf8CodeOut& out);
+                    Utf8CodeOut& out, qint64 lineNumber = 0);
     bool utf8Capable() const { return m_utf8; }
     /**
      * The most UTF-8 code the byte path can make of a record of `recordBytes` bytes, read as
@@ -170,7 +172,14 @@ private:
     void finishRows(Utf8CodeOut& out);
     void feedValue(QByteArrayView value, Utf8CodeOut& out);
     bool mayTouchPlaceholder(QByteArrayView value) const;
-    bool measuredWithinLimit(qsizetype limit) const;
+    /** Throws RecordTooLargeError when the code of m_valuesUtf8 would pass the text's limit. */
+    void checkLimitUtf8(bool oneLine, QByteArrayView line, const std::vector<QByteArrayView>& split,
+                        qint64 lineNumber);
+    /** A value's bytes as they are put in: quotes doubled, escaped, NULL when empty. */
+    void feedRewritten(QByteArrayView value, Utf8CodeOut& out);
+    char* copyRewritten(QByteArrayView value, char* dst) const;
+    void rewriteInto(QByteArrayView value, QByteArray& out) const;
+    bool rewritesAny(QByteArrayView value) const;
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
@@ -217,6 +226,7 @@ private:
         QByteArray held;         // the last bytes fed, which may begin a match
         QByteArray scratch;      // held bytes joined to the next ones
         qsizetype blockFrom = 0; // in a whole block, no match begins before this
+        qint64 matches = 0;      // replacements fed on, for measuring a record's code
         qsizetype find(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;
@@ -236,6 +246,16 @@ private:
     std::array<bool, 256> m_isPsByte{};
     QByteArray m_psUpperBytes;
     bool m_psQuote = false; // the prefix/suffix holds a single quote
+    // What each byte of a value becomes (quote doubling, then escaping); ASCII only changes.
+    std::array<QByteArray, 128> m_rewrite;
+    std::array<bool, 256> m_rewrites{};     // the byte becomes something else
+    bool m_rewriting = false;               // some byte does
+    qsizetype m_mostPerByte = 2;            // the longest any byte becomes
+    QByteArray m_nullUtf8;                  // an empty value's text, when empty values are NULL
+    std::array<bool, 256> m_rewriteHasPs{}; // the byte becomes text with a prefix/suffix byte
+    bool m_nullHasPs = false;
+    bool m_rewriteMakesPs = false; // some byte or NULL brings in a prefix/suffix byte
+    qsizetype m_fixedUnits = 0;    // of the pieces' template text, in UTF-16 code units
     std::vector<QByteArrayView> m_valuesUtf8;
     // These two only grow (up to a limit): no allocation and no size change for each record.
     QByteArray m_blockUtf8;

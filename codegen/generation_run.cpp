@@ -4,6 +4,7 @@
 #include "codegen/placeholders.h"
 #include "codegen/record_batches.h"
 #include "core/app_error.h"
+#include "core/cpu_count.h"
 #include "core/editor_lines.h"
 #include "core/text_file.h"
 #include "csv/csv_record.h"
@@ -247,7 +248,7 @@ private:
             }
             const QByteArrayView utf8 = asUtf8(raw, converted);
             SplitCsvLineBytes(utf8, split, sep);
-            if (!expander.ExpandUtf8(split, true, utf8, out)) {
+            if (!expander.ExpandUtf8(split, true, utf8, out, record.line)) {
                 record.text = QString::fromUtf8(utf8);
                 m_sink.textRecordStart();
                 expander.ExpandRecord(record.text, m_sink.text(), record.line);
@@ -335,7 +336,7 @@ private:
                 else if (!CutSimpleCsvRecord(utf8, sep, split))
                     built = splitter.startRecord(utf8, line);
                 const std::vector<QByteArrayView>& values = built ? splitter.fields() : split;
-                if (!expander.ExpandUtf8(values, true, utf8, out)) {
+                if (!expander.ExpandUtf8(values, true, utf8, out, line)) {
                     const QString recordText = QString::fromUtf8(utf8);
                     QString text(1, QLatin1Char('\n')); // as after the code of a record
                     if (standard) {
@@ -458,7 +459,8 @@ private:
                 complete = splitter.continueRecord(lineEnd, utf8);
             }
             const std::vector<QByteArrayView>& values = splitter.fields();
-            if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(), out)) {
+            if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(), out,
+                                     splitter.startLine())) {
                 decodeValues(values, texts, textViews);
                 const QString text = oneLine ? QString::fromUtf8(utf8) : QString();
                 m_sink.textRecordStart();
@@ -600,8 +602,10 @@ private:
 int RunThreads::workerCount() {
     if (workers >= 0)
         return workers;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? int(std::min(cores, 8u)) : 0;
+    // The CPUs the process may use, not those of the machine: `taskset` or a container's
+    // quota leaves fewer, and workers beyond them only take turns.
+    const int cpus = usableCpuCount();
+    return cpus > 1 ? std::min(cpus, 8) : 0;
 }
 
 EditorLinesSource::EditorLinesSource(QStringList lines) : m_lines(std::move(lines)) {

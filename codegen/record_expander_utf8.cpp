@@ -222,20 +222,6 @@ qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype 
     return -1;
 }
 
-qsizetype quoteCount(QByteArrayView value) {
-    qsizetype count = 0;
-    const char* p = value.data();
-    const char* end = p + value.size();
-    while (p < end) {
-        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
-        if (!hit)
-            break;
-        ++count;
-        p = static_cast<const char*>(hit) + 1;
-    }
-    return count;
-}
-
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
 char* copyDoubled(QByteArrayView value, char* dst) {
     const char* p = value.data();
@@ -352,18 +338,10 @@ char* copyPadded(const char* src, qsizetype size, char* dst) {
     return dst + size;
 }
 
-/** Appends `value` with each single quote doubled to `out`. */
-void appendDoubled(QByteArrayView value, QByteArray& out) {
-    const qsizetype at = out.size();
-    out.resize(at + 2 * value.size()); // room for the most quotes there could be
-    out.resize(copyDoubled(value, out.data() + at) - out.constData());
-}
-
 } // namespace
 
 void RecordExpander::prepareUtf8() {
-    // Escaped and NULL values are left to the text path.
-    m_utf8 = m_fast && !m_valuesRewritten && m_sep.unicode() < 0x80 && isAscii(m_psUpper) &&
+    m_utf8 = m_fast && m_sep.unicode() < 0x80 && isAscii(m_psUpper) &&
              !hasEditorBreak(m_prefixSuffix) && hasOnlyCrLfBreaks(m_template) &&
              !holdsAsciiFolding(m_template);
     for (const Row& row : m_rows) {
@@ -373,6 +351,22 @@ void RecordExpander::prepareUtf8() {
     }
     if (!m_utf8)
         return;
+    // Quote doubling and escaping change ASCII bytes only, each on its own: a table says what
+    // each becomes. The longest decides the bound, at least two (a lone CR or LF made CR LF).
+    qsizetype mostPerByte = 2;
+    for (int b = 0; b < 0x80; ++b) {
+        const QString one{QChar(char16_t(b))};
+        QString put = m_options.doubleQuotes && b == '\'' ? QStringLiteral("''") : one;
+        if (m_options.escape != ValueEscape::None)
+            put = EscapeValue(put, m_options.escape);
+        m_rewrite[std::size_t(b)] = put.toUtf8();
+        m_rewrites[std::size_t(b)] = put != one;
+        m_rewriting = m_rewriting || put != one;
+        mostPerByte = std::max(mostPerByte, qsizetype(put.size()));
+    }
+    m_mostPerByte = mostPerByte;
+    if (m_options.emptyAsNull)
+        m_nullUtf8 = NullValueText.toUtf8();
     qsizetype slotCount = 0;
     for (const Piece& piece : m_pieces) {
         m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot});
@@ -380,6 +374,7 @@ void RecordExpander::prepareUtf8() {
             ++slotCount;
             continue;
         }
+        m_fixedUnits += piece.size;
         m_fixedUtf8 += QStringView(m_template).mid(piece.at, piece.size).toUtf8();
         m_pieceUtf8.back().size = m_fixedUtf8.size() - m_pieceUtf8.back().at;
     }
@@ -393,12 +388,13 @@ void RecordExpander::prepareUtf8() {
         if (r > m)
             growth *= double(r) / double(m);
     }
-    // Each value at most the whole record, each of its bytes a doubled quote or a lone line
-    // break made CR LF; then every row that lengthens; then the line breaks around the block
-    // and an empty line. Rounded up, so that the bound stays one.
+    // Each value at most the whole record, each of its bytes rewritten into its longest form
+    // (or NULL in place of nothing); then every row that lengthens; then the line breaks around
+    // the block and an empty line. Rounded up, so that the bound stays one.
     const double most = double(MostBound);
-    m_boundFixed = qsizetype(std::min(std::ceil(double(m_fixedUtf8Bytes) * growth), most)) + 6;
-    m_boundPerByte = qsizetype(std::min(std::ceil(2.0 * double(slotCount) * growth), most));
+    const double fixedBytes = double(m_fixedUtf8Bytes + slotCount * m_nullUtf8.size());
+    m_boundFixed = qsizetype(std::min(std::ceil(fixedBytes * growth), most)) + 6;
+    m_boundPerByte = qsizetype(std::min(std::ceil(double(mostPerByte * slotCount) * growth), most));
     // Every block begins with the template's text before its first slot; when the first row's
     // find text is not in it, a match can only begin where its last bytes are.
     if (!m_rowsUtf8.empty()) {
@@ -419,6 +415,76 @@ void RecordExpander::prepareUtf8() {
             m_psBytes.append(char(c));
             m_isPsByte[std::size_t(c)] = true;
         }
+    }
+    // Escaping and NULL may bring in bytes of the prefix/suffix that the record lacks.
+    const auto holdsPs = [this](const QByteArray& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [this](char c) { return m_isPsByte[static_cast<unsigned char>(c)]; });
+    };
+    for (std::size_t b = 0; b < m_rewrite.size(); ++b) {
+        m_rewriteHasPs[b] = m_rewrites[b] && holdsPs(m_rewrite[b]);
+        m_rewriteMakesPs = m_rewriteMakesPs || m_rewriteHasPs[b];
+    }
+    m_nullHasPs = holdsPs(m_nullUtf8);
+    m_rewriteMakesPs = m_rewriteMakesPs || m_nullHasPs;
+}
+
+bool RecordExpander::rewritesAny(QByteArrayView value) const {
+    return std::any_of(value.begin(), value.end(),
+                       [this](char c) { return m_rewrites[static_cast<unsigned char>(c)]; });
+}
+
+/** As copyDoubled for any rewriting: `dst` has room for the longest form of every byte. */
+char* RecordExpander::copyRewritten(QByteArrayView value, char* dst) const {
+    if (value.isEmpty()) {
+        if (!m_nullUtf8.isEmpty())
+            dst = std::copy(m_nullUtf8.begin(), m_nullUtf8.end(), dst);
+        return dst;
+    }
+    if (m_options.escape == ValueEscape::None)
+        return m_options.doubleQuotes ? copyDoubled(value, dst)
+                                      : std::copy(value.begin(), value.end(), dst);
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && !m_rewrites[static_cast<unsigned char>(*p)])
+            ++p;
+        dst = std::copy(run, p, dst);
+        if (p == end)
+            break;
+        const QByteArray& put = m_rewrite[static_cast<unsigned char>(*p++)];
+        dst = std::copy(put.begin(), put.end(), dst);
+    }
+    return dst;
+}
+
+void RecordExpander::rewriteInto(QByteArrayView value, QByteArray& out) const {
+    const qsizetype most = std::max(qsizetype(m_nullUtf8.size()), value.size() * m_mostPerByte);
+    out.resize(most);
+    out.resize(copyRewritten(value, out.data()) - out.constData());
+}
+
+void RecordExpander::feedRewritten(QByteArrayView value, Utf8CodeOut& out) {
+    if (value.isEmpty()) {
+        feedRow(0, m_nullUtf8, out);
+        return;
+    }
+    if (m_options.escape == ValueEscape::None) {
+        feedValue(value, out);
+        return;
+    }
+    // Piece by piece, so a huge value is never copied.
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && !m_rewrites[static_cast<unsigned char>(*p)])
+            ++p;
+        feedRow(0, QByteArrayView(run, p - run), out);
+        if (p == end)
+            break;
+        feedRow(0, m_rewrite[static_cast<unsigned char>(*p++)], out);
     }
 }
 
@@ -588,6 +654,7 @@ void RecordExpander::feedRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& o
             break;
         feedRow(r + 1, joined.sliced(pos, hit - pos), out);
         feedRow(r + 1, row.replacement, out);
+        ++row.matches;
         pos = hit + m;
     }
     if (pos < held) {
@@ -604,6 +671,7 @@ void RecordExpander::scanRow(std::size_t r, QByteArrayView bytes, Utf8CodeOut& o
     for (qsizetype hit; (hit = row.find(bytes, pos)) >= 0;) {
         feedRow(r + 1, bytes.sliced(pos, hit - pos), out);
         feedRow(r + 1, row.replacement, out);
+        ++row.matches;
         pos = hit + m;
     }
     // Unless `bytes` are all there is, the last of them may begin a match with the next ones.
@@ -645,39 +713,92 @@ void RecordExpander::feedValue(QByteArrayView value, Utf8CodeOut& out) {
     }
 }
 
-/** Whether the code of the values in m_valuesUtf8 is within `limit`, measured. */
-bool RecordExpander::measuredWithinLimit(qsizetype limit) const {
-    const auto withinLimit = [&](qsizetype size) {
-        for (const RowUtf8& row : m_rowsUtf8) {
-            const qsizetype m = row.upperFind.size();
-            if (row.replacement.size() > m)
-                size += size / m * (row.replacement.size() - m);
-            if (size > limit)
-                return false;
+namespace {
+
+/** UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte sequence. */
+qint64 unitsOfUtf8(QByteArrayView text) {
+    qint64 units = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units;
+}
+
+/** Takes code and drops it: the rows run over a record only to count their matches. */
+class DroppedCode final : public Utf8CodeOut {
+public:
+    void append(QByteArrayView) override {}
+    bool atLineStart() const override { return true; }
+};
+
+} // namespace
+
+/*
+ * The size limit as the text path applies it, in UTF-16 code units: the block with its values
+ * put in, then the block after each find-and-replace row, must stay within the limit. The
+ * block's size is counted from the values; the rows' effect by running them over the record
+ * once, counting their matches, with the code dropped. Only for huge records.
+ */
+void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
+                                    const std::vector<QByteArrayView>& split, qint64 lineNumber) {
+    qint64 recordUnits = 0;
+    if (oneLine) {
+        recordUnits = unitsOfUtf8(line);
+    } else {
+        for (QByteArrayView value : split)
+            recordUnits += unitsOfUtf8(value);
+    }
+    const qint64 limit =
+        std::max<qint64>(m_options.codeLimit, 4 * (qint64(m_template.size()) + recordUnits));
+    qint64 size = m_fixedUnits;
+    for (const PieceUtf8& piece : m_pieceUtf8) {
+        if (piece.slot < 0)
+            continue;
+        const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
+        if (value.isEmpty()) {
+            size += m_nullUtf8.size();
+            continue;
         }
-        return size <= limit;
+        size += unitsOfUtf8(value);
+        if (m_rewriting) {
+            for (char c : value) {
+                const auto b = static_cast<unsigned char>(c);
+                if (m_rewrites[b])
+                    size += m_rewrite[b].size() - 1;
+            }
+        }
+    }
+    const auto refuse = [&](RecordTooLargeError::Cause cause, int row) {
+        tooLarge(cause, row, qsizetype(std::min<qint64>(limit, MostBound)), lineNumber);
     };
-    // First as if every byte of a value were a doubled quote; counted only when that bound is
-    // too coarse.
-    qsizetype size = m_fixedUtf8Bytes;
-    qsizetype valueBytes = 0;
-    for (const Piece& piece : m_pieces) {
-        if (piece.slot >= 0)
-            valueBytes += m_valuesUtf8[std::size_t(piece.slot)].size();
+    if (size > limit)
+        refuse(RecordTooLargeError::Cause::Values, 0);
+    const bool anyLonger = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& row) {
+        return row.replacement.size() > row.find.size();
+    });
+    if (!anyLonger)
+        return; // the rows only make it shorter
+    for (RowUtf8& row : m_rowsUtf8)
+        row.matches = 0;
+    DroppedCode dropped;
+    for (const PieceUtf8& piece : m_pieceUtf8) {
+        if (piece.slot < 0)
+            feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), dropped);
+        else
+            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], dropped);
     }
-    qsizetype quotes = m_options.doubleQuotes ? valueBytes : 0;
-    if (withinLimit(size + valueBytes + quotes))
-        return true;
-    quotes = 0;
-    for (std::size_t p = 0; p < m_pieces.size() && m_options.doubleQuotes; ++p) {
-        if (m_pieces[p].slot >= 0)
-            quotes += quoteCount(m_valuesUtf8[std::size_t(m_pieces[p].slot)]);
+    finishRows(dropped);
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const Row& row = m_rows[r];
+        size += m_rowsUtf8[r].matches * (row.replacement.size() - row.find.size());
+        if (size > limit)
+            refuse(RecordTooLargeError::Cause::Row, row.number);
     }
-    return withinLimit(size + valueBytes + quotes);
 }
 
 bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
-                                QByteArrayView line, Utf8CodeOut& codeOut) {
+                                QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber) {
     if (!m_utf8)
         return false;
     const std::size_t count = m_fieldIndex.size();
@@ -704,17 +825,18 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
 
     // A value that could form a placeholder takes the text path; one that merely holds a
     // character of the prefix/suffix (an e-mail address, say) is looked at as text first.
-    bool marks = !oneLine && !m_psBytes.isEmpty();
+    bool marks = m_rewriteMakesPs || (!oneLine && !m_psBytes.isEmpty());
     for (char c : m_psBytes) {
         marks = marks || (!line.isEmpty() &&
                           std::memchr(line.data(), c, std::size_t(line.size())) != nullptr);
     }
     const auto mayFormPlaceholder = [&](QByteArrayView value) {
         QByteArrayView put = value;
-        // Doubled quotes matter only to a prefix/suffix that holds one.
-        if (m_options.doubleQuotes && m_psQuote && value.contains('\'')) {
-            m_doubledUtf8.resize(0);
-            appendDoubled(value, m_doubledUtf8);
+        // The value as it is put in; doubled quotes alone matter only to a prefix/suffix that
+        // holds one.
+        if ((value.isEmpty() && !m_nullUtf8.isEmpty()) ||
+            ((m_options.escape != ValueEscape::None || m_psQuote) && rewritesAny(value))) {
+            rewriteInto(value, m_doubledUtf8);
             put = m_doubledUtf8;
         }
         if (!mayTouchPlaceholder(put))
@@ -726,7 +848,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         return value.isEmpty() ||
                (value.data() >= line.data() && value.data() + value.size() <= line.end());
     };
-    if (marks && oneLine && m_psBytes.size() == 1 && count <= 64 &&
+    if (marks && !m_rewriteMakesPs && oneLine && m_psBytes.size() == 1 && count <= 64 &&
         std::all_of(m_valuesUtf8.begin(), m_valuesUtf8.end(), inLine)) {
         // The values are pieces of the line: those that hold the one byte of the prefix/suffix
         // are found where the line holds it (an e-mail address, say), each looked at once.
@@ -749,21 +871,22 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     } else {
         for (std::size_t i = 0; i < count && marks; ++i) {
             const QByteArrayView value = m_valuesUtf8[i];
-            if (std::any_of(value.begin(), value.end(),
-                            [&](char c) { return m_isPsByte[static_cast<unsigned char>(c)]; }) &&
-                mayFormPlaceholder(value))
+            const bool holdsPs = std::any_of(value.begin(), value.end(), [&](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return m_isPsByte[b] || m_rewriteHasPs[b];
+            });
+            if ((holdsPs || (value.isEmpty() && m_nullHasPs)) && mayFormPlaceholder(value))
                 return false;
         }
     }
     // The code's size in bytes is at least its size in UTF-16 code units, and a UTF-8 record
     // has at least a third as many units as bytes: within this bound the text path would not
-    // refuse the record either. Near it, the text path decides.
+    // refuse the record either. Mostly the bound settles it; past it the code is measured.
     const qsizetype limit =
         std::max(m_options.codeLimit, 4 * (m_template.size() + recordBytes / 3));
-    // Mostly the bound settles it; the code is only measured when the bound is too coarse.
-    qsizetype size = utf8CodeBound(recordBytes);
-    if (size > limit && !measuredWithinLimit(limit))
-        return false;
+    const qsizetype size = utf8CodeBound(recordBytes);
+    if (size > limit)
+        checkLimitUtf8(oneLine, line, split, lineNumber);
 
     if (oneLine && m_keepLastLine)
         keepLastLineUtf8(line);
@@ -797,7 +920,9 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
                 continue;
             }
             const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
-            if (m_options.doubleQuotes)
+            if (m_options.escape != ValueEscape::None || (value.isEmpty() && m_options.emptyAsNull))
+                dst = copyRewritten(value, dst);
+            else if (m_options.doubleQuotes)
                 dst = copyDoubledPadded(value, dst);
             else if (!value.isEmpty())
                 dst =
@@ -844,7 +969,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
             if (piece.slot < 0)
                 feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), out);
             else
-                feedValue(m_valuesUtf8[std::size_t(piece.slot)], out);
+                feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], out);
         }
         finishRows(out);
         out.append(after);
