@@ -3,10 +3,13 @@
 // why; records of any real size, however large their values, are not.
 
 #include "codegen/expansion.h"
+#include "csv/csv_split.h"
 
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -142,3 +145,92 @@ TEST(ExpansionLimitTest, MessageNamesLineAndCause) {
 }
 
 } // namespace
+
+namespace {
+
+/** UTF-8 code gathered in one byte array. */
+class GatheredBytes : public Utf8CodeOut {
+public:
+    void append(QByteArrayView bytes) override { code += bytes; }
+    bool atLineStart() const override { return true; }
+    QByteArray code;
+};
+
+/** How one record came out: its code in UTF-8, or the refusal's cause and row. */
+QString outcome(const std::function<QByteArray()>& expand) {
+    try {
+        return QString::fromUtf8(expand());
+    } catch (const RecordTooLargeError& error) {
+        return QStringLiteral("refused %1 %2 at %3")
+            .arg(int(error.cause))
+            .arg(error.row)
+            .arg(error.line);
+    }
+}
+
+} // namespace
+
+// The byte path measures a huge record's code instead of building it; it must draw the line
+// exactly where the text path does, in UTF-16 code units, whatever the options.
+TEST(ExpansionLimitTest, TheBytePathRefusesExactlyWhatTheTextPathRefuses) {
+    struct Case {
+        const char* what;
+        QString unit; // the value is this, repeated
+        ValueEscape escape = ValueEscape::None;
+        bool emptyAsNull = false;
+        ReplaceRow row2 = {};
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("v")},
+        {"escaped", QStringLiteral("&v'"), ValueEscape::Html},
+        {"escaped for C", QStringLiteral("\"\\"), ValueEscape::C},
+        {"empty as NULL", QStringLiteral("v"), ValueEscape::Json, true},
+        {"beyond ASCII", QStringLiteral("é\U0001D11Ex")},
+        {"a row that lengthens", QStringLiteral("ax"), ValueEscape::None, false,
+         ReplaceRow{true, QStringLiteral("A"), QStringLiteral("bbb")}},
+        {"a row that shortens", QStringLiteral("ax"), ValueEscape::None, false,
+         ReplaceRow{true, QStringLiteral("aX"), QStringLiteral("y")}},
+    };
+    // Five uses of N: the code passes four times the record and the template at about 120
+    // characters of value.
+    const QString templateText = QStringLiteral("@@N@@|@@N@@|@@E@@|@@N@@|@@N@@|@@N@@");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpansionOptions options;
+        options.codeLimit = 100;
+        options.escape = c.escape;
+        options.emptyAsNull = c.emptyAsNull;
+        options.rows[1] = c.row2;
+        const QStringList fields{"N", "E"};
+        const QStringList used{"N", "E"};
+        RecordExpander text(u';', QStringLiteral("@@"), templateText, fields, used, options);
+        RecordExpander bytes(u';', QStringLiteral("@@"), templateText, fields, used, options);
+        ASSERT_TRUE(bytes.utf8Capable());
+        int refused = 0;
+        int bytePath = 0;
+        for (int times = 1; times < 200; ++times) {
+            const QString line = repeated(c.unit, times) + u';';
+            const QString want = outcome([&] {
+                QString code;
+                text.ExpandRecord(line, code, 7);
+                return code.toUtf8();
+            });
+            const QByteArray lineBytes = line.toUtf8();
+            std::vector<QByteArrayView> split;
+            SplitCsvLineBytes(lineBytes, split, ';');
+            bool taken = false;
+            const QString got = outcome([&] {
+                GatheredBytes out;
+                taken = bytes.ExpandUtf8(split, true, lineBytes, out, 7);
+                return out.code;
+            });
+            if (!taken && !got.startsWith(QStringLiteral("refused")))
+                continue; // left to the text path
+            ++bytePath;
+            refused += want.startsWith(QStringLiteral("refused"));
+            ASSERT_EQ(got, want) << times << " times " << c.unit.toStdString();
+        }
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(bytePath, refused);
+    }
+}
