@@ -98,6 +98,27 @@ public:
 };
 
 /**
+ * Passes a record's code on with its line breaks as the editor saves them (textAsEditorSaves):
+ * after each CR LF is taken for an LF, every CR LF, lone CR and LF is one line break, CR LF. So a
+ * run of k CRs is k breaks, or max(1, k - 1) when an LF follows. The code is given in pieces;
+ * finish() after the last, which ends with a line break of its own, so no run goes on into the
+ * next record.
+ */
+class EditorBreaksOut : public Utf8CodeOut {
+public:
+    explicit EditorBreaksOut(Utf8CodeOut& next) : m_next(next) {}
+    void append(QByteArrayView bytes) override;
+    bool atLineStart() const override { return m_crs == 0 && m_next.atLineStart(); }
+    void finish() { breaks(m_crs); }
+
+private:
+    void breaks(qsizetype count);
+
+    Utf8CodeOut& m_next;
+    qsizetype m_crs = 0;
+};
+
+/**
  * Expands record lines into blocks of code, for one generation run. Gives exactly what
  * substituting the placeholders one name after the other (each replace-all over the whole
  * block), then the find-and-replace rows, gives. A record takes a precompiled shortcut unless
@@ -146,6 +167,13 @@ public:
     void keepLastLineUtf8(QByteArrayView line);
     /** Off: ExpandUtf8 leaves lastRecordValues to keepLastLineUtf8 (a worker's copy). */
     void setKeepLastLine(bool keep) { m_keepLastLine = keep; }
+    /**
+     * Off: ExpandUtf8 leaves a value's lone CR or LF as it is, for a caller that adds text to
+     * the record's code before its line breaks are saved (EditorBreaksOut).
+     */
+    void setEditorBreaks(bool on) { m_editorBreaks = on; }
+    /** Whether the code ExpandUtf8 gave last holds a lone CR or LF. */
+    bool lastCodeHasLoneBreaks() const { return m_lastLoneBreaks; }
     /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
     static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
 
@@ -241,6 +269,8 @@ private:
     qsizetype m_boundFixed = 0;     // utf8CodeBound: this and so much for each byte of the record
     qsizetype m_boundPerByte = 0;
     bool m_keepLastLine = true;
+    bool m_editorBreaks = true;
+    bool m_lastLoneBreaks = false;
     std::vector<RowUtf8> m_rowsUtf8;
     QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix
     std::array<bool, 256> m_isPsByte{};

@@ -10,6 +10,8 @@
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -166,10 +168,19 @@ public:
      * must not add the empty line after a record: it follows the block's text.
      */
     bool runGroupedRecords(RecordExpander& expander, CsvRecordReader* reader,
-                           const RecordGroups& groups, bool emptyLineAfter) {
+                           const RecordGroups& groups, bool emptyLineAfter, qint64 maxRecordChars) {
         const qint64 every = m_observer ? std::max<qint64>(1, m_observer->interval()) : 0;
         if (m_observer && !report())
             return false;
+        if (expander.utf8Capable() && m_source.rawLines() && hasOnlyCrLfBreaks(groups.between) &&
+            hasOnlyCrLfBreaks(groups.afterLast) && hasOnlyCrLfBreaks(groups.header) &&
+            hasOnlyCrLfBreaks(groups.footer)) {
+            if (Utf8CodeOut* out = m_sink.startBytes()) {
+                m_bytesRead = reader != nullptr;
+                return runGroupedRawRecords(expander, *out, every, groups, emptyLineAfter,
+                                            reader != nullptr, maxRecordChars);
+            }
+        }
         RecordGrouper grouper(groups, emptyLineAfter,
                               [this](const QString& recordText) { m_sink.recordDone(recordText); });
         Record record;
@@ -216,6 +227,63 @@ public:
 
 private:
     /**
+     * The records in groups as bytes: each record's code is held back in UTF-8 until its group's
+     * text after it is known, so a huge record costs its code once, not its text twice.
+     */
+    bool runGroupedRawRecords(RecordExpander& expander, Utf8CodeOut& out, qint64 every,
+                              const RecordGroups& groups, bool emptyLineAfter, bool standard,
+                              qint64 maxRecordChars) {
+        Utf8RecordGrouper grouper(groups, emptyLineAfter, out,
+                                  [this](QStringView text, QByteArray& into) {
+                                      // The text of a record that took the text path.
+                                      m_sink.encodeTextRecord(text, u"\n", into);
+                                  });
+        // The group's text joins the record's last line before its line breaks are saved.
+        expander.setEditorBreaks(false);
+        m_grouper = &grouper;
+        const auto reset = qScopeGuard([&] {
+            m_grouper = nullptr;
+            expander.setEditorBreaks(true);
+        });
+        bool done = false;
+        try {
+            done = standard ? runStandardRawRecords(expander, out, every, maxRecordChars)
+                            : runRawRecords(expander, out, every);
+        } catch (...) {
+            // As with text: what was expanded stays, the failing record's group stays open.
+            try {
+                grouper.abandon();
+            } catch (...) {
+            }
+            throw;
+        }
+        if (!done) {
+            grouper.abandon();
+            return false;
+        }
+        grouper.finish();
+        m_sink.textRecordStart(); // what follows joins on after the last group
+        return true;
+    }
+
+    /** Where a record's UTF-8 code goes: the sink, or the grouper's next block. */
+    Utf8CodeOut& recordOut(Utf8CodeOut& out) { return m_grouper ? m_grouper->nextBytes() : out; }
+
+    /**
+     * A record the byte path left, expanded as text by `expand` (into the text it is given):
+     * into the sink, or the grouper's next block.
+     */
+    template <class Expand> void expandAsText(QStringView recordText, const Expand& expand) {
+        if (m_grouper) {
+            expand(m_grouper->nextText());
+            return;
+        }
+        m_sink.textRecordStart();
+        expand(m_sink.text());
+        m_sink.textRecordDone(recordText);
+    }
+
+    /**
      * The records as bytes: a record mostly becomes UTF-8 code directly (a line that is not
      * UTF-8 is read as Windows-1252 and turned into UTF-8 first); one the byte path leaves is
      * decoded and expanded as text. Past the first records of a big input, records go to worker
@@ -248,13 +316,15 @@ private:
             }
             const QByteArrayView utf8 = asUtf8(raw, converted);
             SplitCsvLineBytes(utf8, split, sep);
-            if (!expander.ExpandUtf8(split, true, utf8, out, record.line)) {
+            if (!expander.ExpandUtf8(split, true, utf8, recordOut(out), record.line)) {
                 record.text = QString::fromUtf8(utf8);
-                m_sink.textRecordStart();
-                expander.ExpandRecord(record.text, m_sink.text(), record.line);
-                m_sink.textRecordDone(record.text);
+                expandAsText(record.text, [&](QString& into) {
+                    expander.ExpandRecord(record.text, into, record.line);
+                });
                 record.text = QString();
             }
+            if (m_grouper)
+                m_grouper->add(expander.lastCodeHasLoneBreaks());
             if (!rawRecordDone(converted, every))
                 return false;
         }
@@ -267,7 +337,7 @@ private:
      */
     bool mayBatch(qsizetype rawBytes) {
         const Batching& b = m_batching;
-        return b.threads > 0 && rawBytes <= BatchLineBytes && b.out->atLineStart() &&
+        return b.threads > 0 && !m_grouper && rawBytes <= BatchLineBytes && b.out->atLineStart() &&
                (m_workers || m_source.bytesRead() >= RunThreads::startAfterBytes);
     }
 
@@ -459,16 +529,18 @@ private:
                 complete = splitter.continueRecord(lineEnd, utf8);
             }
             const std::vector<QByteArrayView>& values = splitter.fields();
-            if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(), out,
-                                     splitter.startLine())) {
+            if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(),
+                                     recordOut(out), splitter.startLine())) {
                 decodeValues(values, texts, textViews);
                 const QString text = oneLine ? QString::fromUtf8(utf8) : QString();
-                m_sink.textRecordStart();
-                expander.ExpandValues(textViews, oneLine ? QStringView(text) : QStringView(),
-                                      m_sink.text(), splitter.startLine());
-                m_sink.textRecordDone(oneLine ? QStringView(text) : QStringView(u"\n"));
+                expandAsText(oneLine ? QStringView(text) : QStringView(u"\n"), [&](QString& into) {
+                    expander.ExpandValues(textViews, oneLine ? QStringView(text) : QStringView(),
+                                          into, splitter.startLine());
+                });
                 texts.clear();
             }
+            if (m_grouper)
+                m_grouper->add(expander.lastCodeHasLoneBreaks());
             keepValues(values);
             if (!rawRecordDone(converted, every))
                 return false;
@@ -571,7 +643,8 @@ private:
     std::vector<qsizetype> m_valueEnds;
     Batching m_batching;
     std::unique_ptr<RecordBatchWorkers> m_workers;
-    bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
+    Utf8RecordGrouper* m_grouper = nullptr; // records in groups as bytes
+    bool m_batchFailed = false;             // a batch's failure (or its output's) is on its way out
 };
 
 /** The header and records of a source as the lines of standard CSV records. */
@@ -961,7 +1034,7 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
         if (groups.active())
             result.stopped =
                 !run.runGroupedRecords(expander, settings.standardCsv ? &reader : nullptr, groups,
-                                       settings.expansion.emptyLineAfter);
+                                       settings.expansion.emptyLineAfter, settings.maxRecordChars);
         else
             result.stopped = settings.standardCsv ? !run.runStandardRecords(expander, reader,
                                                                             settings.maxRecordChars)

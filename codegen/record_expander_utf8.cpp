@@ -147,50 +147,6 @@ Breaks scanBreaks(QByteArrayView text) {
     return found;
 }
 
-/**
- * Passes a record's code on with its line breaks as the editor saves them (textAsEditorSaves):
- * after each CR LF is taken for an LF, every CR LF, lone CR and LF is one line break, CR LF. So a
- * run of k CRs is k breaks, or max(1, k - 1) when an LF follows. The record's code ends with a
- * line break of its own, so no run goes on into the next record.
- */
-class EditorBreaksOut : public Utf8CodeOut {
-public:
-    explicit EditorBreaksOut(Utf8CodeOut& next) : m_next(next) {}
-    void append(QByteArrayView bytes) override {
-        const char* p = bytes.data();
-        const char* end = p + bytes.size();
-        while (p < end) {
-            const char* q = p;
-            while (q < end && *q != '\r' && *q != '\n')
-                ++q;
-            if (q > p) {
-                breaks(m_crs);
-                m_next.append(QByteArrayView(p, q - p));
-            }
-            if (q == end)
-                break;
-            if (*q == '\r') {
-                ++m_crs;
-            } else {
-                breaks(std::max<qsizetype>(1, m_crs - 1));
-            }
-            p = q + 1;
-        }
-    }
-    bool atLineStart() const override { return m_crs == 0 && m_next.atLineStart(); }
-    void finish() { breaks(m_crs); }
-
-private:
-    void breaks(qsizetype count) {
-        m_crs = 0;
-        for (; count > 0; --count)
-            m_next.append(QByteArrayView("\r\n", 2));
-    }
-
-    Utf8CodeOut& m_next;
-    qsizetype m_crs = 0;
-};
-
 /** Where upper-cased ASCII `p` occurs in `t` from `from` on, ASCII letters folded; -1: nowhere. */
 qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype from) {
     const qsizetype m = p.size();
@@ -339,6 +295,34 @@ char* copyPadded(const char* src, qsizetype size, char* dst) {
 }
 
 } // namespace
+
+void EditorBreaksOut::append(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        if (q > p) {
+            breaks(m_crs);
+            m_next.append(QByteArrayView(p, q - p));
+        }
+        if (q == end)
+            break;
+        if (*q == '\r') {
+            ++m_crs;
+        } else {
+            breaks(std::max<qsizetype>(1, m_crs - 1));
+        }
+        p = q + 1;
+    }
+}
+
+void EditorBreaksOut::breaks(qsizetype count) {
+    m_crs = 0;
+    for (; count > 0; --count)
+        m_next.append(QByteArrayView("\r\n", 2));
+}
 
 void RecordExpander::prepareUtf8() {
     m_utf8 = m_fast && m_sep.unicode() < 0x80 && isAscii(m_psUpper) &&
@@ -893,7 +877,8 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
 
     // A value's lone CR or LF: the record's code is saved as the editor saves it.
     std::optional<EditorBreaksOut> editorBreaks;
-    if (breaks == Breaks::Lone)
+    m_lastLoneBreaks = breaks == Breaks::Lone;
+    if (breaks == Breaks::Lone && m_editorBreaks)
         editorBreaks.emplace(codeOut);
     Utf8CodeOut& out = editorBreaks ? static_cast<Utf8CodeOut&>(*editorBreaks) : codeOut;
     // As AppendOutputLine: the block and CR LF after a line break, otherwise CR LF and the block.

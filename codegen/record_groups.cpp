@@ -111,3 +111,117 @@ void RecordGrouper::abandon(QString& output) {
     if (m_hasPending)
         putPending(output, m_groups.between);
 }
+
+/** One record's code, as bytes or as text. */
+class Utf8RecordGrouper::Block : public Utf8CodeOut {
+public:
+    void append(QByteArrayView more) override { bytes.append(more.data(), more.size()); }
+    // Each record's code begins a line of its own, as RecordGrouper has it expanded.
+    bool atLineStart() const override { return bytes.isEmpty() || bytes.endsWith('\n'); }
+    void clear() {
+        // A huge record's room goes back; a small one's is kept for the next.
+        constexpr qsizetype kept = qsizetype(1) << 20;
+        if (bytes.capacity() > kept)
+            bytes = QByteArray();
+        else
+            bytes.resize(0);
+        if (text.capacity() > kept)
+            text = QString();
+        else
+            text.resize(0);
+    }
+
+    QByteArray bytes;
+    QString text;
+    bool isText = false;
+    bool loneBreaks = false;
+};
+
+Utf8RecordGrouper::Utf8RecordGrouper(const RecordGroups& groups, bool emptyLineAfter,
+                                     Utf8CodeOut& out, EncodeText encodeText)
+    : m_groups(groups), m_emptyLineAfter(emptyLineAfter), m_out(out),
+      m_encodeText(std::move(encodeText)), m_betweenUtf8(groups.between.toUtf8()),
+      m_afterLastUtf8(groups.afterLast.toUtf8()), m_next(std::make_unique<Block>()),
+      m_pending(std::make_unique<Block>()) {}
+
+Utf8RecordGrouper::~Utf8RecordGrouper() = default;
+
+Utf8CodeOut& Utf8RecordGrouper::nextBytes() {
+    m_next->clear();
+    m_next->isText = false;
+    return *m_next;
+}
+
+QString& Utf8RecordGrouper::nextText() {
+    m_next->clear();
+    m_next->isText = true;
+    return m_next->text;
+}
+
+void Utf8RecordGrouper::putLine(const QString& line) {
+    // As AppendOutputLine; header and footer hold no line break but CR LF.
+    const QByteArray bytes = line.toUtf8();
+    if (m_out.atLineStart()) {
+        m_out.append(bytes);
+        m_out.append(QByteArrayView("\r\n", 2));
+    } else {
+        m_out.append(QByteArrayView("\r\n", 2));
+        m_out.append(bytes);
+    }
+}
+
+void Utf8RecordGrouper::putPending(const QString& suffix, QByteArrayView suffixUtf8) {
+    // As RecordGrouper: the suffix goes on the block's last line, before its line end, and the
+    // whole is one output line; the editor's line breaks are judged on that line as it ends up.
+    Block& block = *m_pending;
+    const bool atLineStart = m_out.atLineStart();
+    if (block.isText) {
+        QString line = QStringView(block.text).chopped(2).toString() + suffix;
+        line = atLineStart ? line + QStringLiteral("\r\n") : QStringLiteral("\r\n") + line;
+        if (m_emptyLineAfter)
+            line += QStringLiteral("\r\n");
+        m_encoded.resize(0);
+        m_encodeText(line, m_encoded);
+        m_out.append(m_encoded);
+    } else {
+        EditorBreaksOut breaks(m_out);
+        Utf8CodeOut& out = block.loneBreaks ? static_cast<Utf8CodeOut&>(breaks) : m_out;
+        if (!atLineStart)
+            out.append(QByteArrayView("\r\n", 2));
+        out.append(QByteArrayView(block.bytes).chopped(2));
+        out.append(suffixUtf8);
+        if (atLineStart)
+            out.append(QByteArrayView("\r\n", 2));
+        if (m_emptyLineAfter)
+            out.append(QByteArrayView("\r\n", 2));
+        if (block.loneBreaks)
+            breaks.finish();
+    }
+    m_hasPending = false;
+}
+
+void Utf8RecordGrouper::add(bool loneBreaks) {
+    if (m_hasPending)
+        putPending(m_groups.between, m_betweenUtf8);
+    if (m_inGroup == 0 && !m_groups.header.isEmpty())
+        putLine(m_groups.header);
+    ++m_inGroup;
+    m_next->loneBreaks = loneBreaks && !m_next->isText;
+    std::swap(m_next, m_pending);
+    m_hasPending = true;
+    if (m_groups.size > 0 && m_inGroup == m_groups.size)
+        finish();
+}
+
+void Utf8RecordGrouper::finish() {
+    if (m_hasPending)
+        putPending(m_groups.afterLast, m_afterLastUtf8);
+    if (m_inGroup > 0 && !m_groups.footer.isEmpty())
+        putLine(m_groups.footer);
+    m_inGroup = 0;
+}
+
+void Utf8RecordGrouper::abandon() {
+    if (m_hasPending)
+        putPending(m_groups.between, m_betweenUtf8);
+}

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class Utf8CodeOut;
 
 /** How records are gathered into groups, as the user keeps the settings (escapes undecoded). */
 struct RecordGroupSettings {
@@ -77,4 +82,51 @@ private:
     QString m_pendingRecord;
     bool m_hasPending = false;
     qint64 m_inGroup = 0; // records of the open group; 0: no group open
+};
+
+/**
+ * RecordGrouper for a run that writes UTF-8 code: each record's code comes as bytes (line breaks
+ * as expanded, not yet as the editor saves them) or, when the record took the text path, as text;
+ * the one held back is as big as that record's code, never a copy of it in UTF-16. What is
+ * certain goes to `out` with the editor's line breaks; `encodeText` does that for text.
+ */
+class Utf8RecordGrouper {
+public:
+    using EncodeText = std::function<void(QStringView text, QByteArray& into)>;
+    Utf8RecordGrouper(const RecordGroups& groups, bool emptyLineAfter, Utf8CodeOut& out,
+                      EncodeText encodeText);
+    ~Utf8RecordGrouper();
+    Utf8RecordGrouper(const Utf8RecordGrouper&) = delete;
+    Utf8RecordGrouper& operator=(const Utf8RecordGrouper&) = delete;
+
+    /** Where the next record's code goes as bytes, ending with CR LF. */
+    Utf8CodeOut& nextBytes();
+    /** Where the next record's code goes as text instead, ending with CR LF. */
+    QString& nextText();
+    /**
+     * Takes the next record's code; `loneBreaks`: its bytes may hold a lone CR or LF. Puts out
+     * everything that is now certain.
+     */
+    void add(bool loneBreaks);
+    /** As RecordGrouper::finish. */
+    void finish();
+    /** As RecordGrouper::abandon. */
+    void abandon();
+
+private:
+    class Block;
+    void putPending(const QString& suffix, QByteArrayView suffixUtf8);
+    void putLine(const QString& line);
+
+    const RecordGroups& m_groups;
+    bool m_emptyLineAfter;
+    Utf8CodeOut& m_out;
+    EncodeText m_encodeText;
+    QByteArray m_betweenUtf8;
+    QByteArray m_afterLastUtf8;
+    std::unique_ptr<Block> m_next;
+    std::unique_ptr<Block> m_pending;
+    bool m_hasPending = false;
+    qint64 m_inGroup = 0;
+    QByteArray m_encoded;
 };

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// Records in groups written as UTF-8: the same bytes whether a record's code is held back as
+// bytes or as text, with line breaks in values, where a group's text meets them.
+
+#include "codegen/generation_run.h"
+#include "core/app_error.h"
+
+#include "core/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+/** A source's records as text only, so the run takes the text path for every record. */
+class TextOnly : public RecordSource {
+public:
+    explicit TextOnly(RecordSource& source) : m_source(source) {}
+    QString readHeader() override { return m_source.readHeader(); }
+    bool next(Record& record) override { return m_source.next(record); }
+    QStringView lineEnd() override { return m_source.lineEnd(); }
+
+private:
+    RecordSource& m_source;
+};
+
+class Collected : public ByteOutput {
+public:
+    void write(QByteArrayView bytes) override { code += bytes; }
+    void finish() override { code += "<finished>"; }
+    QByteArray code;
+};
+
+QByteArray generate(const GenerationSettings& s, RecordSource& source) {
+    Collected out;
+    Utf8CodeSink sink(out);
+    GenerationResult result;
+    try {
+        runGeneration(s, source, sink, result);
+    } catch (const AppError& e) {
+        out.code += "!" + e.message().toUtf8();
+    }
+    return out.code + "|" + QByteArray::number(result.records);
+}
+
+template <class T, std::size_t N> const T& pick(std::mt19937& g, const T (&items)[N]) {
+    return items[std::uniform_int_distribution<std::size_t>(0, N - 1)(g)];
+}
+
+} // namespace
+
+TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
+    std::mt19937 g(20261214);
+    const char* const atoms[] = {
+        "a",  "B",  "'",    "&", "\r", "\r", "\r\n", "\xC3\xA9", "\xE2\x80\xA9",
+        "\"", "@@", "NULL", "",  ";",  "x"};
+    const char* const templates[] = {"<@@A@@|@@B@@>", "@@A@@\r\n@@B@@", "x@@B@@", "@@B@@@@A@@",
+                                     "'@@A@@' \"@@C@@\""};
+    const char* const texts[] = {"", ",", "\\n", "\\t;", "]\\n["};
+    const char* const lines[] = {"", "[", "h\\nh"};
+    const char* const sizes[] = {"0", "1", "2", "3"};
+    TempDir dir;
+    int cases = 0;
+    for (int round = 0; round < 300; ++round) {
+        GenerationSettings s;
+        s.separator = QLatin1Char(';');
+        s.templateText = QString::fromUtf8(pick(g, templates));
+        s.standardCsv = g() % 2;
+        s.templateComment = g() % 4 == 0;
+        s.lineEnds = g() % 3 == 0 ? LineEnds::Lf : LineEnds::CrLf;
+        s.expansion.escape = *ValueEscapeAt(int(g() % 4));
+        s.expansion.emptyAsNull = g() % 3 == 0;
+        s.expansion.emptyLineAfter = g() % 3 == 0;
+        s.expansion.doubleQuotes = g() % 4 != 0;
+        s.groups.between = QString::fromUtf8(pick(g, texts));
+        s.groups.afterLast = QString::fromUtf8(pick(g, texts));
+        s.groups.header = QString::fromUtf8(pick(g, lines));
+        s.groups.footer = QString::fromUtf8(pick(g, lines));
+        s.groups.size = QString::fromUtf8(pick(g, sizes));
+
+        // LF line ends, so a lone CR stays in its plain line; standard records quote every
+        // value, which may then hold any line break.
+        QByteArray csv = "A;B;C\n";
+        const int records = int(g() % 6);
+        for (int r = 0; r < records; ++r) {
+            for (int f = 0; f < 3; ++f) {
+                QByteArray value;
+                for (int k = int(g() % 4); k > 0; --k)
+                    value += pick(g, atoms);
+                if (s.standardCsv) {
+                    value.replace("\"", "\"\"");
+                    value = '"' + value + '"';
+                } else {
+                    value.replace(";", ",").replace("\r\n", "\r").replace("\n", "");
+                    if (g() % 8 == 0)
+                        value += "\xE9"; // a line that is not UTF-8
+                }
+                csv += value + (f < 2 ? ";" : "\n");
+            }
+        }
+        if (!s.standardCsv && csv.endsWith("\r\n"))
+            continue; // its first line end would then be CR LF
+        const QString path = dir.write(QStringLiteral("groups.csv"), csv);
+        TextFileSource bytes(path);
+        TextFileSource text(path);
+        TextOnly textOnly(text);
+        const QByteArray got = generate(s, bytes);
+        const QByteArray want = generate(s, textOnly);
+        ++cases;
+        ASSERT_TRUE(got == want) << "round " << round << "\ncsv " << csv.toStdString()
+                                 << "\ntemplate " << s.templateText.toStdString() << "\nbytes "
+                                 << got.toStdString() << "\ntext  " << want.toStdString();
+    }
+    EXPECT_GT(cases, 200);
+}
