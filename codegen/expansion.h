@@ -249,13 +249,17 @@ private:
 
     // The byte path.
     struct RowUtf8 {
-        QByteArray upperFind; // ASCII
+        QByteArray upperFind; // ASCII; or the find text's UTF-8 when `unicode`
         QByteArray replacement;
         QByteArray held;         // the last bytes fed, which may begin a match
         QByteArray scratch;      // held bytes joined to the next ones
         qsizetype blockFrom = 0; // in a whole block, no match begins before this
         qint64 matches = 0;      // replacements fed on, for measuring a record's code
+        // A find text beyond ASCII: its characters upper-cased, compared one by one.
+        bool unicode = false;
+        std::vector<char32_t> upperChars;
         qsizetype find(QByteArrayView text, qsizetype from) const;
+        qsizetype findUnicode(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;
     struct PieceUtf8 {

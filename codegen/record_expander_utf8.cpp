@@ -37,6 +37,49 @@ inline char foldAscii(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
 }
 
+int utf8Width(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+/**
+ * The code units that some other unit of another UTF-8 width upper-cases to (Ɐ from ɐ, say):
+ * a find text with one of them is left to the text path, as its matches need not have its
+ * length in bytes.
+ */
+const std::vector<bool>& widthChangingTargets() {
+    static const std::vector<bool> targets = [] {
+        std::vector<bool> t(0x10000, false);
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u < 0xE000)
+                continue;
+            const char16_t upper = upperChar(char16_t(u));
+            if (utf8Width(upper) != utf8Width(u))
+                t[upper] = true;
+        }
+        return t;
+    }();
+    return targets;
+}
+
+/**
+ * Whether the byte path finds the upper-cased find text `upper` as the text path does: each of
+ * its characters is matched by characters of its own width in UTF-8, and it holds no lone
+ * surrogate. ASCII letters fold into ASCII only from ASCII (records with ı or ſ take the text
+ * path).
+ */
+bool foundInBytes(QStringView upper) {
+    for (qsizetype i = 0; i < upper.size(); ++i) {
+        const QChar c = upper[i];
+        if (c.isHighSurrogate() && i + 1 < upper.size() && upper[i + 1].isLowSurrogate()) {
+            ++i; // upper-cased as it is: only itself matches
+            continue;
+        }
+        if (c.isSurrogate() || (c.unicode() >= 0x80 && widthChangingTargets()[c.unicode()]))
+            return false;
+    }
+    return true;
+}
+
 bool isAscii(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
@@ -329,7 +372,7 @@ void RecordExpander::prepareUtf8() {
              !hasEditorBreak(m_prefixSuffix) && hasOnlyCrLfBreaks(m_template) &&
              !holdsAsciiFolding(m_template);
     for (const Row& row : m_rows) {
-        m_utf8 = m_utf8 && row.find.size() <= ShortFind && isAscii(row.find.pattern()) &&
+        m_utf8 = m_utf8 && row.find.size() <= ShortFind && foundInBytes(row.find.pattern()) &&
                  hasOnlyCrLfBreaks(row.find.pattern()) && hasOnlyCrLfBreaks(row.replacement) &&
                  !holdsAsciiFolding(row.replacement);
     }
@@ -366,7 +409,14 @@ void RecordExpander::prepareUtf8() {
     m_fixedUtf8.append(16, '\0'); // copyPadded reads up to 16 bytes on
     double growth = 1;            // how many times longer the rows can make a text
     for (const Row& row : m_rows) {
-        m_rowsUtf8.push_back({row.find.pattern().toLatin1(), row.replacement.toUtf8(), {}, {}, 0});
+        m_rowsUtf8.push_back(
+            {row.find.pattern().toUtf8(), row.replacement.toUtf8(), {}, {}, 0, 0, false, {}});
+        RowUtf8& added = m_rowsUtf8.back();
+        added.unicode = !isAscii(row.find.pattern());
+        if (added.unicode) {
+            for (char32_t c : row.find.pattern().toUcs4())
+                added.upperChars.push_back(c);
+        }
         const qsizetype m = m_rowsUtf8.back().upperFind.size();
         const qsizetype r = m_rowsUtf8.back().replacement.size();
         if (r > m)
@@ -476,7 +526,48 @@ void RecordExpander::feedRewritten(QByteArrayView value, Utf8CodeOut& out) {
  * As findFolded. Eight windows at a time are looked at by their first and last bytes only (a
  * letter in either case), and only the windows that pass both are compared in full.
  */
+/**
+ * As find, for a find text beyond ASCII: from each place where a character of the first one's
+ * width begins, the characters are decoded and upper-cased one by one.
+ */
+qsizetype RecordExpander::RowUtf8::findUnicode(QByteArrayView text, qsizetype from) const {
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype m = upperFind.size();
+    const int firstWidth = utf8Width(upperChars.front());
+    const auto widthAt = [](unsigned char lead) {
+        return lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    };
+    const auto matchesAt = [&](qsizetype at) {
+        for (char32_t c : upperChars) {
+            const unsigned char lead = t[at];
+            const int width = utf8Width(c);
+            if (widthAt(lead) != width)
+                return false;
+            if (width == 1) {
+                if (foldAscii(char(lead)) != char(c))
+                    return false;
+                ++at;
+                continue;
+            }
+            char32_t u = lead & (0xFF >> (width + 1));
+            for (int k = 1; k < width; ++k)
+                u = (u << 6) | (t[at + k] & 0x3F);
+            if (width == 4 ? u != c : upperChar(char16_t(u)) != c)
+                return false;
+            at += width;
+        }
+        return true;
+    };
+    for (qsizetype at = from; at + m <= text.size(); ++at) {
+        if (widthAt(t[at]) == firstWidth && matchesAt(at))
+            return at;
+    }
+    return -1;
+}
+
 qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) const {
+    if (unicode)
+        return findUnicode(text, from);
     const char* t = text.data();
     const qsizetype n = text.size();
     const qsizetype m = upperFind.size();
