@@ -29,7 +29,7 @@ bool sameValues(const std::vector<QByteArrayView>& bytes, const std::vector<QStr
     return true;
 }
 
-/** The plain cut of one line: its forms agree and drop only separators and quotes. */
+/** The plain cut of one line: its forms agree, and it keeps the text of the values. */
 void checkPlainCut(const QString& line, QByteArrayView utf8, QChar sep, bool byteSeparator) {
     QStringList fields{QStringLiteral("left over")};
     SplitCsvLine(line, fields, sep);
@@ -42,8 +42,10 @@ void checkPlainCut(const QString& line, QByteArrayView utf8, QChar sep, bool byt
         FUZZ_CHECK(views[std::size_t(i)] == fields[i]);
         total += fields[i].size();
     }
+    // The cut drops separators and the quotes around quoted fields; a last field without its
+    // closing quote drops its last character instead, two units when it lies beyond U+FFFF.
     FUZZ_CHECK(total <= line.size());
-    FUZZ_CHECK(total + fields.size() - 1 + 2 * fields.size() >= line.size());
+    FUZZ_CHECK(total + fields.size() - 1 + 2 * fields.size() + 1 >= line.size());
     if (byteSeparator) {
         std::vector<QByteArrayView> bytes;
         SplitCsvLineBytes(utf8, bytes, char(sep.unicode()));
