@@ -318,6 +318,7 @@ private:
             SplitCsvLineBytes(utf8, split, sep);
             if (!expander.ExpandUtf8(split, true, utf8, recordOut(out), record.line)) {
                 record.text = QString::fromUtf8(utf8);
+                m_source.releaseRaw(); // a huge line is held as text from here on
                 expandAsText(record.text, [&](QString& into) {
                     expander.ExpandRecord(record.text, into, record.line);
                 });
@@ -731,6 +732,10 @@ bool TextFileSource::nextRaw(QByteArrayView& bytes, qint64& line) {
     return true;
 }
 
+void TextFileSource::releaseRaw() {
+    m_reader->releaseLine();
+}
+
 bool TextFileSource::atEnd() {
     return m_reader->atEnd();
 }
@@ -855,9 +860,19 @@ void Utf8CodeSink::encodeTextRecord(QStringView code, QStringView recordText,
 }
 
 void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
-    m_encoded.resize(0);
-    encodeText(piece, mayBreak, m_encoded);
-    append(m_encoded);
+    // A megabyte or so at a time, so that a huge record's code is never copied whole; no part
+    // ends after a CR (the editor's line breaks are judged on CR runs with what follows them)
+    // or within a surrogate pair.
+    while (!piece.isEmpty()) {
+        qsizetype size = std::min(piece.size(), PieceChars);
+        while (size < piece.size() &&
+               (piece[size - 1] == QLatin1Char('\r') || piece[size - 1].isHighSurrogate()))
+            ++size;
+        m_encoded.resize(0);
+        encodeText(piece.first(size), mayBreak, m_encoded);
+        append(m_encoded);
+        piece = piece.sliced(size);
+    }
     if (m_encoded.capacity() > 4 * PieceChars)
         m_encoded = QByteArray();
     if (m_directSize >= PieceChars)
@@ -865,10 +880,11 @@ void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
 }
 
 void Utf8CodeSink::textRecordStart() {
-    // Only whether the code so far ends with a line break matters to AppendOutputLine.
+    // Only whether the code so far ends with a line break matters to AppendOutputLine; an empty
+    // text stands for one that does.
     m_text.clear();
-    if (m_anyBytes)
-        m_text += m_lastByte == '\n' ? QLatin1Char('\n') : QLatin1Char('.');
+    if (m_anyBytes && m_lastByte != '\n')
+        m_text += QLatin1Char('.');
     m_seed = m_text.size();
 }
 

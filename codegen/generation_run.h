@@ -102,6 +102,8 @@ public:
         Q_UNUSED(line);
         return false;
     }
+    /** The bytes nextRaw gave last are no longer looked at (a huge line's room may go back). */
+    virtual void releaseRaw() {}
     /** How many records are to come, when known cheaply; -1 otherwise. */
     virtual qint64 recordCountHint() const { return -1; }
     /** Bytes read so far and the size of the whole input (-1: unknown), for progress. */
@@ -146,6 +148,7 @@ public:
     bool next(Record& record) override;
     bool rawLines() const override { return true; }
     bool nextRaw(QByteArrayView& bytes, qint64& line) override;
+    void releaseRaw() override;
     qint64 bytesRead() const override;
     qint64 totalBytes() const override;
     /** True when nothing is left to read: before the header, an empty input. */

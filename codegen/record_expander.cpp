@@ -396,7 +396,15 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
             tooLarge(RecordTooLargeError::Cause::Row, row.number, limit, lineNumber);
     }
 
-    AppendOutputLine(output, m_block);
+    if (output.isEmpty() && m_block.size() >= (qsizetype(1) << 20)) {
+        // A huge block becomes the output itself rather than a copy of it (as AppendOutputLine
+        // into an empty text); the next record builds its block anew.
+        output = std::move(m_block);
+        m_block = QString();
+        output.append(QLatin1String("\r\n"));
+    } else {
+        AppendOutputLine(output, m_block);
+    }
     if (m_options.emptyLineAfter)
         AppendOutputLine(output, QString());
 }

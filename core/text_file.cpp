@@ -280,6 +280,14 @@ QString TextFileReader::readLine() {
     return decodeLine(line.data(), line.size());
 }
 
+void TextFileReader::releaseLine() {
+    if (!m_compact)
+        return;
+    m_buf = m_buf.sliced(m_pos);
+    m_pos = 0;
+    m_compact = false;
+}
+
 QByteArrayView TextFileReader::readRawLine() {
     if (m_compact) {
         m_buf = m_buf.sliced(m_pos); // a fresh, small buffer for what follows

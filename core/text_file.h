@@ -45,6 +45,8 @@ public:
      * decoded, see decodeLine); valid until the next read. Empty when nothing is left.
      */
     QByteArrayView readRawLine();
+    /** The line read last is no longer looked at: a buffer that a huge line grew goes back now. */
+    void releaseLine();
     /** Whether the line last read was ended by a line break (not by the end of the text). */
     bool lastLineTerminated() const { return m_lastTerminated; }
     /** Lines handed out so far: the number of the line last read. */
