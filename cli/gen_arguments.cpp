@@ -3,6 +3,7 @@
 
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "codegen/record_groups.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/file_error.h"
@@ -174,13 +175,19 @@ struct Parser {
     }
 };
 
+/** A value as an error message echoes it: its start only, as it may be of any length. */
+QString shown(const QString& value) {
+    constexpr qsizetype longest = 255;
+    return value.size() > longest ? value.left(longest) + QStringLiteral("...") : value;
+}
+
 QChar parseSeparator(const QString& value) {
     if (const auto named = separatorForWord(value))
         return *named;
     if (value.size() == 1)
         return value.at(0);
     throw UsageError(QStringLiteral("--separator takes %1 or a single character, not \"%2\"")
-                         .arg(separatorWords(), value));
+                         .arg(separatorWords(), shown(value)));
 }
 
 QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& option) {
@@ -240,33 +247,43 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
     args.help = parser.isSet(p.help);
     args.version = parser.isSet(p.version);
     // An empty name names no file: it is not a stream or "the default" either.
-    const auto fileName = [](const QString& name) {
+    const auto fileName = [](const QString& name, const char* what) {
         if (name.isEmpty())
-            throw FileError(QLatin1String(FileErrorText::InvalidName));
+            throw UsageError(
+                QStringLiteral("%1 takes a file name, not \"\"").arg(QLatin1String(what)));
         return name;
     };
     if (parser.isSet(p.output))
-        args.output = fileName(lastValue(parser, p.output));
+        args.output = fileName(lastValue(parser, p.output), "-o/--output");
     if (parser.isSet(p.options))
-        args.optionsFile = fileName(lastValue(parser, p.options));
+        args.optionsFile = fileName(lastValue(parser, p.options), "--options");
     if (parser.isSet(p.templ))
-        args.templateFile = fileName(lastValue(parser, p.templ));
+        args.templateFile = fileName(lastValue(parser, p.templ), "--template");
     if (parser.isSet(p.separator))
         args.separator = parseSeparator(lastValue(parser, p.separator));
-    if (parser.isSet(p.prefixSuffix))
+    if (parser.isSet(p.prefixSuffix)) {
         args.prefixSuffix = lastValue(parser, p.prefixSuffix);
+        if (args.prefixSuffix->isEmpty())
+            throw UsageError(QStringLiteral("--prefix-suffix takes one character or more, not "
+                                            "\"\""));
+    }
     if (parser.isSet(p.escape)) {
         args.escape = ValueEscapeNamed(lastValue(parser, p.escape));
         if (!args.escape)
             throw UsageError(QStringLiteral("--escape takes none, html, json or c, not \"%1\"")
-                                 .arg(lastValue(parser, p.escape)));
+                                 .arg(shown(lastValue(parser, p.escape))));
     }
     if (parser.isSet(p.lineEnds)) {
         args.lineEnds = LineEndsNamed(lastValue(parser, p.lineEnds));
         if (!args.lineEnds)
             throw UsageError(QStringLiteral("--line-ends takes crlf or lf, not \"%1\"")
-                                 .arg(lastValue(parser, p.lineEnds)));
+                                 .arg(shown(lastValue(parser, p.lineEnds))));
     }
+    // Checked here, not by the run: a wrong value is a wrong command line.
+    if (parser.isSet(p.groupSize) && !ParseGroupSize(lastValue(parser, p.groupSize)))
+        throw UsageError(
+            QStringLiteral("--group-size takes a whole number of 0 or more, not \"%1\"")
+                .arg(shown(lastValue(parser, p.groupSize))));
     args.defaults = parser.isSet(p.defaults);
     if (args.defaults && parser.isSet(p.options))
         throw UsageError(QStringLiteral("--defaults and --options exclude each other"));
@@ -301,7 +318,7 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
     if (positional.size() > 1)
         throw UsageError(QStringLiteral("only one CSV file, not %1").arg(positional.size()));
     if (!positional.isEmpty())
-        args.input = fileName(positional.constFirst());
+        args.input = fileName(positional.constFirst(), "CSV-FILE");
     return args;
 }
 

@@ -52,8 +52,8 @@ struct GenArguments {
 /**
  * Parses the arguments, the program's name first. "--replace FIND REPLACE" takes the two
  * arguments after it as they are, whatever they look like. When an option is given more than
- * once, or with its "--no-" twin, the last one counts. Throws UsageError, and FileError
- * "Invalid filename" for a file name given empty.
+ * once, or with its "--no-" twin, the last one counts. Every value is checked here (a file name
+ * given empty, a group size that is no number...): throws UsageError.
  */
 GenArguments ParseGenArguments(const QStringList& arguments);
 

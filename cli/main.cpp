@@ -3,15 +3,20 @@
 
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
+#include "codegen/expansion.h"
 #include "core/app_error.h"
+#include "core/atomic_write.h"
+#include "core/file_error.h"
 #include "core/file_name.h"
 #include "core/file_output.h"
 #include "core/final_dot.h"
 #include "core/standard_streams.h"
 #include "core/version.h"
+#include "csv/csv_record.h"
 
 #include <QCoreApplication>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -43,7 +48,8 @@ public:
         try {
             writeToDescriptor(STDOUT_FILENO, bytes, StandardOutput);
         } catch (const FileError& e) {
-            throw AppError(WithFileName(StandardOutput, e.message()));
+            throw AppError(WithFileName(
+                StandardOutput, fileErrorExplanation(e.code() ? e.code() : EIO, StandardOutput)));
         }
     }
     void finish() override {}
@@ -71,7 +77,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
             throw AppError(StandardOutput + QStringLiteral(" is closed"));
         output = std::make_unique<StandardOutputSink>();
     } else {
-        auto file = std::make_unique<WholeFileWriter>(args.output, SaveMessage::CannotCreate);
+        auto file = std::make_unique<WholeFileWriter>(args.output, SaveMessage::CommandLine);
         // Before the run, so a wrong target costs no time.
         file->checkTarget();
         output = std::move(file);
@@ -90,6 +96,11 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     } catch (const FileError& e) {
         // The output's own errors are worded already; what is left comes from reading.
         throw AppError(WithFileName(inputName, e.message()));
+    } catch (const CsvError& e) {
+        // A record's own faults say its line: the input's name goes with it.
+        throw AppError(WithFileName(inputName, e.message()));
+    } catch (const RecordTooLargeError& e) {
+        throw AppError(WithFileName(inputName, e.message()));
     }
     return 0;
 }
@@ -99,6 +110,9 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
 int main(int argc, char* argv[]) {
     // Before anything opens a file, so none takes the place of a closed stream.
     const std::array<bool, 3> closedStreams = OpenClosedStandardStreams();
+    // Before any file is written: from here on SIGTERM, SIGINT, SIGHUP... remove an unfinished
+    // -o temporary (where it has a name) before they end the program.
+    RemoveTemporariesOnSignals();
     QCoreApplication app(argc, argv);
 
     // The arguments' bytes as they are: a file name need not be UTF-8.

@@ -3,10 +3,16 @@
 
 #include "core/file_name.h"
 
+#include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +20,139 @@ namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/*
+ * The registry of named temporaries, for the signal handler: a few fixed places, each with a
+ * state and a name. A place is taken and given back by lock-free state changes only, so the
+ * handler may look at it whatever the program was doing.
+ *
+ * Held: its owner is making, renaming or removing the file, with the handled signals blocked in
+ * its thread, so the handler never runs there; a handler in another thread waits for the
+ * place's next state. Live: the file is there under the name. Cleaning: a handler removed it.
+ */
+enum SlotState : int { Free, Held, Live, Cleaning };
+
+struct Slot {
+    std::atomic<int> state{Free};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+constexpr int SlotCount = 16;
+Slot registry[SlotCount];
+/** Set by the handler first: from then on no temporary is named. */
+std::atomic<bool> ending{false};
+
+constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ};
+
+sigset_t handledSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : HandledSignals)
+        sigaddset(&set, sig);
+    return set;
+}
+
+/** Blocks the handled signals in this thread while a place is Held. */
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        const sigset_t set = handledSignalSet();
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+constexpr int NoSlot = -1;
+constexpr int Ending = -2;
+
+/**
+ * A free place, now Held; NoSlot when all are taken (the file then goes unregistered), Ending
+ * when a handler is at work (no file may be named any more).
+ */
+int holdFreeSlot() {
+    for (int i = 0; i < SlotCount; ++i) {
+        int expected = Free;
+        if (!registry[i].state.compare_exchange_strong(expected, Held))
+            continue;
+        // After taking the place: a handler that set `ending` later sees it Held and waits.
+        if (ending.load()) {
+            registry[i].state.store(Free);
+            return Ending;
+        }
+        return i;
+    }
+    return ending.load() ? Ending : NoSlot;
+}
+
+/** Takes a Live place back; false when a handler has removed its file (or is doing so). */
+bool holdLiveSlot(int slot) {
+    int expected = Live;
+    return registry[slot].state.compare_exchange_strong(expected, Held);
+}
+
+/** Puts `name` into the Held place; false when it does not fit. */
+bool nameSlot(int slot, const QByteArray& name) {
+    if (name.size() >= qsizetype(sizeof registry[slot].path))
+        return false;
+    std::memcpy(registry[slot].path, name.constData(), size_t(name.size()) + 1);
+    return true;
+}
+
+extern "C" void removeTemporariesAndEnd(int sig) {
+    ending.store(true);
+    for (Slot& slot : registry) {
+        for (;;) {
+            int state = slot.state.load();
+            if (state == Held) { // for a system call or two in another thread
+                sched_yield();
+                continue;
+            }
+            if (state == Live) {
+                if (!slot.state.compare_exchange_strong(state, Cleaning))
+                    continue;
+                ::unlink(slot.path);
+            }
+            break;
+        }
+    }
+    // The signal's own action: blocked while this handler runs, it ends the program on return.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+    ::raise(sig);
+}
+
+/** The folder of `path` as the system takes it. */
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+/** A fresh name beside `target`, as mkostemp makes them. */
+QByteArray randomNameBeside(const QByteArray& target) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = target + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+/** Closes `fd`, keeping errno. */
+void closeQuietly(int fd) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
 }
 
 } // namespace
@@ -32,41 +171,110 @@ WriteTarget WriteTarget::of(const QString& path) {
     return {S_ISREG(target.st_mode) ? Replace : Direct, -1};
 }
 
-AtomicWrite::AtomicWrite(const QString& path) : m_target(encodeFileName(path)) {}
+AtomicWrite::AtomicWrite(const QString& path, Temporary temporary)
+    : m_target(encodeFileName(path)), m_temporary(temporary) {}
 
 AtomicWrite::~AtomicWrite() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    if (!m_anonymous)
+        dropNamed();
+}
+
+void AtomicWrite::dropNamed() {
+    SignalsBlocked blocked;
+    if (m_slot < 0) {
         ::unlink(m_temp.constData());
-    }
+    } else if (holdLiveSlot(m_slot)) {
+        ::unlink(m_temp.constData());
+        registry[m_slot].state.store(Free);
+    } // else a handler has removed it
+    m_slot = NoSlot;
 }
 
 bool AtomicWrite::open() {
     // The file a link points to is the one replaced; the link stays.
+    // A new file is named from its folder's full path, so that the temporary's name still
+    // holds wherever the program goes meanwhile.
     char resolved[PATH_MAX];
-    if (::realpath(m_target.constData(), resolved))
+    if (::realpath(m_target.constData(), resolved)) {
         m_target = resolved;
-    m_temp = m_target + ".XXXXXX";
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        return false;
+    } else if (::realpath(folderOf(m_target).constData(), resolved)) {
+        const QByteArray folder = resolved;
+        const QByteArray name = m_target.mid(m_target.lastIndexOf('/') + 1);
+        m_target = folder + (folder.endsWith('/') ? "" : "/") + name;
+    }
     struct stat old {};
-    mode_t mode;
-    if (::stat(m_target.constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
+    const bool exists = ::stat(m_target.constData(), &old) == 0;
+    if (m_temporary == Temporary::Anonymous && openAnonymous(old.st_mode & 07777, exists))
+        return true;
+    mode_t mode = old.st_mode & 07777;
+    if (!exists) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(m_fd, mode) != 0) {
-        const int err = errno;
-        ::close(m_fd);
-        ::unlink(m_temp.constData());
-        m_fd = -1;
-        errno = err;
+    return openNamed(mode);
+}
+
+bool AtomicWrite::openAnonymous(mode_t mode, bool keepMode) {
+#ifdef O_TMPFILE
+    // Without /proc the file could only be given its name with a privilege.
+    if (::access("/proc/self/fd", X_OK) != 0)
+        return false;
+    int fd;
+    do {
+        // A new file's mode is the one a new file gets (umask, a folder's default ACL).
+        fd = ::open(folderOf(m_target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false; // not on this file system: a named one, which also says what is wrong
+    if (keepMode && ::fchmod(fd, mode) != 0) {
+        closeQuietly(fd);
         return false;
     }
+    m_fd = fd;
+    m_anonymous = true;
+    return true;
+#else
+    Q_UNUSED(mode);
+    Q_UNUSED(keepMode);
+    return false;
+#endif
+}
+
+bool AtomicWrite::openNamed(mode_t mode) {
+    SignalsBlocked blocked;
+    const int slot = holdFreeSlot();
+    if (slot == Ending) {
+        errno = EINTR;
+        return false;
+    }
+    QByteArray temp = m_target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+        closeQuietly(fd);
+        const int err = errno;
+        ::unlink(temp.constData());
+        errno = err;
+        if (slot >= 0)
+            registry[slot].state.store(Free);
+        return false;
+    }
+    if (fd < 0) {
+        if (slot >= 0)
+            registry[slot].state.store(Free);
+        return false;
+    }
+    m_temp = temp;
+    m_fd = fd;
+    m_anonymous = false;
+    m_slot = slot >= 0 && nameSlot(slot, temp) ? slot : NoSlot;
+    if (m_slot >= 0)
+        registry[slot].state.store(Live);
+    else if (slot >= 0)
+        registry[slot].state.store(Free);
     return true;
 }
 
@@ -74,26 +282,116 @@ bool AtomicWrite::write(QByteArrayView bytes) {
     return m_fd >= 0 && writeAll(m_fd, bytes);
 }
 
+/**
+ * Gives the anonymous file a fresh name beside the target and renames that over the target,
+ * the name registered all the while: a signal in between still removes it.
+ */
+bool AtomicWrite::linkAnonymous() {
+    SignalsBlocked blocked;
+    const int slot = holdFreeSlot();
+    if (slot == Ending) {
+        errno = EINTR;
+        return false;
+    }
+    const auto release = [slot] {
+        if (slot >= 0)
+            registry[slot].state.store(Free);
+    };
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    QByteArray temp;
+    for (int attempt = 0;; ++attempt) {
+        temp = randomNameBeside(m_target);
+        if (slot >= 0 && !nameSlot(slot, temp)) {
+            release();
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        // Held, so a handler waits until the name is given back, renamed or removed.
+        int linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", X_OK) != 0)
+            // /proc is gone: linked by the descriptor itself, where that is allowed.
+            linked = ::linkat(m_fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH);
+#endif
+        if (linked == 0)
+            break;
+        if (errno != EEXIST || attempt == 100) {
+            release();
+            return false;
+        }
+    }
+    // A handler at work meanwhile waits for this place: the target stays as it was.
+    const bool renamed = !ending.load() && ::rename(temp.constData(), m_target.constData()) == 0;
+    if (!renamed) {
+        const int err = ending.load() ? EINTR : errno;
+        ::unlink(temp.constData());
+        errno = err;
+    }
+    release();
+    return renamed;
+}
+
 bool AtomicWrite::commit() {
     if (m_fd < 0)
         return false;
     const int fd = m_fd;
-    m_fd = -1;
     bool ok = ::fsync(fd) == 0;
     int err = errno;
+    if (m_anonymous) {
+        if (ok && !linkAnonymous()) {
+            ok = false;
+            err = errno;
+        }
+        m_fd = -1;
+        ::close(fd); // the file is in place, or was never named
+        errno = err;
+        return ok;
+    }
+    m_fd = -1;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
+    }
+    SignalsBlocked blocked;
+    const bool registered = m_slot >= 0;
+    if (registered && !holdLiveSlot(m_slot)) {
+        // A handler has removed the file: the program is ending.
+        m_slot = NoSlot;
+        errno = EINTR;
+        return false;
+    }
+    if (ok && ending.load()) {
+        ok = false;
+        err = EINTR;
     }
     if (ok && ::rename(m_temp.constData(), m_target.constData()) != 0) {
         ok = false;
         err = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(m_temp.constData());
-        errno = err;
-    }
+    if (registered)
+        registry[m_slot].state.store(Free);
+    m_slot = NoSlot;
+    errno = err;
     return ok;
+}
+
+void RemoveTemporariesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndEnd;
+    action.sa_mask = handledSignalSet();
+    action.sa_flags = SA_RESTART;
+    for (int sig : HandledSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0)
+            continue;
+        // Ignored (nohup, a shell's background job) or someone's own: it stays so.
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+            continue;
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 bool writeAll(int fd, QByteArrayView bytes) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <sys/types.h>
 
 /**
  * The descriptor a file write should go to, found before anything is created:
@@ -22,13 +23,27 @@ struct WriteTarget {
 
 /**
  * A file written whole or not at all, by the bytes of its name (see encodeFileName): the bytes
- * go to a new file in the same folder that is renamed over the target by commit(); dropped
- * before, it leaves no trace. A link is followed, so the file it points to is replaced; an
- * existing file's permissions carry over. Functions return false and leave errno set.
+ * go to a temporary file in the same folder that takes the target's place in commit(), after
+ * fsync; dropped before, it leaves no trace. A link is followed, so the file it points to is
+ * replaced; an existing file's permissions carry over. Functions return false and leave errno
+ * set.
+ *
+ * Where the file system has them (Linux, O_TMPFILE), the temporary has no name until commit():
+ * it then gets a name of its own beside the target (linkat) that is renamed over it at once,
+ * since a link cannot replace a file. Such a file cannot outlive the program, however it ends.
+ * Elsewhere the temporary is named beside the target from the start ("<target>.XXXXXX").
+ * Either way the names in use are kept in a small registry that RemoveTemporariesOnSignals()
+ * lets signal handlers clear.
  */
 class AtomicWrite {
 public:
-    explicit AtomicWrite(const QString& path);
+    /** Where the bytes wait for commit(). */
+    enum class Temporary {
+        Anonymous, ///< a file without a name where the file system has it, else Named
+        Named,     ///< a named file beside the target
+    };
+
+    explicit AtomicWrite(const QString& path, Temporary temporary = Temporary::Anonymous);
     ~AtomicWrite();
     AtomicWrite(const AtomicWrite&) = delete;
     AtomicWrite& operator=(const AtomicWrite&) = delete;
@@ -37,11 +52,31 @@ public:
     bool write(QByteArrayView bytes);
     bool commit();
 
+    /** After open(): whether the bytes go to a file without a name. */
+    bool anonymous() const { return m_anonymous; }
+
 private:
+    bool openAnonymous(mode_t mode, bool keepMode);
+    bool openNamed(mode_t mode);
+    bool linkAnonymous();
+    void dropNamed();
+
     QByteArray m_target;
-    QByteArray m_temp;
+    QByteArray m_temp; ///< the named temporary, while there is one
+    Temporary m_temporary;
     int m_fd = -1;
+    int m_slot = -1; ///< the named temporary's place in the registry, or -1
+    bool m_anonymous = false;
 };
+
+/**
+ * Lets the catchable signals that end a program by default while it writes (SIGTERM, SIGINT,
+ * SIGHUP, SIGPIPE, SIGXFSZ) first remove the named temporaries of unfinished AtomicWrites; the
+ * program then ends by that very signal, as it would have. A signal that is ignored or has a
+ * handler already is left as it is (nohup's SIGHUP, a shell's ignored SIGINT or SIGPIPE). For
+ * programs without handlers of their own for these: call once, early in main.
+ */
+void RemoveTemporariesOnSignals();
 
 /** Writes all of `bytes` to `fd`, resuming after interruptions; false with errno on failure. */
 bool writeAll(int fd, QByteArrayView bytes);

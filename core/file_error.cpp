@@ -43,6 +43,81 @@ QString fileErrorMessage(int err, const QString& path) {
     }
 }
 
+namespace {
+
+/**
+ * Why `path` cannot be reached although its name is fine: the nearest folder on the way that is
+ * missing, or a part of the way that is no folder. Empty when the folders are all there, or
+ * when the way cannot be looked at.
+ */
+QString folderFault(const QString& path) {
+    QString folder = QFileInfo(path).path(); // as given: "nodir" for "nodir/x.sql"
+    QString missing;
+    for (;;) {
+        struct stat st {};
+        if (::stat(encodeFileName(folder).constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return QStringLiteral("\"%1\" is not a folder").arg(folder);
+            break;
+        }
+        if (errno == ENOENT)
+            missing = folder;
+        else if (errno != ENOTDIR) // a part above is no folder: said when it is reached
+            break;
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    return missing.isEmpty() ? QString()
+                             : QStringLiteral("The folder \"%1\" does not exist").arg(missing);
+}
+
+} // namespace
+
+QString fileErrorExplanation(int err, const QString& path) {
+    if (path.isEmpty())
+        return QStringLiteral("The file name is empty");
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: {
+        const QString fault = folderFault(path);
+        if (!fault.isEmpty())
+            return fault;
+        return err == ENOENT ? QString::fromLatin1(FileErrorText::NotFound)
+                             : QStringLiteral("A part of the name is not a folder");
+    }
+    case EISDIR:
+        return QStringLiteral("It is a folder");
+    case EPIPE:
+        return QStringLiteral("The reader of the pipe has gone");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Permission denied");
+    case EROFS:
+        return QStringLiteral("The file system is read-only");
+    case ETXTBSY:
+        return QStringLiteral("It is a program that is running");
+    case ENOSPC:
+        return QString::fromLatin1(FileErrorText::DiskFull);
+    case EDQUOT:
+        return QStringLiteral("Disk quota exceeded");
+    case EFBIG:
+        return QStringLiteral("File too large");
+    case ENAMETOOLONG:
+        return QStringLiteral("The name is too long");
+    case ELOOP:
+        return QStringLiteral("Too many symbolic links");
+    case EMFILE:
+    case ENFILE:
+        return QString::fromLatin1(FileErrorText::TooManyOpen);
+    case EINVAL:
+        return QString::fromLatin1(FileErrorText::InvalidName);
+    default:
+        return qt_error_string(err);
+    }
+}
+
 QString fileDeviceErrorMessage(QFileDevice::FileError error, int err, const QString& path) {
     if (err != 0)
         return fileErrorMessage(err, path);

@@ -22,6 +22,14 @@ inline constexpr const char* DiskFull = "Disk full";
 QString fileErrorMessage(int err, const QString& path);
 
 /**
+ * What happened, said in full, for the command line: a failed file operation on `path` with the
+ * system error `err`. "It is a folder", "The folder "nodir" does not exist" (the nearest folder
+ * on the way that is missing, or "x is not a folder"), "The reader of the pipe has gone",
+ * "Disk full"..., else the system's own text. The window keeps its short fileErrorMessage.
+ */
+QString fileErrorExplanation(int err, const QString& path);
+
+/**
  * The short message for a failed call on a Qt file: from `err`, the errno that the failing call
  * left (read right after it, before any other call), or when it left none, from `error`.
  */

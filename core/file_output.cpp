@@ -7,6 +7,7 @@
 #include "core/atomic_write.h"
 #include "core/file_name.h"
 
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@ void WholeFileWriter::fail(const QString& reason) const {
     case SaveMessage::Reason:
         throw FileError(reason);
     case SaveMessage::CannotCreate:
+    case SaveMessage::CommandLine:
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_path, reason));
     case SaveMessage::UnableToWrite:
         break;
@@ -38,18 +40,38 @@ void WholeFileWriter::fail(const QString& reason) const {
 }
 
 void WholeFileWriter::failWith(int err) const {
-    fail(fileErrorMessage(err ? err : EIO, m_path));
+    if (err == 0)
+        err = EIO;
+    fail(m_message == SaveMessage::CommandLine ? fileErrorExplanation(err, m_path)
+                                               : fileErrorMessage(err, m_path));
+}
+
+void WholeFileWriter::failWith(int err, const char* windowReason) const {
+    if (m_message == SaveMessage::CommandLine)
+        failWith(err);
+    fail(QLatin1String(windowReason));
 }
 
 void WholeFileWriter::checkTarget() const {
     if (m_path.isEmpty())
-        fail(QLatin1String(FileErrorText::InvalidName));
+        failWith(EINVAL, FileErrorText::InvalidName);
     struct stat st {};
     const QByteArray name = encodeFileName(m_path);
-    if (::stat(name.constData(), &st) != 0)
-        return; // a new file: whether it can be made shows when it is
-    if (S_ISDIR(st.st_mode) || ::access(name.constData(), W_OK) != 0)
-        fail(QLatin1String(FileErrorText::AccessDenied));
+    if (::stat(name.constData(), &st) != 0) {
+        // A new file: whether it can be made shows when it is; a missing folder shows now.
+        const int err = errno;
+        struct stat folder {};
+        if ((err == ENOENT || err == ENOTDIR) &&
+            (::stat(encodeFileName(QFileInfo(m_path).path()).constData(), &folder) != 0 ||
+             !S_ISDIR(folder.st_mode)))
+            failWith(err);
+        return;
+    }
+    if (S_ISDIR(st.st_mode))
+        failWith(EISDIR, FileErrorText::AccessDenied);
+    if (::access(name.constData(), W_OK) != 0)
+        failWith(errno == EROFS || errno == ETXTBSY || errno == EPERM ? errno : EACCES,
+                 FileErrorText::AccessDenied);
 }
 
 void WholeFileWriter::open() {

@@ -39,6 +39,8 @@ enum class SaveMessage {
     Reason,        ///< the short reason alone ("Disk full"), as FileError
     CannotCreate,  ///< Cannot create file "<path>". <reason>
     UnableToWrite, ///< Unable to write to <path>
+    /** Cannot create file "<path>". <what happened, in full (fileErrorExplanation)> */
+    CommandLine,
 };
 
 /**
@@ -57,7 +59,10 @@ public:
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
 
-    /** Throws when the target evidently cannot be written: no name, a folder, read-only. */
+    /**
+     * Throws when the target evidently cannot be written: no name, a folder, read-only, or a
+     * new file whose folder is missing.
+     */
     void checkTarget() const;
     void write(QByteArrayView bytes) override;
     void finish() override;
@@ -66,6 +71,8 @@ private:
     void open();
     [[noreturn]] void fail(const QString& reason) const;
     [[noreturn]] void failWith(int err) const;
+    /** Fails for `err`; the window's wording says `windowReason` instead. */
+    [[noreturn]] void failWith(int err, const char* windowReason) const;
 
     QString m_path;
     SaveMessage m_message;

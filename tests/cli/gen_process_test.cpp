@@ -8,11 +8,15 @@
 #include "test_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -134,8 +138,8 @@ TEST(GenProcessTest, StandardCsvFromAFileOrTheOptionsFile) {
                "id,name,\"comment, long\",\"say \"\"hi\"\"\"\r\n1,\"never\r\nclosed\r\n");
     EXPECT_EQ(open.exitCode, 1);
     EXPECT_EQ(open.out, QByteArray());
-    EXPECT_EQ(open.err, QByteArray("quelbrix-gen: Unterminated quoted field in the record that "
-                                   "starts on line 2.\n"));
+    EXPECT_EQ(open.err, QByteArray("quelbrix-gen: standard input: Unterminated quoted field in the "
+                                   "record that starts on line 2.\n"));
 }
 
 TEST(GenProcessTest, HelpAndVersion) {
@@ -194,18 +198,23 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
          "(maybe also caused by wrong CSV separator)\n"},
         {"empty prefix/suffix",
          {"--template", tpl, "--prefix-suffix", "", csv},
-         1,
-         "quelbrix-gen: Error: prefix/suffix for field value placeholders must be set!\n"},
+         2,
+         "quelbrix-gen: --prefix-suffix takes one character or more, not \"\"\n"},
         {"output into a missing folder",
          {"--template", tpl, "--separator", ";", "-o", dir.path("no/out.sql"), csv},
          1,
          "quelbrix-gen: Cannot create file \"" + dir.path("no/out.sql").toUtf8() +
-             "\". Invalid filename.\n"},
+             "\". The folder \"" + dir.path("no").toUtf8() + "\" does not exist.\n"},
+        {"output into a file as if a folder",
+         {"--template", tpl, "--separator", ";", "-o", csv + "/out.sql", csv},
+         1,
+         "quelbrix-gen: Cannot create file \"" + csv.toUtf8() + "/out.sql\". \"" + csv.toUtf8() +
+             "\" is not a folder.\n"},
         {"output onto a folder",
          {"--template", tpl, "--separator", ";", "-o", dir.path("folder"), csv},
          1,
          "quelbrix-gen: Cannot create file \"" + dir.path("folder").toUtf8() +
-             "\". File access denied.\n"},
+             "\". It is a folder.\n"},
         {"unknown option", {"--bogus"}, 2, "quelbrix-gen: Unknown option 'bogus'.\n"},
         {"two CSV files", {"a.csv", "b.csv"}, 2, "quelbrix-gen: only one CSV file, not 2\n"},
         {"--replace with one argument",
@@ -225,6 +234,121 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
             EXPECT_EQ(r.err, c.err);
         }
     }
+}
+
+TEST(GenProcessTest, EveryBadOptionValueIsAWrongCommandLine) {
+    TempDir dir;
+    const QString csv = dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n");
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), "@@ID@@ @@NAME@@");
+    const QString out = dir.write(QStringLiteral("out.sql"), "old\r\n");
+    const QStringList good{"--template", tpl, "--separator", ";", "-o", out};
+    ASSERT_EQ(RunGen(isolated(dir, good + QStringList{csv})).exitCode, 0);
+    dir.write(QStringLiteral("out.sql"), "old\r\n");
+    // Every option that takes a value, with one it cannot take. The texts of --between,
+    // --after-last, --group-header, --group-footer and --replace may be anything.
+    struct Case {
+        QStringList args;
+        QByteArray err; // the first line
+    };
+    const Case cases[] = {
+        {{"--separator", "ab"},
+         "--separator takes tab, semicolon, comma or a single character, not \"ab\""},
+        {{"--escape", "xml"}, "--escape takes none, html, json or c, not \"xml\""},
+        {{"--line-ends", "cr"}, "--line-ends takes crlf or lf, not \"cr\""},
+        {{"--group-size", "abc"}, "--group-size takes a whole number of 0 or more, not \"abc\""},
+        {{"--group-size", "-1"}, "--group-size takes a whole number of 0 or more, not \"-1\""},
+        {{"--group-size", "2.5"}, "--group-size takes a whole number of 0 or more, not \"2.5\""},
+        {{"--group-size", ""}, "--group-size takes a whole number of 0 or more, not \"\""},
+        {{"--group-size", QString(300, QLatin1Char('x'))},
+         "--group-size takes a whole number of 0 or more, not \"" + QByteArray(255, 'x') + "...\""},
+        {{"--prefix-suffix", ""}, "--prefix-suffix takes one character or more, not \"\""},
+        {{"-o", ""}, "-o/--output takes a file name, not \"\""},
+        {{"--output", ""}, "-o/--output takes a file name, not \"\""},
+        {{"--options", ""}, "--options takes a file name, not \"\""},
+        {{"--template", ""}, "--template takes a file name, not \"\""},
+        {{"--output"}, "Missing value after '--output'."},
+        {{"--replace", "x"}, "--replace needs two arguments: FIND REPLACE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').left(40).toStdString());
+        // The bad value last, so it is the one that counts.
+        const GenResult r = RunGen(isolated(dir, good + QStringList{csv} + c.args));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, QByteArray());
+        EXPECT_TRUE(r.err.startsWith("quelbrix-gen: " + c.err + "\n")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("\nUsage: quelbrix-gen [options] [CSV-FILE]"));
+        EXPECT_EQ(bytesOf(out), QByteArray("old\r\n"));
+    }
+    // The CSV file's name given empty.
+    const GenResult r = RunGen(isolated(dir, good + QStringList{""}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith("quelbrix-gen: CSV-FILE takes a file name, not \"\"\n"))
+        << r.err.toStdString();
+
+    // The same group size saved by the window is an error of the run, in the window's words.
+    const GenResult saved =
+        RunGen(QStringList{"--options", dir.write("g.ini", "[Options_Edit]\r\n"
+                                                           "EditGroupSize=\\abc\\\r\n")} +
+               good + QStringList{csv});
+    EXPECT_EQ(saved.exitCode, 1);
+    EXPECT_EQ(saved.err, QByteArray("quelbrix-gen: Error: records per group must be a whole number "
+                                    "of 0 or more (0: all in one group), not \"abc\"\n"));
+}
+
+/** In the child: standard output a pipe nobody reads, SIGPIPE ignored as some shells do. */
+void readerGoneAndPipeSignalIgnored() {
+    ::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe(fds) == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[1]);
+        ::close(fds[0]);
+    }
+}
+
+TEST(GenProcessTest, AWriteErrorSaysWhatHappened) {
+    TempDir dir;
+    const QStringList args =
+        isolated(dir, {"--template", dir.write("t.tpl", "@@ID@@"), "--separator", ";"});
+    const QString csv = dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n");
+
+    GenRun toStdout(args + QStringList{csv});
+    toStdout.inChild = readerGoneAndPipeSignalIgnored;
+    const GenResult r = RunGen(toStdout);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QByteArray("quelbrix-gen: standard output: The reader of the pipe has "
+                                "gone.\n"));
+
+    // -o FIFO: its reader leaves while the program waits to write more than the pipe holds.
+    QByteArray many = "ID;NAME\r\n";
+    for (int i = 0; i < 30'000; ++i)
+        many += QByteArray::number(i) + ";a\r\n";
+    const QString manyCsv = dir.write(QStringLiteral("many.csv"), many);
+    const QString fifo = dir.path(QStringLiteral("of2"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+        if (fd < 0)
+            return;
+        const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+        QElapsedTimer clock;
+        clock.start();
+        int queued = 0;
+        while (clock.elapsed() < 10'000 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued < capacity)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(fd);
+    });
+    GenRun toFifo(args + QStringList{"-o", fifo, manyCsv});
+    toFifo.inChild = [] { ::signal(SIGPIPE, SIG_IGN); };
+    toFifo.timeoutMs = 20'000;
+    const GenResult f = RunGen(toFifo);
+    const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) // the reader still waited: let it go
+        ::close(unblock);
+    reader.join();
+    EXPECT_EQ(f.exitCode, 1);
+    EXPECT_EQ(f.err, "quelbrix-gen: Cannot create file \"" + fifo.toUtf8() +
+                         "\". The reader of the pipe has gone.\n");
 }
 
 TEST(GenProcessTest, OutputFileIsWrittenWholeOrNotAtAll) {
@@ -259,7 +383,8 @@ TEST(GenProcessTest, OutputFileIsWrittenWholeOrNotAtAll) {
     };
     const GenResult r = RunGen(run);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "quelbrix-gen: Cannot create file \"" + old.toUtf8() + "\". Disk full.\n");
+    EXPECT_EQ(r.err,
+              "quelbrix-gen: Cannot create file \"" + old.toUtf8() + "\". File too large.\n");
     EXPECT_EQ(bytesOf(old), QByteArray("old contents\r\n"));
 
     // No leftovers beside the target.
@@ -292,11 +417,11 @@ TEST(GenProcessTest, AFailedRecordLeavesTheCodeBeforeItOnStandardOutput) {
         {"unterminated quote",
          "30000;\"open\r\nstill open\r\n",
          {"--rfc4180"},
-         "quelbrix-gen: Unterminated quoted field in the record that starts on line 30002.\n"},
+         "Unterminated quoted field in the record that starts on line 30002.\n"},
         {"code too large",
          QByteArray("@@NAME@@").repeated(1000) + ';' + QByteArray(150'000, 'x') + "\r\n",
          {"--no-rfc4180"},
-         {}},
+         "Line 30002: the code of this record grows past "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,11 +431,13 @@ TEST(GenProcessTest, AFailedRecordLeavesTheCodeBeforeItOnStandardOutput) {
             QStringList{in};
         const GenResult r = RunGen(isolated(dir, args));
         EXPECT_EQ(r.exitCode, 1);
-        if (!c.err.isEmpty()) {
-            EXPECT_EQ(r.err, c.err);
+        // The message names the input and the record's line, as a reading error does.
+        EXPECT_TRUE(r.err.startsWith("quelbrix-gen: " + in.toUtf8() + ": " + c.err))
+            << r.err.toStdString();
+        if (c.err.endsWith('\n')) { // the whole message
+            EXPECT_EQ(r.err, "quelbrix-gen: " + in.toUtf8() + ": " + c.err);
             EXPECT_TRUE(r.out == code);
         } else {
-            EXPECT_TRUE(r.err.contains("Line 30002")) << r.err.toStdString();
             EXPECT_TRUE(r.out.endsWith(" O''Brien \xC3\xA9\r\n"));
             EXPECT_EQ(r.out.count('\n'), 30'000);
         }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(ParseGenArgumentsTest, ReplacePairsTakeTheirArgumentsAsTheyAre) {
 }
 
 TEST(ParseGenArgumentsTest, UsageErrors) {
-    const std::pair<QStringList, const char*> cases[] = {
+    const std::pair<QStringList, std::string> cases[] = {
         {{"--bogus"}, "Unknown option 'bogus'."},
         {{"a.csv", "b.csv"}, "only one CSV file, not 2"},
         {{"--separator", "ab"},
@@ -128,9 +129,24 @@ TEST(ParseGenArgumentsTest, UsageErrors) {
         {{"--escape", "xml"}, "--escape takes none, html, json or c, not \"xml\""},
         {{"--line-ends", "cr"}, "--line-ends takes crlf or lf, not \"cr\""},
         {{"--defaults", "--options", "o.ini"}, "--defaults and --options exclude each other"},
+        {{"--group-size", "x1"}, "--group-size takes a whole number of 0 or more, not \"x1\""},
+        {{"--group-size", "-1"}, "--group-size takes a whole number of 0 or more, not \"-1\""},
+        {{"--prefix-suffix", ""}, "--prefix-suffix takes one character or more, not \"\""},
+        {{"-o", ""}, "-o/--output takes a file name, not \"\""},
+        {{"--options", ""}, "--options takes a file name, not \"\""},
+        {{"--template", ""}, "--template takes a file name, not \"\""},
+        {{""}, "CSV-FILE takes a file name, not \"\""},
+        {{"--escape", QString(256, QLatin1Char('e'))},
+         "--escape takes none, html, json or c, not \"" + std::string(255, 'e') + "...\""},
     };
     for (const auto& [args, message] : cases)
-        EXPECT_EQ(usageErrorOf(args), QString::fromUtf8(message)) << args.join(' ').toStdString();
+        EXPECT_EQ(usageErrorOf(args), QString::fromStdString(message))
+            << args.join(' ').toStdString();
+
+    // Values that are fine.
+    for (const char* size : {"0", "12", " 3 ", "99999999999999999999999"})
+        EXPECT_EQ(parse({"--group-size", size}).groupSize, QString::fromLatin1(size));
+    EXPECT_EQ(parse({"--prefix-suffix", "#"}).prefixSuffix, QStringLiteral("#"));
 }
 
 TEST(ApplyArgumentsTest, ReplacePairsTakeThePlaceOfAllSavedRows) {
@@ -262,10 +278,8 @@ TEST(ResolveJobTest, Errors) {
               dir.path("a/b.ini") + ": Invalid filename");
     const QString noMarks = QStringLiteral("Error: prefix/suffix for field value placeholders must "
                                            "be set!");
-    EXPECT_EQ(errorOf([&] {
-                  ResolveJob(parse({"--template", tpl, "--prefix-suffix", ""}), program);
-              }),
-              noMarks);
+    // Given empty on the command line, it is a wrong command line (ParseGenArgumentsTest); saved
+    // empty, the window's message.
     dir.write(QStringLiteral("Quelbrix.ini"), "[Options_Edit]\r\nEditPrefixSuffix=\\\\\r\n");
     EXPECT_EQ(errorOf([&] { ResolveJob(parse({"--template", tpl}), program); }), noMarks);
     EXPECT_EQ(errorOf([&] {

@@ -34,8 +34,17 @@ TEST(GenGroupsTest, SavedSettingsFlagsOverThemAndABadSize) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray("V\r\n(1)-,\r\n(2)-,\r\n(3)\r\n\t]\r\n"));
 
+    // A bad size on the command line is a wrong command line; saved, an error of the run.
     const QString out = dir.path(QStringLiteral("out.txt"));
     r = RunGen(base + QStringList{"--group-size", "-1", "-o", out, csv});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith("quelbrix-gen: --group-size takes a whole number of 0 or more, "
+                                 "not \"-1\"\nUsage: "))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    const QString bad =
+        dir.write(QStringLiteral("bad.ini"), "[Options_Edit]\r\nEditGroupSize=\\-1\\\r\n");
+    r = RunGen({"--options", bad, "--template", tpl, "-o", out, csv});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QByteArray("quelbrix-gen: Error: records per group must be a whole number "
                                 "of 0 or more (0: all in one group), not \"-1\"\n"));

@@ -63,8 +63,7 @@ TEST(HostileInputTest, MessagesNameTheFile) {
          {},
          missing + ": File not found."},
         {"empty input", job.args({}), {}, "standard input: No header line: the input is empty."},
-        {"empty output name", job.args({"-o", "", job.csv}), {}, "Invalid filename."},
-        {"empty input name", job.args({""}), Csv, "Invalid filename."},
+        // An empty file name is a wrong command line (GenProcessTest.EveryBadOptionValueIs...).
     };
     for (const auto& c : cases) {
         const GenResult r = RunGen(c.args, c.input);
