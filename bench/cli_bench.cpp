@@ -248,11 +248,15 @@ ChildRun Spawn(const std::vector<std::string>& argv, const std::string& out) {
 }
 
 ChildRun RunGen(const std::string& csv, const std::string& out = "/dev/null",
-                const std::string& tpl = TheFiles().tpl, bool standardCsv = false) {
+                const std::string& tpl = TheFiles().tpl, bool standardCsv = false,
+                const std::vector<std::string>& options = {}) {
     const Files& f = TheFiles();
-    return Spawn({QUELBRIX_GEN, "--options", f.ini, "--template", tpl, "--separator", ";",
-                  standardCsv ? "--rfc4180" : "--no-rfc4180", csv},
-                 out);
+    std::vector<std::string> argv = {
+        QUELBRIX_GEN, "--options",   f.ini, "--template",
+        tpl,          "--separator", ";",   standardCsv ? "--rfc4180" : "--no-rfc4180"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(csv);
+    return Spawn(argv, out);
 }
 
 ChildRun RunGawk(const std::string& out = "/dev/null", const std::string& awk = TheFiles().awk,
@@ -465,6 +469,50 @@ void BM_PeakMemoryBigField(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemoryBigField)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+/** Settings that each change how a huge record is expanded. */
+struct HugeRecordOptions {
+    const char* name;
+    std::vector<std::string> options;
+    bool noteTwice = false; // a template that puts the huge value in twice
+};
+const HugeRecordOptions HugeRecordCases[] = {
+    {"no options", {}},
+    {"--escape html", {"--escape", "html"}},
+    {"--empty-null", {"--empty-null"}},
+    {"groups", {"--group-size", "2", "--between", ","}},
+    {"a find text beyond ASCII", {"--replace", "\xC3\xA9", "e"}},
+    {"the value twice", {}, true},
+    {"--replace x yy", {"--replace", "t", "tt"}},
+};
+
+/** The insert template with the long value (NOTE) put in twice. */
+const std::string& NoteTwiceTemplate() {
+    static const std::string path = [] {
+        const std::string p = TheFiles().path("note-twice.tpl");
+        bench::WriteFile(QString::fromStdString(p),
+                         QByteArray(bench::InsertTemplate) + " -- '@@NOTE@@'");
+        return p;
+    }();
+    return path;
+}
+
+// The peak memory for the 200 MB line and the 50 MB value over a million lines with each of
+// those settings: what a huge record costs must not depend on them.
+void BM_PeakMemoryHugeRecord(benchmark::State& state) {
+    const HugeRecordOptions& c = HugeRecordCases[state.range(0)];
+    const bool standard = state.range(1) != 0;
+    const std::string csv = standard ? BigFieldFile() : LongLineFile();
+    const std::string tpl = c.noteTwice ? NoteTwiceTemplate() : TheFiles().tpl;
+    state.SetLabel(std::string(c.name) + (standard ? ", 50 MB value over lines" : ", 200 MB line"));
+    for (auto _ : state)
+        Report(state, RunGen(csv, "/dev/null", tpl, standard, c.options));
+}
+BENCHMARK(BM_PeakMemoryHugeRecord)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(HugeRecordCases) - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 /** The console report, and per benchmark its fastest time and highest peak for the summary. */
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -476,7 +524,9 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0)
                 continue;
-            Best& b = best[run.run_name.function_name];
+            Best& b = best[run.run_name.function_name + run.run_name.args];
+            if (run.run_name.function_name == "BM_PeakMemoryHugeRecord")
+                labels[run.run_name.args] = run.report_label;
             b.seconds = std::min(b.seconds, run.real_accumulated_time / double(run.iterations));
             if (const auto peak = run.counters.find("peak_MB"); peak != run.counters.end())
                 b.peakMb = std::max(b.peakMb, double(peak->second));
@@ -484,6 +534,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, Best> best;
+    std::map<std::string, std::string> labels; // of the huge records, by their arguments
 };
 
 } // namespace
@@ -541,6 +592,17 @@ int main(int argc, char** argv) {
         std::printf("peak memory: a few records %.1f MB, 1 GB input %.1f MB (x%.2f); "
                     "1 GB in %.1f s\n",
                     tiny.peakMb, big.peakMb, big.peakMb / tiny.peakMb, big.seconds);
+    }
+    if (b.count("BM_PeakMemoryTiny") && !reporter.labels.empty()) {
+        // Over the process at rest, per MB of the huge record.
+        const double tiny = b.at("BM_PeakMemoryTiny").peakMb;
+        std::printf("peak memory over a few records, per MB of the huge record:\n");
+        for (const auto& [args, label] : reporter.labels) {
+            const double recordMb =
+                label.find("200 MB") != std::string::npos ? double(LongLineBytes >> 20) : 48.6;
+            std::printf("  %-45s x%.2f\n", label.c_str(),
+                        (b.at("BM_PeakMemoryHugeRecord" + args).peakMb - tiny) / recordMb);
+        }
     }
     AlternatingRatios(5);
     benchmark::Shutdown();
