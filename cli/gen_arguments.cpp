@@ -198,7 +198,8 @@ QString readTemplate(const QString& templateFile) {
     try {
         return TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
     } catch (const FileError& e) {
-        throw AppError(WithFileName(templateFile, e.message()));
+        throw AppError(WithFileName(
+            templateFile, e.code() ? fileErrorExplanation(e.code(), templateFile) : e.message()));
     }
 }
 

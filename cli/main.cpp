@@ -67,7 +67,9 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         else
             input.emplace(args.input);
     } catch (const FileError& e) {
-        throw AppError(WithFileName(inputName, e.message()));
+        // Said in full, as for the output: a folder, a missing folder, no permission.
+        throw AppError(WithFileName(inputName, e.code() ? fileErrorExplanation(e.code(), inputName)
+                                                        : e.message()));
     }
 
     std::unique_ptr<ByteOutput> output;

@@ -176,7 +176,8 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
         {"CSV file in a missing folder",
          {"--template", tpl, dir.path("no/in.csv")},
          1,
-         "quelbrix-gen: " + dir.path("no/in.csv").toUtf8() + ": Invalid filename.\n"},
+         "quelbrix-gen: " + dir.path("no/in.csv").toUtf8() + ": The folder \"" +
+             dir.path("no").toUtf8() + "\" does not exist.\n"},
         {"missing template file",
          {"--template", dir.path("none.tpl"), csv},
          1,

@@ -53,11 +53,15 @@ TEST(HostileInputTest, MessagesNameTheFile) {
         QString err;
     } cases[] = {
         {"missing CSV", job.args({missing}), {}, missing + ": File not found."},
-        {"folder as CSV", job.args({folder}), {}, folder + ": File access denied."},
+        {"folder as CSV", job.args({folder}), {}, folder + ": It is a folder."},
         {"missing template",
          {"--options", job.options, "--template", missing, job.csv},
          {},
          missing + ": File not found."},
+        {"folder as template",
+         {"--options", job.options, "--template", folder, job.csv},
+         {},
+         folder + ": It is a folder."},
         {"missing options",
          {"--options", missing, "--template", job.templ, job.csv},
          {},
