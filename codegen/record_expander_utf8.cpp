@@ -10,6 +10,7 @@
 
 #include "codegen/expansion.h"
 #include "core/editor_lines.h"
+#include "core/simd.h"
 
 #include <algorithm>
 #include <array>
@@ -19,10 +20,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -126,7 +123,7 @@ Breaks scanBreaks(QByteArrayView text) {
     const qsizetype n = text.size();
     Breaks found = Breaks::CrLfOnly;
     for (qsizetype i = 0; i < n; ++i) {
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
         // Sixteen bytes at a time, straight to the first that needs a look.
         while (i + 16 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -269,7 +266,7 @@ char* copyDoubled(QByteArrayView value, char* dst) {
  * copied whole and then looked at for quotes in its copy, which may be read past its end.
  */
 char* copyDoubledPadded(QByteArrayView value, char* dst) {
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
     const qsizetype n = value.size();
     if (n <= 16) {
         const char* src = value.data();
@@ -326,7 +323,7 @@ char* copyDoubledPadded(QByteArrayView value, char* dst) {
  * bytes past them. Returns the end of the copy.
  */
 char* copyPadded(const char* src, qsizetype size, char* dst) {
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
     for (qsizetype i = 0; i < size; i += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
@@ -579,7 +576,7 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
         return k == m;
     };
     qsizetype at = from;
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
     {
         // Sixteen windows at a time; a letter's byte with 0x20 set is its lower case.
         const auto caseBit = [](char c) -> char { return c >= 'A' && c <= 'Z' ? 0x20 : 0; };

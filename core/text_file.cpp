@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "core/file_error.h"
 #include "core/file_name.h"
+#include "core/simd.h"
 
 #include <QFile>
 #include <algorithm>
@@ -14,10 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -43,7 +40,7 @@ bool isValidUtf8(const char* bytes, qsizetype size) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* end = p + size;
     while (p < end) {
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
         if (size >= 16) {
             // Sixteen bytes at a time; the last sixteen end with the text, those before `p`
             // (checked already) left out.

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/simd.h"
+
 #include <QtGlobal>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 /*
  * Searches in UTF-16 text that look at four code units at a time in a 64-bit word. The texts of
@@ -27,7 +26,7 @@ inline std::uint64_t load4(const char16_t* p) {
 /** Index of the first `c` in `p[from..n)`, or -1. */
 inline qsizetype find(const char16_t* p, qsizetype n, char16_t c, qsizetype from = 0) {
     qsizetype i = from;
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
     // Eight units at a time, and the mask tells where.
     const __m128i pattern8 = _mm_set1_epi16(short(c));
     for (; i + 8 <= n; i += 8) {

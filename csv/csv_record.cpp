@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "csv/csv_record.h"
 
+#include "core/simd.h"
 #include "core/text_file.h"
 #include "core/utf16_scan.h"
 #include "csv/csv_split.h"
@@ -8,10 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -337,7 +334,7 @@ namespace {
 
 /** Where `c` is first in `p` (of `n` bytes) from `from` on; -1: nowhere. Fields are short. */
 qsizetype findByte(const char* p, qsizetype n, char c, qsizetype from) {
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
     if (n >= 16) {
         const __m128i cs = _mm_set1_epi8(c);
         for (; from < n; from += 16) {

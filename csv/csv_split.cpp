@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "csv/csv_split.h"
 
+#include "core/simd.h"
 #include "core/utf16_scan.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();
@@ -106,7 +103,7 @@ void splitBytesFrom(QByteArrayView rest, std::vector<QByteArrayView>& fields, ch
 void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
     qsizetype start = 0; // of the field being cut
-#if defined(__SSE2__)
+#if QUELBRIX_SSE2
     // Plain fields, the usual case, are cut at the separators found sixteen bytes at a time; a
     // field that begins with a double quote is left to the general cut.
     const qsizetype n = rest.size();

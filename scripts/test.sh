@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Quelbrix and runs every test: once in a normal build and
-# once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# once built with AddressSanitizer and UndefinedBehaviorSanitizer; then the core and command-line
+# tests once more with the plain scans in place of the SSE2 ones.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -11,3 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 "$root/scripts/build.sh" build-asan -DQUELBRIX_SANITIZE=ON -DQUELBRIX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd "$root/build-asan" && ctest --output-on-failure)
+
+# The plain scans in place of the SSE2 ones, for the layers that use them and the command line.
+cmake -S "$root" -B "$root/build-scalar" -G Ninja -DQUELBRIX_NO_SIMD=ON -DQUELBRIX_BENCH=OFF >/dev/null
+cmake --build "$root/build-scalar" --target core_tests cli_tests quelbrix-gen
+(cd "$root/build-scalar" && ./tests/core_tests && ./tests/cli_tests)
