@@ -76,8 +76,6 @@ void TForm1::keepRunLists(const GenerationResult& result) {
     if (result.fieldNames)
         FieldNames = *result.fieldNames;
     TemplateFields = result.templateFields;
-    if (result.recordValues)
-        RecordValues = *result.recordValues;
 }
 
 void TForm1::ButtonGenerateCodeClick() {

@@ -330,7 +330,6 @@ void TForm1::FormCreate() {
     ComboBoxEscape->setCurrentIndex(0);
     ComboBoxLineEnds->setCurrentIndex(0);
     FieldNames.clear();
-    RecordValues.clear();
     TemplateFields.clear();
     LoadOptions();
     ButtonLoadCaptions->hide();
@@ -352,7 +351,6 @@ void TForm1::FormShow() {
 void TForm1::FormDestroy() {
     SaveOptions();
     FieldNames.clear();
-    RecordValues.clear();
     TemplateFields.clear();
 }
 

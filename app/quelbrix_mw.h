@@ -243,14 +243,12 @@ private:
     void showPreview(QString text, PreviewLook look);
 
 public:
-    // The window's lists: header field names, the last record's values, the template's names.
+    // The window's lists: header field names and the template's names.
     const QStringList& fieldNames() const { return FieldNames; }
-    const QStringList& recordValues() const { return RecordValues; }
     const QStringList& templateFields() const { return TemplateFields; }
 
 private:
     QStringList FieldNames;
-    QStringList RecordValues;
     QStringList TemplateFields;
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;

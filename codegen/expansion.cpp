@@ -4,7 +4,6 @@
 #include "codegen/placeholders.h"
 
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -34,19 +33,6 @@ RecordTooLargeError::RecordTooLargeError(Cause cause, int row, qsizetype limit, 
 
 RecordTooLargeError RecordTooLargeError::atLine(qint64 atLine) const {
     return RecordTooLargeError(cause, row, limit, atLine);
-}
-
-QString FieldValueOf(const QString& name, const QStringList& recordValues,
-                     const QStringList& fieldNames) {
-    const qsizetype index = FieldIndexOf(name, fieldNames);
-    return index >= 0 && index < recordValues.size() ? recordValues.at(index) : QString();
-}
-
-QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement) {
-    QString result = text;
-    replaceAllUpper(result, UpperFinder(upperCopy(pattern)), replacement,
-                    std::numeric_limits<qsizetype>::max());
-    return result;
 }
 
 void AppendOutputLine(QString& output, const QString& line) {

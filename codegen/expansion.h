@@ -60,20 +60,6 @@ public:
 };
 
 /**
- * The record's value of the field `name`: found with FieldIndexOf in `fieldNames`; empty when
- * the record is shorter or the name is unknown.
- */
-QString FieldValueOf(const QString& name, const QStringList& recordValues,
-                     const QStringList& fieldNames);
-
-/**
- * Replaces every occurrence of `pattern` in `text` by `replacement`, ignoring case (each
- * character upper-cased on its own), left to right, never overlapping, never searching an
- * inserted replacement again. An empty pattern changes nothing.
- */
-QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement);
-
-/**
  * Appends one line to an output text whose lines end with CR LF: after a line break (or into
  * an empty text) the line and CR LF; otherwise CR LF and the line.
  */
@@ -163,10 +149,6 @@ public:
      * UTF-8 or Windows-1252. A record that takes the text path may make more.
      */
     qsizetype utf8CodeBound(qsizetype recordBytes) const;
-    /** Takes `line` as the record expanded last (lastRecordValues), as ExpandUtf8 does. */
-    void keepLastLineUtf8(QByteArrayView line);
-    /** Off: ExpandUtf8 leaves lastRecordValues to keepLastLineUtf8 (a worker's copy). */
-    void setKeepLastLine(bool keep) { m_keepLastLine = keep; }
     /**
      * Off: ExpandUtf8 leaves a value's lone CR or LF as it is, for a caller that adds text to
      * the record's code before its line breaks are saved (EditorBreaksOut).
@@ -176,9 +158,6 @@ public:
     bool lastCodeHasLoneBreaks() const { return m_lastLoneBreaks; }
     /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
     static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
-
-    /** The values of the record expanded last, split as SplitCsvLine does. */
-    QStringList lastRecordValues() const;
 
 private:
     struct Piece {
@@ -272,7 +251,6 @@ private:
     qsizetype m_fixedUtf8Bytes = 0; // of all the pieces' template text
     qsizetype m_boundFixed = 0;     // utf8CodeBound: this and so much for each byte of the record
     qsizetype m_boundPerByte = 0;
-    bool m_keepLastLine = true;
     bool m_editorBreaks = true;
     bool m_lastLoneBreaks = false;
     std::vector<RowUtf8> m_rowsUtf8;
@@ -294,14 +272,9 @@ private:
     // These two only grow (up to a limit): no allocation and no size change for each record.
     QByteArray m_blockUtf8;
     std::array<QByteArray, 2> m_rowBlocks; // a small block after a row, turn about
-    QByteArray m_lastLineUtf8;
-    qsizetype m_lastLineSize = 0; // of m_lastLineUtf8
     QByteArray m_doubledUtf8;
     QString m_decodedValue;
-    bool m_lastLineIsUtf8 = false;
-    bool m_lastLineKept = false;
 
-    QString m_lastLine;
     std::vector<QStringView> m_split;
     std::vector<QString> m_values;
     std::vector<QStringView> m_valueViews;

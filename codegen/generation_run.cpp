@@ -126,7 +126,6 @@ public:
             return false;
         if (expander.utf8Capable() && m_source.rawLines()) {
             if (Utf8CodeOut* out = m_sink.startBytes()) {
-                m_bytesRead = true;
                 return runStandardRawRecords(expander, *out, every, maxRecordChars);
             }
         }
@@ -176,7 +175,6 @@ public:
             hasOnlyCrLfBreaks(groups.afterLast) && hasOnlyCrLfBreaks(groups.header) &&
             hasOnlyCrLfBreaks(groups.footer)) {
             if (Utf8CodeOut* out = m_sink.startBytes()) {
-                m_bytesRead = reader != nullptr;
                 return runGroupedRawRecords(expander, *out, every, groups, emptyLineAfter,
                                             reader != nullptr, maxRecordChars);
             }
@@ -444,20 +442,6 @@ private:
             b.out->appendRecords(batch->code);
         const qint64 before = m_result.records;
         m_result.records += batch->done;
-        // The values kept for the window are those of the record expanded last; a plain record
-        // that failed counts as expanded, a standard one does not.
-        const qsizetype last = batch->error && !b.standard ? batch->done : batch->done - 1;
-        if (last >= 0) {
-            QByteArray converted;
-            const QByteArrayView utf8 = asUtf8(batch->record(last), converted);
-            if (b.standard) {
-                CsvByteRecordSplitter splitter(m_separator);
-                splitter.startRecord(utf8, 0);
-                keepValues(splitter.fields());
-            } else {
-                b.expander->keepLastLineUtf8(utf8);
-            }
-        }
         m_sink.bytesRecordDone();
         if (batch->error)
             std::rethrow_exception(batch->error);
@@ -542,7 +526,6 @@ private:
             }
             if (m_grouper)
                 m_grouper->add(expander.lastCodeHasLoneBreaks());
-            keepValues(values);
             if (!rawRecordDone(converted, every))
                 return false;
         }
@@ -595,38 +578,6 @@ private:
         return {};
     }
 
-    /** The values of the record read last, for lastValues; only when they are not huge. */
-    void keepValues(const std::vector<QByteArrayView>& values) {
-        m_valueEnds.clear();
-        m_valueBytes.resize(0);
-        qsizetype total = 0;
-        for (QByteArrayView v : values)
-            total += v.size();
-        m_valuesKept = total <= (qsizetype(1) << 20);
-        if (!m_valuesKept)
-            return;
-        for (QByteArrayView v : values) {
-            m_valueBytes.append(v.data(), v.size());
-            m_valueEnds.push_back(m_valueBytes.size());
-        }
-    }
-
-public:
-    /** After runStandardRecords took the bytes: the values of the last record (if kept). */
-    std::optional<QStringList> lastValues() const {
-        if (!m_bytesRead)
-            return std::nullopt;
-        QStringList list;
-        if (!m_valuesKept)
-            return list;
-        qsizetype from = 0;
-        for (qsizetype end : m_valueEnds) {
-            list.append(QString::fromUtf8(QByteArrayView(m_valueBytes).sliced(from, end - from)));
-            from = end;
-        }
-        return list;
-    }
-
 private:
     bool report() {
         return m_observer->progress(
@@ -638,10 +589,6 @@ private:
     GenerationResult& m_result;
     RunObserver* m_observer;
     QChar m_separator;
-    bool m_bytesRead = false; // standard records went the byte way
-    bool m_valuesKept = false;
-    QByteArray m_valueBytes;
-    std::vector<qsizetype> m_valueEnds;
     Batching m_batching;
     std::unique_ptr<RecordBatchWorkers> m_workers;
     Utf8RecordGrouper* m_grouper = nullptr; // records in groups as bytes
@@ -1039,11 +986,6 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
 
     sink.begin(settings, source.recordCountHint());
     Run run(source, sink, result, observer, settings.separator);
-    const auto lastValues = [&]() -> QStringList {
-        if (!settings.standardCsv)
-            return expander.lastRecordValues();
-        return run.lastValues().value_or(reader.fieldList());
-    };
     try {
         if (settings.templateComment)
             AppendTemplateComment(sink.text(), settings.templateText);
@@ -1059,12 +1001,8 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
             AppendOutputLine(sink.text(), QString());
     } catch (...) {
         // Everything appended before the failure stays.
-        if (result.records > 0)
-            result.recordValues = lastValues();
         sink.end(false);
         throw;
     }
-    if (result.records > 0)
-        result.recordValues = lastValues();
     sink.end(!result.stopped);
 }

@@ -23,23 +23,8 @@ class TextFileReader;
 
 /*
  * One generation run: header -> template analysis -> comment -> records -> closing line, from a
- * RecordSource into a CodeSink. The window's "Generate code!" and quelbrix-gen both call
- * runGeneration; nothing else expands records.
- *
- * Where the coming features plug in:
- * - Records that span lines (standard CSV): a RecordSource hands out records, each with the line
- *   it began on, never bare lines; a multi-line reader is one more source.
- * - A preview: settings with the comment off, a source that ends after N records (or an observer
- *   that stops after N), any sink, and a GenerationResult that is simply dropped, so the window's
- *   lists stay untouched.
- * - Progress and cancel: a RunObserver is called every `interval` records with the counts and the
- *   source's bytes; returning false stops the run between two records. An observer that reads an
- *   atomic flag lets another thread cancel.
- * - Grouping of records: the record loop hands each block to a RecordGrouper, which holds back
- *   the one block whose text (between, or after the last of its group) is not yet known.
- * - Escaping per value: fields of ExpansionOptions, which reach RecordExpander unchanged.
- * - The line end of saved code: Utf8CodeSink encodes each piece in one place (handOver), where
- *   withLineEnds gives the chosen line ends.
+ * RecordSource into a CodeSink. The window's "Generate code!", its preview, "Generate to file..."
+ * and quelbrix-gen all call runGeneration; nothing else expands records.
  */
 
 /** Everything a run reads besides its records. */
@@ -333,11 +318,6 @@ struct GenerationResult {
     std::optional<QStringList> fieldNames;
     /** The template's placeholder names (emptied when the run starts). */
     QStringList templateFields;
-    /**
-     * The values of the last record expanded; unset when there was none. Empty when that record
-     * went into UTF-8 code directly and was longer than 1 MiB: its bytes are not kept.
-     */
-    std::optional<QStringList> recordValues;
     qint64 records = 0;
     /** The observer stopped the run. */
     bool stopped = false;

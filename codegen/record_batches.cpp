@@ -37,7 +37,6 @@ RecordBatchWorkers::RecordBatchWorkers(const RecordExpander& expander, int worke
     for (int i = 0; i < workers; ++i) {
         try {
             m_expanders.push_back(std::make_unique<RecordExpander>(expander));
-            m_expanders.back()->setKeepLastLine(false); // the run keeps the values of the last
             RecordExpander* own = m_expanders.back().get();
             std::function<void()> body = [this, own] { work(*own); };
             m_threads.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));

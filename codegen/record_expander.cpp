@@ -332,8 +332,6 @@ QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) con
 }
 
 void RecordExpander::ExpandRecord(const QString& line, QString& output, qint64 lineNumber) {
-    m_lastLine = line;
-    m_lastLineIsUtf8 = false;
     SplitCsvLineViews(line, m_split, m_sep);
     expandSplit(m_split, line, output, lineNumber);
 }
@@ -407,16 +405,4 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
     }
     if (m_options.emptyLineAfter)
         AppendOutputLine(output, QString());
-}
-
-QStringList RecordExpander::lastRecordValues() const {
-    QStringList values;
-    if (m_lastLineIsUtf8) {
-        if (m_lastLineKept) // a long line is not
-            SplitCsvLine(QString::fromUtf8(m_lastLineUtf8.constData(), m_lastLineSize), values,
-                         m_sep);
-        return values;
-    }
-    SplitCsvLine(m_lastLine, values, m_sep);
-    return values;
 }

@@ -27,8 +27,6 @@ namespace {
 constexpr qsizetype ShortFind = 64;
 /** Any bound of a record's code beyond this is this. */
 constexpr qsizetype MostBound = std::numeric_limits<qsizetype>::max() / 4;
-/** The last line of a record is kept for lastRecordValues up to this size. */
-constexpr qsizetype KeptLineBytes = qsizetype(1) << 20;
 
 inline char foldAscii(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
@@ -648,21 +646,6 @@ qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
     return m_boundFixed + m_boundPerByte * recordBytes;
 }
 
-void RecordExpander::keepLastLineUtf8(QByteArrayView line) {
-    m_lastLineIsUtf8 = true;
-    m_lastLineKept = line.size() <= KeptLineBytes;
-    if (!m_lastLineKept) {
-        m_lastLineUtf8 = QByteArray(); // lastRecordValues then gives no values
-        m_lastLineSize = 0;
-        return;
-    }
-    if (m_lastLineUtf8.size() < line.size())
-        m_lastLineUtf8.resize(std::max(line.size(), 2 * m_lastLineUtf8.size()));
-    if (!line.isEmpty())
-        std::memcpy(m_lastLineUtf8.data(), line.data(), std::size_t(line.size()));
-    m_lastLineSize = line.size();
-}
-
 /*
  * A first look, in bytes, at whether a value could take part in a placeholder (see
  * valueMayFormPlaceholder): every pattern begins and ends with the prefix/suffix, so such a value
@@ -959,9 +942,6 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     const qsizetype size = utf8CodeBound(recordBytes);
     if (size > limit)
         checkLimitUtf8(oneLine, line, split, lineNumber);
-
-    if (oneLine && m_keepLastLine)
-        keepLastLineUtf8(line);
 
     // A value's lone CR or LF: the record's code is saved as the editor saves it.
     std::optional<EditorBreaksOut> editorBreaks;

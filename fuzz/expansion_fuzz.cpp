@@ -88,9 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         FUZZ_CHECK(got == want);
-        QStringList split;
-        SplitCsvLine(line, split, job.sep);
-        FUZZ_CHECK(expander.lastRecordValues() == split);
     }
     return 0;
 }

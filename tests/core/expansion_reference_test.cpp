@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <initializer_list>
 #include <numeric>
 #include <ostream>
@@ -405,16 +407,12 @@ void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lin
         // Each record's code, with its line breaks as the editor saves them.
         const QByteArray gotCode = got.mid(gotBefore);
         const QByteArray wantCode = textAsEditorSaves(QStringView(want).mid(wantBefore)).toUtf8();
-        QStringList split;
-        SplitCsvLine(line, split, job.sep);
-        const QStringList lastValues = expander.lastRecordValues();
-        if (gotCode == wantCode && lastValues == split)
+        if (gotCode == wantCode)
             continue;
         ADD_FAILURE() << route << " (UTF-8) seed " << seed << "\n"
                       << Show(job) << "\n  lines so far up to " << Show(line) << "\n  output start "
                       << Show(start) << "\n  engine " << Show(QString::fromUtf8(gotCode))
-                      << "\n  model  " << Show(QString::fromUtf8(wantCode)) << "\n  engine values "
-                      << Show(lastValues);
+                      << "\n  model  " << Show(QString::fromUtf8(wantCode));
         break;
     }
     RecordExpander::Utf8StreamBytes = streamBytes;
@@ -436,17 +434,13 @@ void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route,
         for (const QString& line : lines) {
             expander.ExpandRecord(line, got);
             model::ExpandRecord(job, line, want);
-            QStringList split;
-            SplitCsvLine(line, split, job.sep);
-            const QStringList lastValues = expander.lastRecordValues();
-            if (got == want && lastValues == split)
+            if (got == want)
                 continue;
             ADD_FAILURE() << route << " seed " << seed << "\n"
                           << Show(job) << "\n  lines so far up to " << Show(line)
                           << "\n  all lines " << Show(QStringList(lines.begin(), lines.end()))
                           << "\n  output start " << Show(start) << "\n  engine " << Show(got)
-                          << "\n  model  " << Show(want) << "\n  engine values " << Show(lastValues)
-                          << "\n  split values  " << Show(split);
+                          << "\n  model  " << Show(want);
             return;
         }
         CompareBytes(g, job, lines, start, seed, route);
@@ -454,6 +448,14 @@ void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route,
 }
 
 constexpr unsigned RandomSeeds = 2500;
+
+/** Every occurrence replaced as a find-and-replace row does it, without a size limit. */
+QString replacedAll(const QString& text, const QString& pattern, const QString& replacement) {
+    QString result = text;
+    replaceAllUpper(result, UpperFinder(upperCopy(pattern)), replacement,
+                    std::numeric_limits<qsizetype>::max());
+    return result;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -468,7 +470,7 @@ TEST(ExpansionReferenceTest, ReplaceAllMatchesTheModel) {
             pattern = g.MixCase(text.mid(from, 1 + g.Below(3)));
         }
         const QString replacement = g.Chance(30) ? pattern + pattern : RandomText(g, 2);
-        ASSERT_EQ(ReplaceAll(text, pattern, replacement),
+        ASSERT_EQ(replacedAll(text, pattern, replacement),
                   model::ReplaceAll(text, pattern, replacement))
             << "seed " << seed << " text " << Show(text) << " pattern " << Show(pattern)
             << " replacement " << Show(replacement);
@@ -479,15 +481,9 @@ TEST(ExpansionReferenceTest, FieldLookupMatchesTheModel) {
     for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
         Gen g(seed);
         const QStringList header = RandomHeader(g, Mix::Broad);
-        QStringList values;
-        for (int i = g.Below(header.size() + 2); i > 0; --i)
-            values.append(RandomText(g, 2));
         const QString name = g.MixCase(g.Pick(Names));
         ASSERT_EQ(FieldIndexOf(name, header), model::FieldIndexOf(name, header))
             << "seed " << seed << " name " << Show(name) << " header " << Show(header);
-        ASSERT_EQ(FieldValueOf(name, values, header), model::FieldValueOf(name, values, header))
-            << "seed " << seed << " name " << Show(name) << " header " << Show(header) << " values "
-            << Show(values);
     }
 }
 
@@ -646,7 +642,7 @@ TEST(ExpansionReferenceTest, LongPatternsMatchTheModel) {
                 pattern += letters[g.Below(3)];
         }
         const QString replacement = RandomText(g, 2);
-        ASSERT_EQ(ReplaceAll(text, pattern, replacement),
+        ASSERT_EQ(replacedAll(text, pattern, replacement),
                   model::ReplaceAll(text, pattern, replacement))
             << "seed " << seed << " text " << Show(text) << " pattern " << Show(pattern);
     }

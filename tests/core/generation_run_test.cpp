@@ -51,7 +51,6 @@ TEST(GenerationRunTest, WorkedExampleAndTheListsItLeaves) {
                              "INSERT INTO T VALUES (2, 'O''Brien');\r\n"));
     EXPECT_EQ(result.fieldNames, (QStringList{"ID", "NAME"}));
     EXPECT_EQ(result.templateFields, (QStringList{"ID", "NAME"}));
-    EXPECT_EQ(result.recordValues, (QStringList{"2", "O'Brien"}));
     EXPECT_EQ(result.records, 2);
 }
 
@@ -116,7 +115,6 @@ TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
         GenerationResult result;
         EXPECT_EQ(runText(s, *source, result), QStringLiteral("<1|a;\"b\"\r\nc>\r\n<2|x>\r\n"));
         EXPECT_EQ(result.fieldNames, (QStringList{"ID", "NOTE"}));
-        EXPECT_EQ(result.recordValues, (QStringList{"2", "x"}));
         EXPECT_EQ(result.records, 2);
     }
 
@@ -126,7 +124,6 @@ TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
     EXPECT_EQ(runText(s, open, result),
               QStringLiteral("<1|a>\r\n!Unterminated quoted field in the record that starts on "
                              "line 3."));
-    EXPECT_EQ(result.recordValues, (QStringList{"1", "a"}));
     EditorLinesSource header(lines("ID;\"NOTE\n1;a"));
     EXPECT_EQ(runText(s, header, result),
               QStringLiteral("!Unterminated quoted field in the record that starts on line 1."));
@@ -153,7 +150,6 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     FailingSource failing;
     EXPECT_EQ(runText(settingsFor("@@A@@"), failing, result),
               QStringLiteral("/* Template used:\r\n@@A@@\r\n*/\r\n\r\n1\r\n2\r\n!I/O error 5"));
-    EXPECT_EQ(result.recordValues, (QStringList{"2", "x"}));
 
     // A template error stops the run before the output; the names before it are kept.
     RunMessages messages;
@@ -164,7 +160,6 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
               QStringLiteral("!missing:\r\nC\r\n"));
     EXPECT_EQ(result.fieldNames, (QStringList{"A", "B"}));
     EXPECT_EQ(result.templateFields, QStringList{"B"});
-    EXPECT_FALSE(result.recordValues);
 
     GenerationSettings noMarks = settingsFor("x");
     noMarks.prefixSuffix.clear();
@@ -231,7 +226,6 @@ TEST(GenerationRunTest, AnObserverSeesTheRunAndCanStopIt) {
     EXPECT_EQ(stopper.seen, (QList<qint64>{0, 2, 4}));
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.records, 4);
-    EXPECT_EQ(result.recordValues, QStringList{"4"});
     // A stopped run is not a finished one: a file output would be dropped.
     EXPECT_FALSE(out.finished);
 }
@@ -333,7 +327,6 @@ TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
             runGeneration(s, input, sink, result);
             EXPECT_EQ(out.pieces.join(), withLineEnds(textAsEditorSaves(text), c.lineEnds).toUtf8())
                 << c.templateText << (c.lineEnds == LineEnds::Lf ? " LF" : "");
-            EXPECT_EQ(result.recordValues, textResult.recordValues);
             EXPECT_TRUE(out.finished);
         }
     }
@@ -369,7 +362,6 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
         EXPECT_EQ(e.message(), UnterminatedQuoteMessage(4));
     }
     EXPECT_EQ(openOut.pieces.join(), QByteArray("1,1,1,2\r\n2\r\n"));
-    EXPECT_EQ(result.recordValues, (QStringList{"1", "2\r\n2"}));
     EXPECT_FALSE(openOut.finished);
 }
 
@@ -491,7 +483,6 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                                      << want.toStdString();
             EXPECT_EQ(error, textError) << round;
             EXPECT_EQ(result.records, textResult.records) << round;
-            EXPECT_EQ(result.recordValues, textResult.recordValues) << round;
         }
     }
 }
@@ -562,7 +553,6 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
         NumberedLines all(5000);
         EXPECT_TRUE(run(all, result) == NumberedLines::code(1, 5000));
         EXPECT_EQ(result.records, 5000);
-        EXPECT_EQ(result.recordValues, (QStringList{"5000", "x"}));
 
         NumberedLines failing(5000, 3001);
         EXPECT_TRUE(run(failing, result) == NumberedLines::code(1, 3000) + "!I/O error 5");
@@ -573,11 +563,6 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
         const QByteArray code = run(refused, result);
         EXPECT_TRUE(code.startsWith(NumberedLines::code(1, 2344) + "!")) << code.size();
         EXPECT_EQ(result.records, 2344);
-        // The values kept are those of the record that failed, or with standard records those
-        // of the one before, as without workers.
-        EXPECT_EQ(result.recordValues,
-                  standard ? QStringList({"2344", "x"})
-                           : QStringList({"@@B@@@@B@@@@B@@@@B@@", QString(40, u'x')}));
         s.expansion.codeLimit = ExpansionOptions{}.codeLimit;
 
         Stopper stopper(2500);

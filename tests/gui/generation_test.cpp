@@ -44,7 +44,6 @@ TEST(GenerationTest, WorkedExampleFromTheMemo) {
                                          "INSERT INTO T VALUES (2, 'O''Brien');\r\n"));
     EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetCSV); // no page switch
     EXPECT_EQ(g.form->fieldNames(), (QStringList{"ID", "NAME"}));
-    EXPECT_EQ(g.form->recordValues(), (QStringList{"2", "O'Brien"}));
     EXPECT_EQ(g.form->templateFields(), (QStringList{"ID", "NAME"}));
 }
 
@@ -71,7 +70,6 @@ TEST(GenerationTest, StandardCsvFromTheMemo) {
     g.generate();
     EXPECT_TRUE(g.dialogs.shown.isEmpty());
     EXPECT_EQ(g.output(), QStringLiteral("<1|O\"Brien; \"two\r\nlines\">\r\n<2|>\r\n"));
-    EXPECT_EQ(g.form->recordValues(), (QStringList{"2", ""}));
 
     // An open quote ends the run with its line; the code before it stays.
     g.memo(QStringLiteral("ID;NOTE\n1;a\n2;\"open\n3;b"));
@@ -96,7 +94,6 @@ TEST(GenerationTest, StandardCsvFromAFileWrittenByAnotherProgram) {
     EXPECT_TRUE(g.dialogs.shown.isEmpty());
     EXPECT_EQ(g.output(), bracketedFixtureCode(values));
     EXPECT_EQ(g.form->fieldNames(), values[0]);
-    EXPECT_EQ(g.form->recordValues(), values.back());
 }
 
 TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {

@@ -196,14 +196,12 @@ TEST(LivePreviewTest, ShowsTheFirstThreeRecordsWithTheCurrentSettings) {
     EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("earlier code"));
     EXPECT_TRUE(w.form->fieldNames().isEmpty());
     EXPECT_TRUE(w.form->templateFields().isEmpty());
-    EXPECT_TRUE(w.form->recordValues().isEmpty());
     w.form->CheckBoxTemplateComment->setChecked(false);
     w.form->ButtonGenerateCode->click();
     EXPECT_TRUE(w.form->RichEditCode->toPlainText().startsWith(pane(w)));
     w.typeTemplate(QStringLiteral(" @@ID@@"));
     w.settle();
     EXPECT_EQ(w.form->templateFields(), (QStringList{"ID", "NAME"}));
-    EXPECT_EQ(w.form->recordValues(), (QStringList{"5", "five"}));
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
 }
 

@@ -129,7 +129,6 @@ TEST(RunProgressTest, ProgressShowsAndCancelKeepsTheCodeSoFar) {
         EXPECT_EQ(lines.back(), codeOf(int(lines.size())));
         EXPECT_EQ(w.form->runStatus(),
                   QStringLiteral("Cancelled after %1 records.").arg(lines.size()));
-        EXPECT_EQ(w.form->recordValues().value(0), QString::number(lines.size()));
 
         // The next run goes to the end and clears the status.
         w.form->CheckBoxReplace1->setChecked(false);
@@ -228,7 +227,6 @@ TEST(GenerateToFileTest, TheFileHoldsWhatGenerateThenSaveWrites) {
         const QByteArray direct = f.dir.read(QStringLiteral("direct.sql"));
         EXPECT_GT(direct.size(), 150000 * 40);
         EXPECT_TRUE(direct == f.dir.read(QStringLiteral("saved.sql")));
-        EXPECT_EQ(f.form->recordValues(), (QStringList{"150000", "Zo\u00EB", "two\nlines"}));
         EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QStringLiteral("saved.sql")));
     }
 }
