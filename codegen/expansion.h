@@ -150,6 +150,11 @@ public:
      */
     qsizetype utf8CodeBound(qsizetype recordBytes) const;
     /**
+     * As utf8CodeBound, closer for the record `raw` (its bytes as read, UTF-8 or Windows-1252):
+     * only the bytes that quote doubling, escaping or a line break lengthen count as more.
+     */
+    qsizetype utf8CodeBoundOf(QByteArrayView raw) const;
+    /**
      * Off: ExpandUtf8 leaves a value's lone CR or LF as it is, for a caller that adds text to
      * the record's code before its line breaks are saved (EditorBreaksOut).
      */
@@ -179,6 +184,8 @@ private:
     void finishRows(Utf8CodeOut& out);
     void feedValue(QByteArrayView value, Utf8CodeOut& out);
     bool mayTouchPlaceholder(QByteArrayView value) const;
+    /** utf8CodeBound for the values in m_valuesUtf8. */
+    qsizetype utf8CodeBoundOfValues() const;
     /** Throws RecordTooLargeError when the code of m_valuesUtf8 would pass the text's limit. */
     void checkLimitUtf8(bool oneLine, QByteArrayView line, const std::vector<QByteArrayView>& split,
                         qint64 lineNumber);
@@ -260,9 +267,12 @@ private:
     bool m_psQuote = false; // the prefix/suffix holds a single quote
     // What each byte of a value becomes (quote doubling, then escaping); ASCII only changes.
     std::array<QByteArray, 128> m_rewrite;
-    std::array<bool, 256> m_rewrites{};     // the byte becomes something else
-    bool m_rewriting = false;               // some byte does
-    qsizetype m_mostPerByte = 2;            // the longest any byte becomes
+    std::array<bool, 256> m_rewrites{};            // the byte becomes something else
+    bool m_rewriting = false;                      // some byte does
+    qsizetype m_mostPerByte = 2;                   // the longest any byte becomes
+    std::array<unsigned char, 256> m_byteWeight{}; // the most code a byte of a value makes
+    double m_growth = 1;                           // how many times longer the rows can make it
+    qsizetype m_slotCount = 0;
     QByteArray m_nullUtf8;                  // an empty value's text, when empty values are NULL
     std::array<bool, 256> m_rewriteHasPs{}; // the byte becomes text with a prefix/suffix byte
     bool m_nullHasPs = false;

@@ -423,6 +423,14 @@ void RecordExpander::prepareUtf8() {
     const double most = double(MostBound);
     const double fixedBytes = double(m_fixedUtf8Bytes + slotCount * m_nullUtf8.size());
     m_boundFixed = qsizetype(std::min(std::ceil(fixedBytes * growth), most)) + 6;
+    m_growth = growth;
+    m_slotCount = slotCount;
+    for (int b = 0; b < 256; ++b) {
+        qsizetype weight = b < 0x80 ? m_rewrite[std::size_t(b)].size() : 1;
+        if (b == '\r' || b == '\n')
+            weight = std::max<qsizetype>(weight, 2); // a lone one saved as CR LF
+        m_byteWeight[std::size_t(b)] = static_cast<unsigned char>(weight);
+    }
     m_boundPerByte = qsizetype(std::min(std::ceil(double(mostPerByte * slotCount) * growth), most));
     // Every block begins with the template's text before its first slot; when the first row's
     // find text is not in it, a match can only begin where its last bytes are.
@@ -637,6 +645,38 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
             return at;
     }
     return -1;
+}
+
+namespace {
+
+/** The sum of `weight` over the bytes of `text`. */
+qint64 weighed(QByteArrayView text, const std::array<unsigned char, 256>& weight) {
+    qint64 total = 0;
+    for (char c : text)
+        total += weight[static_cast<unsigned char>(c)];
+    return total;
+}
+
+} // namespace
+
+qsizetype RecordExpander::utf8CodeBoundOf(QByteArrayView raw) const {
+    // A byte beyond ASCII may be a Windows-1252 one, three bytes in UTF-8.
+    std::array<unsigned char, 256> weight = m_byteWeight;
+    std::fill(weight.begin() + 0x80, weight.end(), 3);
+    const double bytes = double(m_fixedUtf8Bytes) +
+                         double(m_slotCount) * double(m_nullUtf8.size() + weighed(raw, weight));
+    return qsizetype(std::min(std::ceil(bytes * m_growth), double(MostBound))) + 6;
+}
+
+qsizetype RecordExpander::utf8CodeBoundOfValues() const {
+    qint64 bytes = m_fixedUtf8Bytes;
+    for (const PieceUtf8& piece : m_pieceUtf8) {
+        if (piece.slot < 0)
+            continue;
+        const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
+        bytes += value.isEmpty() ? m_nullUtf8.size() : weighed(value, m_byteWeight);
+    }
+    return qsizetype(std::min(std::ceil(double(bytes) * m_growth), double(MostBound))) + 6;
 }
 
 qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
@@ -939,7 +979,11 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     // refuse the record either. Mostly the bound settles it; past it the code is measured.
     const qsizetype limit =
         std::max(m_options.codeLimit, 4 * (m_template.size() + recordBytes / 3));
-    const qsizetype size = utf8CodeBound(recordBytes);
+    qsizetype size = utf8CodeBound(recordBytes);
+    // A loose bound (escaping, many slots) is made close from the values, so that an ordinary
+    // record is still built as a small block.
+    if (size >= Utf8StreamBytes || size > limit)
+        size = std::min(size, utf8CodeBoundOfValues());
     if (size > limit)
         checkLimitUtf8(oneLine, line, split, lineNumber);
 
