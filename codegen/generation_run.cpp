@@ -336,7 +336,7 @@ private:
      */
     bool mayBatch(qsizetype rawBytes) {
         const Batching& b = m_batching;
-        return b.threads > 0 && !m_grouper && rawBytes <= BatchLineBytes && b.out->atLineStart() &&
+        return b.threads > 0 && rawBytes <= BatchLineBytes && b.out->atLineStart() &&
                (m_workers || m_source.bytesRead() >= RunThreads::startAfterBytes);
     }
 
@@ -395,8 +395,11 @@ private:
         CsvByteRecordSplitter splitter(m_separator);
         std::vector<QString> texts;
         std::vector<QStringView> textViews;
+        // Records in groups: each record's code as the grouper takes it, with what it is.
+        const bool grouped = m_grouper != nullptr;
         for (qsizetype i = 0; i < batch.size(); ++i) {
             const qsizetype before = out.size();
+            RecordBatch::Kind kind = RecordBatch::Bytes;
             try {
                 const QByteArrayView utf8 = asUtf8(batch.record(i), converted);
                 const qint64 line = batch.lines[std::size_t(i)];
@@ -409,7 +412,8 @@ private:
                 const std::vector<QByteArrayView>& values = built ? splitter.fields() : split;
                 if (!expander.ExpandUtf8(values, true, utf8, out, line)) {
                     const QString recordText = QString::fromUtf8(utf8);
-                    QString text(1, QLatin1Char('\n')); // as after the code of a record
+                    // As after the code of a record; in groups, as the grouper takes it.
+                    QString text = grouped ? QString() : QString(1, QLatin1Char('\n'));
                     if (standard) {
                         decodeValues(values, texts, textViews);
                         expander.ExpandValues(textViews, recordText, text, line);
@@ -417,13 +421,24 @@ private:
                         expander.ExpandRecord(recordText, text, line);
                     }
                     encoded.resize(0);
-                    m_sink.encodeTextRecord(QStringView(text).sliced(1), recordText, encoded);
+                    if (grouped) {
+                        encoded = text.toUtf8(); // read back as the same text
+                        kind = RecordBatch::Text;
+                    } else {
+                        m_sink.encodeTextRecord(QStringView(text).sliced(1), recordText, encoded);
+                    }
                     out.append(encoded);
+                } else if (expander.lastCodeHasLoneBreaks()) {
+                    kind = RecordBatch::BytesWithLoneBreaks;
                 }
             } catch (...) {
                 out.truncate(before);
                 batch.error = std::current_exception();
                 break;
+            }
+            if (grouped) {
+                batch.codeEnds.push_back(out.size());
+                batch.codeKinds.push_back(kind);
             }
             batch.done = i + 1;
         }
@@ -440,8 +455,22 @@ private:
             return true;
         m_batchFailed = true; // until its code is out
         const Batching& b = m_batching;
-        if (!batch->code.isEmpty())
+        if (m_grouper) {
+            qsizetype from = 0;
+            for (qsizetype i = 0; i < batch->done; ++i) {
+                const qsizetype end = batch->codeEnds[std::size_t(i)];
+                const QByteArrayView code = QByteArrayView(batch->code).sliced(from, end - from);
+                const RecordBatch::Kind kind = batch->codeKinds[std::size_t(i)];
+                if (kind == RecordBatch::Text)
+                    m_grouper->nextText() = QString::fromUtf8(code);
+                else
+                    m_grouper->nextBytes().append(code);
+                m_grouper->add(kind == RecordBatch::BytesWithLoneBreaks);
+                from = end;
+            }
+        } else if (!batch->code.isEmpty()) {
             b.out->appendRecords(batch->code);
+        }
         const qint64 before = m_result.records;
         m_result.records += batch->done;
         m_sink.bytesRecordDone();

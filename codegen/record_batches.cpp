@@ -15,6 +15,8 @@ void clear(RecordBatch& batch) {
     batch.code.resize(0);
     batch.ends.clear();
     batch.lines.clear();
+    batch.codeEnds.clear();
+    batch.codeKinds.clear();
     batch.codeBound = 0;
     batch.done = 0;
     batch.error = nullptr;

@@ -27,6 +27,10 @@ struct RecordBatch {
     qsizetype done = 0;          // records expanded; fewer than all after an error
     std::exception_ptr error;    // what stopped record `done`
     bool ready = false;
+    // For records in groups, each record's code on its own: where it ends in `code`, and its kind.
+    enum Kind : unsigned char { Bytes, BytesWithLoneBreaks, Text };
+    std::vector<qsizetype> codeEnds;
+    std::vector<Kind> codeKinds;
 
     qsizetype size() const { return qsizetype(ends.size()); }
     QByteArrayView record(qsizetype i) const {

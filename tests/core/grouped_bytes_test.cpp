@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Records in groups written as UTF-8: the same bytes whether a record's code is held back as
-// bytes or as text, with line breaks in values, where a group's text meets them.
+// bytes or as text, on the run's thread or from the workers, with line breaks in values, where
+// a group's text meets them.
 
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
@@ -23,6 +24,28 @@ public:
 
 private:
     RecordSource& m_source;
+};
+
+/** The run's thread settings for a while: `workers` threads from the first byte on. */
+class ThreadSettings {
+public:
+    explicit ThreadSettings(int workers) {
+        RunThreads::workers = workers;
+        RunThreads::startAfterBytes = 0;
+        RunThreads::batchBytes = 40;
+    }
+    ~ThreadSettings() {
+        RunThreads::workers = m_workers;
+        RunThreads::startAfterBytes = m_startAfter;
+        RunThreads::batchBytes = m_batchBytes;
+    }
+    ThreadSettings(const ThreadSettings&) = delete;
+    ThreadSettings& operator=(const ThreadSettings&) = delete;
+
+private:
+    int m_workers = RunThreads::workers;
+    qint64 m_startAfter = RunThreads::startAfterBytes;
+    qsizetype m_batchBytes = RunThreads::batchBytes;
 };
 
 class Collected : public ByteOutput {
@@ -82,7 +105,7 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
         // LF line ends, so a lone CR stays in its plain line; standard records quote every
         // value, which may then hold any line break.
         QByteArray csv = "A;B;C\n";
-        const int records = int(g() % 6);
+        const int records = int(g() % 12);
         for (int r = 0; r < records; ++r) {
             for (int f = 0; f < 3; ++f) {
                 QByteArray value;
@@ -102,15 +125,20 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
         if (!s.standardCsv && csv.endsWith("\r\n"))
             continue; // its first line end would then be CR LF
         const QString path = dir.write(QStringLiteral("groups.csv"), csv);
-        TextFileSource bytes(path);
         TextFileSource text(path);
         TextOnly textOnly(text);
-        const QByteArray got = generate(s, bytes);
         const QByteArray want = generate(s, textOnly);
+        // On this thread, and on two workers a few records at a time.
+        for (const int workers : {0, 2}) {
+            const ThreadSettings threads(workers);
+            TextFileSource bytes(path);
+            const QByteArray got = generate(s, bytes);
+            ASSERT_TRUE(got == want)
+                << "round " << round << " workers " << workers << "\ncsv " << csv.toStdString()
+                << "\ntemplate " << s.templateText.toStdString() << "\nbytes " << got.toStdString()
+                << "\ntext  " << want.toStdString();
+        }
         ++cases;
-        ASSERT_TRUE(got == want) << "round " << round << "\ncsv " << csv.toStdString()
-                                 << "\ntemplate " << s.templateText.toStdString() << "\nbytes "
-                                 << got.toStdString() << "\ntext  " << want.toStdString();
     }
     EXPECT_GT(cases, 200);
 }
