@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <spawn.h>
@@ -26,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -348,6 +351,82 @@ void AlternatingRatios(int rounds) {
     }
 }
 
+/** Records and columns of the wide file. */
+constexpr int WideRecords = 200'000;
+constexpr int WideColumns = 40;
+
+/**
+ * A wide standard CSV file: quotes, separators and doubled quotes inside quoted fields,
+ * apostrophes and letters beyond ASCII; and a template that makes one JSON object of a record.
+ */
+std::pair<std::string, std::string> WideJob() {
+    const std::string csv = TheFiles().path("wide.csv");
+    const std::string tpl = TheFiles().path("wide-json.tpl");
+    QFile file(QString::fromStdString(csv));
+    if (!file.open(QIODevice::WriteOnly))
+        Fail("cannot write " + csv);
+    const char* const words[] = {"alpha",   "Z\xC3\xBCrich",   "O'Brien", "\"say \"\"hi\"\"\"",
+                                 "\"a,b\"", "na\xC3\xAFve",    "plain",   "12345",
+                                 "",        "\xE2\x82\xACuro", "line"};
+    QByteArray piece;
+    QByteArray templ = "{";
+    for (int c = 0; c < WideColumns; ++c) {
+        piece += "C" + QByteArray::number(c) + (c + 1 < WideColumns ? "," : "\r\n");
+        templ += (c ? ", \"c" : "\"c") + QByteArray::number(c) + "\": \"@@C" +
+                 QByteArray::number(c) + "@@\"";
+    }
+    templ += "}";
+    std::uint32_t state = 12345;
+    for (int r = 0; r < WideRecords; ++r) {
+        for (int c = 0; c < WideColumns; ++c) {
+            state = state * 1664525u + 1013904223u;
+            piece += words[(state >> 16) % std::size(words)];
+            piece += c + 1 < WideColumns ? "," : "\r\n";
+        }
+        if (piece.size() >= (1 << 20)) {
+            file.write(piece);
+            piece.clear();
+        }
+    }
+    if (file.write(piece) != piece.size())
+        Fail("cannot write " + csv);
+    bench::WriteFile(QString::fromStdString(tpl), templ);
+    return {csv, tpl};
+}
+
+/**
+ * The wide job, one JSON array of the records, against Miller turning the same file into JSON
+ * and against the shared job's megabytes per second; medians of alternating runs.
+ */
+void WideJsonRatios(int rounds) {
+    const auto [csv, tpl] = WideJob();
+    const std::vector<std::string> options = {
+        "--separator",    "comma", "--no-comment", "--no-quote-doubling",
+        "--escape",       "json",  "--group-size", "0",
+        "--group-header", "[",     "--between",    ",",
+        "--group-footer", "]"};
+    const bool haveMiller = std::system("mlr --version >/dev/null 2>&1") == 0;
+    std::vector<double> gen, plain, miller;
+    for (int i = 0; i < rounds; ++i) {
+        gen.push_back(RunGen(csv, "/dev/null", tpl, true, options).seconds);
+        plain.push_back(RunGen(TheFiles().csv).seconds);
+        if (haveMiller)
+            miller.push_back(Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, "/dev/null").seconds);
+    }
+    const double wideMb = double(QFile(QString::fromStdString(csv)).size()) / 1e6;
+    const double plainMb = double(QFile(QString::fromStdString(TheFiles().csv)).size()) / 1e6;
+    std::printf("\nwide job, %d records x %d columns as one JSON array (%.0f MB), medians of %d "
+                "alternating runs:\n  quelbrix-gen %.0f ms (%.0f MB/s, x%.2f the shared job's "
+                "%.0f MB/s)",
+                WideRecords, WideColumns, wideMb, rounds, Median(gen) * 1e3, wideMb / Median(gen),
+                (wideMb / Median(gen)) / (plainMb / Median(plain)), plainMb / Median(plain));
+    if (haveMiller)
+        std::printf(", mlr --icsv --ojson %.0f ms: mlr/quelbrix-gen = %.2f\n", Median(miller) * 1e3,
+                    Median(miller) / Median(gen));
+    else
+        std::printf("; mlr not found (apt-get install miller) for the comparison\n");
+}
+
 void Report(benchmark::State& state, const ChildRun& run) {
     state.SetIterationTime(run.seconds);
     state.counters["peak_MB"] = run.peakMb;
@@ -605,6 +684,7 @@ int main(int argc, char** argv) {
         }
     }
     AlternatingRatios(5);
+    WideJsonRatios(5);
     benchmark::Shutdown();
     return 0;
 }
