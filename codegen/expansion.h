@@ -150,11 +150,6 @@ public:
      */
     qsizetype utf8CodeBound(qsizetype recordBytes) const;
     /**
-     * As utf8CodeBound, closer for the record `raw` (its bytes as read, UTF-8 or Windows-1252):
-     * only the bytes that quote doubling, escaping or a line break lengthen count as more.
-     */
-    qsizetype utf8CodeBoundOf(QByteArrayView raw) const;
-    /**
      * Off: ExpandUtf8 leaves a value's lone CR or LF as it is, for a caller that adds text to
      * the record's code before its line breaks are saved (EditorBreaksOut).
      */
@@ -272,7 +267,6 @@ private:
     qsizetype m_mostPerByte = 2;                   // the longest any byte becomes
     std::array<unsigned char, 256> m_byteWeight{}; // the most code a byte of a value makes
     double m_growth = 1;                           // how many times longer the rows can make it
-    qsizetype m_slotCount = 0;
     QByteArray m_nullUtf8;                  // an empty value's text, when empty values are NULL
     std::array<bool, 256> m_rewriteHasPs{}; // the byte becomes text with a prefix/suffix byte
     bool m_nullHasPs = false;

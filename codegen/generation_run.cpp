@@ -349,9 +349,7 @@ private:
         const Batching& b = m_batching;
         if (mayBatch(raw.size())) {
             // A line that is not UTF-8 takes up to three bytes a byte.
-            qsizetype bound = b.expander->utf8CodeBound(3 * raw.size());
-            if (bound > (qsizetype(1) << 14))
-                bound = std::min(bound, b.expander->utf8CodeBoundOf(raw));
+            const qsizetype bound = b.expander->utf8CodeBound(3 * raw.size());
             if (bound <= BatchRecordCodeBytes) {
                 if (!m_workers) {
                     m_workers = std::make_unique<RecordBatchWorkers>(

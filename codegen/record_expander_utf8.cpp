@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -390,10 +391,16 @@ void RecordExpander::prepareUtf8() {
     if (m_options.emptyAsNull)
         m_nullUtf8 = NullValueText.toUtf8();
     qsizetype slotCount = 0;
+    // A byte of the record is in one value, which is put in as often as its field's slots.
+    std::unordered_map<qsizetype, qsizetype> usesOfField;
+    qsizetype mostUses = 0;
     for (const Piece& piece : m_pieces) {
         m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot});
         if (piece.slot >= 0) {
             ++slotCount;
+            const qsizetype field = m_fieldIndex[std::size_t(piece.slot)];
+            if (field >= 0)
+                mostUses = std::max(mostUses, ++usesOfField[field]);
             continue;
         }
         m_fixedUnits += piece.size;
@@ -417,21 +424,20 @@ void RecordExpander::prepareUtf8() {
         if (r > m)
             growth *= double(r) / double(m);
     }
-    // Each value at most the whole record, each of its bytes rewritten into its longest form
-    // (or NULL in place of nothing); then every row that lengthens; then the line breaks around
-    // the block and an empty line. Rounded up, so that the bound stays one.
+    // Each byte of the record in every slot of its field, rewritten into its longest form (or
+    // NULL in place of nothing); then every row that lengthens; then the line breaks around the
+    // block and an empty line. Rounded up, so that the bound stays one.
     const double most = double(MostBound);
     const double fixedBytes = double(m_fixedUtf8Bytes + slotCount * m_nullUtf8.size());
     m_boundFixed = qsizetype(std::min(std::ceil(fixedBytes * growth), most)) + 6;
     m_growth = growth;
-    m_slotCount = slotCount;
     for (int b = 0; b < 256; ++b) {
         qsizetype weight = b < 0x80 ? m_rewrite[std::size_t(b)].size() : 1;
         if (b == '\r' || b == '\n')
             weight = std::max<qsizetype>(weight, 2); // a lone one saved as CR LF
         m_byteWeight[std::size_t(b)] = static_cast<unsigned char>(weight);
     }
-    m_boundPerByte = qsizetype(std::min(std::ceil(double(mostPerByte * slotCount) * growth), most));
+    m_boundPerByte = qsizetype(std::min(std::ceil(double(mostPerByte * mostUses) * growth), most));
     // Every block begins with the template's text before its first slot; when the first row's
     // find text is not in it, a match can only begin where its last bytes are.
     if (!m_rowsUtf8.empty()) {
@@ -658,15 +664,6 @@ qint64 weighed(QByteArrayView text, const std::array<unsigned char, 256>& weight
 }
 
 } // namespace
-
-qsizetype RecordExpander::utf8CodeBoundOf(QByteArrayView raw) const {
-    // A byte beyond ASCII may be a Windows-1252 one, three bytes in UTF-8.
-    std::array<unsigned char, 256> weight = m_byteWeight;
-    std::fill(weight.begin() + 0x80, weight.end(), 3);
-    const double bytes = double(m_fixedUtf8Bytes) +
-                         double(m_slotCount) * double(m_nullUtf8.size() + weighed(raw, weight));
-    return qsizetype(std::min(std::ceil(bytes * m_growth), double(MostBound))) + 6;
-}
 
 qsizetype RecordExpander::utf8CodeBoundOfValues() const {
     qint64 bytes = m_fixedUtf8Bytes;
