@@ -8,41 +8,78 @@
 #include <bit>
 #include <cstring>
 
-void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
-    fields.clear();
+namespace {
+
+/*
+ * The one plain cut, for text (UTF-16) and for UTF-8 bytes: each kind of text says how to find a
+ * character and where its last character begins.
+ */
+qsizetype findIn(QStringView text, char16_t c, qsizetype from) {
+    return utf16scan::find(text.utf16(), text.size(), c, from);
+}
+
+qsizetype findIn(QByteArrayView text, char c, qsizetype from) {
+    const qsizetype n = text.size();
+    const void* hit =
+        from < n ? std::memchr(text.data() + from, c, std::size_t(n - from)) : nullptr;
+    return hit ? static_cast<const char*>(hit) - text.data() : -1;
+}
+
+/** Where the last character of `field` begins, not before index 1 (the opening quote's end). */
+qsizetype lastCharacter(QStringView field) {
+    qsizetype last = field.size() - 1;
+    if (last > 1 && field[last].isLowSurrogate() && field[last - 1].isHighSurrogate())
+        --last; // a character beyond U+FFFF goes whole
+    return last;
+}
+
+qsizetype lastCharacter(QByteArrayView field) {
+    qsizetype last = field.size() - 1;
+    while (last > 1 && (static_cast<unsigned char>(field[last]) & 0xC0) == 0x80)
+        --last;
+    return last;
+}
+
+/** The fields of `rest` from `pos` (the start of one) on, after those in `fields`. */
+template <class View, class Char>
+void splitFrom(View rest, std::vector<View>& fields, Char sep, qsizetype pos) {
     const qsizetype n = rest.size();
-    const char16_t* text = rest.utf16();
-    qsizetype pos = 0; // start of the rest
     for (;;) {
-        const bool quoted = pos < n && rest[pos] == QLatin1Char('"');
+        const bool quoted = pos < n && rest[pos] == Char('"');
         qsizetype hit = -1;
         if (quoted) {
             // The opening quote takes part in the search: «";x» ends at once.
-            for (qsizetype i = utf16scan::find(text, n, u'"', pos); i >= 0 && i + 1 < n;
-                 i = utf16scan::find(text, n, u'"', i + 1)) {
+            for (qsizetype i = findIn(rest, Char('"'), pos); i >= 0 && i + 1 < n;
+                 i = findIn(rest, Char('"'), i + 1)) {
                 if (rest[i + 1] == sep) {
                     hit = i;
                     break;
                 }
             }
         } else {
-            hit = utf16scan::find(text, n, sep.unicode(), pos);
+            hit = findIn(rest, sep, pos);
         }
-        QStringView field = hit >= 0 ? rest.mid(pos, hit + (quoted ? 1 : 0) - pos) : rest.mid(pos);
-        if (quoted) {
-            // Without its closing quote the field loses its last character; a character beyond
-            // U+FFFF goes whole, or the value would end in half of it.
-            qsizetype last = field.size() - 1;
-            if (hit < 0 && last > 1 && field[last].isLowSurrogate() &&
-                field[last - 1].isHighSurrogate())
-                --last;
-            field = last < 1 ? QStringView() : field.mid(1, last - 1);
+        View field = hit >= 0 ? rest.sliced(pos, hit - pos) : rest.sliced(pos);
+        if (quoted && hit >= 0) {
+            field =
+                field.sliced(std::min<qsizetype>(1, field.size())); // the closing quote is at hit
+        } else if (quoted) {
+            // No closing quote: the field loses its first and its last character.
+            const qsizetype last = lastCharacter(field);
+            field = last < 1 ? View() : field.sliced(1, last - 1);
         }
         fields.push_back(field);
         if (hit < 0)
             return;
         pos = hit + (quoted ? 2 : 1);
     }
+}
+
+} // namespace
+
+void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
+    fields.clear();
+    splitFrom(rest, fields, sep.unicode(), 0);
 }
 
 void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
@@ -54,52 +91,6 @@ void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
         fields.append(v.toString());
 }
 
-namespace {
-
-/** The fields of `rest` from `pos` (the start of one) on, after those in `fields`. */
-void splitBytesFrom(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep,
-                    qsizetype pos) {
-    const qsizetype n = rest.size();
-    const char* text = rest.data();
-    const auto find = [&](char c, qsizetype from) -> qsizetype {
-        const void* hit = from < n ? std::memchr(text + from, c, std::size_t(n - from)) : nullptr;
-        return hit ? static_cast<const char*>(hit) - text : -1;
-    };
-    for (;;) {
-        const bool quoted = pos < n && text[pos] == '"';
-        qsizetype hit = -1;
-        if (quoted) {
-            // The opening quote takes part in the search: «";x» ends at once.
-            for (qsizetype i = find('"', pos); i >= 0 && i + 1 < n; i = find('"', i + 1)) {
-                if (text[i + 1] == sep) {
-                    hit = i;
-                    break;
-                }
-            }
-        } else {
-            hit = find(sep, pos);
-        }
-        QByteArrayView field = hit >= 0 ? rest.sliced(pos, hit - pos) : rest.sliced(pos);
-        if (quoted && hit >= 0) {
-            field =
-                field.sliced(std::min<qsizetype>(1, field.size())); // the closing quote is at hit
-        } else if (quoted) {
-            // No closing quote: the field loses its first and its last character, which may be
-            // several bytes long.
-            qsizetype last = field.size() - 1;
-            while (last > 1 && (static_cast<unsigned char>(field[last]) & 0xC0) == 0x80)
-                --last;
-            field = last < 1 ? QByteArrayView() : field.sliced(1, last - 1);
-        }
-        fields.push_back(field);
-        if (hit < 0)
-            return;
-        pos = hit + (quoted ? 2 : 1);
-    }
-}
-
-} // namespace
-
 void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
     qsizetype start = 0; // of the field being cut
@@ -109,7 +100,7 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
     const qsizetype n = rest.size();
     const char* text = rest.data();
     if (n > 0 && text[0] == '"')
-        return splitBytesFrom(rest, fields, sep, 0);
+        return splitFrom(rest, fields, sep, 0);
     const __m128i seps = _mm_set1_epi8(sep);
     const auto separators = [&](qsizetype at) {
         return unsigned(_mm_movemask_epi8(
@@ -128,7 +119,7 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
             fields.push_back(rest.sliced(start, at - start));
             start = at + 1;
             if (start < n && text[start] == '"')
-                return splitBytesFrom(rest, fields, sep, start);
+                return splitFrom(rest, fields, sep, start);
         }
         if (i + 16 >= n) {
             fields.push_back(rest.sliced(start)); // plain: it begins with no quote
@@ -136,5 +127,5 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
         }
     }
 #endif
-    splitBytesFrom(rest, fields, sep, start);
+    splitFrom(rest, fields, sep, start);
 }
