@@ -256,6 +256,7 @@ private:
     bool m_editorBreaks = true;
     bool m_lastLoneBreaks = false;
     std::vector<RowUtf8> m_rowsUtf8;
+    RowUtf8 m_psFinder;   // finds the prefix/suffix in a value
     QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix
     std::array<bool, 256> m_isPsByte{};
     QByteArray m_psUpperBytes;

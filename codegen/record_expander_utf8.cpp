@@ -186,37 +186,6 @@ Breaks scanBreaks(QByteArrayView text) {
     return found;
 }
 
-/** Where upper-cased ASCII `p` occurs in `t` from `from` on, ASCII letters folded; -1: nowhere. */
-qsizetype findFolded(const char* t, qsizetype n, const QByteArray& p, qsizetype from) {
-    const qsizetype m = p.size();
-    const qsizetype last = n - m;
-    const char first = p.front();
-    const auto matchesAt = [&](qsizetype i) {
-        qsizetype k = 1;
-        while (k < m && foldAscii(t[i + k]) == p[k])
-            ++k;
-        return k == m;
-    };
-    if (first >= 'A' && first <= 'Z') {
-        // Either case may stand first: a plain loop beats two calls per candidate.
-        const char firstLower = char(first + 32);
-        for (qsizetype i = from; i <= last; ++i) {
-            if ((t[i] == first || t[i] == firstLower) && matchesAt(i))
-                return i;
-        }
-        return -1;
-    }
-    for (qsizetype i = from; i <= last; ++i) {
-        const void* hit = std::memchr(t + i, first, std::size_t(last + 1 - i));
-        if (!hit)
-            return -1;
-        i = static_cast<const char*>(hit) - t;
-        if (matchesAt(i))
-            return i;
-    }
-    return -1;
-}
-
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
 char* copyDoubled(QByteArrayView value, char* dst) {
     const char* p = value.data();
@@ -452,6 +421,7 @@ void RecordExpander::prepareUtf8() {
             first.blockFrom = std::max<qsizetype>(0, leading - (first.upperFind.size() - 1));
     }
     m_psUpperBytes = m_psUpper.toLatin1();
+    m_psFinder.upperFind = m_psUpperBytes;
     m_psQuote = m_psUpper.contains(QLatin1Char('\''));
     for (int c = 1; c < 0x80; ++c) {
         if (m_psUpper.contains(QLatin1Char(foldAscii(char(c))))) {
@@ -532,10 +502,6 @@ void RecordExpander::feedRewritten(QByteArrayView value, Utf8CodeOut& out) {
 }
 
 /**
- * As findFolded. Eight windows at a time are looked at by their first and last bytes only (a
- * letter in either case), and only the windows that pass both are compared in full.
- */
-/**
  * As find, for a find text beyond ASCII: from each place where a character of the first one's
  * width begins, the characters are decoded and upper-cased one by one.
  */
@@ -574,6 +540,11 @@ qsizetype RecordExpander::RowUtf8::findUnicode(QByteArrayView text, qsizetype fr
     return -1;
 }
 
+/**
+ * Where the upper-cased find text occurs in `text` from `from` on, ASCII letters folded; -1:
+ * nowhere. Eight windows at a time are looked at by their first and last bytes only (a
+ * letter in either case), and only the windows that pass both are compared in full.
+ */
 qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) const {
     if (unicode)
         return findUnicode(text, from);
@@ -692,7 +663,7 @@ qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
 bool RecordExpander::mayTouchPlaceholder(QByteArrayView v) const {
     const QByteArray& ps = m_psUpperBytes;
     const qsizetype n = ps.size();
-    if (findFolded(v.data(), v.size(), ps, 0) >= 0)
+    if (m_psFinder.find(v, 0) >= 0)
         return true;
     const auto sameFolded = [](QByteArrayView text, QByteArrayView upper) {
         for (qsizetype i = 0; i < text.size(); ++i)
