@@ -186,6 +186,8 @@ private:
                         qint64 lineNumber);
     /** A value's bytes as they are put in: quotes doubled, escaped, NULL when empty. */
     void feedRewritten(QByteArrayView value, Utf8CodeOut& out);
+    /** The template's pieces with the values of m_valuesUtf8, through the rows, to `out`. */
+    void streamPieces(Utf8CodeOut& out);
     char* copyRewritten(QByteArrayView value, char* dst) const;
     void rewriteInto(QByteArrayView value, QByteArray& out) const;
     bool rewritesAny(QByteArrayView value) const;

@@ -11,6 +11,7 @@
 #include "codegen/expansion.h"
 #include "core/editor_lines.h"
 #include "core/simd.h"
+#include "core/text_file.h"
 
 #include <algorithm>
 #include <array>
@@ -478,6 +479,16 @@ void RecordExpander::rewriteInto(QByteArrayView value, QByteArray& out) const {
     out.resize(copyRewritten(value, out.data()) - out.constData());
 }
 
+void RecordExpander::streamPieces(Utf8CodeOut& out) {
+    for (const PieceUtf8& piece : m_pieceUtf8) {
+        if (piece.slot < 0)
+            feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), out);
+        else
+            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], out);
+    }
+    finishRows(out);
+}
+
 void RecordExpander::feedRewritten(QByteArrayView value, Utf8CodeOut& out) {
     if (value.isEmpty()) {
         feedRow(0, m_nullUtf8, out);
@@ -778,16 +789,6 @@ void RecordExpander::feedValue(QByteArrayView value, Utf8CodeOut& out) {
 
 namespace {
 
-/** UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte sequence. */
-qint64 unitsOfUtf8(QByteArrayView text) {
-    qint64 units = 0;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
-    }
-    return units;
-}
-
 /** Takes code and drops it: the rows run over a record only to count their matches. */
 class DroppedCode final : public Utf8CodeOut {
 public:
@@ -807,10 +808,10 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
                                     const std::vector<QByteArrayView>& split, qint64 lineNumber) {
     qint64 recordUnits = 0;
     if (oneLine) {
-        recordUnits = unitsOfUtf8(line);
+        recordUnits = utf16UnitsOfUtf8(line);
     } else {
         for (QByteArrayView value : split)
-            recordUnits += unitsOfUtf8(value);
+            recordUnits += utf16UnitsOfUtf8(value);
     }
     const qint64 limit =
         std::max<qint64>(m_options.codeLimit, 4 * (qint64(m_template.size()) + recordUnits));
@@ -823,7 +824,7 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
             size += m_nullUtf8.size();
             continue;
         }
-        size += unitsOfUtf8(value);
+        size += utf16UnitsOfUtf8(value);
         if (m_rewriting) {
             for (char c : value) {
                 const auto b = static_cast<unsigned char>(c);
@@ -845,13 +846,7 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
     for (RowUtf8& row : m_rowsUtf8)
         row.matches = 0;
     DroppedCode dropped;
-    for (const PieceUtf8& piece : m_pieceUtf8) {
-        if (piece.slot < 0)
-            feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), dropped);
-        else
-            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], dropped);
-    }
-    finishRows(dropped);
+    streamPieces(dropped);
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const Row& row = m_rows[r];
         size += m_rowsUtf8[r].matches * (row.replacement.size() - row.find.size());
@@ -1030,13 +1025,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
         std::memcpy(code + codeSize, "\r\n\r\n", 4);
         out.append(QByteArrayView(code, codeSize + after.size()));
     } else {
-        for (const PieceUtf8& piece : m_pieceUtf8) {
-            if (piece.slot < 0)
-                feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), out);
-            else
-                feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], out);
-        }
-        finishRows(out);
+        streamPieces(out);
         out.append(after);
     }
     if (editorBreaks)

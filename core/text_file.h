@@ -107,6 +107,16 @@ QByteArray textFileBytes(const QStringList& lines);
 /** True when `bytes` are valid UTF-8 (no overlong forms, no surrogates). */
 bool isValidUtf8(const char* bytes, qsizetype size);
 
+/** UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte sequence. */
+inline qint64 utf16UnitsOfUtf8(QByteArrayView text) {
+    qint64 units = 0;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units;
+}
+
 /** Decodes Windows-1252 bytes. */
 QString fromWindows1252(const char* bytes, qsizetype size);
 

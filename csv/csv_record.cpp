@@ -30,14 +30,8 @@ qint64 unitsOf(QStringView v) {
     return v.size();
 }
 
-/** UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte sequence. */
 qint64 unitsOf(QByteArrayView v) {
-    qint64 units = 0;
-    for (char c : v) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80 ? (b >= 0xF0 ? 2 : 1) : 0;
-    }
-    return units;
+    return utf16UnitsOfUtf8(v);
 }
 
 QString textOf(QStringView v) {

@@ -8,6 +8,7 @@
 #include "csv/csv_record.h"
 
 #include "core/temp_dir.h"
+#include "core/threaded_runs.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -166,28 +167,6 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     EXPECT_EQ(runText(noMarks, source, result),
               QStringLiteral("!Error: prefix/suffix for field value placeholders must be set!"));
 }
-
-/** Spreads the records of even a small input over two workers, a few bytes at a time. */
-class ThreadedRuns {
-public:
-    explicit ThreadedRuns(qsizetype batchBytes) {
-        RunThreads::workers = 2;
-        RunThreads::startAfterBytes = 0;
-        RunThreads::batchBytes = batchBytes;
-    }
-    ~ThreadedRuns() {
-        RunThreads::workers = m_workers;
-        RunThreads::startAfterBytes = m_startAfter;
-        RunThreads::batchBytes = m_batchBytes;
-    }
-    ThreadedRuns(const ThreadedRuns&) = delete;
-    ThreadedRuns& operator=(const ThreadedRuns&) = delete;
-
-private:
-    int m_workers = RunThreads::workers;
-    qint64 m_startAfter = RunThreads::startAfterBytes;
-    qsizetype m_batchBytes = RunThreads::batchBytes;
-};
 
 /** Collects the pieces; remembers whether the run finished them. */
 class Pieces : public ByteOutput {

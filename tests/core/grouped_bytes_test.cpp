@@ -7,6 +7,7 @@
 #include "core/app_error.h"
 
 #include "core/temp_dir.h"
+#include "core/threaded_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,6 @@ public:
 
 private:
     RecordSource& m_source;
-};
-
-/** The run's thread settings for a while: `workers` threads from the first byte on. */
-class ThreadSettings {
-public:
-    explicit ThreadSettings(int workers) {
-        RunThreads::workers = workers;
-        RunThreads::startAfterBytes = 0;
-        RunThreads::batchBytes = 40;
-    }
-    ~ThreadSettings() {
-        RunThreads::workers = m_workers;
-        RunThreads::startAfterBytes = m_startAfter;
-        RunThreads::batchBytes = m_batchBytes;
-    }
-    ThreadSettings(const ThreadSettings&) = delete;
-    ThreadSettings& operator=(const ThreadSettings&) = delete;
-
-private:
-    int m_workers = RunThreads::workers;
-    qint64 m_startAfter = RunThreads::startAfterBytes;
-    qsizetype m_batchBytes = RunThreads::batchBytes;
 };
 
 class Collected : public ByteOutput {
@@ -130,7 +109,7 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
         const QByteArray want = generate(s, textOnly);
         // On this thread, and on two workers a few records at a time.
         for (const int workers : {0, 2}) {
-            const ThreadSettings threads(workers);
+            const ThreadedRuns threads(40, workers);
             TextFileSource bytes(path);
             const QByteArray got = generate(s, bytes);
             ASSERT_TRUE(got == want)

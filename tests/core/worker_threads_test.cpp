@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 
 #include "core/temp_dir.h"
+#include "core/threaded_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,10 @@ public:
     bool finished = false;
 };
 
-/** Sets the run's thread settings for one test and puts them back after. */
-class ThreadSettings {
+/** Workers of which only the first `startable` start, as under a limit on threads. */
+class LimitedThreads : public ThreadedRuns {
 public:
-    ThreadSettings(int workers, int startable) {
-        RunThreads::workers = workers;
-        RunThreads::startAfterBytes = 0;
-        RunThreads::batchBytes = 200;
+    LimitedThreads(int workers, int startable) : ThreadedRuns(200, workers) {
         RunThreads::startThread = [this, startable](std::function<void()> body) {
             // As pthread_create under a process or memory limit.
             if (m_started.fetch_add(1) >= startable)
@@ -36,20 +34,9 @@ public:
             return std::thread(std::move(body));
         };
     }
-    ~ThreadSettings() {
-        RunThreads::workers = m_workers;
-        RunThreads::startAfterBytes = m_startAfter;
-        RunThreads::batchBytes = m_batchBytes;
-        RunThreads::startThread = {};
-    }
-    ThreadSettings(const ThreadSettings&) = delete;
-    ThreadSettings& operator=(const ThreadSettings&) = delete;
 
 private:
     std::atomic<int> m_started{0};
-    int m_workers = RunThreads::workers;
-    qint64 m_startAfter = RunThreads::startAfterBytes;
-    qsizetype m_batchBytes = RunThreads::batchBytes;
 };
 
 QByteArray generate(const QString& path, bool standard) {
@@ -79,14 +66,14 @@ TEST(WorkerThreadsTest, ARunGoesOnWithTheThreadsThatStart) {
     for (const bool standard : {false, true}) {
         QByteArray want;
         {
-            const ThreadSettings none(0, 0);
+            const LimitedThreads none(0, 0);
             want = generate(path, standard);
         }
         ASSERT_TRUE(want.startsWith("[1|plain]\r\n"));
         // Four asked for: none, one or three of them start.
         for (const int startable : {0, 1, 3}) {
             SCOPED_TRACE(startable);
-            const ThreadSettings limited(4, startable);
+            const LimitedThreads limited(4, startable);
             EXPECT_TRUE(generate(path, standard) == want);
         }
     }

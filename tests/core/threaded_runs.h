@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/generation_run.h"
+
+/**
+ * Spreads the records of even a small input over `workers` worker threads, `batchBytes` at a
+ * time, while it lives; the settings before come back after.
+ */
+class ThreadedRuns {
+public:
+    explicit ThreadedRuns(qsizetype batchBytes, int workers = 2) {
+        RunThreads::workers = workers;
+        RunThreads::startAfterBytes = 0;
+        RunThreads::batchBytes = batchBytes;
+    }
+    ~ThreadedRuns() {
+        RunThreads::workers = m_workers;
+        RunThreads::startAfterBytes = m_startAfter;
+        RunThreads::batchBytes = m_batchBytes;
+        RunThreads::startThread = m_startThread;
+    }
+    ThreadedRuns(const ThreadedRuns&) = delete;
+    ThreadedRuns& operator=(const ThreadedRuns&) = delete;
+
+private:
+    int m_workers = RunThreads::workers;
+    qint64 m_startAfter = RunThreads::startAfterBytes;
+    qsizetype m_batchBytes = RunThreads::batchBytes;
+    std::function<std::thread(std::function<void()>)> m_startThread = RunThreads::startThread;
+};
