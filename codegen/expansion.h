@@ -186,6 +186,8 @@ private:
                         qint64 lineNumber);
     /** A value's bytes as they are put in: quotes doubled, escaped, NULL when empty. */
     void feedRewritten(QByteArrayView value, Utf8CodeOut& out);
+    /** `value` as it is put in, in pieces: runs of it as they are, and rewritten bytes. */
+    template <class Take> void forEachRewrittenPiece(QByteArrayView value, const Take& take) const;
     /** The template's pieces with the values of m_valuesUtf8, through the rows, to `out`. */
     void streamPieces(Utf8CodeOut& out);
     char* copyRewritten(QByteArrayView value, char* dst) const;

@@ -448,6 +448,22 @@ bool RecordExpander::rewritesAny(QByteArrayView value) const {
                        [this](char c) { return m_rewrites[static_cast<unsigned char>(c)]; });
 }
 
+template <class Take>
+void RecordExpander::forEachRewrittenPiece(QByteArrayView value, const Take& take) const {
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && !m_rewrites[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p > run)
+            take(QByteArrayView(run, p - run));
+        if (p == end)
+            break;
+        take(QByteArrayView(m_rewrite[static_cast<unsigned char>(*p++)]));
+    }
+}
+
 /** As copyDoubled for any rewriting: `dst` has room for the longest form of every byte. */
 char* RecordExpander::copyRewritten(QByteArrayView value, char* dst) const {
     if (value.isEmpty()) {
@@ -458,18 +474,8 @@ char* RecordExpander::copyRewritten(QByteArrayView value, char* dst) const {
     if (m_options.escape == ValueEscape::None)
         return m_options.doubleQuotes ? copyDoubled(value, dst)
                                       : std::copy(value.begin(), value.end(), dst);
-    const char* p = value.data();
-    const char* const end = p + value.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end && !m_rewrites[static_cast<unsigned char>(*p)])
-            ++p;
-        dst = std::copy(run, p, dst);
-        if (p == end)
-            break;
-        const QByteArray& put = m_rewrite[static_cast<unsigned char>(*p++)];
-        dst = std::copy(put.begin(), put.end(), dst);
-    }
+    forEachRewrittenPiece(
+        value, [&dst](QByteArrayView piece) { dst = std::copy(piece.begin(), piece.end(), dst); });
     return dst;
 }
 
@@ -499,17 +505,7 @@ void RecordExpander::feedRewritten(QByteArrayView value, Utf8CodeOut& out) {
         return;
     }
     // Piece by piece, so a huge value is never copied.
-    const char* p = value.data();
-    const char* const end = p + value.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end && !m_rewrites[static_cast<unsigned char>(*p)])
-            ++p;
-        feedRow(0, QByteArrayView(run, p - run), out);
-        if (p == end)
-            break;
-        feedRow(0, m_rewrite[static_cast<unsigned char>(*p++)], out);
-    }
+    forEachRewrittenPiece(value, [&](QByteArrayView piece) { feedRow(0, piece, out); });
 }
 
 /**

@@ -7,8 +7,8 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 
+#include "core/run_helpers.h"
 #include "core/temp_dir.h"
-#include "core/threaded_runs.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -260,18 +260,6 @@ TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
         EXPECT_TRUE(text.takeNewCode().contains(QStringLiteral("\r\n")));
     }
 }
-
-/** A source's records as text only, so that a run cannot take their bytes. */
-class TextOnly : public RecordSource {
-public:
-    explicit TextOnly(RecordSource& source) : m_source(source) {}
-    QString readHeader() override { return m_source.readHeader(); }
-    bool next(Record& record) override { return m_source.next(record); }
-    QStringView lineEnd() override { return m_source.lineEnd(); }
-
-private:
-    RecordSource& m_source;
-};
 
 // A file's records go to UTF-8 code mostly without decoding; whichever way a record takes, the
 // bytes are those of the text run saved as the editor saves them.

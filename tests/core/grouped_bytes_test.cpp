@@ -6,26 +6,14 @@
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
 
+#include "core/run_helpers.h"
 #include "core/temp_dir.h"
-#include "core/threaded_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 namespace {
-
-/** A source's records as text only, so the run takes the text path for every record. */
-class TextOnly : public RecordSource {
-public:
-    explicit TextOnly(RecordSource& source) : m_source(source) {}
-    QString readHeader() override { return m_source.readHeader(); }
-    bool next(Record& record) override { return m_source.next(record); }
-    QStringView lineEnd() override { return m_source.lineEnd(); }
-
-private:
-    RecordSource& m_source;
-};
 
 class Collected : public ByteOutput {
 public:

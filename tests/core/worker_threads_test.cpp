@@ -4,8 +4,8 @@
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
 
+#include "core/run_helpers.h"
 #include "core/temp_dir.h"
-#include "core/threaded_runs.h"
 
 #include <gtest/gtest.h>
 

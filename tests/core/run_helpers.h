@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Test helpers for runs: small inputs through the workers, and a source that hides its bytes.
 #pragma once
 
 #include "codegen/generation_run.h"
@@ -28,4 +29,16 @@ private:
     qint64 m_startAfter = RunThreads::startAfterBytes;
     qsizetype m_batchBytes = RunThreads::batchBytes;
     std::function<std::thread(std::function<void()>)> m_startThread = RunThreads::startThread;
+};
+
+/** A source's records as text only, so that a run cannot take their bytes. */
+class TextOnly : public RecordSource {
+public:
+    explicit TextOnly(RecordSource& source) : m_source(source) {}
+    QString readHeader() override { return m_source.readHeader(); }
+    bool next(Record& record) override { return m_source.next(record); }
+    QStringView lineEnd() override { return m_source.lineEnd(); }
+
+private:
+    RecordSource& m_source;
 };
