@@ -2,6 +2,7 @@
 #include "core/text_file.h"
 
 #include "core/app_error.h"
+#include "core/byte_scan.h"
 #include "core/file_error.h"
 #include "core/file_name.h"
 #include "core/simd.h"
@@ -42,12 +43,9 @@ bool isValidUtf8(const char* bytes, qsizetype size) {
     while (p < end) {
 #if QUELBRIX_SSE2
         if (size >= 16) {
-            // Sixteen bytes at a time; the last sixteen end with the text, those before `p`
-            // (checked already) left out.
-            const unsigned char* at = end - p >= 16 ? p : end - 16;
-            const unsigned high = unsigned(_mm_movemask_epi8(
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))) >>
-                                  (p - at);
+            // Sixteen bytes at a time, the last sixteen those that end the text.
+            const qsizetype from = p - reinterpret_cast<const unsigned char*>(bytes);
+            const unsigned high = bytescan::blockMask(bytes, size, from, bytescan::highMask);
             if (!high) {
                 p += std::min<qsizetype>(16, end - p);
                 continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "csv/csv_record.h"
 
+#include "core/byte_scan.h"
 #include "core/simd.h"
 #include "core/text_file.h"
 #include "core/utf16_scan.h"
@@ -324,33 +325,7 @@ bool CsvRecordEndsOnLine(QByteArrayView line, char sep) {
     }
 }
 
-namespace {
-
-/** Where `c` is first in `p` (of `n` bytes) from `from` on; -1: nowhere. Fields are short. */
-qsizetype findByte(const char* p, qsizetype n, char c, qsizetype from) {
-#if QUELBRIX_SSE2
-    if (n >= 16) {
-        const __m128i cs = _mm_set1_epi8(c);
-        for (; from < n; from += 16) {
-            const qsizetype at = std::min(from, n - 16); // the last sixteen end with the text
-            const unsigned hits =
-                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), cs))) >>
-                (from - at);
-            if (hits)
-                return from + std::countr_zero(hits);
-        }
-        return -1;
-    }
-#endif
-    for (; from < n; ++from) {
-        if (p[from] == c)
-            return from;
-    }
-    return -1;
-}
-
-} // namespace
+namespace {} // namespace
 
 bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values) {
     values.clear();
@@ -363,7 +338,7 @@ bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
             // separator or the line's end: a doubled quote, or text after the closing one,
             // makes the splitter build the value. A quote right after a quote is doubled even
             // when the separator is the quote itself: the splitter looks for "" first.
-            const qsizetype quote = findByte(p, n, '"', start + 1);
+            const qsizetype quote = bytescan::find(p, n, '"', start + 1);
             if (quote < 0 || (quote + 1 < n && (p[quote + 1] != sep || sep == '"')))
                 return false;
             values.push_back(line.sliced(start + 1, quote - start - 1));
@@ -372,7 +347,7 @@ bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
             start = quote + 2;
             continue;
         }
-        const qsizetype s = findByte(p, n, sep, start);
+        const qsizetype s = bytescan::find(p, n, sep, start);
         if (s < 0) {
             values.push_back(line.sliced(start));
             return true;

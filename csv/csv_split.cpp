@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "csv/csv_split.h"
 
+#include "core/byte_scan.h"
 #include "core/simd.h"
 #include "core/utf16_scan.h"
 
@@ -19,10 +20,7 @@ qsizetype findIn(QStringView text, char16_t c, qsizetype from) {
 }
 
 qsizetype findIn(QByteArrayView text, char c, qsizetype from) {
-    const qsizetype n = text.size();
-    const void* hit =
-        from < n ? std::memchr(text.data() + from, c, std::size_t(n - from)) : nullptr;
-    return hit ? static_cast<const char*>(hit) - text.data() : -1;
+    return bytescan::find(text.data(), text.size(), c, from);
 }
 
 /** Where the last character of `field` begins, not before index 1 (the opening quote's end). */
@@ -101,19 +99,9 @@ void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
     const char* text = rest.data();
     if (n > 0 && text[0] == '"')
         return splitFrom(rest, fields, sep, 0);
-    const __m128i seps = _mm_set1_epi8(sep);
-    const auto separators = [&](qsizetype at) {
-        return unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), seps)));
-    };
+    const auto separators = [sep](const char* at) { return bytescan::equalMask(at, sep); };
     for (qsizetype i = 0; i < n && n >= 16; i += 16) {
-        unsigned hits;
-        if (i + 16 <= n) {
-            hits = separators(i);
-        } else {
-            // The last sixteen bytes, those before `i` left out.
-            hits = separators(n - 16) >> (i - (n - 16));
-        }
+        unsigned hits = bytescan::blockMask(text, n, i, separators);
         for (; hits; hits &= hits - 1) {
             const qsizetype at = i + std::countr_zero(hits);
             fields.push_back(rest.sliced(start, at - start));
