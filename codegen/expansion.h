@@ -171,6 +171,11 @@ private:
         int number; // 1 to 3
     };
     void compile();
+    /**
+     * The most a record's code may grow to, in UTF-16 code units, for a record of
+     * `recordUnits` of them (see ExpansionOptions::codeLimit).
+     */
+    qsizetype codeLimitFor(qint64 recordUnits) const;
     /** A value after its quote doubling escaped and, when empty, made NULL, as set. */
     QStringView rewriteValue(QStringView value, QString& buffer) const;
     void prepareUtf8();

@@ -319,6 +319,11 @@ void RecordExpander::tooLarge(RecordTooLargeError::Cause cause, int row, qsizety
     throw RecordTooLargeError(cause, row, limit, lineNumber);
 }
 
+qsizetype RecordExpander::codeLimitFor(qint64 recordUnits) const {
+    const qint64 grown = 4 * (qint64(m_template.size()) + recordUnits);
+    return qsizetype(std::max<qint64>(m_options.codeLimit, grown));
+}
+
 QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) const {
     if (m_options.escape != ValueEscape::None && NeedsEscape(value, m_options.escape)) {
         // The doubled quotes may live in `buffer` itself.
@@ -362,7 +367,7 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         for (QStringView value : split)
             recordSize += value.size();
     }
-    const qsizetype limit = std::max(m_options.codeLimit, 4 * (m_template.size() + recordSize));
+    const qsizetype limit = codeLimitFor(recordSize);
 
     // The steps before the first value that could form a placeholder are taken from the
     // shortcut; only the rest are done the literal way.

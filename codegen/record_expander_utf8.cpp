@@ -809,8 +809,7 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
         for (QByteArrayView value : split)
             recordUnits += utf16UnitsOfUtf8(value);
     }
-    const qint64 limit =
-        std::max<qint64>(m_options.codeLimit, 4 * (qint64(m_template.size()) + recordUnits));
+    const qint64 limit = codeLimitFor(recordUnits);
     qint64 size = m_fixedUnits;
     for (const PieceUtf8& piece : m_pieceUtf8) {
         if (piece.slot < 0)
@@ -936,8 +935,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     // The code's size in bytes is at least its size in UTF-16 code units, and a UTF-8 record
     // has at least a third as many units as bytes: within this bound the text path would not
     // refuse the record either. Mostly the bound settles it; past it the code is measured.
-    const qsizetype limit =
-        std::max(m_options.codeLimit, 4 * (m_template.size() + recordBytes / 3));
+    const qsizetype limit = codeLimitFor(recordBytes / 3);
     qsizetype size = utf8CodeBound(recordBytes);
     // A loose bound (escaping, many slots) is made close from the values, so that an ordinary
     // record is still built as a small block.
