@@ -9,6 +9,7 @@
 // never copied: quotes are doubled and find-and-replace rows applied while the pieces stream by.
 
 #include "codegen/expansion.h"
+#include "core/byte_scan.h"
 #include "core/editor_lines.h"
 #include "core/simd.h"
 #include "core/text_file.h"
@@ -574,28 +575,23 @@ qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) con
         const __m128i lastCase = _mm_set1_epi8(caseBit(p[m - 1]));
         const __m128i first = _mm_set1_epi8(static_cast<char>(p[0] | caseBit(p[0])));
         const __m128i last = _mm_set1_epi8(static_cast<char>(p[m - 1] | caseBit(p[m - 1])));
-        const auto marks = [&](qsizetype window) {
-            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + window));
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + window + m - 1));
+        const auto marks = [&](const char* window) {
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + m - 1));
             return unsigned(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(f, firstCase), first),
                                                 _mm_cmpeq_epi8(_mm_or_si128(l, lastCase), last))));
         };
-        for (; at + (m - 1) + 16 <= n; at += 16) {
-            for (unsigned marked = marks(at); marked; marked &= marked - 1) {
-                const qsizetype window = at + std::countr_zero(marked);
-                if (matchesAt(window))
-                    return window;
-            }
-        }
-        // The last windows: sixteen that end with the text, those before `at` left out.
-        const qsizetype lastSixteen = n - (m - 1) - 16;
-        if (at <= n - m && lastSixteen >= 0) {
-            const int skip = int(at - lastSixteen);
-            for (unsigned marked = marks(lastSixteen) >> skip; marked; marked &= marked - 1) {
-                const qsizetype window = at + std::countr_zero(marked);
-                if (matchesAt(window))
-                    return window;
+        // Where a match may begin: the last sixteen windows end with the text.
+        const qsizetype windows = n - (m - 1);
+        if (windows >= 16) {
+            for (; at < windows; at += 16) {
+                for (unsigned marked = bytescan::blockMask(t, windows, at, marks); marked;
+                     marked &= marked - 1) {
+                    const qsizetype window = at + std::countr_zero(marked);
+                    if (matchesAt(window))
+                        return window;
+                }
             }
             return -1;
         }
