@@ -126,22 +126,24 @@ Breaks scanBreaks(QByteArrayView text) {
     for (qsizetype i = 0; i < n; ++i) {
 #if QUELBRIX_SSE2
         // Sixteen bytes at a time, straight to the first that needs a look.
-        while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const auto is = [&v](unsigned char b) {
-                return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
+        if (n >= 16) {
+            const auto marks = [](const char* at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                const auto is = [&v](unsigned char b) {
+                    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
+                };
+                return unsigned(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_or_si128(is('\r'), is('\n')),
+                                                                _mm_or_si128(is(0xC4), is(0xC5))),
+                                                   _mm_or_si128(is(0xE2), is(0xEF)))));
             };
-            const __m128i marked = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(is('\r'), is('\n')), _mm_or_si128(is(0xC4), is(0xC5))),
-                _mm_or_si128(is(0xE2), is(0xEF)));
-            const int mask = _mm_movemask_epi8(marked);
-            if (mask) {
-                i += std::countr_zero(unsigned(mask));
-                break;
+            for (; i < n; i += 16) {
+                const unsigned mask = bytescan::blockMask(text.data(), n, i, marks);
+                if (mask) {
+                    i += std::countr_zero(mask);
+                    break;
+                }
             }
-            i += 16;
-            if (i < n && i + 16 > n && n >= 16)
-                i = n - 16; // the last sixteen again, ending with the text
         }
 #endif
         // Most text is plain: skip eight bytes at a time, and straight to the first byte that
