@@ -71,45 +71,47 @@ RecordGroups PrepareRecordGroups(const RecordGroupSettings& settings,
 
 RecordGrouper::RecordGrouper(const RecordGroups& groups, bool emptyLineAfter,
                              std::function<void(const QString&)> blockDone)
-    : m_groups(groups), m_emptyLineAfter(emptyLineAfter), m_blockDone(std::move(blockDone)) {}
+    : m_groups(groups), m_emptyLineAfter(emptyLineAfter), m_blockDone(std::move(blockDone)),
+      m_order(groups) {}
 
-void RecordGrouper::putPending(QString& output, const QString& suffix) {
-    // The text goes on the block's last line, before the line end the expander gave it.
-    m_pending.chop(2);
-    m_pending += suffix;
-    AppendOutputLine(output, m_pending);
-    if (m_emptyLineAfter)
-        AppendOutputLine(output, QString());
-    m_hasPending = false;
-    if (m_blockDone)
-        m_blockDone(m_pendingRecord);
-}
+/** What GroupOrder has the text grouper put out. */
+struct RecordGrouper::Put {
+    RecordGrouper& grouper;
+    QString& output;
+    QString* block = nullptr;
+    const QString* recordText = nullptr;
+
+    void pending(bool last) {
+        // The text goes on the block's last line, before the line end the expander gave it.
+        QString& text = grouper.m_pending;
+        text.chop(2);
+        text += last ? grouper.m_groups.afterLast : grouper.m_groups.between;
+        AppendOutputLine(output, text);
+        if (grouper.m_emptyLineAfter)
+            AppendOutputLine(output, QString());
+        if (grouper.m_blockDone)
+            grouper.m_blockDone(grouper.m_pendingRecord);
+    }
+    void line(const QString& text) { AppendOutputLine(output, text); }
+    void hold() {
+        grouper.m_pending.swap(*block);
+        grouper.m_pendingRecord = *recordText;
+    }
+};
 
 void RecordGrouper::add(QString& output, QString& block, const QString& recordText) {
-    // A block held back has a successor in its group: full groups were closed at once.
-    if (m_hasPending)
-        putPending(output, m_groups.between);
-    if (m_inGroup == 0 && !m_groups.header.isEmpty())
-        AppendOutputLine(output, m_groups.header);
-    ++m_inGroup;
-    m_pending.swap(block);
-    m_pendingRecord = recordText;
-    m_hasPending = true;
-    if (m_groups.size > 0 && m_inGroup == m_groups.size)
-        finish(output);
+    Put put{*this, output, &block, &recordText};
+    m_order.add(put);
 }
 
 void RecordGrouper::finish(QString& output) {
-    if (m_hasPending)
-        putPending(output, m_groups.afterLast);
-    if (m_inGroup > 0 && !m_groups.footer.isEmpty())
-        AppendOutputLine(output, m_groups.footer);
-    m_inGroup = 0;
+    Put put{*this, output};
+    m_order.finish(put);
 }
 
 void RecordGrouper::abandon(QString& output) {
-    if (m_hasPending)
-        putPending(output, m_groups.between);
+    Put put{*this, output};
+    m_order.abandon(put);
 }
 
 /** One record's code, as bytes or as text. */
@@ -140,7 +142,7 @@ public:
 Utf8RecordGrouper::Utf8RecordGrouper(const RecordGroups& groups, bool emptyLineAfter,
                                      Utf8CodeOut& out, EncodeText encodeText)
     : m_groups(groups), m_emptyLineAfter(emptyLineAfter), m_out(out),
-      m_encodeText(std::move(encodeText)), m_betweenUtf8(groups.between.toUtf8()),
+      m_encodeText(std::move(encodeText)), m_order(groups), m_betweenUtf8(groups.between.toUtf8()),
       m_afterLastUtf8(groups.afterLast.toUtf8()), m_next(std::make_unique<Block>()),
       m_pending(std::make_unique<Block>()) {}
 
@@ -170,9 +172,11 @@ void Utf8RecordGrouper::putLine(const QString& line) {
     }
 }
 
-void Utf8RecordGrouper::putPending(const QString& suffix, QByteArrayView suffixUtf8) {
+void Utf8RecordGrouper::putPending(bool last) {
     // As RecordGrouper: the suffix goes on the block's last line, before its line end, and the
     // whole is one output line; the editor's line breaks are judged on that line as it ends up.
+    const QString& suffix = last ? m_groups.afterLast : m_groups.between;
+    const QByteArrayView suffixUtf8 = last ? m_afterLastUtf8 : m_betweenUtf8;
     Block& block = *m_pending;
     const bool atLineStart = m_out.atLineStart();
     if (block.isText) {
@@ -197,31 +201,28 @@ void Utf8RecordGrouper::putPending(const QString& suffix, QByteArrayView suffixU
         if (block.loneBreaks)
             breaks.finish();
     }
-    m_hasPending = false;
 }
 
+/** What GroupOrder has the UTF-8 grouper put out. */
+struct Utf8RecordGrouper::Put {
+    Utf8RecordGrouper& grouper;
+    void pending(bool last) { grouper.putPending(last); }
+    void line(const QString& text) { grouper.putLine(text); }
+    void hold() { std::swap(grouper.m_next, grouper.m_pending); }
+};
+
 void Utf8RecordGrouper::add(bool loneBreaks) {
-    if (m_hasPending)
-        putPending(m_groups.between, m_betweenUtf8);
-    if (m_inGroup == 0 && !m_groups.header.isEmpty())
-        putLine(m_groups.header);
-    ++m_inGroup;
     m_next->loneBreaks = loneBreaks && !m_next->isText;
-    std::swap(m_next, m_pending);
-    m_hasPending = true;
-    if (m_groups.size > 0 && m_inGroup == m_groups.size)
-        finish();
+    Put put{*this};
+    m_order.add(put);
 }
 
 void Utf8RecordGrouper::finish() {
-    if (m_hasPending)
-        putPending(m_groups.afterLast, m_afterLastUtf8);
-    if (m_inGroup > 0 && !m_groups.footer.isEmpty())
-        putLine(m_groups.footer);
-    m_inGroup = 0;
+    Put put{*this};
+    m_order.finish(put);
 }
 
 void Utf8RecordGrouper::abandon() {
-    if (m_hasPending)
-        putPending(m_groups.between, m_betweenUtf8);
+    Put put{*this};
+    m_order.abandon(put);
 }

@@ -50,9 +50,52 @@ RecordGroups PrepareRecordGroups(const RecordGroupSettings& settings,
                                  const QString& badSizeMessage);
 
 /**
- * Lays the records' blocks out in groups. A block is known to be the last of its group only
- * when its group is full or the input ends, so at most one block is held back at a time.
+ * The order in which the blocks of records in groups and their groups' lines go out, whoever
+ * writes them. A block is known to be the last of its group only when its group is full or the
+ * input ends, so one block is held back at a time. `put` is told what goes out next:
+ * put.pending(last) the block held back, with the text after the last of a group or the one
+ * between; put.line(text) a header or footer line; put.hold() to hold back the new block.
  */
+class GroupOrder {
+public:
+    explicit GroupOrder(const RecordGroups& groups) : m_groups(groups) {}
+
+    /** The next record's block. */
+    template <class Put> void add(Put& put) {
+        // A block held back has a successor in its group: full groups were closed at once.
+        putPending(put, false);
+        if (m_inGroup == 0 && !m_groups.header.isEmpty())
+            put.line(m_groups.header);
+        ++m_inGroup;
+        put.hold();
+        m_hasPending = true;
+        if (m_groups.size > 0 && m_inGroup == m_groups.size)
+            finish(put);
+    }
+    /** The input has ended: the block held back as the last, and the open group's footer. */
+    template <class Put> void finish(Put& put) {
+        putPending(put, true);
+        if (m_inGroup > 0 && !m_groups.footer.isEmpty())
+            put.line(m_groups.footer);
+        m_inGroup = 0;
+    }
+    /** The run ends early: the block held back as one with a successor; its group stays open. */
+    template <class Put> void abandon(Put& put) { putPending(put, false); }
+
+private:
+    template <class Put> void putPending(Put& put, bool last) {
+        if (!m_hasPending)
+            return;
+        m_hasPending = false; // out once, even when putting it out fails
+        put.pending(last);
+    }
+
+    const RecordGroups& m_groups;
+    bool m_hasPending = false;
+    qint64 m_inGroup = 0; // records of the open group; 0: no group open
+};
+
+/** Lays the records' blocks out in groups, as text (GroupOrder). */
 class RecordGrouper {
 public:
     /** `blockDone` is told the record text of each block once that block is in the output. */
@@ -73,15 +116,14 @@ public:
     void abandon(QString& output);
 
 private:
-    void putPending(QString& output, const QString& suffix);
+    struct Put;
 
     const RecordGroups& m_groups;
     bool m_emptyLineAfter;
     std::function<void(const QString&)> m_blockDone;
+    GroupOrder m_order;
     QString m_pending;
     QString m_pendingRecord;
-    bool m_hasPending = false;
-    qint64 m_inGroup = 0; // records of the open group; 0: no group open
 };
 
 /**
@@ -115,18 +157,18 @@ public:
 
 private:
     class Block;
-    void putPending(const QString& suffix, QByteArrayView suffixUtf8);
+    struct Put;
+    void putPending(bool last);
     void putLine(const QString& line);
 
     const RecordGroups& m_groups;
     bool m_emptyLineAfter;
     Utf8CodeOut& m_out;
     EncodeText m_encodeText;
+    GroupOrder m_order;
     QByteArray m_betweenUtf8;
     QByteArray m_afterLastUtf8;
     std::unique_ptr<Block> m_next;
     std::unique_ptr<Block> m_pending;
-    bool m_hasPending = false;
-    qint64 m_inGroup = 0;
     QByteArray m_encoded;
 };
