@@ -50,11 +50,16 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
     const char* const texts[] = {"", ",", "\\n", "\\t;", "]\\n["};
     const char* const lines[] = {"", "[", "h\\nh"};
     const char* const sizes[] = {"0", "1", "2", "3"};
+    // Separators of each kind the command line takes; one beyond ASCII keeps to the text path.
+    const char16_t separators[] = {u';', u',', u'\t', u'"', u' ', u'a', u'\u00E9'};
+    const char* const finds[] = {"a", "\xC3\x89", "NULL", "'", "@@", "\xC3\xA9\xE2\x82\xAC"};
+    const char* const replacements[] = {"", "zz", "\xC3\xBC"};
     TempDir dir;
     int cases = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         GenerationSettings s;
-        s.separator = QLatin1Char(';');
+        s.separator = QChar(pick(g, separators));
+        const QByteArray sep = QString(s.separator).toUtf8();
         s.templateText = QString::fromUtf8(pick(g, templates));
         s.standardCsv = g() % 2;
         s.templateComment = g() % 4 == 0;
@@ -68,10 +73,12 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
         s.groups.header = QString::fromUtf8(pick(g, lines));
         s.groups.footer = QString::fromUtf8(pick(g, lines));
         s.groups.size = QString::fromUtf8(pick(g, sizes));
+        s.expansion.rows[1] = {g() % 2 == 0, QString::fromUtf8(pick(g, finds)),
+                               QString::fromUtf8(pick(g, replacements))};
 
         // LF line ends, so a lone CR stays in its plain line; standard records quote every
         // value, which may then hold any line break.
-        QByteArray csv = "A;B;C\n";
+        QByteArray csv = "A" + sep + "B" + sep + "C\n";
         const int records = int(g() % 12);
         for (int r = 0; r < records; ++r) {
             for (int f = 0; f < 3; ++f) {
@@ -86,7 +93,7 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
                     if (g() % 8 == 0)
                         value += "\xE9"; // a line that is not UTF-8
                 }
-                csv += value + (f < 2 ? ";" : "\n");
+                csv += value + (f < 2 ? sep : QByteArray("\n"));
             }
         }
         if (!s.standardCsv && csv.endsWith("\r\n"))
@@ -102,10 +109,11 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
             const QByteArray got = generate(s, bytes);
             ASSERT_TRUE(got == want)
                 << "round " << round << " workers " << workers << "\ncsv " << csv.toStdString()
-                << "\ntemplate " << s.templateText.toStdString() << "\nbytes " << got.toStdString()
-                << "\ntext  " << want.toStdString();
+                << "\ntemplate " << s.templateText.toStdString() << "\nseparator "
+                << sep.toStdString() << "\nbytes " << got.toStdString() << "\ntext  "
+                << want.toStdString();
         }
         ++cases;
     }
-    EXPECT_GT(cases, 200);
+    EXPECT_GT(cases, 400);
 }
