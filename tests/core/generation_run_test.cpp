@@ -417,6 +417,10 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
             s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("a"), QStringLiteral("<A>")};
         if (below(3) == 0)
             s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("'\r\n"), QStringLiteral("")};
+        else if (below(3) == 0)
+            s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("\u00C9"), QStringLiteral("<E>")};
+        s.expansion.escape = *ValueEscapeAt(below(4));
+        s.expansion.emptyAsNull = below(3) == 0;
 
         // The same sink over the same file read as text only: the code as it was before bytes.
         const auto run = [&](RecordSource& source, GenerationResult& result, QString& error) {
