@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "about/zan_about2.h"
-#include "app/quelbrix_mw.h"
+#include "about/about_window.h"
+#include "app/main_window.h"
 #include "widgets/desktop_links.h"
 #include "widgets/qt_dialogs.h"
 #include "widgets/quit_on_signals.h"
@@ -11,8 +11,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quelbrix"));
-    QuitOnTerminationSignals();
-    RegisterZanLabelCursor();
+    quitOnTerminationSignals();
+    registerZanLabelCursor();
     QtDialogs dialogs;
     DesktopLinks links;
     const Environment env{QCoreApplication::applicationFilePath(), &dialogs, &links, {}};

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QScreen>
 
-qsizetype LastPos(const QString& sub, const QString& s) {
+qsizetype lastPos(const QString& sub, const QString& s) {
     if (s.size() < sub.size())
         return 0;
     for (qsizetype p = s.size() - sub.size(); p >= 0; --p)
@@ -17,25 +17,25 @@ qsizetype LastPos(const QString& sub, const QString& s) {
     return 0;
 }
 
-QString FileNameWithoutExt(const QString& path) {
+QString fileNameWithoutExt(const QString& path) {
     qsizetype cut = -1;
     for (QChar separator : {QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('/')})
         cut = std::max(cut, path.lastIndexOf(separator));
     QString name = path.mid(cut + 1);
-    const qsizetype dot = LastPos(QStringLiteral("."), name);
+    const qsizetype dot = lastPos(QStringLiteral("."), name);
     if (dot > 0)
         name.truncate(dot - 1);
     return name;
 }
 
-QDateTime GetFileDate(const QString& path) {
+QDateTime getFileDate(const QString& path) {
     QDateTime time = QFileInfo(path).lastModified().toLocalTime();
     const QTime t = time.time();
     time.setTime(QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
     return time;
 }
 
-void RefitAutoSizeLabels(TForm* window) {
+void refitAutoSizeLabels(TForm* window) {
     for (QObject* component : window->components()) {
         auto* label = qobject_cast<TLabel*>(component);
         if (label && label->autoSize()) {
@@ -45,7 +45,7 @@ void RefitAutoSizeLabels(TForm* window) {
     }
 }
 
-QPoint CenteredPosition(const std::optional<QRect>& active, QSize size, QSize screen) {
+QPoint centeredPosition(const std::optional<QRect>& active, QSize size, QSize screen) {
     const QPoint onScreen((screen.width() - size.width()) / 2,
                           (screen.height() - size.height()) / 2);
     if (!active)
@@ -72,16 +72,16 @@ void moveOuterTo(QWidget* window, QPoint topLeft) {
 }
 } // namespace
 
-void CenterOnActiveForm(QWidget* window) {
+void centerOnActiveForm(QWidget* window) {
     const QWidget* active = QApplication::activeWindow();
     std::optional<QRect> activeFrame;
     if (active && active != window)
         activeFrame = active->frameGeometry();
     moveOuterTo(window,
-                CenteredPosition(activeFrame, window->frameGeometry().size(), primaryScreenSize()));
+                centeredPosition(activeFrame, window->frameGeometry().size(), primaryScreenSize()));
 }
 
-void CenterOnScreen(QWidget* window) {
-    moveOuterTo(window, CenteredPosition(std::nullopt, window->frameGeometry().size(),
+void centerOnScreen(QWidget* window) {
+    moveOuterTo(window, centeredPosition(std::nullopt, window->frameGeometry().size(),
                                          primaryScreenSize()));
 }

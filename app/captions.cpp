@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "core/caption_line.h"
 #include "core/file_output.h"
@@ -59,7 +59,7 @@ void applyEntry(QObject* component, const CaptionLine& entry) {
 
 } // namespace
 
-void TForm1::SaveCaptions(const QString& fileName) {
+void TForm1::saveCaptions(const QString& fileName) {
     QStringList lines;
     for (const TForm* form : TForm::forms()) {
         if (form->objectName().isEmpty())
@@ -78,13 +78,13 @@ void TForm1::SaveCaptions(const QString& fileName) {
     saveWholeFile(fileName, textFileBytes(lines));
 }
 
-void TForm1::LoadCaptions(const QString& fileName) {
+void TForm1::loadCaptions(const QString& fileName) {
     TextFileReader file(fileName);
     TForm* current = nullptr;
     while (!file.atEnd()) {
         const QString line = file.readLine();
         if (line == BeginForm) {
-            const CaptionLine formLine = SplitCaptionLine(file.readLine());
+            const CaptionLine formLine = splitCaptionLine(file.readLine());
             if (!formLine.ok)
                 continue;
             current = formNamed(formLine.name);
@@ -92,7 +92,7 @@ void TForm1::LoadCaptions(const QString& fileName) {
             if (current && !formLine.caption.isEmpty())
                 current->setWindowTitle(formLine.caption);
         } else if (line != EndForm && current) {
-            const CaptionLine entry = SplitCaptionLine(line);
+            const CaptionLine entry = splitCaptionLine(line);
             if (!entry.ok)
                 continue;
             if (QObject* component = componentNamed(current, entry.name))
@@ -101,20 +101,20 @@ void TForm1::LoadCaptions(const QString& fileName) {
     }
 }
 
-void TForm1::ButtonSaveCaptionsClick() {
+void TForm1::buttonSaveCaptionsClick() {
     const SettingsPlace place = settingsPlace();
     place.prepare();
-    SaveCaptions(place.file(QStringLiteral(".en")));
+    saveCaptions(place.file(QStringLiteral(".en")));
 }
 
-void TForm1::ButtonLoadCaptionsClick() {
+void TForm1::buttonLoadCaptionsClick() {
     const QStringList files =
         settingsPlace().captionFiles({QStringLiteral(".de")}, QStringLiteral("de"));
     for (const QString& file : files) {
         if (QFileInfo::exists(file)) {
-            LoadCaptions(file);
+            loadCaptions(file);
             return;
         }
     }
-    LoadCaptions(files.constFirst()); // reports the missing file
+    loadCaptions(files.constFirst()); // reports the missing file
 }

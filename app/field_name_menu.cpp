@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "core/message_format.h"
 
@@ -17,7 +17,7 @@ QString menuCaption(QString name) {
 }
 } // namespace
 
-void TForm1::ResetFieldNameMenu() {
+void TForm1::resetFieldNameMenu() {
     const QList<QAction*> entries = PopupMenuFieldNames->actions();
     for (QAction* entry : entries) {
         if (entry->data().toInt() == 0)
@@ -30,7 +30,7 @@ void TForm1::ResetFieldNameMenu() {
     }
 }
 
-void TForm1::BuildFieldNameMenu() {
+void TForm1::buildFieldNameMenu() {
     if (FieldNames.size() > MaxMenuNames) {
         showMessage(messageText(LabelMsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
         return;
@@ -48,7 +48,7 @@ void TForm1::BuildFieldNameMenu() {
             entry->setData(tag);
             entry->setProperty(NameProperty, name);
             connect(entry, &QAction::triggered, this,
-                    guarded([this, entry] { InsertFieldMenuClick(entry); }));
+                    guarded([this, entry] { insertFieldMenuClick(entry); }));
         };
         addEntry(all, all);
         for (const QString& name : std::as_const(FieldNames))
@@ -57,7 +57,7 @@ void TForm1::BuildFieldNameMenu() {
     }
 }
 
-void TForm1::InsertFieldMenuClick(const QAction* entry) {
+void TForm1::insertFieldMenuClick(const QAction* entry) {
     const int tag = entry->data().toInt();
     const QString p = EditPrefixSuffix->text();
     QString before;
@@ -99,10 +99,10 @@ void TForm1::InsertFieldMenuClick(const QAction* entry) {
                 text += EditSepAllFields->text();
         }
     }
-    InsertAtCaret(RichEditCodeTemplate, text);
+    insertAtCaret(RichEditCodeTemplate, text);
 }
 
-void TForm1::InsertAtCaret(TRichEdit* editor, const QString& text) {
+void TForm1::insertAtCaret(TRichEdit* editor, const QString& text) {
     QTextCursor cursor = editor->textCursor();
     cursor.insertText(text); // replaces the selection; the caret ends behind the text
     editor->setTextCursor(cursor);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "core/app_error.h"
 #include "core/message_format.h"
@@ -13,8 +13,8 @@
 #include <QCollator>
 #include <algorithm>
 
-void TForm1::ButtonExtractFieldNamesClick() {
-    ResetFieldNameMenu();
+void TForm1::buttonExtractFieldNamesClick() {
+    resetFieldNameMenu();
     const QChar separator = separatorInUse();
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
@@ -22,11 +22,11 @@ void TForm1::ButtonExtractFieldNamesClick() {
         if (RadioButtonFile->isChecked()) {
             TextFileReader file(EditFileName->text()); // closed again right here
             TextFileLines lines(file);
-            header = ReadCsvHeader(lines, separator, standard);
+            header = readCsvHeader(lines, separator, standard);
         } else {
             const QStringList memo = editorLines(RichEditRecords);
             ListLines lines(memo);
-            header = ReadCsvHeader(lines, separator, standard);
+            header = readCsvHeader(lines, separator, standard);
         }
         FieldNames = header.names;
         if (FieldNames.size() == 1) {
@@ -39,13 +39,13 @@ void TForm1::ButtonExtractFieldNamesClick() {
                 const QChar candidate(Separators[item].character);
                 // A separator inside a quoted name says nothing about the separator in use.
                 if (separator == candidate ||
-                    !(standard ? OccursOutsideQuotes(header.text, candidate, separator)
+                    !(standard ? occursOutsideQuotes(header.text, candidate, separator)
                                : header.text.contains(candidate)))
                     continue;
                 ComboBoxDelimiter->setCurrentIndex(item);
                 showMessage(
                     messageText(LabelMsgCSVcorrected,
-                                {SeparatorDisplayName(separator), lineBreak(),
+                                {separatorDisplayName(separator), lineBreak(),
                                  QString(Separators[item].word), lineBreak(), lineBreak()}));
                 return;
             }
@@ -55,15 +55,15 @@ void TForm1::ButtonExtractFieldNamesClick() {
             collator.setCaseSensitivity(Qt::CaseInsensitive);
             std::sort(FieldNames.begin(), FieldNames.end(), collator);
         }
-        BuildFieldNameMenu();
+        buildFieldNameMenu();
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
-        ResetFieldNameMenu();
+        resetFieldNameMenu();
         showMessage(error.message());
         return;
     } catch (const std::exception&) {
         // Whatever went wrong, the user learns only that the names could not be analysed.
-        ResetFieldNameMenu();
+        resetFieldNameMenu();
         showMessage(messageText(LabelErrAnalyzeFldNames));
         return;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

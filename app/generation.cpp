@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "app/background_run.h"
 #include "app/editor_records.h"
@@ -22,20 +22,20 @@ ExpansionOptions TForm1::expansionOptions() const {
         ReplaceRow{CheckBoxReplace2->isChecked(), EditFind2->text(), EditReplace2->text()},
         ReplaceRow{CheckBoxReplace3->isChecked(), EditFind3->text(), EditReplace3->text()}};
     options.emptyLineAfter = CheckBoxCRLF->isChecked();
-    options.escape = ValueEscapeAt(ComboBoxEscape->currentIndex()).value_or(ValueEscape::None);
+    options.escape = valueEscapeAt(ComboBoxEscape->currentIndex()).value_or(ValueEscape::None);
     options.emptyAsNull = CheckBoxEmptyNull->isChecked();
     return options;
 }
 
 LineEnds TForm1::lineEndsInUse() const {
-    return LineEndsAt(ComboBoxLineEnds->currentIndex()).value_or(LineEnds::CrLf);
+    return lineEndsAt(ComboBoxLineEnds->currentIndex()).value_or(LineEnds::CrLf);
 }
 
 GenerationSettings TForm1::generationSettings() const {
     GenerationSettings settings;
     settings.separator = separatorInUse();
     settings.prefixSuffix = EditPrefixSuffix->text();
-    settings.templateText = TemplateText(editorLines(RichEditCodeTemplate));
+    settings.templateText = templateText(editorLines(RichEditCodeTemplate));
     settings.expansion = expansionOptions();
     settings.templateComment = CheckBoxTemplateComment->isChecked();
     settings.clearOutput = CheckBoxCodeClear->isChecked();
@@ -65,7 +65,7 @@ std::optional<GenerationSettings> TForm1::settingsForRun() {
     }
     GenerationSettings settings = generationSettings();
     // The run refuses a size that is no number; the user lands where it can be put right.
-    if (!ParseGroupSize(settings.groups.size)) {
+    if (!parseGroupSize(settings.groups.size)) {
         PageControl1->setCurrentWidget(TabSheetGroups);
         EditGroupSize->setFocus();
     }
@@ -78,7 +78,7 @@ void TForm1::keepRunLists(const GenerationResult& result) {
     TemplateFields = result.templateFields;
 }
 
-void TForm1::ButtonGenerateCodeClick() {
+void TForm1::buttonGenerateCodeClick() {
     const std::optional<GenerationSettings> settings = settingsForRun();
     if (!settings)
         return;
@@ -115,7 +115,7 @@ void TForm1::ButtonGenerateCodeClick() {
     showRunEnd(result);
 }
 
-void TForm1::BitBtnGenerateToFileClick() {
+void TForm1::bitBtnGenerateToFileClick() {
     const std::optional<GenerationSettings> settings = settingsForRun();
     if (!settings)
         return;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "app/placeholder_highlighter.h"
 #include "codegen/first_records.h"
@@ -34,7 +34,7 @@ void TForm1::connectLiveUpdate() {
     m_liveTimer = new QTimer(this);
     m_liveTimer->setSingleShot(true);
     m_liveTimer->setInterval(LiveUpdateDelayMs);
-    connect(m_liveTimer, &QTimer::timeout, this, guarded([this] { LiveUpdate(); }));
+    connect(m_liveTimer, &QTimer::timeout, this, guarded([this] { liveUpdate(); }));
 
     // Every change of an input restarts the pause: the work runs once the user stops for a
     // moment, never between two keys.
@@ -51,7 +51,7 @@ void TForm1::connectLiveUpdate() {
     }
     connect(CheckBoxPreview, &QCheckBox::toggled, m_previewArea, &QWidget::setVisible);
     m_previewArea->setVisible(CheckBoxPreview->isChecked());
-    LiveUpdate();
+    liveUpdate();
 }
 
 bool TForm1::liveUpdatePending() const {
@@ -112,11 +112,11 @@ QStringList TForm1::liveHeaderFieldNames() const {
         header = RichEditRecords->document()->firstBlock().text();
     }
     QStringList names;
-    SplitCsvLine(header, names, separatorInUse());
+    splitCsvLine(header, names, separatorInUse());
     return names;
 }
 
-void TForm1::LiveUpdate() {
+void TForm1::liveUpdate() {
     m_liveTimer->stop();
     m_highlighter->setPrefixSuffix(EditPrefixSuffix->text());
     std::optional<QStringList> header;

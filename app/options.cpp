@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "core/app_error.h"
 #include "core/file_output.h"
@@ -36,7 +36,7 @@ QString unableToRead(const QString& path) {
 
 } // namespace
 
-void TForm1::LoadOptions() {
+void TForm1::loadOptions() {
     const SettingsPlace place = settingsPlace();
     const OptionsFile options(place.file(QStringLiteral(".ini")));
     for (QObject* component : components()) {
@@ -63,7 +63,7 @@ void TForm1::LoadOptions() {
     }
 }
 
-void TForm1::SaveOptions() {
+void TForm1::saveOptions() {
     const SettingsPlace place = settingsPlace();
     place.prepare(); // a failure shows as the files' own write errors
     const QString optionsFile = place.file(QStringLiteral(".ini"));

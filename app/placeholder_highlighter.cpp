@@ -57,7 +57,7 @@ void PlaceholderHighlighter::highlightBlock(const QString& text) {
     qsizetype scan = 1; // 1-based, as the scanner counts
     if (previousBlockState() == OpenAtEnd) {
         // A placeholder opened on an earlier line: its next mark, wherever it is, closes it.
-        const PlaceholderMatch close = NextPlaceholder(text, 1, m_prefixSuffix);
+        const PlaceholderMatch close = nextPlaceholder(text, 1, m_prefixSuffix);
         if (close.valueStart == 0) {
             setFormat(0, int(text.size()), unknownFormat());
             setCurrentBlockState(OpenAtEnd);
@@ -67,7 +67,7 @@ void PlaceholderHighlighter::highlightBlock(const QString& text) {
         scan = close.markStart + pl;
     }
     for (;;) {
-        const PlaceholderMatch m = NextPlaceholder(text, scan, m_prefixSuffix);
+        const PlaceholderMatch m = nextPlaceholder(text, scan, m_prefixSuffix);
         if (m.valueStart == 0)
             break;
         const int open = int(m.markStart - 1);
@@ -80,7 +80,7 @@ void PlaceholderHighlighter::highlightBlock(const QString& text) {
         // An empty name is no placeholder: the run leaves such a pair of marks as it is.
         if (!m.name.isEmpty())
             setFormat(open, int(m.nextFrom - m.markStart + pl),
-                      FieldIndexOf(m.name, m_fieldNames) >= 0 ? knownFormat() : unknownFormat());
+                      fieldIndexOf(m.name, m_fieldNames) >= 0 ? knownFormat() : unknownFormat());
         scan = m.nextFrom + pl;
     }
     setCurrentBlockState(Closed);

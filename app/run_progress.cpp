@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "app/background_run.h"
 #include "core/app_error.h"
@@ -81,7 +81,7 @@ bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
     m_run = &run;
     if (!m_cancelShortcut) {
         m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        connect(m_cancelShortcut, &QShortcut::activated, this, [this] { ButtonCancelRunClick(); });
+        connect(m_cancelShortcut, &QShortcut::activated, this, [this] { buttonCancelRunClick(); });
     }
     m_cancelShortcut->setEnabled(true);
     QElapsedTimer clock;
@@ -150,7 +150,7 @@ QString TForm1::runStatus() const {
     return m_runStatus->text();
 }
 
-void TForm1::ButtonCancelRunClick() {
+void TForm1::buttonCancelRunClick() {
     if (m_run)
         m_run->cancel();
 }

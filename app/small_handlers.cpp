@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
-#include "about/zan_about2.h"
+#include "about/about_window.h"
 
 #include "core/app_error.h"
 #include "core/file_output.h"
@@ -32,7 +32,7 @@ void setEditorBackground(QPlainTextEdit* editor, QPalette::ColorRole role) {
 }
 } // namespace
 
-void TForm1::RadioButtonMemoFileClick() {
+void TForm1::radioButtonMemoFileClick() {
     if (RadioButtonFile->isChecked()) {
         replaceAsEdit(RichEditRecords, FileModeNotice);
         setEditorBackground(RichEditRecords, QPalette::Button);
@@ -42,7 +42,7 @@ void TForm1::RadioButtonMemoFileClick() {
     }
 }
 
-void TForm1::BitBtnSelectCSVFileClick() {
+void TForm1::bitBtnSelectCSVFileClick() {
     QString start = m_csvFolder;
     if (start.isEmpty() && !EditFileName->text().isEmpty())
         start = QFileInfo(EditFileName->text()).absolutePath();
@@ -59,7 +59,7 @@ void TForm1::selectCsvFile(const QString& name) {
     RadioButtonFile->setChecked(true);
 }
 
-void TForm1::BitBtnLoadCodeTemplateClick() {
+void TForm1::bitBtnLoadCodeTemplateClick() {
     // Templates and data usually live apart; a CSV file's name is never offered as a template.
     const auto name = environment().dialogs->openFile(m_templateFolder);
     if (!name)
@@ -79,7 +79,7 @@ void TForm1::loadTemplateFile(const QString& name) {
     RichEditCodeTemplate->setPlainText(text);
 }
 
-void TForm1::BitBtnSaveCodeClick() {
+void TForm1::bitBtnSaveCodeClick() {
     const auto name = environment().dialogs->saveFile(SaveDialog1->fileName());
     if (!name)
         return;
@@ -92,7 +92,7 @@ void TForm1::setAboutWindow(TFormAbout2* about) {
     m_aboutWindow = about;
 }
 
-void TForm1::ButtonAboutClick() {
+void TForm1::buttonAboutClick() {
     if (m_aboutWindow)
-        m_aboutWindow->ShowModal();
+        m_aboutWindow->showModal();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // "Generate code!" clicked in the real window (offscreen) over 100,000 records in the memo,
 // against the bare cost of putting the same output into the output editor.
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 #include "silent_dialogs.h"
 
 #include <QApplication>

@@ -39,11 +39,11 @@ void BM_PrepareTemplate(benchmark::State& state) {
     const ManyPlaceholders& job = Job(int(state.range(0)));
     for (auto _ : state) {
         QStringList fields;
-        AnalyzeTemplate(job.templateText, QStringLiteral("@@"), job.header, fields);
+        analyzeTemplate(job.templateText, QStringLiteral("@@"), job.header, fields);
         RecordExpander expander(u';', QStringLiteral("@@"), job.templateText, job.header, fields,
                                 ExpansionOptions{});
         QString output;
-        expander.ExpandRecord(job.line, output);
+        expander.expandRecord(job.line, output);
         benchmark::DoNotOptimize(output);
     }
 }
@@ -66,7 +66,7 @@ void BM_LongFindText(benchmark::State& state) {
     QString output;
     for (auto _ : state) {
         output.clear();
-        expander.ExpandRecord(line, output);
+        expander.expandRecord(line, output);
         benchmark::DoNotOptimize(output);
     }
 }

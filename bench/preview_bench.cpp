@@ -5,7 +5,7 @@
 // three-record code into the pane; one typed character in a 2,000-line template, against the
 // same character typed into an editor without highlighting.
 // The 1 GB file is generated in a temporary folder (about 1.1 GB of free space).
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 #include "bench_data.h"
 #include "silent_dialogs.h"
 
@@ -65,7 +65,7 @@ struct Setup {
         form->ComboBoxDelimiter->setCurrentIndex(1);
         form->RichEditCodeTemplate->setPlainText(twentyLineTemplate());
         fileMode(bigFile);
-        form->LiveUpdate();
+        form->liveUpdate();
         previewCode = form->RichEditPreview->toPlainText();
         if (previewCode.count(QLatin1String("INSERT")) != 12)
             bench::fail(QStringLiteral("the preview shows no code: ") + previewCode);
@@ -88,7 +88,7 @@ Setup& setup() {
 void update(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
-        s.form->LiveUpdate();
+        s.form->liveUpdate();
         QCoreApplication::processEvents();
     }
     if (s.form->RichEditPreview->toPlainText() != s.previewCode)

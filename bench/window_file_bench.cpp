@@ -2,7 +2,7 @@
 // "Generate to file..." in the real window (offscreen) over a 1 GB CSV file: the window's peak
 // memory over its memory at rest, and the time against copying the input file to the same disk.
 // Needs about 4 GB of free space in the temporary folder.
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 #include "silent_dialogs.h"
 
 #include <QApplication>

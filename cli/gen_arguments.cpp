@@ -196,9 +196,9 @@ QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& op
 
 QString readTemplate(const QString& templateFile) {
     try {
-        return TemplateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
+        return templateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
     } catch (const FileError& e) {
-        throw AppError(WithFileName(
+        throw AppError(withFileName(
             templateFile, e.code() ? fileErrorExplanation(e.code(), templateFile) : e.message()));
     }
 }
@@ -210,7 +210,7 @@ void checkPrefixSuffix(const RunSettings& settings) {
 
 } // namespace
 
-GenArguments ParseGenArguments(const QStringList& arguments) {
+GenArguments parseGenArguments(const QStringList& arguments) {
     // QCommandLineParser takes one value per option: the --replace pairs are taken out first.
     QStringList rest;
     std::vector<ReplaceRow> pairs;
@@ -269,19 +269,19 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
                                             "\"\""));
     }
     if (parser.isSet(p.escape)) {
-        args.escape = ValueEscapeNamed(lastValue(parser, p.escape));
+        args.escape = valueEscapeNamed(lastValue(parser, p.escape));
         if (!args.escape)
             throw UsageError(QStringLiteral("--escape takes none, html, json or c, not \"%1\"")
                                  .arg(shown(lastValue(parser, p.escape))));
     }
     if (parser.isSet(p.lineEnds)) {
-        args.lineEnds = LineEndsNamed(lastValue(parser, p.lineEnds));
+        args.lineEnds = lineEndsNamed(lastValue(parser, p.lineEnds));
         if (!args.lineEnds)
             throw UsageError(QStringLiteral("--line-ends takes crlf or lf, not \"%1\"")
                                  .arg(shown(lastValue(parser, p.lineEnds))));
     }
     // Checked here, not by the run: a wrong value is a wrong command line.
-    if (parser.isSet(p.groupSize) && !ParseGroupSize(lastValue(parser, p.groupSize)))
+    if (parser.isSet(p.groupSize) && !parseGroupSize(lastValue(parser, p.groupSize)))
         throw UsageError(
             QStringLiteral("--group-size takes a whole number of 0 or more, not \"%1\"")
                 .arg(shown(lastValue(parser, p.groupSize))));
@@ -323,18 +323,18 @@ GenArguments ParseGenArguments(const QStringList& arguments) {
     return args;
 }
 
-QString GenHelpText(const QString& programFile) {
+QString genHelpText(const QString& programFile) {
     Parser p;
     QString text = p.parser.helpText();
     // The parser names the program by the path it was started with.
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
     return QStringLiteral("Usage: quelbrix-gen [options] [CSV-FILE]") + text.mid(firstLineEnd) +
            QStringLiteral("\nSettings are read from: %1\nThe template is read from: %2\n")
-               .arg(WindowSettingsFile(programFile, QStringLiteral(".ini")),
-                    WindowSettingsFile(programFile, QStringLiteral(".tpl")));
+               .arg(windowSettingsFile(programFile, QStringLiteral(".ini")),
+                    windowSettingsFile(programFile, QStringLiteral(".tpl")));
 }
 
-RunSettings ApplyArguments(RunSettings settings, const GenArguments& args) {
+RunSettings applyArguments(RunSettings settings, const GenArguments& args) {
     const auto take = [](auto& setting, const auto& given) {
         if (given)
             setting = *given;
@@ -369,7 +369,7 @@ GenJob factoryJob(const GenArguments& args) {
         throw AppError(QStringLiteral("No template: --defaults reads none of the window's; give "
                                       "one with --template FILE"));
     GenJob job;
-    job.settings = ApplyArguments(RunSettings{}, args);
+    job.settings = applyArguments(RunSettings{}, args);
     job.templateText = readTemplate(args.templateFile);
     checkPrefixSuffix(job.settings);
     return job;
@@ -377,34 +377,34 @@ GenJob factoryJob(const GenArguments& args) {
 
 } // namespace
 
-QString WindowSettingsFile(const QString& programFile, const QString& extension) {
+QString windowSettingsFile(const QString& programFile, const QString& extension) {
     return SettingsPlace(QFileInfo(programFile).absolutePath() + QStringLiteral("/Quelbrix"))
         .file(extension);
 }
 
-QString WithFileName(const QString& name, const QString& message) {
+QString withFileName(const QString& name, const QString& message) {
     return name + QStringLiteral(": ") + message;
 }
 
-GenJob ResolveJob(const GenArguments& args, const QString& programFile) {
+GenJob resolveJob(const GenArguments& args, const QString& programFile) {
     if (args.defaults)
         return factoryJob(args);
     const bool ownOptions = !args.optionsFile.isEmpty();
     const QString optionsFile =
-        ownOptions ? args.optionsFile : WindowSettingsFile(programFile, QStringLiteral(".ini"));
+        ownOptions ? args.optionsFile : windowSettingsFile(programFile, QStringLiteral(".ini"));
     // Opened once, so a FIFO or a process substitution gives its text to the one reader.
     const OptionsFile options(optionsFile);
     if (!options.readError().isEmpty())
-        throw AppError(WithFileName(optionsFile, options.readError()));
+        throw AppError(withFileName(optionsFile, options.readError()));
     if (ownOptions && options.missing())
-        throw AppError(WithFileName(optionsFile, fileErrorMessage(ENOENT, optionsFile)));
+        throw AppError(withFileName(optionsFile, fileErrorMessage(ENOENT, optionsFile)));
 
     GenJob job;
-    job.settings = ApplyArguments(ReadRunSettings(options), args);
+    job.settings = applyArguments(readRunSettings(options), args);
 
     QString templateFile = args.templateFile;
     if (templateFile.isEmpty()) {
-        templateFile = WindowSettingsFile(programFile, QStringLiteral(".tpl"));
+        templateFile = windowSettingsFile(programFile, QStringLiteral(".tpl"));
         // The window saves its template when it closes: without one it was never used here.
         if (!QFileInfo::exists(templateFile))
             throw AppError(QStringLiteral("No template: none saved by the window (%1); give "

@@ -55,16 +55,16 @@ struct GenArguments {
  * once, or with its "--no-" twin, the last one counts. Every value is checked here (a file name
  * given empty, a group size that is no number...): throws UsageError.
  */
-GenArguments ParseGenArguments(const QStringList& arguments);
+GenArguments parseGenArguments(const QStringList& arguments);
 
 /** A message about a file as command-line tools give it: "<name>: <message>". */
-QString WithFileName(const QString& name, const QString& message);
+QString withFileName(const QString& name, const QString& message);
 
 /** The text of --help, ending with where the program `programFile` reads the settings. */
-QString GenHelpText(const QString& programFile);
+QString genHelpText(const QString& programFile);
 
 /** `settings` with the single settings of the command line applied. */
-RunSettings ApplyArguments(RunSettings settings, const GenArguments& args);
+RunSettings applyArguments(RunSettings settings, const GenArguments& args);
 
 /** What a run needs besides its input and output. */
 struct GenJob {
@@ -77,7 +77,7 @@ struct GenJob {
  * `programFile`: those of the window's program "Quelbrix" in the same folder, found as the
  * window finds them (beside it, or in the user's configuration folder).
  */
-QString WindowSettingsFile(const QString& programFile, const QString& extension);
+QString windowSettingsFile(const QString& programFile, const QString& extension);
 
 /**
  * The settings and template of a run: the options file and template file (those given, else
@@ -86,4 +86,4 @@ QString WindowSettingsFile(const QString& programFile, const QString& extension)
  * files given on the command line must be readable. Throws AppError: FileError for files, the
  * window's message for an empty prefix/suffix.
  */
-GenJob ResolveJob(const GenArguments& args, const QString& programFile);
+GenJob resolveJob(const GenArguments& args, const QString& programFile);

@@ -48,7 +48,7 @@ public:
         try {
             writeToDescriptor(STDOUT_FILENO, bytes, StandardOutput);
         } catch (const FileError& e) {
-            throw AppError(WithFileName(
+            throw AppError(withFileName(
                 StandardOutput, fileErrorExplanation(e.code() ? e.code() : EIO, StandardOutput)));
         }
     }
@@ -56,7 +56,7 @@ public:
 };
 
 int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
-    const GenJob job = ResolveJob(args, QCoreApplication::applicationFilePath());
+    const GenJob job = resolveJob(args, QCoreApplication::applicationFilePath());
 
     const bool fromStdin = isStandardStream(args.input);
     const QString inputName = fromStdin ? StandardInput : args.input;
@@ -68,7 +68,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
             input.emplace(args.input);
     } catch (const FileError& e) {
         // Said in full, as for the output: a folder, a missing folder, no permission.
-        throw AppError(WithFileName(inputName, e.code() ? fileErrorExplanation(e.code(), inputName)
+        throw AppError(withFileName(inputName, e.code() ? fileErrorExplanation(e.code(), inputName)
                                                         : e.message()));
     }
 
@@ -97,12 +97,12 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         runJob(job, *input, *output, progress ? &*progress : nullptr);
     } catch (const FileError& e) {
         // The output's own errors are worded already; what is left comes from reading.
-        throw AppError(WithFileName(inputName, e.message()));
+        throw AppError(withFileName(inputName, e.message()));
     } catch (const CsvError& e) {
         // A record's own faults say its line: the input's name goes with it.
-        throw AppError(WithFileName(inputName, e.message()));
+        throw AppError(withFileName(inputName, e.message()));
     } catch (const RecordTooLargeError& e) {
-        throw AppError(WithFileName(inputName, e.message()));
+        throw AppError(withFileName(inputName, e.message()));
     }
     return 0;
 }
@@ -111,10 +111,10 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
 
 int main(int argc, char* argv[]) {
     // Before anything opens a file, so none takes the place of a closed stream.
-    const std::array<bool, 3> closedStreams = OpenClosedStandardStreams();
+    const std::array<bool, 3> closedStreams = openClosedStandardStreams();
     // Before any file is written: from here on SIGTERM, SIGINT, SIGHUP... remove an unfinished
     // -o temporary (where it has a name) before they end the program.
-    RemoveTemporariesOnSignals();
+    removeTemporariesOnSignals();
     QCoreApplication app(argc, argv);
 
     // The arguments' bytes as they are: a file name need not be UTF-8.
@@ -124,7 +124,7 @@ int main(int argc, char* argv[]) {
 
     GenArguments args;
     try {
-        args = ParseGenArguments(arguments);
+        args = parseGenArguments(arguments);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\nUsage: %s [options] [CSV-FILE]  (more: %s --help)\n",
                      ProgramName, e.message().toUtf8().constData(), ProgramName, ProgramName);
@@ -134,7 +134,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (args.help) {
-        std::fputs(GenHelpText(QCoreApplication::applicationFilePath()).toUtf8().constData(),
+        std::fputs(genHelpText(QCoreApplication::applicationFilePath()).toUtf8().constData(),
                    stdout);
         return 0;
     }

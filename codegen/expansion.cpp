@@ -35,10 +35,10 @@ RecordTooLargeError RecordTooLargeError::atLine(qint64 atLine) const {
     return RecordTooLargeError(cause, row, limit, atLine);
 }
 
-void AppendOutputLine(QString& output, const QString& line) {
+void appendOutputLine(QString& output, const QString& line) {
     if (&line == &output) {
         const QString copy = line;
-        AppendOutputLine(output, copy);
+        appendOutputLine(output, copy);
         return;
     }
     const bool afterBreak = output.isEmpty() || output.endsWith(QLatin1Char('\n'));
@@ -59,11 +59,11 @@ void AppendOutputLine(QString& output, const QString& line) {
     }
 }
 
-void AppendTemplateComment(QString& output, const QString& templateText) {
-    AppendOutputLine(output, QStringLiteral("/* Template used:"));
+void appendTemplateComment(QString& output, const QString& templateText) {
+    appendOutputLine(output, QStringLiteral("/* Template used:"));
     // A "*/" of the template would end the comment early; only the comment's copy is changed.
-    AppendOutputLine(output,
+    appendOutputLine(output,
                      QString(templateText).replace(QLatin1String("*/"), QLatin1String("* /")));
-    AppendOutputLine(output, QStringLiteral("*/"));
-    AppendOutputLine(output, QString());
+    appendOutputLine(output, QStringLiteral("*/"));
+    appendOutputLine(output, QString());
 }

@@ -63,14 +63,14 @@ public:
  * Appends one line to an output text whose lines end with CR LF: after a line break (or into
  * an empty text) the line and CR LF; otherwise CR LF and the line.
  */
-void AppendOutputLine(QString& output, const QString& line);
+void appendOutputLine(QString& output, const QString& line);
 
 /**
  * Appends the block that opens a run's output when the template comment is on: a C comment
  * whose first line reads "Template used:", then the template with each comment end in it
  * broken by a blank, the comment's end line and an empty line.
  */
-void AppendTemplateComment(QString& output, const QString& templateText);
+void appendTemplateComment(QString& output, const QString& templateText);
 
 /** Where the byte path of RecordExpander puts UTF-8 code, piece by piece. */
 class Utf8CodeOut {
@@ -79,7 +79,7 @@ public:
     virtual void append(QByteArrayView bytes) = 0;
     /** As append, for the code of whole records, which may be big: it need not be copied. */
     virtual void appendRecords(QByteArrayView bytes) { append(bytes); }
-    /** Whether the code so far is empty or ends with a line break (see AppendOutputLine). */
+    /** Whether the code so far is empty or ends with a line break (see appendOutputLine). */
     virtual bool atLineStart() const = 0;
 };
 
@@ -121,27 +121,27 @@ public:
      * Expands one record line (without its line break) and appends the block to `output`.
      * Throws RecordTooLargeError (at `lineNumber` when it is given).
      */
-    void ExpandRecord(const QString& line, QString& output, qint64 lineNumber = 0);
+    void expandRecord(const QString& line, QString& output, qint64 lineNumber = 0);
     /**
      * Expands a record already cut into `values` (standard CSV). `text`, when not null, holds
      * every character of the values (the record's one line); it spares a look at each value.
      */
-    void ExpandValues(const std::vector<QStringView>& values, QStringView text, QString& output,
+    void expandValues(const std::vector<QStringView>& values, QStringView text, QString& output,
                       qint64 lineNumber = 0);
 
     /**
      * The byte path: a record whose values are UTF-8 (views of `split`, cut from `line` when
      * `oneLine`; a record over several lines has no one line) becomes UTF-8 code in `out`, as
-     * ExpandValues and encoding would give it, without building the block when it is big.
+     * expandValues and encoding would give it, without building the block when it is big.
      * Line breaks come out as the editor saves them (a lone CR or LF as CR LF). Returns false,
-     * with `out` untouched, for a record that needs ExpandValues: a U+2029, U+FDD0, U+FDD1 or a
+     * with `out` untouched, for a record that needs expandValues: a U+2029, U+FDD0, U+FDD1 or a
      * letter that upper-cases into ASCII (ı, ſ) in a value, a value that could form a
      * placeholder; for every record when the template or the options need it (utf8Capable()).
      * Quote doubling, escaping and empty values as NULL are done on the bytes. Code that would
-     * grow past the size limit throws RecordTooLargeError as ExpandValues does (at `lineNumber`
+     * grow past the size limit throws RecordTooLargeError as expandValues does (at `lineNumber`
      * when it is given), measured without building it.
      */
-    bool ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
+    bool expandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
                     Utf8CodeOut& out, qint64 lineNumber = 0);
     bool utf8Capable() const { return m_utf8; }
     /**
@@ -150,11 +150,11 @@ public:
      */
     qsizetype utf8CodeBound(qsizetype recordBytes) const;
     /**
-     * Off: ExpandUtf8 leaves a value's lone CR or LF as it is, for a caller that adds text to
+     * Off: expandUtf8 leaves a value's lone CR or LF as it is, for a caller that adds text to
      * the record's code before its line breaks are saved (EditorBreaksOut).
      */
     void setEditorBreaks(bool on) { m_editorBreaks = on; }
-    /** Whether the code ExpandUtf8 gave last holds a lone CR or LF. */
+    /** Whether the code expandUtf8 gave last holds a lone CR or LF. */
     bool lastCodeHasLoneBreaks() const { return m_lastLoneBreaks; }
     /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
     static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;

@@ -29,7 +29,7 @@ bool settingsMayBreakLines(const GenerationSettings& s) {
     bool breaks = !hasOnlyCrLfBreaks(s.templateText) || hasEditorBreak(s.prefixSuffix);
     for (const QString* text :
          {&s.groups.between, &s.groups.afterLast, &s.groups.header, &s.groups.footer})
-        breaks = breaks || !hasOnlyCrLfBreaks(DecodeGroupEscapes(*text));
+        breaks = breaks || !hasOnlyCrLfBreaks(decodeGroupEscapes(*text));
     for (const ReplaceRow& row : s.expansion.rows)
         breaks =
             breaks || (row.enabled && (hasEditorBreak(row.find) || hasEditorBreak(row.replace)));
@@ -131,7 +131,7 @@ public:
         }
         while (reader.next()) {
             const bool oneLine = !reader.spansLines();
-            expander.ExpandValues(reader.fields(), oneLine ? reader.line() : QStringView(),
+            expander.expandValues(reader.fields(), oneLine ? reader.line() : QStringView(),
                                   m_sink.text(), reader.startLine());
             ++m_result.records;
             // A record over several lines has line breaks in a value.
@@ -153,7 +153,7 @@ public:
         }
         Record record;
         while (m_source.next(record)) {
-            expander.ExpandRecord(record.text, m_sink.text(), record.line);
+            expander.expandRecord(record.text, m_sink.text(), record.line);
             ++m_result.records;
             m_sink.recordDone(record.text);
             if (every && m_result.records % every == 0 && !report())
@@ -191,14 +191,14 @@ public:
                 if (!reader->next())
                     return false;
                 const bool oneLine = !reader->spansLines();
-                expander.ExpandValues(reader->fields(), oneLine ? reader->line() : QStringView(),
+                expander.expandValues(reader->fields(), oneLine ? reader->line() : QStringView(),
                                       block, reader->startLine());
                 record.text = oneLine ? reader->line().toString() : QStringLiteral("\n");
                 return true;
             }
             if (!m_source.next(record))
                 return false;
-            expander.ExpandRecord(record.text, block, record.line);
+            expander.expandRecord(record.text, block, record.line);
             return true;
         };
         try {
@@ -313,12 +313,12 @@ private:
                 continue;
             }
             const QByteArrayView utf8 = asUtf8(raw, converted);
-            SplitCsvLineBytes(utf8, split, sep);
-            if (!expander.ExpandUtf8(split, true, utf8, recordOut(out), record.line)) {
+            splitCsvLineBytes(utf8, split, sep);
+            if (!expander.expandUtf8(split, true, utf8, recordOut(out), record.line)) {
                 record.text = QString::fromUtf8(utf8);
                 m_source.releaseRaw(); // a huge line is held as text from here on
                 expandAsText(record.text, [&](QString& into) {
-                    expander.ExpandRecord(record.text, into, record.line);
+                    expander.expandRecord(record.text, into, record.line);
                 });
                 record.text = QString();
             }
@@ -404,19 +404,19 @@ private:
                 const bool standard = m_batching.standard && holdsQuote(utf8);
                 bool built = false; // by the splitter
                 if (!standard)
-                    SplitCsvLineBytes(utf8, split, sep);
-                else if (!CutSimpleCsvRecord(utf8, sep, split))
+                    splitCsvLineBytes(utf8, split, sep);
+                else if (!cutSimpleCsvRecord(utf8, sep, split))
                     built = splitter.startRecord(utf8, line);
                 const std::vector<QByteArrayView>& values = built ? splitter.fields() : split;
-                if (!expander.ExpandUtf8(values, true, utf8, out, line)) {
+                if (!expander.expandUtf8(values, true, utf8, out, line)) {
                     const QString recordText = QString::fromUtf8(utf8);
                     // As after the code of a record; in groups, as the grouper takes it.
                     QString text = grouped ? QString() : QString(1, QLatin1Char('\n'));
                     if (standard) {
                         decodeValues(values, texts, textViews);
-                        expander.ExpandValues(textViews, recordText, text, line);
+                        expander.expandValues(textViews, recordText, text, line);
                     } else {
-                        expander.ExpandRecord(recordText, text, line);
+                        expander.expandRecord(recordText, text, line);
                     }
                     encoded.resize(0);
                     if (grouped) {
@@ -522,7 +522,7 @@ private:
             // separators where its UTF-8 has them).
             if (!holdsQuote(raw) ||
                 (mayBatch(raw.size()) &&
-                 (CutSimpleCsvRecord(raw, sep, probed) || CsvRecordEndsOnLine(raw, sep)))) {
+                 (cutSimpleCsvRecord(raw, sep, probed) || csvRecordEndsOnLine(raw, sep)))) {
                 const Batched batched = toBatch(raw, line);
                 if (batched == Batched::Stop)
                     return false;
@@ -543,12 +543,12 @@ private:
                 complete = splitter.continueRecord(lineEnd, utf8);
             }
             const std::vector<QByteArrayView>& values = splitter.fields();
-            if (!expander.ExpandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(),
+            if (!expander.expandUtf8(values, oneLine, oneLine ? utf8 : QByteArrayView(),
                                      recordOut(out), splitter.startLine())) {
                 decodeValues(values, texts, textViews);
                 const QString text = oneLine ? QString::fromUtf8(utf8) : QString();
                 expandAsText(oneLine ? QStringView(text) : QStringView(u"\n"), [&](QString& into) {
-                    expander.ExpandValues(textViews, oneLine ? QStringView(text) : QStringView(),
+                    expander.expandValues(textViews, oneLine ? QStringView(text) : QStringView(),
                                           into, splitter.startLine());
                 });
                 texts.clear();
@@ -735,7 +735,7 @@ bool CodeSink::recordMayBreakLines(QStringView recordText) {
 void TextCodeSink::begin(const GenerationSettings& settings, qint64 recordCountHint) {
     m_begun = true;
     m_text.clear();
-    // Only emptiness and the last character of the old output matter to AppendOutputLine, so the
+    // Only emptiness and the last character of the old output matter to appendOutputLine, so the
     // new text starts from such a character, which takeNewCode drops again.
     if (!settings.clearOutput && m_before != Before::Empty)
         m_text = m_before == Before::EndsWithLineBreak ? QStringLiteral("\n") : QStringLiteral(".");
@@ -795,7 +795,7 @@ void Utf8CodeSink::handOver(bool last) {
     m_bytes.resize(m_encoder.requiredSpace(piece.size()));
     const char* end = m_encoder.appendToBuffer(m_bytes.data(), piece);
     m_output.write(QByteArrayView(m_bytes.constData(), end - m_bytes.constData()));
-    // The last character stays behind as the seed that AppendOutputLine looks at; kept in place
+    // The last character stays behind as the seed that appendOutputLine looks at; kept in place
     // (removing the front would only move the start of the text along its buffer, and the room
     // behind would run out).
     const QChar lastChar = m_text.back();
@@ -856,7 +856,7 @@ void Utf8CodeSink::encodeInto(QStringView piece, bool mayBreak) {
 }
 
 void Utf8CodeSink::textRecordStart() {
-    // Only whether the code so far ends with a line break matters to AppendOutputLine; an empty
+    // Only whether the code so far ends with a line break matters to appendOutputLine; an empty
     // text stands for one that does.
     m_text.clear();
     if (m_anyBytes && m_lastByte != '\n')
@@ -988,24 +988,24 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
     result = GenerationResult{};
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
-    const RecordGroups groups = PrepareRecordGroups(settings.groups, messages.groupSize);
+    const RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);
     QStringList fieldNames;
     SourceLines lines(source);
     CsvRecordReader reader(lines, settings.separator, true);
     if (settings.maxRecordChars > 0)
         reader.setMaxRecordChars(settings.maxRecordChars);
     if (!settings.standardCsv)
-        SplitCsvLine(source.readHeader(), fieldNames, settings.separator);
+        splitCsvLine(source.readHeader(), fieldNames, settings.separator);
     else if (reader.next())
         fieldNames = reader.fieldList();
     else
         fieldNames = QStringList{QString()};
     result.fieldNames = fieldNames;
     try {
-        AnalyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
+        analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
                         result.templateFields);
     } catch (const TemplateError& error) {
-        throw AppError(TemplateErrorMessage(error, messages.notTerminated, messages.notAvailable));
+        throw AppError(templateErrorMessage(error, messages.notTerminated, messages.notAvailable));
     }
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())
@@ -1017,7 +1017,7 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
     Run run(source, sink, result, observer, settings.separator);
     try {
         if (settings.templateComment)
-            AppendTemplateComment(sink.text(), settings.templateText);
+            appendTemplateComment(sink.text(), settings.templateText);
         if (groups.active())
             result.stopped =
                 !run.runGroupedRecords(expander, settings.standardCsv ? &reader : nullptr, groups,
@@ -1027,7 +1027,7 @@ void runGeneration(const GenerationSettings& settings, RecordSource& source, Cod
                                                                             settings.maxRecordChars)
                                                   : !run.runRecords(expander);
         if (!result.stopped && !settings.clearOutput)
-            AppendOutputLine(sink.text(), QString());
+            appendOutputLine(sink.text(), QString());
     } catch (...) {
         // Everything appended before the failure stays.
         sink.end(false);

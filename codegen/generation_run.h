@@ -31,7 +31,7 @@ class TextFileReader;
 struct GenerationSettings {
     QChar separator{u'\t'};
     QString prefixSuffix = QStringLiteral("@@");
-    /** As the template editor gives it to a run (TemplateText). */
+    /** As the template editor gives it to a run (templateText). */
     QString templateText;
     ExpansionOptions expansion;
     bool templateComment = true;
@@ -146,7 +146,7 @@ private:
 };
 
 /**
- * Where the code goes. The run appends its lines to text() (AppendOutputLine reads only whether
+ * Where the code goes. The run appends its lines to text() (appendOutputLine reads only whether
  * the text is empty or ends with a line break) and calls recordDone after each record; a sink
  * takes over what is complete when enough has gathered.
  */
@@ -201,7 +201,7 @@ protected:
 
 /**
  * The code as one text for the output editor, handed over once by the window: the editor is the
- * slow part. With clearOutput off, the new code joins on to the old output as AppendOutputLine
+ * slow part. With clearOutput off, the new code joins on to the old output as appendOutputLine
  * would, so only how the old output ends matters.
  */
 class TextCodeSink : public CodeSink {

@@ -13,7 +13,7 @@ QString readableName(const QString& name) {
 }
 } // namespace
 
-QString TemplateErrorMessage(const TemplateError& error, const QString& notTerminated,
+QString templateErrorMessage(const TemplateError& error, const QString& notTerminated,
                              const QString& notAvailable) {
     if (error.kind == TemplateError::Kind::NotTerminated)
         return formatMessage(notTerminated,

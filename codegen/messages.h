@@ -32,7 +32,7 @@ inline constexpr char GroupSizeNotWhole[] =
  * the placeholders of MessageText's two template texts). Throws AppError when a text does not
  * fit its arguments.
  */
-QString TemplateErrorMessage(
+QString templateErrorMessage(
     const TemplateError& error,
     const QString& notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated),
     const QString& notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable));

@@ -9,7 +9,7 @@ namespace {
 constexpr qsizetype MaxContext = 255;
 } // namespace
 
-PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start,
+PlaceholderMatch nextPlaceholder(const QString& text, qsizetype start,
                                  const QString& prefixSuffix) {
     PlaceholderMatch match;
     const qsizetype pl = prefixSuffix.size();
@@ -31,7 +31,7 @@ PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start,
     return match;
 }
 
-qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
+qsizetype fieldIndexOf(const QString& name, const QStringList& list) {
     for (qsizetype i = 0; i < list.size(); ++i)
         if (equalsIgnoringAsciiCase(list.at(i), name))
             return i;
@@ -60,13 +60,13 @@ qsizetype FieldLookup::indexOf(QStringView name) const {
     return it == m_first.end() ? -1 : it->second;
 }
 
-void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
+void analyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields) {
     templateFields.clear();
     const FieldLookup fields(fieldNames);
     qsizetype scan = 1;
     for (;;) {
-        const PlaceholderMatch m = NextPlaceholder(text, scan, prefixSuffix);
+        const PlaceholderMatch m = nextPlaceholder(text, scan, prefixSuffix);
         if (m.valueStart < 0)
             throw TemplateError(TemplateError::Kind::NotTerminated, prefixSuffix,
                                 text.mid(scan - 1, MaxContext), QString());
@@ -81,7 +81,7 @@ void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
     }
 }
 
-QString TemplateText(const QStringList& editorLines) {
+QString templateText(const QStringList& editorLines) {
     QString text = editorLines.join(QLatin1String("\r\n"));
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);

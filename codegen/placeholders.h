@@ -6,7 +6,7 @@
 #include <exception>
 #include <unordered_map>
 
-/** What NextPlaceholder found. Positions are 1-based. */
+/** What nextPlaceholder found. Positions are 1-based. */
 struct PlaceholderMatch {
     /** > 0: position of the name's first character; 0: no opening mark; -1: mark not closed. */
     qsizetype valueStart = -1;
@@ -18,15 +18,15 @@ struct PlaceholderMatch {
 };
 
 /** Finds the next placeholder of `text` at or after the 1-based position `start`. */
-PlaceholderMatch NextPlaceholder(const QString& text, qsizetype start, const QString& prefixSuffix);
+PlaceholderMatch nextPlaceholder(const QString& text, qsizetype start, const QString& prefixSuffix);
 
 /**
  * Index of the first entry of `list` equal to `name` when only a to z are folded to A to Z;
  * -1 when there is none.
  */
-qsizetype FieldIndexOf(const QString& name, const QStringList& list);
+qsizetype fieldIndexOf(const QString& name, const QStringList& list);
 
-/** FieldIndexOf over one list for many names: the names are looked up, not scanned. */
+/** fieldIndexOf over one list for many names: the names are looked up, not scanned. */
 class FieldLookup {
 public:
     explicit FieldLookup(const QStringList& list);
@@ -43,7 +43,7 @@ private:
     std::unordered_map<QStringView, qsizetype, FoldedHash, FoldedEqual> m_first;
 };
 
-/** A template fault found by AnalyzeTemplate; the window turns it into its message. */
+/** A template fault found by analyzeTemplate; the window turns it into its message. */
 class TemplateError : public std::exception {
 public:
     enum class Kind {
@@ -67,8 +67,8 @@ public:
  * order of appearance, duplicates kept. Throws TemplateError at the first fault; the names
  * accepted before it stay in `templateFields`.
  */
-void AnalyzeTemplate(const QString& text, const QString& prefixSuffix,
+void analyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields);
 
 /** The template text of an editor's lines: joined by CR LF, one trailing CR LF removed. */
-QString TemplateText(const QStringList& editorLines);
+QString templateText(const QStringList& editorLines);

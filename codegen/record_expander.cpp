@@ -325,9 +325,9 @@ qsizetype RecordExpander::codeLimitFor(qint64 recordUnits) const {
 }
 
 QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) const {
-    if (m_options.escape != ValueEscape::None && NeedsEscape(value, m_options.escape)) {
+    if (m_options.escape != ValueEscape::None && needsEscape(value, m_options.escape)) {
         // The doubled quotes may live in `buffer` itself.
-        QString escaped = EscapeValue(value, m_options.escape);
+        QString escaped = escapeValue(value, m_options.escape);
         buffer = std::move(escaped);
         value = buffer;
     }
@@ -336,12 +336,12 @@ QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) con
     return value;
 }
 
-void RecordExpander::ExpandRecord(const QString& line, QString& output, qint64 lineNumber) {
-    SplitCsvLineViews(line, m_split, m_sep);
+void RecordExpander::expandRecord(const QString& line, QString& output, qint64 lineNumber) {
+    splitCsvLineViews(line, m_split, m_sep);
     expandSplit(m_split, line, output, lineNumber);
 }
 
-void RecordExpander::ExpandValues(const std::vector<QStringView>& values, QStringView text,
+void RecordExpander::expandValues(const std::vector<QStringView>& values, QStringView text,
                                   QString& output, qint64 lineNumber) {
     expandSplit(values, text, output, lineNumber);
 }
@@ -400,14 +400,14 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
     }
 
     if (output.isEmpty() && m_block.size() >= (qsizetype(1) << 20)) {
-        // A huge block becomes the output itself rather than a copy of it (as AppendOutputLine
+        // A huge block becomes the output itself rather than a copy of it (as appendOutputLine
         // into an empty text); the next record builds its block anew.
         output = std::move(m_block);
         m_block = QString();
         output.append(QLatin1String("\r\n"));
     } else {
-        AppendOutputLine(output, m_block);
+        appendOutputLine(output, m_block);
     }
     if (m_options.emptyLineAfter)
-        AppendOutputLine(output, QString());
+        appendOutputLine(output, QString());
 }

@@ -354,7 +354,7 @@ void RecordExpander::prepareUtf8() {
         const QString one{QChar(char16_t(b))};
         QString put = m_options.doubleQuotes && b == '\'' ? QStringLiteral("''") : one;
         if (m_options.escape != ValueEscape::None)
-            put = EscapeValue(put, m_options.escape);
+            put = escapeValue(put, m_options.escape);
         m_rewrite[std::size_t(b)] = put.toUtf8();
         m_rewrites[std::size_t(b)] = put != one;
         m_rewriting = m_rewriting || put != one;
@@ -848,7 +848,7 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
     }
 }
 
-bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
+bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
                                 QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber) {
     if (!m_utf8)
         return false;
@@ -948,7 +948,7 @@ bool RecordExpander::ExpandUtf8(const std::vector<QByteArrayView>& split, bool o
     if (breaks == Breaks::Lone && m_editorBreaks)
         editorBreaks.emplace(codeOut);
     Utf8CodeOut& out = editorBreaks ? static_cast<Utf8CodeOut&>(*editorBreaks) : codeOut;
-    // As AppendOutputLine: the block and CR LF after a line break, otherwise CR LF and the block.
+    // As appendOutputLine: the block and CR LF after a line break, otherwise CR LF and the block.
     const bool atLineStart = out.atLineStart();
     if (!atLineStart)
         out.append(QByteArrayView("\r\n", 2));

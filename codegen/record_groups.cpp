@@ -11,7 +11,7 @@ bool RecordGroups::active() const {
     return !between.isEmpty() || !afterLast.isEmpty() || !header.isEmpty() || !footer.isEmpty();
 }
 
-QString DecodeGroupEscapes(const QString& text) {
+QString decodeGroupEscapes(const QString& text) {
     if (!text.contains(QLatin1Char('\\')))
         return text;
     QString decoded;
@@ -34,7 +34,7 @@ QString DecodeGroupEscapes(const QString& text) {
     return decoded;
 }
 
-std::optional<qint64> ParseGroupSize(const QString& text) {
+std::optional<qint64> parseGroupSize(const QString& text) {
     const QString digits = text.trimmed();
     if (digits.isEmpty())
         return std::nullopt;
@@ -49,9 +49,9 @@ std::optional<qint64> ParseGroupSize(const QString& text) {
     return size;
 }
 
-RecordGroups PrepareRecordGroups(const RecordGroupSettings& settings,
+RecordGroups prepareRecordGroups(const RecordGroupSettings& settings,
                                  const QString& badSizeMessage) {
-    const std::optional<qint64> size = ParseGroupSize(settings.size);
+    const std::optional<qint64> size = parseGroupSize(settings.size);
     if (!size) {
         // The text may come from any options file: the message shows only its start.
         constexpr qsizetype shown = 255;
@@ -61,10 +61,10 @@ RecordGroups PrepareRecordGroups(const RecordGroupSettings& settings,
         throw AppError(formatMessage(badSizeMessage, {text}));
     }
     RecordGroups groups;
-    groups.between = DecodeGroupEscapes(settings.between);
-    groups.afterLast = DecodeGroupEscapes(settings.afterLast);
-    groups.header = DecodeGroupEscapes(settings.header);
-    groups.footer = DecodeGroupEscapes(settings.footer);
+    groups.between = decodeGroupEscapes(settings.between);
+    groups.afterLast = decodeGroupEscapes(settings.afterLast);
+    groups.header = decodeGroupEscapes(settings.header);
+    groups.footer = decodeGroupEscapes(settings.footer);
     groups.size = *size;
     return groups;
 }
@@ -86,13 +86,13 @@ struct RecordGrouper::Put {
         QString& text = grouper.m_pending;
         text.chop(2);
         text += last ? grouper.m_groups.afterLast : grouper.m_groups.between;
-        AppendOutputLine(output, text);
+        appendOutputLine(output, text);
         if (grouper.m_emptyLineAfter)
-            AppendOutputLine(output, QString());
+            appendOutputLine(output, QString());
         if (grouper.m_blockDone)
             grouper.m_blockDone(grouper.m_pendingRecord);
     }
-    void line(const QString& text) { AppendOutputLine(output, text); }
+    void line(const QString& text) { appendOutputLine(output, text); }
     void hold() {
         grouper.m_pending.swap(*block);
         grouper.m_pendingRecord = *recordText;
@@ -161,7 +161,7 @@ QString& Utf8RecordGrouper::nextText() {
 }
 
 void Utf8RecordGrouper::putLine(const QString& line) {
-    // As AppendOutputLine; header and footer hold no line break but CR LF.
+    // As appendOutputLine; header and footer hold no line break but CR LF.
     const QByteArray bytes = line.toUtf8();
     if (m_out.atLineStart()) {
         m_out.append(bytes);

@@ -34,19 +34,19 @@ struct RecordGroups {
  * The text with its escapes decoded: "\t" a TAB, "\n" a line break (CR LF, as the output's
  * lines end), "\\" one backslash. Any other backslash stays as it is.
  */
-QString DecodeGroupEscapes(const QString& text);
+QString decodeGroupEscapes(const QString& text);
 
 /**
  * A group size typed by the user: decimal digits, blanks around allowed; a number too large to
  * hold counts as the largest (larger than any input). Nothing for anything else.
  */
-std::optional<qint64> ParseGroupSize(const QString& text);
+std::optional<qint64> parseGroupSize(const QString& text);
 
 /**
  * The settings decoded and checked. Throws AppError with `badSizeMessage` filled with the size
  * text (cut to 255 characters) when the size is not a whole number of 0 or more.
  */
-RecordGroups PrepareRecordGroups(const RecordGroupSettings& settings,
+RecordGroups prepareRecordGroups(const RecordGroupSettings& settings,
                                  const QString& badSizeMessage);
 
 /**

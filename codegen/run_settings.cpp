@@ -3,7 +3,7 @@
 
 #include "core/options_file.h"
 
-RunSettings ReadRunSettings(const OptionsFile& options) {
+RunSettings readRunSettings(const OptionsFile& options) {
     const auto edit = [&options](const char* name, const QString& fallback) {
         return options.edit(QLatin1String(name)).value_or(fallback);
     };
@@ -20,12 +20,12 @@ RunSettings ReadRunSettings(const OptionsFile& options) {
     const auto comboIndex = [&options](const char* name) {
         return options.comboBox(QLatin1String(name)).value_or(0);
     };
-    s.lineEnds = LineEndsAt(comboIndex("ComboBoxLineEnds")).value_or(s.lineEnds);
+    s.lineEnds = lineEndsAt(comboIndex("ComboBoxLineEnds")).value_or(s.lineEnds);
 
     ExpansionOptions& e = s.expansion;
     e.doubleQuotes = checked("CheckBoxQuotes", e.doubleQuotes);
     e.emptyLineAfter = checked("CheckBoxCRLF", e.emptyLineAfter);
-    e.escape = ValueEscapeAt(comboIndex("ComboBoxEscape")).value_or(e.escape);
+    e.escape = valueEscapeAt(comboIndex("ComboBoxEscape")).value_or(e.escape);
     e.emptyAsNull = checked("CheckBoxEmptyNull", e.emptyAsNull);
     static const char* const names[3][3] = {{"CheckBoxReplace1", "EditFind1", "EditReplace1"},
                                             {"CheckBoxReplace2", "EditFind2", "EditReplace2"},

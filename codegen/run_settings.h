@@ -28,4 +28,4 @@ struct RunSettings {
  * holds TAB, ";" and ","; any other index selects nothing, which means TAB. The escape and
  * line-end boxes likewise fall back to their first item.
  */
-RunSettings ReadRunSettings(const OptionsFile& options);
+RunSettings readRunSettings(const OptionsFile& options);

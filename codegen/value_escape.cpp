@@ -84,7 +84,7 @@ void appendEscaped(QString& out, char16_t c, ValueEscape mode) {
 
 } // namespace
 
-bool NeedsEscape(QStringView value, ValueEscape mode) {
+bool needsEscape(QStringView value, ValueEscape mode) {
     if (mode == ValueEscape::None)
         return false;
     for (QChar c : value)
@@ -93,7 +93,7 @@ bool NeedsEscape(QStringView value, ValueEscape mode) {
     return false;
 }
 
-QString EscapeValue(QStringView value, ValueEscape mode) {
+QString escapeValue(QStringView value, ValueEscape mode) {
     QString out;
     out.reserve(value.size() + 8);
     for (QChar c : value) {
@@ -105,14 +105,14 @@ QString EscapeValue(QStringView value, ValueEscape mode) {
     return out;
 }
 
-std::optional<ValueEscape> ValueEscapeNamed(QStringView name) {
+std::optional<ValueEscape> valueEscapeNamed(QStringView name) {
     for (std::size_t i = 0; i < std::size(Modes); ++i)
         if (name == QLatin1String(ModeNames[i]))
             return Modes[i];
     return std::nullopt;
 }
 
-std::optional<ValueEscape> ValueEscapeAt(int index) {
+std::optional<ValueEscape> valueEscapeAt(int index) {
     if (index < 0 || index >= int(std::size(Modes)))
         return std::nullopt;
     return Modes[index];

@@ -17,7 +17,7 @@ enum class ValueEscape {
 inline const QString NullValueText = QStringLiteral("NULL");
 
 /** Whether `value` holds a character that `mode` escapes. */
-bool NeedsEscape(QStringView value, ValueEscape mode);
+bool needsEscape(QStringView value, ValueEscape mode);
 
 /**
  * `value` escaped for `mode`:
@@ -26,9 +26,9 @@ bool NeedsEscape(QStringView value, ValueEscape mode);
  * - C: \ " ' with a backslash; \n \r \t \b \f; every other control character and DEL as \u00XX
  * Every other character, letters beyond ASCII included, stays as it is.
  */
-QString EscapeValue(QStringView value, ValueEscape mode);
+QString escapeValue(QStringView value, ValueEscape mode);
 
 /** The mode for a command-line name ("none", "html", "json", "c"); nothing for another name. */
-std::optional<ValueEscape> ValueEscapeNamed(QStringView name);
+std::optional<ValueEscape> valueEscapeNamed(QStringView name);
 /** The mode for the window's item index; nothing for an index outside the list. */
-std::optional<ValueEscape> ValueEscapeAt(int index);
+std::optional<ValueEscape> valueEscapeAt(int index);

@@ -378,7 +378,7 @@ bool AtomicWrite::commit() {
     return ok;
 }
 
-void RemoveTemporariesOnSignals() {
+void removeTemporariesOnSignals() {
     struct sigaction action {};
     action.sa_handler = removeTemporariesAndEnd;
     action.sa_mask = handledSignalSet();

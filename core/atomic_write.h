@@ -32,7 +32,7 @@ struct WriteTarget {
  * it then gets a name of its own beside the target (linkat) that is renamed over it at once,
  * since a link cannot replace a file. Such a file cannot outlive the program, however it ends.
  * Elsewhere the temporary is named beside the target from the start ("<target>.XXXXXX").
- * Either way the names in use are kept in a small registry that RemoveTemporariesOnSignals()
+ * Either way the names in use are kept in a small registry that removeTemporariesOnSignals()
  * lets signal handlers clear.
  */
 class AtomicWrite {
@@ -76,7 +76,7 @@ private:
  * handler already is left as it is (nohup's SIGHUP, a shell's ignored SIGINT or SIGPIPE). For
  * programs without handlers of their own for these: call once, early in main.
  */
-void RemoveTemporariesOnSignals();
+void removeTemporariesOnSignals();
 
 /** Writes all of `bytes` to `fd`, resuming after interruptions; false with errno on failure. */
 bool writeAll(int fd, QByteArrayView bytes);

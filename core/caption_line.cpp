@@ -3,7 +3,7 @@
 
 #include "core/text_rules.h"
 
-CaptionLine SplitCaptionLine(const QString& line) {
+CaptionLine splitCaptionLine(const QString& line) {
     CaptionLine result;
     const qsizetype first = line.indexOf(QLatin1Char('\t'));
     if (first < 0)

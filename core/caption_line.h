@@ -12,7 +12,7 @@ struct CaptionLine {
 };
 
 /** Splits at the first two TABs; fails when the line has fewer than two. */
-CaptionLine SplitCaptionLine(const QString& line);
+CaptionLine splitCaptionLine(const QString& line);
 
 /** Window and component names match when equal after folding only a to z to A to Z. */
 bool sameComponentName(const QString& a, const QString& b);

@@ -60,7 +60,7 @@ QString textAsEditorSaves(QStringView output) {
     return splitEditorLines(handedOver).join(QLatin1String("\r\n"));
 }
 
-std::optional<LineEnds> LineEndsNamed(QStringView name) {
+std::optional<LineEnds> lineEndsNamed(QStringView name) {
     if (name == QLatin1String("crlf"))
         return LineEnds::CrLf;
     if (name == QLatin1String("lf"))
@@ -68,7 +68,7 @@ std::optional<LineEnds> LineEndsNamed(QStringView name) {
     return std::nullopt;
 }
 
-std::optional<LineEnds> LineEndsAt(int index) {
+std::optional<LineEnds> lineEndsAt(int index) {
     if (index == 0)
         return LineEnds::CrLf;
     if (index == 1)

@@ -37,9 +37,9 @@ void crLfToLf(QString& text);
 enum class LineEnds { CrLf, Lf };
 
 /** The line ends for a command-line name ("crlf", "lf"); nothing for another name. */
-std::optional<LineEnds> LineEndsNamed(QStringView name);
+std::optional<LineEnds> lineEndsNamed(QStringView name);
 /** The line ends for the window's item index (0 CR LF, 1 LF); nothing outside the list. */
-std::optional<LineEnds> LineEndsAt(int index);
+std::optional<LineEnds> lineEndsAt(int index);
 
 /**
  * Saved code (every line break CR LF, as textAsEditorSaves gives it) with `ends`: unchanged for

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::array<bool, 3> OpenClosedStandardStreams() {
+std::array<bool, 3> openClosedStandardStreams() {
     std::array<bool, 3> closed{};
     for (int fd = 0; fd < 3; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)

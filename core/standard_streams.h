@@ -8,4 +8,4 @@
  * file opened later takes their place (and code or messages meant for a stream end up in it).
  * Call first thing in main. Tells which of the three were closed.
  */
-std::array<bool, 3> OpenClosedStandardStreams();
+std::array<bool, 3> openClosedStandardStreams();

@@ -45,7 +45,7 @@ QString textOf(QByteArrayView v) {
 
 } // namespace
 
-QString UnterminatedQuoteMessage(qint64 startLine) {
+QString unterminatedQuoteMessage(qint64 startLine) {
     return QStringLiteral("Unterminated quoted field in the record that starts on line %1.")
         .arg(startLine);
 }
@@ -185,13 +185,13 @@ template <class Char> QStringList BasicCsvRecordSplitter<Char>::fieldList() cons
 }
 
 template <class Char> void BasicCsvRecordSplitter<Char>::throwUnterminated() const {
-    throw CsvError(UnterminatedQuoteMessage(m_startLine));
+    throw CsvError(unterminatedQuoteMessage(m_startLine));
 }
 
 template class BasicCsvRecordSplitter<char16_t>;
 template class BasicCsvRecordSplitter<char>;
 
-bool OccursOutsideQuotes(QStringView record, QChar c, QChar separator) {
+bool occursOutsideQuotes(QStringView record, QChar c, QChar separator) {
     const char16_t* p = record.utf16();
     const qsizetype n = record.size();
     bool fieldStart = true;
@@ -266,7 +266,7 @@ bool CsvRecordReader::next() {
     if (m_keepText)
         m_text = line;
     if (!m_standard) {
-        SplitCsvLineViews(line, m_plain, m_sep);
+        splitCsvLineViews(line, m_plain, m_sep);
         return true;
     }
     CsvRecordSplitter& splitter = m_splitters[next];
@@ -285,7 +285,7 @@ bool CsvRecordReader::next() {
     return true;
 }
 
-CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {
+CsvHeader readCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {
     CsvRecordReader reader(lines, separator, standard);
     reader.keepText(true);
     CsvHeader header;
@@ -299,7 +299,7 @@ CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {
     return header;
 }
 
-bool CsvRecordEndsOnLine(QByteArrayView line, char sep) {
+bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
     const char* p = line.data();
     const qsizetype n = line.size();
     const auto find = [&](char c, qsizetype from) -> qsizetype {
@@ -327,7 +327,7 @@ bool CsvRecordEndsOnLine(QByteArrayView line, char sep) {
 
 namespace {} // namespace
 
-bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values) {
+bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values) {
     values.clear();
     const char* p = line.data();
     const qsizetype n = line.size();

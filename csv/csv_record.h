@@ -18,7 +18,7 @@ public:
 };
 
 /** "Unterminated quoted field in the record that starts on line N." */
-QString UnterminatedQuoteMessage(qint64 startLine);
+QString unterminatedQuoteMessage(qint64 startLine);
 
 /** The texts a record splitter works on: UTF-16 text, or bytes of UTF-8 text. */
 template <class Char> struct CsvText;
@@ -124,7 +124,7 @@ using CsvByteRecordSplitter = BasicCsvRecordSplitter<char>;
  * ASCII as it is) ends on it, as CsvByteRecordSplitter::startRecord tells, without cutting it:
  * no quoted field is left open at its end. `sep` is ASCII.
  */
-bool CsvRecordEndsOnLine(QByteArrayView line, char sep);
+bool csvRecordEndsOnLine(QByteArrayView line, char sep);
 
 /**
  * Cuts a standard CSV record that stands on `line` alone and needs no value built, as
@@ -132,7 +132,7 @@ bool CsvRecordEndsOnLine(QByteArrayView line, char sep);
  * separator or the line's end and holds no doubled quote. False for any other line (`values`
  * then holds anything); the splitter cuts those.
  */
-bool CutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values);
+bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values);
 
 /** The header record: the field names and the record's text as it was read. */
 struct CsvHeader {
@@ -146,13 +146,13 @@ class CsvLineSource;
  * Reads the first record of `lines` as the header (standard rule or one line). With no line at
  * all, the text is empty and there is one empty name. Throws CsvError.
  */
-CsvHeader ReadCsvHeader(CsvLineSource& lines, QChar separator, bool standard);
+CsvHeader readCsvHeader(CsvLineSource& lines, QChar separator, bool standard);
 
 /**
  * Whether `c` occurs outside quoted fields of `record`, the text of one record read by the
  * standard rule with `separator` (the line breaks of its values included).
  */
-bool OccursOutsideQuotes(QStringView record, QChar c, QChar separator);
+bool occursOutsideQuotes(QStringView record, QChar c, QChar separator);
 
 class TextFileReader;
 
@@ -192,7 +192,7 @@ private:
 
 /**
  * Reads records from lines: by the standard rule (CsvRecordSplitter), or one line per record cut
- * by SplitCsvLine. Line numbers count from 1 at the first line the reader is given. Memory: the
+ * by splitCsvLine. Line numbers count from 1 at the first line the reader is given. Memory: the
  * record being read and the one read before it.
  */
 class CsvRecordReader {

@@ -75,21 +75,21 @@ void splitFrom(View rest, std::vector<View>& fields, Char sep, qsizetype pos) {
 
 } // namespace
 
-void SplitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
+void splitCsvLineViews(QStringView rest, std::vector<QStringView>& fields, QChar sep) {
     fields.clear();
     splitFrom(rest, fields, sep.unicode(), 0);
 }
 
-void SplitCsvLine(const QString& line, QStringList& fields, QChar sep) {
+void splitCsvLine(const QString& line, QStringList& fields, QChar sep) {
     std::vector<QStringView> views;
-    SplitCsvLineViews(line, views, sep);
+    splitCsvLineViews(line, views, sep);
     fields.clear();
     fields.reserve(views.size());
     for (QStringView v : views)
         fields.append(v.toString());
 }
 
-void SplitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
+void splitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
     qsizetype start = 0; // of the field being cut
 #if QUELBRIX_SSE2

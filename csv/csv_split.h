@@ -14,10 +14,10 @@
  * by the separator and loses its first and last character. No unescaping, no trimming.
  * `fields` is emptied first and always holds at least one field afterwards.
  */
-void SplitCsvLine(const QString& line, QStringList& fields, QChar sep);
+void splitCsvLine(const QString& line, QStringList& fields, QChar sep);
 
-/** The same cut as SplitCsvLine, as views into `line` (for the hot path of a run). */
-void SplitCsvLineViews(QStringView line, std::vector<QStringView>& fields, QChar sep);
+/** The same cut as splitCsvLine, as views into `line` (for the hot path of a run). */
+void splitCsvLineViews(QStringView line, std::vector<QStringView>& fields, QChar sep);
 
 /** The same cut of a UTF-8 line with an ASCII `sep`. */
-void SplitCsvLineBytes(QByteArrayView line, std::vector<QByteArrayView>& fields, char sep);
+void splitCsvLineBytes(QByteArrayView line, std::vector<QByteArrayView>& fields, char sep);

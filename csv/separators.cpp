@@ -20,7 +20,7 @@ std::optional<QChar> separatorForWord(const QString& word) {
     return std::nullopt;
 }
 
-QChar SelectedSeparator(const QString& displayedText) {
+QChar selectedSeparator(const QString& displayedText) {
     // The item text decides, case and all: only the exact "[TAB]" item means TAB.
     for (const SeparatorEntry& s : Separators)
         if (displayedText == s.itemText)
@@ -28,7 +28,7 @@ QChar SelectedSeparator(const QString& displayedText) {
     return displayedText.isEmpty() ? QChar(TabChar) : displayedText.at(0);
 }
 
-QString SeparatorDisplayName(QChar sep) {
+QString separatorDisplayName(QChar sep) {
     for (const SeparatorEntry& s : Separators)
         if (sep == QChar(s.character))
             return s.displayName;

@@ -15,7 +15,7 @@ struct SeparatorEntry {
     char16_t character;
     /** The item text of the separator box. */
     QLatin1StringView itemText;
-    /** The name of the separator in use in messages (SeparatorDisplayName). */
+    /** The name of the separator in use in messages (separatorDisplayName). */
     QLatin1StringView displayName;
     /** The word for it: the separator a correction switches to, and the command line's value. */
     QLatin1StringView word;
@@ -38,7 +38,7 @@ QChar separatorAtIndex(int index);
 std::optional<QChar> separatorForWord(const QString& word);
 
 /** The separator for the text the separator box shows: "[TAB]" (or nothing) is TAB. */
-QChar SelectedSeparator(const QString& displayedText);
+QChar selectedSeparator(const QString& displayedText);
 
 /** The separator's name in messages: "[TAB]", "semicolon", "comma", or the character itself. */
-QString SeparatorDisplayName(QChar sep);
+QString separatorDisplayName(QChar sep);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.setMaxLineBytes(4096);
         while (!reader.atEnd()) {
             const QString line = reader.readLine();
-            const CaptionLine split = SplitCaptionLine(line);
+            const CaptionLine split = splitCaptionLine(line);
             FUZZ_CHECK(split.ok == (line.count(QLatin1Char('\t')) >= 2));
             if (!split.ok)
                 continue;

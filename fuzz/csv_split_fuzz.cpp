@@ -32,10 +32,10 @@ bool sameValues(const std::vector<QByteArrayView>& bytes, const std::vector<QStr
 /** The plain cut of one line: its forms agree, and it keeps the text of the values. */
 void checkPlainCut(const QString& line, QByteArrayView utf8, QChar sep, bool byteSeparator) {
     QStringList fields{QStringLiteral("left over")};
-    SplitCsvLine(line, fields, sep);
+    splitCsvLine(line, fields, sep);
     FUZZ_CHECK(!fields.isEmpty());
     std::vector<QStringView> views;
-    SplitCsvLineViews(line, views, sep);
+    splitCsvLineViews(line, views, sep);
     FUZZ_CHECK(qsizetype(views.size()) == fields.size());
     qsizetype total = 0;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -48,7 +48,7 @@ void checkPlainCut(const QString& line, QByteArrayView utf8, QChar sep, bool byt
     FUZZ_CHECK(total + fields.size() - 1 + 2 * fields.size() + 1 >= line.size());
     if (byteSeparator) {
         std::vector<QByteArrayView> bytes;
-        SplitCsvLineBytes(utf8, bytes, char(sep.unicode()));
+        splitCsvLineBytes(utf8, bytes, char(sep.unicode()));
         FUZZ_CHECK(sameValues(bytes, views));
     }
 }
@@ -127,15 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         bool complete = bytes.startRecord(utf8[next], next + 1);
-        FUZZ_CHECK(CsvRecordEndsOnLine(utf8[next], sepByte) == complete);
-        if (CutSimpleCsvRecord(utf8[next], sepByte, cut)) {
+        FUZZ_CHECK(csvRecordEndsOnLine(utf8[next], sepByte) == complete);
+        if (cutSimpleCsvRecord(utf8[next], sepByte, cut)) {
             FUZZ_CHECK(complete);
             FUZZ_CHECK(cut == bytes.fields());
         }
         // The run looks at a line before it is turned into UTF-8: a line of Windows-1252 has its
         // quotes and separators where its UTF-8 has them.
-        FUZZ_CHECK(CsvRecordEndsOnLine(raw[next], sepByte) == complete);
-        if (CutSimpleCsvRecord(raw[next], sepByte, cut))
+        FUZZ_CHECK(csvRecordEndsOnLine(raw[next], sepByte) == complete);
+        if (cutSimpleCsvRecord(raw[next], sepByte, cut))
             FUZZ_CHECK(complete && cut.size() == bytes.fields().size());
         qsizetype last = next;
         while (!complete && last + 1 < raw.size()) {

@@ -7,10 +7,10 @@
 // template (a vertical tab stands for a line break), three find-and-replace rows ("find<TAB>
 // replace"; an empty line is an unused row), then the records.
 #include "codegen/expansion.h"
+#include "codegen/expansion_model.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
-#include "core/expansion_model.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (options.contains(QLatin1Char('c')))
         job.options.escape = ValueEscape::C;
     job.prefixSuffix = items[1];
-    SplitCsvLine(items[2], job.fieldNames, job.sep);
+    splitCsvLine(items[2], job.fieldNames, job.sep);
     job.templateText = items[3];
     job.templateText.replace(QLatin1Char('\v'), QLatin1String("\r\n"));
     for (int i = 0; i < 3; ++i) {
@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // the run refuses it before analysing anything
 
     try {
-        AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        analyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
     } catch (const TemplateError& error) {
         // The message is built from any fault without throwing.
-        FUZZ_CHECK(!TemplateErrorMessage(error).isEmpty());
+        FUZZ_CHECK(!templateErrorMessage(error).isEmpty());
         FUZZ_CHECK(error.context.size() <= 255);
         return 0;
     }
@@ -77,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::optional<QString> block = model::ExpandBlockWithin(job, line, MaxBlockChars);
         if (!block)
             break;
-        model::AppendOutputLine(want, *block);
+        model::appendOutputLine(want, *block);
         if (job.options.emptyLineAfter)
-            model::AppendOutputLine(want, QString());
+            model::appendOutputLine(want, QString());
         try {
-            expander.ExpandRecord(line, got);
+            expander.expandRecord(line, got);
         } catch (const AppError&) {
             // The engine may stop a record that grows far past its template and values.
             FUZZ_CHECK(block->size() > job.templateText.size() + line.size());

@@ -34,7 +34,7 @@ void TForm::showMessage(const QString& text) {
     m_env.dialogs->message(applicationTitle(), text);
 }
 
-int TForm::ShowModal() {
+int TForm::showModal() {
     m_modalResult = 0;
     setWindowModality(Qt::ApplicationModal);
     show();

@@ -42,7 +42,7 @@ public:
      * Shows the window modally and returns when it is hidden again, with the modal result
      * that closed it (0 when it was closed otherwise).
      */
-    int ShowModal();
+    int showModal();
     /** Ends a modal display with `result`. */
     void setModalResult(int result);
 

@@ -19,7 +19,7 @@ void onSignal(int) {
 
 } // namespace
 
-void QuitOnTerminationSignals() {
+void quitOnTerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0)
         return;
     auto* notifier =

@@ -6,4 +6,4 @@
  * does, so the settings are saved when the session ends or the terminal is closed. Call once,
  * after the application object exists.
  */
-void QuitOnTerminationSignals();
+void quitOnTerminationSignals();

@@ -48,20 +48,20 @@ void TZanLbl::setFontColor(const QColor& color) {
     setPalette(pal);
 }
 
-void TZanLbl::Click() {
+void TZanLbl::click() {
     if (OnClick) {
         OnClick(this);
         return;
     }
-    OpenURL(URL);
+    openURL(URL);
 }
 
-bool TZanLbl::OpenURL(const QString& link) {
+bool TZanLbl::openURL(const QString& link) {
     if (trimmedControls(link).isEmpty())
         return true;
     int result;
     if (link.left(7).compare(QLatin1String("MAILTO:"), Qt::CaseInsensitive) == 0) {
-        const QString browser = FindAssociatedExe(m_links, QStringLiteral(".htm"));
+        const QString browser = findAssociatedExe(m_links, QStringLiteral(".htm"));
         // That browser takes a mail link on its command line; everything else goes to the desktop.
         if (fileNamePart(browser).compare(QLatin1String("NETSCAPE.EXE"), Qt::CaseInsensitive) == 0)
             result = m_links.startProgram(browser, link);
@@ -76,33 +76,33 @@ bool TZanLbl::OpenURL(const QString& link) {
     return true;
 }
 
-void TZanLbl::DoMouseEnter() {
+void TZanLbl::doMouseEnter() {
     if (OnMouseEnter)
         OnMouseEnter(this);
 }
 
-void TZanLbl::DoMouseLeave() {
+void TZanLbl::doMouseLeave() {
     if (OnMouseLeave)
         OnMouseLeave(this);
 }
 
 void TZanLbl::enterEvent(QEnterEvent* event) {
     TLabel::enterEvent(event);
-    DoMouseEnter();
+    doMouseEnter();
 }
 
 void TZanLbl::leaveEvent(QEvent* event) {
     TLabel::leaveEvent(event);
-    DoMouseLeave();
+    doMouseLeave();
 }
 
 void TZanLbl::mouseReleaseEvent(QMouseEvent* event) {
     TLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Click();
+        click();
 }
 
-QString FindAssociatedExe(Links& links, const QString& extension) {
+QString findAssociatedExe(Links& links, const QString& extension) {
     QString buffer = extension;
     // The first answer is taken as it comes: without one the lookup goes on with the extension.
     if (const auto entry = links.queryAssociation(buffer))
@@ -125,7 +125,7 @@ QString FindAssociatedExe(Links& links, const QString& extension) {
     return asciiUpper(program);
 }
 
-void RegisterZanLabelCursor() {
+void registerZanLabelCursor() {
     const QPixmap hand = handCursorPicture();
     if (!hand.isNull())
         CursorList::setCursor(HandCursorIndex, QCursor(hand, 0, 0));

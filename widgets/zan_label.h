@@ -32,13 +32,13 @@ public:
     QColor fontColor() const;
 
     /** What a click does. */
-    void Click();
+    void click();
     /** Opens `link`; true when it opened, or when the link is blank. */
-    bool OpenURL(const QString& link);
+    bool openURL(const QString& link);
 
 protected:
-    virtual void DoMouseEnter();
-    virtual void DoMouseLeave();
+    virtual void doMouseEnter();
+    virtual void doMouseLeave();
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -54,7 +54,7 @@ private:
  * The full path of the program that opens files of `extension` (e.g. ".htm"), upper-cased, or
  * empty. Looks up the extension's entry, that entry's open command, the ".EXE" in it.
  */
-QString FindAssociatedExe(Links& links, const QString& extension);
+QString findAssociatedExe(Links& links, const QString& extension);
 
 /** Registers the pointing-hand cursor of link labels; once, at start, before any window. */
-void RegisterZanLabelCursor();
+void registerZanLabelCursor();

@@ -28,7 +28,7 @@ QStringList isolated(const TempDir& dir, const QStringList& args) {
 }
 
 TEST(GenProcessTest, EachExampleGivesTheWindowsOutput) {
-    // The options of tests/gui/examples_test.cpp, which shows these are the window's bytes.
+    // The options of tests/app/examples_test.cpp, which shows these are the window's bytes.
     struct Example {
         const char* csv;
         const char* templ;

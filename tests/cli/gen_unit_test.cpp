@@ -17,7 +17,7 @@ namespace {
 
 GenArguments parse(QStringList args) {
     args.prepend(QStringLiteral("quelbrix-gen"));
-    return ParseGenArguments(args);
+    return parseGenArguments(args);
 }
 
 QString usageErrorOf(const QStringList& args) {
@@ -154,7 +154,7 @@ TEST(ApplyArgumentsTest, ReplacePairsTakeThePlaceOfAllSavedRows) {
     saved.expansion.rows[1] = {true, QStringLiteral("a"), QStringLiteral("b")};
     saved.expansion.rows[2] = {true, QStringLiteral("c"), QStringLiteral("d")};
 
-    const RunSettings one = ApplyArguments(saved, parse({"--replace", "x", "y"}));
+    const RunSettings one = applyArguments(saved, parse({"--replace", "x", "y"}));
     EXPECT_TRUE(one.expansion.rows[0].enabled);
     EXPECT_EQ(one.expansion.rows[0].find, QStringLiteral("x"));
     EXPECT_EQ(one.expansion.rows[0].replace, QStringLiteral("y"));
@@ -162,10 +162,10 @@ TEST(ApplyArgumentsTest, ReplacePairsTakeThePlaceOfAllSavedRows) {
         EXPECT_FALSE(one.expansion.rows[i].enabled);
         EXPECT_TRUE(one.expansion.rows[i].find.isEmpty());
     }
-    const RunSettings none = ApplyArguments(saved, parse({"--no-replace"}));
+    const RunSettings none = applyArguments(saved, parse({"--no-replace"}));
     for (const ReplaceRow& row : none.expansion.rows)
         EXPECT_FALSE(row.enabled);
-    const RunSettings untouched = ApplyArguments(saved, parse({"--no-comment"}));
+    const RunSettings untouched = applyArguments(saved, parse({"--no-comment"}));
     EXPECT_EQ(untouched.expansion.rows[2].find, QStringLiteral("c"));
     EXPECT_FALSE(untouched.templateComment);
     EXPECT_TRUE(untouched.expansion.doubleQuotes);
@@ -185,13 +185,13 @@ QString errorOf(const std::function<void()>& action) {
 TEST(ResolveJobTest, TheWindowsFilesBesideTheProgramAndFlagsOverThem) {
     TempDir dir;
     const QString program = dir.path(QStringLiteral("quelbrix-gen"));
-    EXPECT_EQ(WindowSettingsFile(program, QStringLiteral(".ini")), dir.path("Quelbrix.ini"));
+    EXPECT_EQ(windowSettingsFile(program, QStringLiteral(".ini")), dir.path("Quelbrix.ini"));
     dir.write(QStringLiteral("Quelbrix.ini"), "[OptionsCombobox]\r\nComboBoxDelimiter=1\r\n"
                                               "[Options_Checkbox]\r\nCheckBoxQuotes=0\r\n");
     // The window saves the editor's lines with CR LF; a final line break is not the template's.
     dir.write(QStringLiteral("Quelbrix.tpl"), "A @@X@@;\r\n\r\nB;\r\n");
 
-    const GenJob job = ResolveJob(parse({"--no-comment"}), program);
+    const GenJob job = resolveJob(parse({"--no-comment"}), program);
     EXPECT_EQ(job.templateText, QStringLiteral("A @@X@@;\r\n\r\nB;"));
     EXPECT_EQ(job.settings.separator, QChar(u';'));
     EXPECT_FALSE(job.settings.expansion.doubleQuotes);
@@ -200,7 +200,7 @@ TEST(ResolveJobTest, TheWindowsFilesBesideTheProgramAndFlagsOverThem) {
     // Files given on the command line instead.
     dir.write(QStringLiteral("other.ini"), "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n");
     dir.write(QStringLiteral("other.tpl"), "x");
-    const GenJob other = ResolveJob(
+    const GenJob other = resolveJob(
         parse({"--options", dir.path("other.ini"), "--template", dir.path("other.tpl")}), program);
     EXPECT_EQ(other.settings.separator, QChar(u','));
     EXPECT_TRUE(other.settings.expansion.doubleQuotes);
@@ -215,21 +215,21 @@ TEST(ResolveJobTest, DefaultsIgnoreTheWindowsFiles) {
               "ComboBoxLineEnds=1\r\n[Options_Checkbox]\r\nCheckBoxQuotes=0\r\n"
               "CheckBoxEmptyNull=1\r\n");
     dir.write(QStringLiteral("Quelbrix.tpl"), "saved");
-    const GenJob saved = ResolveJob(parse({}), program);
+    const GenJob saved = resolveJob(parse({}), program);
     EXPECT_EQ(saved.settings.expansion.escape, ValueEscape::Html);
     EXPECT_TRUE(saved.settings.expansion.emptyAsNull);
     EXPECT_EQ(saved.settings.lineEnds, LineEnds::Lf);
 
     const QString tpl = dir.write(QStringLiteral("t.tpl"), "given");
     const GenJob job =
-        ResolveJob(parse({"--defaults", "--template", tpl, "--escape", "c"}), program);
+        resolveJob(parse({"--defaults", "--template", tpl, "--escape", "c"}), program);
     EXPECT_EQ(job.templateText, QStringLiteral("given"));
     EXPECT_EQ(job.settings.separator, QChar(u'\t'));
     EXPECT_TRUE(job.settings.expansion.doubleQuotes);
     EXPECT_FALSE(job.settings.expansion.emptyAsNull);
     EXPECT_EQ(job.settings.expansion.escape, ValueEscape::C); // the command line still counts
     EXPECT_EQ(job.settings.lineEnds, LineEnds::CrLf);
-    EXPECT_EQ(errorOf([&] { ResolveJob(parse({"--defaults"}), program); }),
+    EXPECT_EQ(errorOf([&] { resolveJob(parse({"--defaults"}), program); }),
               QStringLiteral("No template: --defaults reads none of the window's; give one with "
                              "--template FILE"));
 }
@@ -249,7 +249,7 @@ TEST(ResolveJobTest, TemplateTextAsTheWindowsEditorGivesIt) {
     };
     TempDir dir;
     for (const auto& [bytes, text] : cases) {
-        const GenJob job = ResolveJob(
+        const GenJob job = resolveJob(
             parse({"--options", dir.write("e.ini", ""), "--template", dir.write("t.tpl", bytes)}),
             dir.path(QStringLiteral("quelbrix-gen")));
         EXPECT_EQ(job.templateText, QString::fromUtf8(text)) << bytes.toStdString();
@@ -260,20 +260,20 @@ TEST(ResolveJobTest, Errors) {
     TempDir dir;
     const QString program = dir.path(QStringLiteral("quelbrix-gen"));
     const QString tpl = dir.write(QStringLiteral("t.tpl"), "x");
-    EXPECT_EQ(errorOf([&] { ResolveJob(parse({}), program); }),
+    EXPECT_EQ(errorOf([&] { resolveJob(parse({}), program); }),
               QStringLiteral("No template: none saved by the window (%1); "
                              "give one with --template FILE")
                   .arg(dir.path(QStringLiteral("Quelbrix.tpl"))));
     EXPECT_EQ(errorOf([&] {
-                  ResolveJob(parse({"--template", dir.path("none.tpl")}), program);
+                  resolveJob(parse({"--template", dir.path("none.tpl")}), program);
               }),
               dir.path("none.tpl") + ": File not found");
     EXPECT_EQ(errorOf([&] {
-                  ResolveJob(parse({"--template", tpl, "--options", dir.path("no.ini")}), program);
+                  resolveJob(parse({"--template", tpl, "--options", dir.path("no.ini")}), program);
               }),
               dir.path("no.ini") + ": File not found");
     EXPECT_EQ(errorOf([&] {
-                  ResolveJob(parse({"--template", tpl, "--options", dir.path("a/b.ini")}), program);
+                  resolveJob(parse({"--template", tpl, "--options", dir.path("a/b.ini")}), program);
               }),
               dir.path("a/b.ini") + ": Invalid filename");
     const QString noMarks = QStringLiteral("Error: prefix/suffix for field value placeholders must "
@@ -281,9 +281,9 @@ TEST(ResolveJobTest, Errors) {
     // Given empty on the command line, it is a wrong command line (ParseGenArgumentsTest); saved
     // empty, the window's message.
     dir.write(QStringLiteral("Quelbrix.ini"), "[Options_Edit]\r\nEditPrefixSuffix=\\\\\r\n");
-    EXPECT_EQ(errorOf([&] { ResolveJob(parse({"--template", tpl}), program); }), noMarks);
+    EXPECT_EQ(errorOf([&] { resolveJob(parse({"--template", tpl}), program); }), noMarks);
     EXPECT_EQ(errorOf([&] {
-                  ResolveJob(parse({"--template", tpl, "--prefix-suffix", "@"}), program);
+                  resolveJob(parse({"--template", tpl, "--prefix-suffix", "@"}), program);
               }),
               QStringLiteral("(no error)"));
 }

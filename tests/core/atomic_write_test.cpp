@@ -135,7 +135,7 @@ int signalInTheMiddle(const QString& target, int sig, void (*before)() = nullptr
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (before)
             before();
-        RemoveTemporariesOnSignals();
+        removeTemporariesOnSignals();
         AtomicWrite file(target, Temporary::Named);
         if (!file.open() || !file.write("half"))
             ::_exit(OpenFailed);

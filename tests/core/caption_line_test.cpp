@@ -22,7 +22,7 @@ TEST(CaptionLineTest, SplitsAtTheFirstTwoTabs) {
         {"no tabs", false, "", "", ""},
     };
     for (const auto& c : cases) {
-        const CaptionLine r = SplitCaptionLine(QString::fromUtf8(c.line));
+        const CaptionLine r = splitCaptionLine(QString::fromUtf8(c.line));
         EXPECT_EQ(r.ok, c.ok) << c.line;
         if (c.ok) {
             EXPECT_EQ(r.name, QString::fromUtf8(c.name));

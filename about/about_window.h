@@ -23,12 +23,12 @@ public:
     TMemo* Memo1;
     TBitBtn* BitBtnDonate;
 
-    void FormCreate();
-    void FormShow();
-    void Image2Click();
-    void Memo1Click();
-    void BitBtnDonateClick();
-    void ShowDonationWindow();
+    void formCreate();
+    void formShow();
+    void image2Click();
+    void memo1Click();
+    void bitBtnDonateClick();
+    void showDonationWindow();
 
 protected:
     void showEvent(QShowEvent* event) override;

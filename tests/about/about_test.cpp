@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "about/about_utils.h"
-#include "about/quelbrix_donate.h"
-#include "about/zan_about2.h"
-#include "fake_dialogs.h"
+#include "about/about_window.h"
+#include "about/donate_window.h"
+#include "app/fake_dialogs.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -18,11 +18,11 @@ void whenShown(std::function<void()> check) {
 }
 
 TEST(AboutUtilsTest, LastPosAndFileNameWithoutExt) {
-    EXPECT_EQ(LastPos(QStringLiteral("."), QStringLiteral("my.tool.exe")), 8);
-    EXPECT_EQ(LastPos(QStringLiteral("ab"), QStringLiteral("abab")), 3);
-    EXPECT_EQ(LastPos(QStringLiteral("x"), QStringLiteral("abc")), 0);
-    EXPECT_EQ(LastPos(QStringLiteral("long"), QStringLiteral("lo")), 0);
-    EXPECT_EQ(LastPos(QString(), QStringLiteral("abc")), 4);
+    EXPECT_EQ(lastPos(QStringLiteral("."), QStringLiteral("my.tool.exe")), 8);
+    EXPECT_EQ(lastPos(QStringLiteral("ab"), QStringLiteral("abab")), 3);
+    EXPECT_EQ(lastPos(QStringLiteral("x"), QStringLiteral("abc")), 0);
+    EXPECT_EQ(lastPos(QStringLiteral("long"), QStringLiteral("lo")), 0);
+    EXPECT_EQ(lastPos(QString(), QStringLiteral("abc")), 4);
     const struct {
         const char* path;
         const char* name;
@@ -33,7 +33,7 @@ TEST(AboutUtilsTest, LastPosAndFileNameWithoutExt) {
                  {"C:\\Tools\\Quelbrix.exe", "Quelbrix"},
                  {"D:Quelbrix.exe", "Quelbrix"}};
     for (const auto& c : cases)
-        EXPECT_EQ(FileNameWithoutExt(QString::fromUtf8(c.path)), QString::fromUtf8(c.name))
+        EXPECT_EQ(fileNameWithoutExt(QString::fromUtf8(c.path)), QString::fromUtf8(c.name))
             << c.path;
 }
 
@@ -41,16 +41,16 @@ TEST(AboutUtilsTest, CenteringOnTheActiveWindow) {
     const QSize screen(1280, 1024);
     const QSize about(362, 200);
     const QRect main(100, 100, 800, 480);
-    EXPECT_EQ(CenteredPosition(main, about, screen), QPoint(500 - 181, 340 - 100));
+    EXPECT_EQ(centeredPosition(main, about, screen), QPoint(500 - 181, 340 - 100));
     // Pushed off to the left: the window's left edge, even when negative.
-    EXPECT_EQ(CenteredPosition(QRect(-700, 100, 800, 480), about, screen), QPoint(-700, 240));
-    EXPECT_EQ(CenteredPosition(QRect(100, -300, 800, 480), about, screen), QPoint(319, -300));
+    EXPECT_EQ(centeredPosition(QRect(-700, 100, 800, 480), about, screen), QPoint(-700, 240));
+    EXPECT_EQ(centeredPosition(QRect(100, -300, 800, 480), about, screen), QPoint(319, -300));
     // Sticking out on the right or at the bottom, or no active window: centred on the screen.
     const QPoint onScreen((1280 - 362) / 2, (1024 - 200) / 2);
-    EXPECT_EQ(CenteredPosition(QRect(900, 100, 800, 480), about, screen), onScreen);
-    EXPECT_EQ(CenteredPosition(QRect(100, 800, 800, 480), about, screen), onScreen);
-    EXPECT_EQ(CenteredPosition(std::nullopt, about, screen), onScreen);
-    EXPECT_EQ(CenteredPosition(std::nullopt, QSize(363, 201), QSize(1280, 1023)), QPoint(458, 411));
+    EXPECT_EQ(centeredPosition(QRect(900, 100, 800, 480), about, screen), onScreen);
+    EXPECT_EQ(centeredPosition(QRect(100, 800, 800, 480), about, screen), onScreen);
+    EXPECT_EQ(centeredPosition(std::nullopt, about, screen), onScreen);
+    EXPECT_EQ(centeredPosition(std::nullopt, QSize(363, 201), QSize(1280, 1023)), QPoint(458, 411));
 }
 
 /** The About window is created after the main window, as at start-up. */
@@ -127,14 +127,14 @@ TEST(AboutWindowTest, PictureAndDescriptionCoverEachOtherAcrossDisplays) {
         EXPECT_EQ(a.focusWidget(), a.Memo1);
         QTest::keyClick(&a, Qt::Key_Escape); // Escape reaches OK
     });
-    EXPECT_EQ(a.ShowModal(), 1);
+    EXPECT_EQ(a.showModal(), 1);
     whenShown([&] {
         EXPECT_TRUE(a.Memo1->isVisible()); // still showing the description
         QTest::mouseClick(a.Memo1->viewport(), Qt::LeftButton);
         EXPECT_FALSE(a.Memo1->isVisible());
         a.BitBtnOK->click();
     });
-    a.ShowModal();
+    a.showModal();
     EXPECT_FALSE(a.isVisible());
 }
 
@@ -161,8 +161,8 @@ TEST(AboutWindowTest, OpensFromTheMainWindowCentredOnIt) {
 TEST(AboutWindowTest, LinksKeepTheirVisitedColour) {
     AboutFixture f;
     TFormAbout2& a = *f.about;
-    a.ZanLbl1->Click();
-    a.ZanLblMail->Click();
+    a.ZanLbl1->click();
+    a.ZanLblMail->click();
     EXPECT_EQ(f.links.calls, (QStringList{"open quelbrix.example.org",
                                           "open mailto:quelbrix@example.org?subject=Quelbrix"}));
     a.show();
@@ -185,7 +185,7 @@ TEST(DonationWindowTest, CopyCloseEscapeAndTheLink) {
         {"escape and the link leave it open",
          [&](TFormDonate& d) {
              QTest::keyClick(&d, Qt::Key_Escape);
-             d.ZanLbl1->Click();
+             d.ZanLbl1->click();
              EXPECT_TRUE(d.isVisible());
              EXPECT_EQ(f.links.calls.last(),
                        QStringLiteral("open https://quelbrix.example.org/donate"));

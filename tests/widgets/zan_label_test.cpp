@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fake_links.h"
+#include "app/fake_links.h"
 #include "qstring_printer.h"
 #include "widgets/cursor_list.h"
 #include "widgets/zan_label.h"
@@ -65,7 +65,7 @@ TEST(ZanLabelTest, OpenUrl) {
         FakeLinks links;
         links.openResult = c.result;
         TZanLbl label(nullptr, links);
-        EXPECT_EQ(label.OpenURL(QString::fromUtf8(c.link)), c.ok);
+        EXPECT_EQ(label.openURL(QString::fromUtf8(c.link)), c.ok);
         EXPECT_EQ(links.calls, c.calls);
         EXPECT_EQ(label.fontColor(), c.visited ? Purple : Blue);
     }
@@ -78,18 +78,18 @@ TEST(ZanLabelTest, MailGoesOnTheCommandLineOfThatOneBrowser) {
         QStringLiteral("\"c:\\progra~1\\netscape\\netscape.exe\" -h \"%1\"");
     links.executable = QStringLiteral("c:\\Progra~1\\Netscape\\Netscape.exe");
     TZanLbl label(nullptr, links);
-    EXPECT_TRUE(label.OpenURL(QStringLiteral("mailto:a b;rm -rf ~")));
+    EXPECT_TRUE(label.openURL(QStringLiteral("mailto:a b;rm -rf ~")));
     // The path upper-cased and unquoted; the link goes as one argument, never through a shell.
     EXPECT_EQ(links.calls,
               (QStringList{"find \"C:\\PROGRA~1\\NETSCAPE\\NETSCAPE.EXE",
                            "start C:\\PROGRA~1\\NETSCAPE\\NETSCAPE.EXE | mailto:a b;rm -rf ~"}));
     links.calls.clear();
-    EXPECT_TRUE(label.OpenURL(QStringLiteral("https://example.org")));
+    EXPECT_TRUE(label.openURL(QStringLiteral("https://example.org")));
     EXPECT_EQ(links.calls, QStringList{"open https://example.org"});
 
     links.executable = QStringLiteral("/usr/bin/firefox.exe");
     links.calls.clear();
-    EXPECT_TRUE(label.OpenURL(QStringLiteral("MAILTO:x")));
+    EXPECT_TRUE(label.openURL(QStringLiteral("MAILTO:x")));
     EXPECT_EQ(links.calls.last(), QStringLiteral("open MAILTO:x"));
 }
 
@@ -117,7 +117,7 @@ TEST(ZanLabelTest, FindAssociatedExeFailuresGiveNothing) {
         links.associations = c.associations;
         links.findResult = c.findResult;
         links.executable = QStringLiteral("c:\\web\\browser.exe");
-        EXPECT_EQ(FindAssociatedExe(links, QStringLiteral(".htm")), QLatin1String(c.expected));
+        EXPECT_EQ(findAssociatedExe(links, QStringLiteral(".htm")), QLatin1String(c.expected));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(ZanLabelTest, PointingHandInSlot11) {
     FakeLinks links;
     EXPECT_EQ(CursorList::cursor(5).shape(),
               Qt::ArrowCursor); // nothing stored: the default pointer
-    RegisterZanLabelCursor();
+    registerZanLabelCursor();
     const QCursor hand = CursorList::cursor(HandCursorIndex);
     EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
     EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));

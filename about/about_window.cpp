@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "about/zan_about2.h"
+#include "about/about_window.h"
 
 #include "about/about_utils.h"
-#include "about/quelbrix_donate.h"
+#include "about/donate_window.h"
 #include "core/version.h"
 #include "resources/pictures.h"
 
@@ -64,20 +64,20 @@ TFormAbout2::TFormAbout2(const Environment& env, QWidget* parent) : TForm(env, p
     setTabOrder(BitBtnOK, Memo1);
     setTabOrder(Memo1, BitBtnDonate);
 
-    Image2->OnClick = [this] { runGuarded([this] { Image2Click(); }); };
-    Memo1->OnClick = [this] { runGuarded([this] { Memo1Click(); }); };
+    Image2->OnClick = [this] { runGuarded([this] { image2Click(); }); };
+    Memo1->OnClick = [this] { runGuarded([this] { memo1Click(); }); };
     connect(BitBtnOK, &QPushButton::clicked, this, [this] { setModalResult(1); });
-    connect(BitBtnDonate, &QPushButton::clicked, this, guarded([this] { BitBtnDonateClick(); }));
-    FormCreate();
+    connect(BitBtnDonate, &QPushButton::clicked, this, guarded([this] { bitBtnDonateClick(); }));
+    formCreate();
 }
 
-void TFormAbout2::FormCreate() {
+void TFormAbout2::formCreate() {
     const QString programFile = environment().programFile;
     // The prefix of the title has no text of its own, so the title starts with a blank.
-    setWindowTitle(QLatin1Char(' ') + FileNameWithoutExt(programFile) + QLatin1Char(' ') +
+    setWindowTitle(QLatin1Char(' ') + fileNameWithoutExt(programFile) + QLatin1Char(' ') +
                    QStringLiteral(QUELBRIX_VERSION));
     LabelCopyR->setCaption(QStringLiteral("© ") +
-                           GetFileDate(programFile).toString(QStringLiteral("yyyy")) +
+                           getFileDate(programFile).toString(QStringLiteral("yyyy")) +
                            QLatin1Char(' ') + AuthorName);
     ZanLblMail->URL = QStringLiteral("mailto:") + AuthorMailAddress + QStringLiteral("?subject=") +
                       QFileInfo(programFile).fileName();
@@ -85,16 +85,16 @@ void TFormAbout2::FormCreate() {
     Image2->adjustSize();
     Image2->setCursor(Qt::WhatsThisCursor);
     Memo1->viewport()->setCursor(Qt::UpArrowCursor);
-    RefitAutoSizeLabels(this);
+    refitAutoSizeLabels(this);
 }
 
-void TFormAbout2::FormShow() {
-    CenterOnActiveForm(this);
+void TFormAbout2::formShow() {
+    centerOnActiveForm(this);
 }
 
 void TFormAbout2::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
-        FormShow();
+        formShow();
     TForm::showEvent(event);
 }
 
@@ -112,23 +112,23 @@ void TFormAbout2::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
 }
 
-void TFormAbout2::Image2Click() {
+void TFormAbout2::image2Click() {
     Memo1->show();
     Memo1->setFocus();
 }
 
-void TFormAbout2::Memo1Click() {
+void TFormAbout2::memo1Click() {
     Memo1->hide();
 }
 
-void TFormAbout2::BitBtnDonateClick() {
-    ShowDonationWindow();
+void TFormAbout2::bitBtnDonateClick() {
+    showDonationWindow();
 }
 
-void TFormAbout2::ShowDonationWindow() {
+void TFormAbout2::showDonationWindow() {
     auto* donate = new TFormDonate(environment());
     try {
-        donate->ShowModal();
+        donate->showModal();
     } catch (...) {
         donate->deleteLater();
         throw;

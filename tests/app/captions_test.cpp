@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "about/zan_about2.h"
+#include "about/about_window.h"
 #include "core/caption_line.h"
 #include "fake_dialogs.h"
 #include "test_files.h"
@@ -35,7 +35,7 @@ TEST(CaptionFilesTest, SaveWritesEveryWindowAsTheCheckedInFile) {
 
     // Written from the start-up state, the caption buttons stay hidden when it is loaded.
     f.form->show();
-    f.form->LoadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
+    f.form->loadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
     EXPECT_FALSE(f.form->ButtonSaveCaptions->isVisible());
     EXPECT_TRUE(f.form->ButtonAbout->isVisible());
 }
@@ -57,14 +57,14 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
     int applied = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i] == QLatin1String("[BEGIN FORM]")) {
-            const CaptionLine formLine = SplitCaptionLine(lines[++i]);
+            const CaptionLine formLine = splitCaptionLine(lines[++i]);
             window = formLine.name == QLatin1String("Form1") ? static_cast<TForm*>(f.form.get())
                                                              : &about;
             EXPECT_EQ(window->windowTitle(),
                       formLine.caption.isEmpty() ? aboutTitle : formLine.caption);
             continue;
         }
-        const CaptionLine entry = SplitCaptionLine(lines[i]);
+        const CaptionLine entry = splitCaptionLine(lines[i]);
         if (!entry.ok)
             continue;
         QObject* c = nullptr;
@@ -93,7 +93,7 @@ TEST(CaptionFilesTest, LinkLabelsAreNotChangedByALoad) {
     TFormAbout2 about(f.environment());
     f.dir.write(QStringLiteral("l.de"),
                 "[BEGIN FORM]\r\nformabout2\tTFormAbout2\t\r\nZanLbl1\tTZanLbl\tother\r\n");
-    f.form->LoadCaptions(f.dir.path(QStringLiteral("l.de")));
+    f.form->loadCaptions(f.dir.path(QStringLiteral("l.de")));
     EXPECT_EQ(about.ZanLbl1->text(), QStringLiteral("quelbrix.example.org"));
 }
 
@@ -125,7 +125,7 @@ TEST(CaptionFilesTest, LoadingRules) {
         "[BEGIN FORM]\r\n"
         "FormDonate\tTFormDonate\tSpenden\r\n" // no such window
         "Label12\tTLabel\tnot applied\r\n";
-    w.LoadCaptions(f.dir.write(QStringLiteral("x.de"), file));
+    w.loadCaptions(f.dir.write(QStringLiteral("x.de"), file));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create code from CSV data"));
     EXPECT_TRUE(w.ButtonSaveCaptions->isVisible());
     EXPECT_EQ(w.ButtonLoadCaptions->text(), QStringLiteral("Load captions"));
@@ -148,13 +148,13 @@ TEST(CaptionFilesTest, LoadingRules) {
     // A caption with a TAB survives a save and a load.
     w.ButtonSaveCaptions->click();
     w.Label7->setText(QStringLiteral("by"));
-    w.LoadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
+    w.loadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
     EXPECT_EQ(w.Label7->text(), QStringLiteral("mit\tTab"));
 }
 
 TEST(CaptionFilesTest, FilesWithLfLineEndsWork) {
     MainWindowFixture f;
-    f.form->LoadCaptions(
+    f.form->loadCaptions(
         f.dir.write(QStringLiteral("lf.de"),
                     "[BEGIN FORM]\nForm1\tTForm1\tTitel\nLabel7\tTLabel\tdurch\n[END FORM]\n"));
     EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Titel"));

@@ -162,12 +162,12 @@ TEST(CsvRecordTest, EditorLinesJoinWithCrLf) {
 
 TEST(CsvRecordTest, SeparatorsOutsideQuotesOnly) {
     const QChar semicolon(u';');
-    EXPECT_FALSE(OccursOutsideQuotes(u"\"a,b\"", QLatin1Char(','), semicolon));
-    EXPECT_TRUE(OccursOutsideQuotes(u"\"a,b\",c", QLatin1Char(','), semicolon));
-    EXPECT_FALSE(OccursOutsideQuotes(u"\"a\"\",\tb\";c", QLatin1Char('\t'), semicolon));
-    EXPECT_TRUE(OccursOutsideQuotes(u"x\"a,b\"", QLatin1Char(','), semicolon));
-    EXPECT_FALSE(OccursOutsideQuotes(u"\"a\r\n,b\"", QLatin1Char(','), semicolon));
-    EXPECT_TRUE(OccursOutsideQuotes(u"\"a\";\"b\",", QLatin1Char(','), semicolon));
+    EXPECT_FALSE(occursOutsideQuotes(u"\"a,b\"", QLatin1Char(','), semicolon));
+    EXPECT_TRUE(occursOutsideQuotes(u"\"a,b\",c", QLatin1Char(','), semicolon));
+    EXPECT_FALSE(occursOutsideQuotes(u"\"a\"\",\tb\";c", QLatin1Char('\t'), semicolon));
+    EXPECT_TRUE(occursOutsideQuotes(u"x\"a,b\"", QLatin1Char(','), semicolon));
+    EXPECT_FALSE(occursOutsideQuotes(u"\"a\r\n,b\"", QLatin1Char(','), semicolon));
+    EXPECT_TRUE(occursOutsideQuotes(u"\"a\";\"b\",", QLatin1Char(','), semicolon));
 }
 
 /** The values of `views` as texts. */
@@ -194,18 +194,18 @@ void expectCutsAgree(const QByteArray& line, char sep) {
     CsvRecordSplitter chars{QLatin1Char(sep)};
     const bool ends = bytes.startRecord(line, 1);
     ASSERT_EQ(chars.startRecord(text, 1), ends) << shown;
-    EXPECT_EQ(CsvRecordEndsOnLine(line, sep), ends) << shown;
+    EXPECT_EQ(csvRecordEndsOnLine(line, sep), ends) << shown;
     if (ends) {
         EXPECT_EQ(texts(bytes.fields()), texts(chars.fields())) << shown;
     }
     std::vector<QByteArrayView> values;
-    if (CutSimpleCsvRecord(line, sep, values)) {
+    if (cutSimpleCsvRecord(line, sep, values)) {
         ASSERT_TRUE(ends) << shown;
         EXPECT_EQ(values, bytes.fields()) << shown;
     }
     std::vector<QStringView> plain;
-    SplitCsvLineViews(text, plain, QLatin1Char(sep));
-    SplitCsvLineBytes(line, values, sep);
+    splitCsvLineViews(text, plain, QLatin1Char(sep));
+    splitCsvLineBytes(line, values, sep);
     EXPECT_EQ(texts(values), texts(plain)) << shown;
 }
 

@@ -4,9 +4,9 @@
 // find-and-replace rows), so any shortcut the expander takes has to give the same text.
 
 #include "codegen/expansion.h"
+#include "codegen/expansion_model.h"
 #include "codegen/placeholders.h"
 #include "core/editor_lines.h"
-#include "core/expansion_model.h"
 #include "csv/csv_split.h"
 
 #include "qstring_printer.h"
@@ -343,7 +343,7 @@ void RandomRows(Gen& g, ExpansionOptions& options) {
     options.doubleQuotes = g.Chance(60);
     options.emptyLineAfter = g.Chance(30);
     // Mostly the defaults; escaping and NULL put in characters that marks and rows may hold.
-    options.escape = g.Chance(70) ? ValueEscape::None : *ValueEscapeAt(1 + g.Below(3));
+    options.escape = g.Chance(70) ? ValueEscape::None : *valueEscapeAt(1 + g.Below(3));
     options.emptyAsNull = g.Chance(20);
     for (ReplaceRow& row : options.rows) {
         row.enabled = g.Chance(50);
@@ -393,17 +393,17 @@ void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lin
         out.lineStart = want.isEmpty() || want.endsWith(u'\n');
         const bool asciiSep = job.sep.unicode() < 0x80;
         if (asciiSep)
-            SplitCsvLineBytes(bytes, split, char(job.sep.unicode()));
-        if (asciiSep && expander.ExpandUtf8(split, true, bytes, out)) {
+            splitCsvLineBytes(bytes, split, char(job.sep.unicode()));
+        if (asciiSep && expander.expandUtf8(split, true, bytes, out)) {
             ++Utf8Records;
         } else {
             // As a run's sink does: only whether the code so far ends with LF matters.
             QString text = want.isEmpty() ? QString() : QString(out.lineStart ? u'\n' : u'.');
             const qsizetype seed = text.size();
-            expander.ExpandRecord(line, text);
+            expander.expandRecord(line, text);
             got += textAsEditorSaves(QStringView(text).mid(seed)).toUtf8();
         }
-        model::ExpandRecord(job, line, want);
+        model::expandRecord(job, line, want);
         // Each record's code, with its line breaks as the editor saves them.
         const QByteArray gotCode = got.mid(gotBefore);
         const QByteArray wantCode = textAsEditorSaves(QStringView(want).mid(wantBefore)).toUtf8();
@@ -432,8 +432,8 @@ void CompareJob(Gen& g, const model::Job& job, unsigned seed, const char* route,
         QString got = start;
         QString want = start;
         for (const QString& line : lines) {
-            expander.ExpandRecord(line, got);
-            model::ExpandRecord(job, line, want);
+            expander.expandRecord(line, got);
+            model::expandRecord(job, line, want);
             if (got == want)
                 continue;
             ADD_FAILURE() << route << " seed " << seed << "\n"
@@ -482,7 +482,7 @@ TEST(ExpansionReferenceTest, FieldLookupMatchesTheModel) {
         Gen g(seed);
         const QStringList header = RandomHeader(g, Mix::Broad);
         const QString name = g.MixCase(g.Pick(Names));
-        ASSERT_EQ(FieldIndexOf(name, header), model::FieldIndexOf(name, header))
+        ASSERT_EQ(fieldIndexOf(name, header), model::fieldIndexOf(name, header))
             << "seed " << seed << " name " << Show(name) << " header " << Show(header);
     }
 }
@@ -494,14 +494,14 @@ TEST(ExpansionReferenceTest, AppendOutputLineMatchesTheModel) {
         for (const QString& line : lines) {
             QString got = output;
             QString want = output;
-            AppendOutputLine(got, line);
-            model::AppendOutputLine(want, line);
+            appendOutputLine(got, line);
+            model::appendOutputLine(want, line);
             EXPECT_EQ(got, want) << "output " << Show(output) << " line " << Show(line);
         }
     }
 }
 
-// Template fields as the program finds them: AnalyzeTemplate over a random template whose
+// Template fields as the program finds them: analyzeTemplate over a random template whose
 // placeholders are mostly header names in other letter case.
 TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
     unsigned withFields = 0;
@@ -513,7 +513,7 @@ TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
         job.fieldNames = RandomHeader(g, Mix::Broad);
         job.templateText = RandomTemplate(g, job.prefixSuffix, job.fieldNames, Mix::Broad);
         try {
-            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+            analyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
         } catch (const TemplateError&) {
             continue;
         }
@@ -524,7 +524,7 @@ TEST(ExpansionReferenceTest, AnalyzedTemplatesMatchTheModel) {
         if (HasFailure())
             return;
     }
-    // The generator has to give AnalyzeTemplate templates it accepts and that hold placeholders,
+    // The generator has to give analyzeTemplate templates it accepts and that hold placeholders,
     // or this test checks next to nothing.
     EXPECT_GT(withFields, RandomSeeds / 10);
 }
@@ -577,7 +577,7 @@ bool PlainJob(Gen& g, model::Job& job) {
     job.fieldNames = RandomHeader(g, Mix::Broad);
     job.templateText = PlainTemplate(g, job.prefixSuffix, job.fieldNames);
     try {
-        AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        analyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
     } catch (const TemplateError&) {
         return false;
     }
@@ -667,7 +667,7 @@ TEST(ExpansionReferenceTest, ManyPlaceholdersMatchTheModel) {
                 (g.Chance(stray) ? MarkPiece(g, job.prefixSuffix) : QStringLiteral(", ")) +
                 Placeholder(g, job.prefixSuffix, job.fieldNames[g.Below(job.fieldNames.size())]);
         try {
-            AnalyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+            analyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
         } catch (const TemplateError&) {
             continue;
         }
@@ -712,13 +712,13 @@ TEST_P(ExpansionReferenceHandTest, ModelAndEngineGiveTheBlock) {
     const QString want = c.block + QStringLiteral("\r\n");
 
     QString fromModel;
-    model::ExpandRecord(job, c.line, fromModel);
+    model::expandRecord(job, c.line, fromModel);
     EXPECT_EQ(fromModel, want) << c.what;
 
     RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
                             job.templateFields, job.options);
     QString fromEngine;
-    expander.ExpandRecord(c.line, fromEngine);
+    expander.expandRecord(c.line, fromEngine);
     EXPECT_EQ(fromEngine, want) << c.what;
 }
 

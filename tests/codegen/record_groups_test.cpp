@@ -28,7 +28,7 @@ TEST(RecordGroupsTest, EscapesGiveTabLineBreakAndBackslashOnly) {
         {"\\N\\T", "\\N\\T"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DecodeGroupEscapes(QString::fromUtf8(c.text)), QString::fromUtf8(c.decoded))
+        EXPECT_EQ(decodeGroupEscapes(QString::fromUtf8(c.text)), QString::fromUtf8(c.decoded))
             << c.text;
 }
 
@@ -55,21 +55,21 @@ TEST(RecordGroupsTest, GroupSizeIsAWholeNumberOfZeroOrMore) {
         {"\xd9\xa3", std::nullopt}, // an Arabic-Indic three
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ParseGroupSize(QString::fromUtf8(c.text)), c.size) << c.text;
+        EXPECT_EQ(parseGroupSize(QString::fromUtf8(c.text)), c.size) << c.text;
 }
 
 TEST(RecordGroupsTest, ABadSizeIsRefusedWithTheTextShownAndKeptShort) {
     RecordGroupSettings settings;
     settings.size = QStringLiteral("x2");
     try {
-        PrepareRecordGroups(settings, QStringLiteral("bad: \"%s\""));
+        prepareRecordGroups(settings, QStringLiteral("bad: \"%s\""));
         FAIL() << "no error";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("bad: \"x2\""));
     }
     settings.size = QString(100000, u'x');
     try {
-        PrepareRecordGroups(settings, QStringLiteral("%s"));
+        prepareRecordGroups(settings, QStringLiteral("%s"));
         FAIL() << "no error";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QString(255, u'x') + QStringLiteral("..."));

@@ -18,7 +18,7 @@ class SplitCsvLineTest : public testing::TestWithParam<SplitCase> {};
 TEST_P(SplitCsvLineTest, SplitsAsTheRuleSays) {
     const SplitCase& c = GetParam();
     QStringList fields{QStringLiteral("left over from an earlier split")};
-    SplitCsvLine(QString::fromUtf16(c.line), fields, QChar(c.sep));
+    splitCsvLine(QString::fromUtf16(c.line), fields, QChar(c.sep));
     EXPECT_EQ(fields, c.fields) << QString::fromUtf16(c.line).toStdString();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 #include "core/temp_dir.h"
 #include "fake_links.h"
 #include "qstring_printer.h"

@@ -23,22 +23,22 @@ TEST(ValueEscapeTest, EachModeEscapesItsCharactersAndLeavesLettersAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        EXPECT_EQ(EscapeValue(value, c.mode), QString::fromUtf8(c.escaped));
-        EXPECT_EQ(NeedsEscape(value, c.mode), c.mode != ValueEscape::None);
-        EXPECT_FALSE(NeedsEscape(QString::fromUtf8("Zürich 42"), c.mode));
+        EXPECT_EQ(escapeValue(value, c.mode), QString::fromUtf8(c.escaped));
+        EXPECT_EQ(needsEscape(value, c.mode), c.mode != ValueEscape::None);
+        EXPECT_FALSE(needsEscape(QString::fromUtf8("Zürich 42"), c.mode));
     }
-    EXPECT_EQ(EscapeValue(QStringLiteral("\b\f"), ValueEscape::C), QStringLiteral("\\b\\f"));
-    EXPECT_EQ(EscapeValue(QStringLiteral("\b\f"), ValueEscape::Json),
+    EXPECT_EQ(escapeValue(QStringLiteral("\b\f"), ValueEscape::C), QStringLiteral("\\b\\f"));
+    EXPECT_EQ(escapeValue(QStringLiteral("\b\f"), ValueEscape::Json),
               QStringLiteral("\\u0008\\u000c"));
 }
 
 TEST(ValueEscapeTest, NamesAndIndexes) {
-    EXPECT_EQ(ValueEscapeNamed(u"json"), ValueEscape::Json);
-    EXPECT_EQ(ValueEscapeNamed(u"c"), ValueEscape::C);
-    EXPECT_FALSE(ValueEscapeNamed(u"xml"));
-    EXPECT_EQ(ValueEscapeAt(1), ValueEscape::Html);
-    EXPECT_FALSE(ValueEscapeAt(4));
-    EXPECT_FALSE(ValueEscapeAt(-1));
+    EXPECT_EQ(valueEscapeNamed(u"json"), ValueEscape::Json);
+    EXPECT_EQ(valueEscapeNamed(u"c"), ValueEscape::C);
+    EXPECT_FALSE(valueEscapeNamed(u"xml"));
+    EXPECT_EQ(valueEscapeAt(1), ValueEscape::Html);
+    EXPECT_FALSE(valueEscapeAt(4));
+    EXPECT_FALSE(valueEscapeAt(-1));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_P(ExpansionLimitTest, RefusesOnlyRecordsPastTheLimit) {
                             options);
     QString output = QStringLiteral("before\r\n");
     try {
-        expander.ExpandRecord(c.line, output, 12);
+        expander.expandRecord(c.line, output, 12);
         ASSERT_FALSE(c.refused) << "not refused; code of " << output.size() << " characters";
         EXPECT_EQ(output.size(), 8 + c.blockSize + 2);
     } catch (const RecordTooLargeError& error) {
@@ -212,16 +212,16 @@ TEST(ExpansionLimitTest, TheBytePathRefusesExactlyWhatTheTextPathRefuses) {
             const QString line = repeated(c.unit, times) + u';';
             const QString want = outcome([&] {
                 QString code;
-                text.ExpandRecord(line, code, 7);
+                text.expandRecord(line, code, 7);
                 return code.toUtf8();
             });
             const QByteArray lineBytes = line.toUtf8();
             std::vector<QByteArrayView> split;
-            SplitCsvLineBytes(lineBytes, split, ';');
+            splitCsvLineBytes(lineBytes, split, ';');
             bool taken = false;
             const QString got = outcome([&] {
                 GatheredBytes out;
-                taken = bytes.ExpandUtf8(split, true, lineBytes, out, 7);
+                taken = bytes.expandUtf8(split, true, lineBytes, out, 7);
                 return out.code;
             });
             if (!taken && !got.startsWith(QStringLiteral("refused")))

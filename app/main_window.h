@@ -142,43 +142,43 @@ public:
     QString messageText(const TLabel* label, const QVariantList& args = {}) const;
 
     // Handlers.
-    void FormCreate();
-    void FormShow();
-    void FormDestroy();
-    void RadioButtonMemoFileClick();
-    void BitBtnSelectCSVFileClick();
+    void formCreate();
+    void formShow();
+    void formDestroy();
+    void radioButtonMemoFileClick();
+    void bitBtnSelectCSVFileClick();
     /** Reads the records from the file `name` from now on, as "Select..." does. */
     void selectCsvFile(const QString& name);
-    void BitBtnLoadCodeTemplateClick();
+    void bitBtnLoadCodeTemplateClick();
     /** Puts the template file `name` into the template editor, as "Load template..." does. */
     void loadTemplateFile(const QString& name);
-    void BitBtnSaveCodeClick();
-    void ButtonAboutClick();
-    void ButtonGenerateCodeClick();
+    void bitBtnSaveCodeClick();
+    void buttonAboutClick();
+    void buttonGenerateCodeClick();
     /** Asks for a file and runs the generation straight into it, never through the editor. */
-    void BitBtnGenerateToFileClick();
-    void ButtonExtractFieldNamesClick();
-    void ResetFieldNameMenu();
-    void BuildFieldNameMenu();
-    void InsertFieldMenuClick(const QAction* entry);
-    void InsertAtCaret(TRichEdit* editor, const QString& text);
+    void bitBtnGenerateToFileClick();
+    void buttonExtractFieldNamesClick();
+    void resetFieldNameMenu();
+    void buildFieldNameMenu();
+    void insertFieldMenuClick(const QAction* entry);
+    void insertAtCaret(TRichEdit* editor, const QString& text);
 
-    void LoadOptions();
-    void SaveOptions();
-    void LoadCaptions(const QString& fileName);
-    void SaveCaptions(const QString& fileName);
-    void ButtonSaveCaptionsClick();
-    void ButtonLoadCaptionsClick();
+    void loadOptions();
+    void saveOptions();
+    void loadCaptions(const QString& fileName);
+    void saveCaptions(const QString& fileName);
+    void buttonSaveCaptionsClick();
+    void buttonLoadCaptionsClick();
     /** Brings the placeholder highlighting and the preview up to date with every input. */
-    void LiveUpdate();
-    /** Whether a change waits for its LiveUpdate. */
+    void liveUpdate();
+    /** Whether a change waits for its liveUpdate. */
     bool liveUpdatePending() const;
 
-    /** The pause after the last change of an input before LiveUpdate runs. */
+    /** The pause after the last change of an input before liveUpdate runs. */
     static constexpr int LiveUpdateDelayMs = 150;
 
     /** Stops the run that is going, as an error would stop it. */
-    void ButtonCancelRunClick();
+    void buttonCancelRunClick();
     /** Whether a run is going (its progress shows once it has taken ProgressDelayMs). */
     bool runGoing() const { return m_run != nullptr; }
     static constexpr int ProgressDelayMs = 300;

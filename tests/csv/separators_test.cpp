@@ -8,19 +8,19 @@
 namespace {
 
 TEST(SelectedSeparatorTest, TabItemOrFirstCharacter) {
-    EXPECT_EQ(SelectedSeparator(QStringLiteral("[TAB]")), QChar(u'\t'));
-    EXPECT_EQ(SelectedSeparator(QStringLiteral(";")), QChar(u';'));
-    EXPECT_EQ(SelectedSeparator(QStringLiteral(",")), QChar(u','));
-    EXPECT_EQ(SelectedSeparator(QStringLiteral("[tab]")), QChar(u'['));
+    EXPECT_EQ(selectedSeparator(QStringLiteral("[TAB]")), QChar(u'\t'));
+    EXPECT_EQ(selectedSeparator(QStringLiteral(";")), QChar(u';'));
+    EXPECT_EQ(selectedSeparator(QStringLiteral(",")), QChar(u','));
+    EXPECT_EQ(selectedSeparator(QStringLiteral("[tab]")), QChar(u'['));
     // No selection: the first item's separator.
-    EXPECT_EQ(SelectedSeparator(QString()), QChar(u'\t'));
+    EXPECT_EQ(selectedSeparator(QString()), QChar(u'\t'));
 }
 
 TEST(SeparatorDisplayNameTest, NamesForMessages) {
-    EXPECT_EQ(SeparatorDisplayName(u'\t'), QStringLiteral("[TAB]"));
-    EXPECT_EQ(SeparatorDisplayName(u';'), QStringLiteral("semicolon"));
-    EXPECT_EQ(SeparatorDisplayName(u','), QStringLiteral("comma"));
-    EXPECT_EQ(SeparatorDisplayName(u'|'), QStringLiteral("|"));
+    EXPECT_EQ(separatorDisplayName(u'\t'), QStringLiteral("[TAB]"));
+    EXPECT_EQ(separatorDisplayName(u';'), QStringLiteral("semicolon"));
+    EXPECT_EQ(separatorDisplayName(u','), QStringLiteral("comma"));
+    EXPECT_EQ(separatorDisplayName(u'|'), QStringLiteral("|"));
 }
 
 TEST(SeparatorTableTest, ItemsIndexesAndWords) {

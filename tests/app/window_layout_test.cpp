@@ -50,7 +50,7 @@ TEST(WindowLayoutTest, AtItsMinimumSizeNoControlIsCutOrOverlapsAnother) {
         MainWindowFixture f;
         TForm1& w = *f.form;
         if (captions)
-            w.LoadCaptions(QString::fromUtf8(captions));
+            w.loadCaptions(QString::fromUtf8(captions));
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         settle(w);
@@ -130,7 +130,7 @@ TEST(WindowLayoutTest, TabFollowsTheReadingOrderOnEveryPage) {
         MainWindowFixture f;
         TForm1& w = *f.form;
         if (captions)
-            w.LoadCaptions(QString::fromUtf8(captions));
+            w.loadCaptions(QString::fromUtf8(captions));
         w.show();
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -59,7 +59,7 @@ inline QString AsciiUpper(const QString& s) {
     return up;
 }
 
-inline qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
+inline qsizetype fieldIndexOf(const QString& name, const QStringList& list) {
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (model::AsciiUpper(list[i]) == model::AsciiUpper(name))
             return i;
@@ -69,13 +69,13 @@ inline qsizetype FieldIndexOf(const QString& name, const QStringList& list) {
 
 inline QString FieldValueOf(const QString& name, const QStringList& recordValues,
                             const QStringList& fieldNames) {
-    const qsizetype idx = model::FieldIndexOf(name, fieldNames);
+    const qsizetype idx = model::fieldIndexOf(name, fieldNames);
     if (idx >= 0 && idx < recordValues.size())
         return recordValues[idx];
     return QString();
 }
 
-inline void AppendOutputLine(QString& output, const QString& line) {
+inline void appendOutputLine(QString& output, const QString& line) {
     if (output.isEmpty() || output.endsWith(QLatin1Char('\n')))
         output += line + QStringLiteral("\r\n");
     else
@@ -99,12 +99,12 @@ inline std::optional<QString> ExpandBlockWithin(const Job& job, const QString& l
                                                 qsizetype maxChars) {
     QString block = job.templateText;
     QStringList values;
-    SplitCsvLine(line, values, job.sep);
+    splitCsvLine(line, values, job.sep);
     for (const QString& name : job.templateFields) {
         QString value = model::FieldValueOf(name, values, job.fieldNames);
         if (job.options.doubleQuotes)
             value = model::ReplaceAll(value, QStringLiteral("'"), QStringLiteral("''"));
-        value = EscapeValue(value, job.options.escape);
+        value = escapeValue(value, job.options.escape);
         if (job.options.emptyAsNull && value.isEmpty())
             value = QStringLiteral("NULL");
         const QString pattern = job.prefixSuffix + name + job.prefixSuffix;
@@ -128,10 +128,10 @@ inline QString ExpandBlock(const Job& job, const QString& line) {
     return *ExpandBlockWithin(job, line, std::numeric_limits<qsizetype>::max());
 }
 
-inline void ExpandRecord(const Job& job, const QString& line, QString& output) {
-    model::AppendOutputLine(output, ExpandBlock(job, line));
+inline void expandRecord(const Job& job, const QString& line, QString& output) {
+    model::appendOutputLine(output, ExpandBlock(job, line));
     if (job.options.emptyLineAfter)
-        model::AppendOutputLine(output, QString());
+        model::appendOutputLine(output, QString());
 }
 
 } // namespace model

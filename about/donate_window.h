@@ -17,5 +17,5 @@ public:
     TButton* ButtonCopy;
     TButton* ButtonClose;
 
-    void ButtonCopyClick();
+    void buttonCopyClick();
 };

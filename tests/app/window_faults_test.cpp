@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Hostile caption and options files and slips of the hand: nothing is wiped, cut or lost.
-#include "about/zan_about2.h"
+#include "about/about_window.h"
 #include "fake_dialogs.h"
 
 #include <QDir>

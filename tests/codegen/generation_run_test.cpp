@@ -7,7 +7,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 
-#include "core/run_helpers.h"
+#include "codegen/run_helpers.h"
 #include "core/temp_dir.h"
 #include "qstring_printer.h"
 
@@ -326,7 +326,7 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
         runGeneration(s, open, openSink, result);
         ADD_FAILURE() << "no error";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), UnterminatedQuoteMessage(4));
+        EXPECT_EQ(e.message(), unterminatedQuoteMessage(4));
     }
     EXPECT_EQ(openOut.pieces.join(), QByteArray("1,1,1,2\r\n2\r\n"));
     EXPECT_FALSE(openOut.finished);
@@ -419,7 +419,7 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
             s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("'\r\n"), QStringLiteral("")};
         else if (below(3) == 0)
             s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("\u00C9"), QStringLiteral("<E>")};
-        s.expansion.escape = *ValueEscapeAt(below(4));
+        s.expansion.escape = *valueEscapeAt(below(4));
         s.expansion.emptyAsNull = below(3) == 0;
 
         // The same sink over the same file read as text only: the code as it was before bytes.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "about/quelbrix_donate.h"
+#include "about/donate_window.h"
 
 #include "about/about_utils.h"
 
@@ -49,13 +49,13 @@ TFormDonate::TFormDonate(const Environment& env, QWidget* parent) : TForm(env, p
     layout->addLayout(buttons);
     setTabOrder(ButtonCopy, ButtonClose);
     resize(543, 237);
-    CenterOnScreen(this);
+    centerOnScreen(this);
 
-    connect(ButtonCopy, &QPushButton::clicked, this, guarded([this] { ButtonCopyClick(); }));
+    connect(ButtonCopy, &QPushButton::clicked, this, guarded([this] { buttonCopyClick(); }));
     connect(ButtonClose, &QPushButton::clicked, this, [this] { setModalResult(2); });
 }
 
-void TFormDonate::ButtonCopyClick() {
+void TFormDonate::buttonCopyClick() {
     QGuiApplication::clipboard()->setText(ZanLbl1->text());
     setModalResult(1);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/quelbrix_mw.h"
+#include "app/main_window.h"
 
 #include "codegen/messages.h"
 #include "core/message_format.h"
@@ -20,14 +20,14 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     createComponents();
     arrangeControls();
     connectHandlers();
-    FormCreate();
+    formCreate();
     connectLiveUpdate();
     connectFileDrops();
 }
 
 TForm1::~TForm1() {
     // Options are saved while every control still exists.
-    runGuarded([this] { FormDestroy(); });
+    runGuarded([this] { formDestroy(); });
 }
 
 void TForm1::createComponents() {
@@ -281,32 +281,32 @@ void TForm1::createComponents() {
 }
 
 void TForm1::connectHandlers() {
-    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { ButtonAboutClick(); }));
+    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { buttonAboutClick(); }));
     for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
         // Runs when either button becomes selected, however that happens.
         connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
-                runGuarded([this] { RadioButtonMemoFileClick(); });
+                runGuarded([this] { radioButtonMemoFileClick(); });
         });
     }
     connect(BitBtnSelectCSVFile, &QPushButton::clicked, this,
-            guarded([this] { BitBtnSelectCSVFileClick(); }));
+            guarded([this] { bitBtnSelectCSVFileClick(); }));
     connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
-            guarded([this] { BitBtnLoadCodeTemplateClick(); }));
+            guarded([this] { bitBtnLoadCodeTemplateClick(); }));
     connect(BitBtnSaveCode, &QPushButton::clicked, this,
-            guarded([this] { BitBtnSaveCodeClick(); }));
+            guarded([this] { bitBtnSaveCodeClick(); }));
     connect(ButtonGenerateCode, &QPushButton::clicked, this,
-            guarded([this] { ButtonGenerateCodeClick(); }));
+            guarded([this] { buttonGenerateCodeClick(); }));
     connect(BitBtnGenerateToFile, &QPushButton::clicked, this,
-            guarded([this] { BitBtnGenerateToFileClick(); }));
+            guarded([this] { bitBtnGenerateToFileClick(); }));
     connect(ButtonCancelRun, &QPushButton::clicked, this,
-            guarded([this] { ButtonCancelRunClick(); }));
+            guarded([this] { buttonCancelRunClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
-            guarded([this] { ButtonExtractFieldNamesClick(); }));
+            guarded([this] { buttonExtractFieldNamesClick(); }));
     connect(ButtonSaveCaptions, &QPushButton::clicked, this,
-            guarded([this] { ButtonSaveCaptionsClick(); }));
+            guarded([this] { buttonSaveCaptionsClick(); }));
     connect(ButtonLoadCaptions, &QPushButton::clicked, this,
-            guarded([this] { ButtonLoadCaptionsClick(); }));
+            guarded([this] { buttonLoadCaptionsClick(); }));
     RichEditCodeTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(
         RichEditCodeTemplate, &QWidget::customContextMenuRequested, this,
@@ -314,7 +314,7 @@ void TForm1::connectHandlers() {
 }
 
 QChar TForm1::separatorInUse() const {
-    return SelectedSeparator(
+    return selectedSeparator(
         ComboBoxDelimiter->currentIndex() < 0 ? QString() : ComboBoxDelimiter->currentText());
 }
 
@@ -325,31 +325,31 @@ QString TForm1::messageText(const TLabel* label, const QVariantList& args) const
     return formatMessage(label->text(), args);
 }
 
-void TForm1::FormCreate() {
+void TForm1::formCreate() {
     ComboBoxDelimiter->setCurrentIndex(0);
     ComboBoxEscape->setCurrentIndex(0);
     ComboBoxLineEnds->setCurrentIndex(0);
     FieldNames.clear();
     TemplateFields.clear();
-    LoadOptions();
+    loadOptions();
     ButtonLoadCaptions->hide();
     ButtonSaveCaptions->hide();
 }
 
-void TForm1::FormShow() {
+void TForm1::formShow() {
     // The user's own caption files first; else the installed one for the user's language.
     const QStringList captionFiles = settingsPlace().captionFiles(
         {QStringLiteral(".de"), QStringLiteral(".en")}, QLocale().name().section(u'_', 0, 0));
     for (const QString& captionFile : captionFiles) {
         if (QFileInfo(captionFile).isFile()) {
-            LoadCaptions(captionFile);
+            loadCaptions(captionFile);
             return;
         }
     }
 }
 
-void TForm1::FormDestroy() {
-    SaveOptions();
+void TForm1::formDestroy() {
+    saveOptions();
     FieldNames.clear();
     TemplateFields.clear();
 }
@@ -366,7 +366,7 @@ void TForm1::showEvent(QShowEvent* event) {
             move(frame.topLeft());
         }
     }
-    runGuarded([this] { FormShow(); });
+    runGuarded([this] { formShow(); });
     // A caption file may have changed the texts the preview shows.
     m_liveTimer->start();
 }
@@ -374,7 +374,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Escape that no control took stops a run, also when the window is not the active one.
     if (event->key() == Qt::Key_Escape && runGoing()) {
-        ButtonCancelRunClick();
+        buttonCancelRunClick();
         event->accept();
         return;
     }

@@ -322,7 +322,7 @@ TEST(LivePreviewTest, FileModeReadsOnlyTheStartOfALargeFile) {
 
     const qint64 before = bytesReadByProcess();
     ASSERT_GE(before, 0);
-    w.form->LiveUpdate();
+    w.form->liveUpdate();
     EXPECT_LT(bytesReadByProcess() - before, 4 * 1024 * 1024);
 }
 

@@ -2,8 +2,8 @@
 #include "codegen/run_settings.h"
 #include "core/options_file.h"
 
+#include "core/temp_dir.h"
 #include "qstring_printer.h"
-#include "temp_dir.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST(ReadRunSettingsTest, ReadsWhatTheWindowSavedAndKeepsDefaultsForTheRest) {
         RunSettings expected;
         c.expect(expected);
         const RunSettings s =
-            ReadRunSettings(OptionsFile(dir.write(QStringLiteral("q.ini"), c.ini)));
+            readRunSettings(OptionsFile(dir.write(QStringLiteral("q.ini"), c.ini)));
         EXPECT_EQ(s.separator, expected.separator);
         EXPECT_EQ(s.prefixSuffix, expected.prefixSuffix);
         EXPECT_EQ(s.templateComment, expected.templateComment);

@@ -11,20 +11,20 @@ namespace {
 TEST(NextPlaceholderTest, WorkedExamplePositions) {
     const QString t = QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@Name@@');");
     const QString ps = QStringLiteral("@@");
-    PlaceholderMatch m = NextPlaceholder(t, 1, ps);
+    PlaceholderMatch m = nextPlaceholder(t, 1, ps);
     EXPECT_EQ(m.valueStart, 25);
     EXPECT_EQ(m.name, QStringLiteral("ID"));
     EXPECT_EQ(m.nextFrom, 27);
     EXPECT_EQ(m.markStart, 23);
-    m = NextPlaceholder(t, 29, ps);
+    m = nextPlaceholder(t, 29, ps);
     EXPECT_EQ(m.valueStart, 34);
     EXPECT_EQ(m.name, QStringLiteral("Name"));
     EXPECT_EQ(m.nextFrom, 38);
-    EXPECT_EQ(NextPlaceholder(t, 40, ps).valueStart, 0);
-    EXPECT_EQ(NextPlaceholder(t, 500, ps).valueStart, 0);
+    EXPECT_EQ(nextPlaceholder(t, 40, ps).valueStart, 0);
+    EXPECT_EQ(nextPlaceholder(t, 500, ps).valueStart, 0);
     // The marks never share characters.
-    EXPECT_EQ(NextPlaceholder(QStringLiteral("@@@ID@@"), 1, ps).name, QStringLiteral("@ID"));
-    m = NextPlaceholder(QStringLiteral("x @@@"), 1, ps);
+    EXPECT_EQ(nextPlaceholder(QStringLiteral("@@@ID@@"), 1, ps).name, QStringLiteral("@ID"));
+    m = nextPlaceholder(QStringLiteral("x @@@"), 1, ps);
     EXPECT_EQ(m.valueStart, -1);
     EXPECT_EQ(m.nextFrom, 0);
     EXPECT_EQ(m.markStart, 3); // the unclosed mark is still located
@@ -33,12 +33,12 @@ TEST(NextPlaceholderTest, WorkedExamplePositions) {
 TEST(FieldIndexOfTest, FoldsOnlyAToZ) {
     const QStringList names{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("id"),
                             QString::fromUtf8("ÉTÉ"), QStringLiteral(" x")};
-    EXPECT_EQ(FieldIndexOf(QStringLiteral("id"), names), 0); // the first of duplicates wins
-    EXPECT_EQ(FieldIndexOf(QStringLiteral("NAME"), names), 1);
-    EXPECT_EQ(FieldIndexOf(QString::fromUtf8("été"), names), -1);
-    EXPECT_EQ(FieldIndexOf(QString::fromUtf8("ÉtÉ"), names), 3);
-    EXPECT_EQ(FieldIndexOf(QStringLiteral("x"), names), -1); // no trimming
-    EXPECT_EQ(FieldIndexOf(QStringLiteral("Nam"), names), -1);
+    EXPECT_EQ(fieldIndexOf(QStringLiteral("id"), names), 0); // the first of duplicates wins
+    EXPECT_EQ(fieldIndexOf(QStringLiteral("NAME"), names), 1);
+    EXPECT_EQ(fieldIndexOf(QString::fromUtf8("été"), names), -1);
+    EXPECT_EQ(fieldIndexOf(QString::fromUtf8("ÉtÉ"), names), 3);
+    EXPECT_EQ(fieldIndexOf(QStringLiteral("x"), names), -1); // no trimming
+    EXPECT_EQ(fieldIndexOf(QStringLiteral("Nam"), names), -1);
 }
 
 struct AnalyzeCase {
@@ -108,7 +108,7 @@ TEST(AnalyzeTemplateTest, NamesAndFaultsLeftToRight) {
         std::optional<TemplateError::Kind> kind;
         QString detail;
         try {
-            AnalyzeTemplate(c.text, c.prefixSuffix, c.fieldNames, fields);
+            analyzeTemplate(c.text, c.prefixSuffix, c.fieldNames, fields);
         } catch (const TemplateError& e) {
             kind = e.kind;
             detail = e.kind == K::NotTerminated ? e.context : e.name;
@@ -121,10 +121,10 @@ TEST(AnalyzeTemplateTest, NamesAndFaultsLeftToRight) {
 }
 
 TEST(TemplateTextTest, JoinsWithCrLfAndDropsOneTrailingBreak) {
-    EXPECT_EQ(TemplateText({"@@ID@@", ""}), QStringLiteral("@@ID@@"));
-    EXPECT_EQ(TemplateText({"a", "", ""}), QStringLiteral("a\r\n"));
-    EXPECT_EQ(TemplateText({" a ", "b "}), QStringLiteral(" a \r\nb "));
-    EXPECT_EQ(TemplateText({""}), QString());
+    EXPECT_EQ(templateText({"@@ID@@", ""}), QStringLiteral("@@ID@@"));
+    EXPECT_EQ(templateText({"a", "", ""}), QStringLiteral("a\r\n"));
+    EXPECT_EQ(templateText({" a ", "b "}), QStringLiteral(" a \r\nb "));
+    EXPECT_EQ(templateText({""}), QString());
 }
 
 } // namespace

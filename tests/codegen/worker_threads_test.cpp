@@ -4,7 +4,7 @@
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
 
-#include "core/run_helpers.h"
+#include "codegen/run_helpers.h"
 #include "core/temp_dir.h"
 
 #include <gtest/gtest.h>

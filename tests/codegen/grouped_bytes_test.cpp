@@ -6,7 +6,7 @@
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
 
-#include "core/run_helpers.h"
+#include "codegen/run_helpers.h"
 #include "core/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
         s.standardCsv = g() % 2;
         s.templateComment = g() % 4 == 0;
         s.lineEnds = g() % 3 == 0 ? LineEnds::Lf : LineEnds::CrLf;
-        s.expansion.escape = *ValueEscapeAt(int(g() % 4));
+        s.expansion.escape = *valueEscapeAt(int(g() % 4));
         s.expansion.emptyAsNull = g() % 3 == 0;
         s.expansion.emptyLineAfter = g() % 3 == 0;
         s.expansion.doubleQuotes = g() % 4 != 0;

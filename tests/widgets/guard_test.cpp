@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "app/fake_dialogs.h"
 #include "core/app_error.h"
-#include "fake_dialogs.h"
 #include "widgets/guard.h"
 
 #include <gtest/gtest.h>
