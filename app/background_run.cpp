@@ -38,38 +38,7 @@ void BackgroundRun::run(const std::function<void(RunObserver&)>& job,
 
 bool BackgroundRun::progress(const RunProgress& state) {
     m_records = state.records;
-    m_done = state.bytesRead;
-    m_total = state.totalBytes;
+    m_done = state.done;
+    m_total = state.total;
     return !m_cancel;
-}
-
-QString LineCountingSource::readHeader() {
-    ++m_lines;
-    return m_source.readHeader();
-}
-
-bool LineCountingSource::next(Record& record) {
-    if (!m_source.next(record))
-        return false;
-    ++m_lines;
-    return true;
-}
-
-bool LineCountingSource::nextRaw(QByteArrayView& bytes, qint64& line) {
-    if (!m_source.nextRaw(bytes, line))
-        return false;
-    ++m_lines;
-    return true;
-}
-
-qint64 LineCountingSource::bytesRead() const {
-    const qint64 bytes = m_source.bytesRead();
-    return bytes >= 0 ? bytes : m_lines;
-}
-
-qint64 LineCountingSource::totalBytes() const {
-    if (m_source.bytesRead() >= 0)
-        return m_source.totalBytes();
-    const qint64 records = m_source.recordCountHint();
-    return records >= 0 ? records + 1 : -1;
 }

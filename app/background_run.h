@@ -40,30 +40,3 @@ private:
     std::atomic<qint64> m_done{-1};
     std::atomic<qint64> m_total{-1};
 };
-
-/**
- * A source that counts the lines taken from it, for progress where the source cannot tell its
- * bytes (the records editor): done and total are then lines. Everything else is the source's.
- */
-class LineCountingSource : public RecordSource {
-public:
-    explicit LineCountingSource(RecordSource& source) : m_source(source) {}
-    QString readHeader() override;
-    bool next(Record& record) override;
-    bool rawLines() const override { return m_source.rawLines(); }
-    bool nextRaw(QByteArrayView& bytes, qint64& line) override;
-    qint64 recordCountHint() const override { return m_source.recordCountHint(); }
-    qint64 bytesRead() const override;
-    qint64 totalBytes() const override;
-    QStringView lineEnd() override { return m_source.lineEnd(); }
-
-private:
-    RecordSource& m_source;
-    qint64 m_lines = 0;
-};
-
-/** The source a run reads with progress: itself when it tells its bytes, else `counted`. */
-inline RecordSource& progressSource(RecordSource& source, LineCountingSource& counted) {
-    // Lines of the records editor stand in for bytes; a file is read as it is.
-    return source.bytesRead() >= 0 ? source : counted;
-}

@@ -3,22 +3,23 @@
 
 #include <QTextDocument>
 
-EditorRecordsSource::EditorRecordsSource(const QTextDocument* document) : m_document(document) {}
-
-QString EditorRecordsSource::readHeader() {
-    const QTextBlock header = m_document->firstBlock();
-    m_block = header.next();
-    return header.text();
+DocumentLines::DocumentLines(const QTextDocument* document)
+    : m_block(document->firstBlock()), m_total(document->blockCount()) {
+    // An empty last line after a final line break is no line (the only line is one, though).
+    if (m_total > 1 && document->lastBlock().length() <= 1)
+        --m_total;
 }
 
-bool EditorRecordsSource::next(Record& record) {
-    if (!m_block.isValid())
+bool DocumentLines::nextLine(QByteArrayView& line) {
+    if (m_read >= m_total || !m_block.isValid())
         return false;
-    const bool last = !m_block.next().isValid();
-    if (last && m_block.length() <= 1) // empty: only the final line break ended before it
-        return false;
-    record.text = m_block.text();
-    record.line = m_block.blockNumber() + 1;
+    m_utf8 = m_block.text().toUtf8();
+    line = m_utf8;
     m_block = m_block.next();
+    ++m_read;
     return true;
+}
+
+QByteArrayView DocumentLines::lineEnd() {
+    return m_read < m_total ? QByteArrayView("\r\n", 2) : QByteArrayView();
 }

@@ -7,6 +7,7 @@
 #include "core/text_rules.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
+#include "csv/record_cursor.h"
 #include "csv/separators.h"
 #include "widgets/editor_text.h"
 
@@ -19,14 +20,10 @@ void TForm1::buttonExtractFieldNamesClick() {
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
         CsvHeader header;
-        if (RadioButtonFile->isChecked()) {
-            TextFileReader file(EditFileName->text()); // closed again right here
-            TextFileLines lines(file);
-            header = readCsvHeader(lines, separator, standard);
-        } else {
-            const QStringList memo = editorLines(RichEditRecords);
-            ListLines lines(memo);
-            header = readCsvHeader(lines, separator, standard);
+        {
+            // The file is closed again right here.
+            const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
+            header = RecordCursor(*lines, separator, standard).readHeader();
         }
         FieldNames = header.names;
         if (FieldNames.size() == 1) {

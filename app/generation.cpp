@@ -84,9 +84,9 @@ void TForm1::buttonGenerateCodeClick() {
         return;
     const RunMessages messages = runMessages();
     // The input file is closed when the run ends, also by an error.
-    const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);
+    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
 
-    TextCodeSink sink(settings->clearOutput ? TextCodeSink::Before::Empty : outputEnding());
+    TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding());
     GenerationResult result;
     // Everything the run appended stays, also after a failure.
     const auto keep = [&] {
@@ -94,12 +94,10 @@ void TForm1::buttonGenerateCodeClick() {
         if (sink.begun())
             showNewCode(sink.takeNewCode(), settings->clearOutput);
     };
-    LineCountingSource counted(*source);
-    RecordSource& input = progressSource(*source, counted);
     bool windowStays = true;
     try {
         windowStays = runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, input, sink, result, messages, &observer);
+            runGeneration(*settings, *source, sink, result, messages, &observer);
         });
     } catch (...) {
         keep();
@@ -124,9 +122,7 @@ void TForm1::bitBtnGenerateToFileClick() {
         return;
     SaveDialog1->setFileName(*name);
     const RunMessages messages = runMessages();
-    const std::unique_ptr<RecordSource> source = recordSource(InputReach::All);
-    LineCountingSource counted(*source);
-    RecordSource& input = progressSource(*source, counted);
+    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
     // The file gets what the output editor would hold after the run from empty, saved: written
     // whole when the run completes, else left as it was.
     WholeFileWriter file(*name, SaveMessage::CannotCreate);
@@ -135,7 +131,7 @@ void TForm1::bitBtnGenerateToFileClick() {
     GenerationResult result;
     try {
         runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, input, sink, result, messages, &observer);
+            runGeneration(*settings, *source, sink, result, messages, &observer);
         });
     } catch (...) {
         keepRunLists(result);
@@ -145,12 +141,12 @@ void TForm1::bitBtnGenerateToFileClick() {
     showRunEnd(result);
 }
 
-TextCodeSink::Before TForm1::outputEnding() const {
+OutputBefore TForm1::outputEnding() const {
     const QStringList old = editorLines(RichEditCode);
     if (old.size() == 1 && old[0].isEmpty())
-        return TextCodeSink::Before::Empty;
-    return old.size() > 1 && old.back().isEmpty() ? TextCodeSink::Before::EndsWithLineBreak
-                                                  : TextCodeSink::Before::EndsInLine;
+        return OutputBefore::Empty;
+    return old.size() > 1 && old.back().isEmpty() ? OutputBefore::EndsWithLineBreak
+                                                  : OutputBefore::EndsInLine;
 }
 
 void TForm1::showNewCode(QString code, bool replace) {
@@ -167,12 +163,12 @@ void TForm1::showNewCode(QString code, bool replace) {
     end.insertText(code);
 }
 
-std::unique_ptr<RecordSource> TForm1::recordSource(InputReach reach) const {
+std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
     // A file is read line by line as the run goes, so its start costs what a small file costs.
     if (RadioButtonFile->isChecked())
-        return std::make_unique<TextFileSource>(EditFileName->text());
+        return std::make_unique<FileLines>(EditFileName->text());
     // The whole text is split fastest in one pass; the start is taken line by line.
     if (reach == InputReach::Start)
-        return std::make_unique<EditorRecordsSource>(RichEditRecords->document());
-    return std::make_unique<EditorLinesSource>(editorLines(RichEditRecords));
+        return std::make_unique<DocumentLines>(RichEditRecords->document());
+    return std::make_unique<EditorLines>(editorLines(RichEditRecords));
 }

@@ -2,7 +2,6 @@
 #include "app/main_window.h"
 
 #include "app/placeholder_highlighter.h"
-#include "codegen/first_records.h"
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
@@ -10,6 +9,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
+#include "csv/record_cursor.h"
 #include "widgets/editor_text.h"
 
 #include <QFileInfo>
@@ -21,12 +21,6 @@ namespace {
 constexpr qint64 PreviewRecords = 3;
 constexpr qint64 PreviewRecordChars = qint64(1) << 20;
 
-/** Stops a run once the preview's records are done. */
-class StopAfter : public RunObserver {
-public:
-    qint64 interval() const override { return 1; }
-    bool progress(const RunProgress& state) override { return state.records < PreviewRecords; }
-};
 } // namespace
 
 void TForm1::connectLiveUpdate() {
@@ -59,61 +53,22 @@ bool TForm1::liveUpdatePending() const {
 }
 namespace {
 
-/** The editor's lines block by block; between them the editor's line end, CR LF. */
-class BlockLines : public CsvLineSource {
-public:
-    explicit BlockLines(const QTextDocument* document) : m_block(document->firstBlock()) {}
-    bool nextLine(QString& line) override {
-        if (!m_block.isValid())
-            return false;
-        line = m_block.text();
-        m_block = m_block.next();
-        return true;
-    }
-    QStringView lineEnd() override { return u"\r\n"; }
-
-private:
-    QTextBlock m_block;
-};
-
 /** A header this long is no header the user is still writing: the names stay unknown. */
 constexpr qint64 LiveHeaderChars = qint64(1) << 16;
 
 } // namespace
 
 QStringList TForm1::liveHeaderFieldNames() const {
-    if (CheckBoxStandardCsv->isChecked()) {
-        // The header record may take several lines; it is read no further than that.
-        try {
-            std::unique_ptr<TextFileReader> file;
-            std::unique_ptr<CsvLineSource> lines;
-            if (RadioButtonFile->isChecked()) {
-                file = std::make_unique<TextFileReader>(EditFileName->text());
-                lines = std::make_unique<TextFileLines>(*file);
-            } else {
-                lines = std::make_unique<BlockLines>(RichEditRecords->document());
-            }
-            CsvRecordReader reader(*lines, separatorInUse(), true);
-            reader.setMaxRecordChars(LiveHeaderChars);
-            return reader.next() ? reader.fieldList() : QStringList{QString()};
-        } catch (const std::exception&) {
-            return {}; // no header: no name is known
-        }
+    try {
+        // Only the header record is read: a large file costs no more than a small one.
+        const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
+        RecordCursor cursor(*lines, separatorInUse(), CheckBoxStandardCsv->isChecked());
+        // A standard header may take several lines; a stray quote must not make it the file.
+        cursor.setMaxRecordChars(LiveHeaderChars);
+        return cursor.readHeader().names;
+    } catch (const std::exception&) {
+        return {}; // no header: no name is known
     }
-    QString header;
-    if (RadioButtonFile->isChecked()) {
-        try {
-            // Only the first line: a large file must cost no more than a small one.
-            header = TextFileReader(EditFileName->text()).readLine();
-        } catch (const std::exception&) {
-            return {}; // no header: no name is known
-        }
-    } else {
-        header = RichEditRecords->document()->firstBlock().text();
-    }
-    QStringList names;
-    splitCsvLine(header, names, separatorInUse());
-    return names;
 }
 
 void TForm1::liveUpdate() {
@@ -136,21 +91,15 @@ std::optional<QStringList> TForm1::updatePreview() {
     // A stray quote must not make every pause read a whole big file.
     settings.maxRecordChars = PreviewRecordChars;
     settings.clearOutput = true;
+    settings.maxRecords = PreviewRecords;
     const RunMessages messages = runMessages();
     // The run's lists are dropped: the window keeps those of the last real run.
     GenerationResult result;
     TextCodeSink sink;
     try {
         // Only the start of the input is read, however large it is.
-        const std::unique_ptr<RecordSource> input = recordSource(InputReach::Start);
-        if (settings.standardCsv) {
-            // A record may take several lines: the run itself stops after the records shown.
-            StopAfter stop;
-            runGeneration(settings, *input, sink, result, messages, &stop);
-        } else {
-            FirstRecordsSource firstRecords(*input, PreviewRecords);
-            runGeneration(settings, firstRecords, sink, result, messages);
-        }
+        const std::unique_ptr<LineSource> input = recordSource(InputReach::Start);
+        runGeneration(settings, *input, sink, result, messages);
     } catch (const AppError& error) {
         showPreview(withFinalDot(error.message()), PreviewLook::Error);
         return result.fieldNames;

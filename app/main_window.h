@@ -210,7 +210,7 @@ private:
     /** The run's messages as their labels read now. */
     RunMessages runMessages() const;
     /** How the output editor's text ends, which is where appended code joins on. */
-    TextCodeSink::Before outputEnding() const;
+    OutputBefore outputEnding() const;
     /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
     void showNewCode(QString code, bool replace);
     void showTemplateContextMenu(const QPoint& pos);
@@ -224,7 +224,7 @@ private:
     /** How much of the records a run reads: all of them, or only the first few. */
     enum class InputReach { All, Start };
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
-    std::unique_ptr<RecordSource> recordSource(InputReach reach) const;
+    std::unique_ptr<LineSource> recordSource(InputReach reach) const;
     /**
      * Runs `job` off the window's thread and returns when it has ended, rethrowing its error.
      * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and

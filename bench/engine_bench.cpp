@@ -77,7 +77,7 @@ QByteArray RunEngine(const QString& csvPath, bool keep) {
     GenJob job;
     job.settings.separator = QChar(u';');
     job.templateText = QString::fromUtf8(bench::InsertTemplate);
-    TextFileSource reader(csvPath);
+    FileLines reader(csvPath);
     BenchOutput output(keep);
     runJob(job, reader, output);
     benchmark::DoNotOptimize(output.m_size);

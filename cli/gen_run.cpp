@@ -33,8 +33,8 @@ ProgressLine::~ProgressLine() {
     erase();
 }
 
-bool ProgressLine::wanted(int fd, const RecordSource& input) {
-    return input.totalBytes() >= ProgressMinBytes && ::isatty(fd) == 1;
+bool ProgressLine::wanted(int fd, const LineSource& input) {
+    return input.total() >= ProgressMinBytes && ::isatty(fd) == 1;
 }
 
 bool ProgressLine::progress(const RunProgress& state) {
@@ -47,8 +47,8 @@ bool ProgressLine::progress(const RunProgress& state) {
 }
 
 void ProgressLine::show(const RunProgress& state) {
-    const qint64 total = state.totalBytes;
-    const qint64 done = std::clamp<qint64>(state.bytesRead, 0, std::max<qint64>(total, 0));
+    const qint64 total = state.total;
+    const qint64 done = std::clamp<qint64>(state.done, 0, std::max<qint64>(total, 0));
     const int percent = total > 0 ? int(done * 100 / total) : 100;
     const double seconds = double(m_clock.nsecsElapsed()) / 1e9;
     const double rate = seconds > 0 ? double(done) / 1e6 / seconds : 0.0;
@@ -85,7 +85,7 @@ GenerationSettings generationSettings(const GenJob& job) {
     return settings;
 }
 
-qint64 runJob(const GenJob& job, RecordSource& input, ByteOutput& output, RunObserver* progress) {
+qint64 runJob(const GenJob& job, LineSource& input, ByteOutput& output, RunObserver* progress) {
     Utf8CodeSink sink(output);
     GenerationResult result;
     runGeneration(generationSettings(job), input, sink, result, RunMessages{}, progress);

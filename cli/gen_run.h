@@ -24,7 +24,7 @@ public:
     void erase();
 
     /** Whether a run over `input` gets one: the input is a big file and `fd` a terminal. */
-    static bool wanted(int fd, const RecordSource& input);
+    static bool wanted(int fd, const LineSource& input);
 
 private:
     void show(const RunProgress& state);
@@ -44,5 +44,5 @@ GenerationSettings generationSettings(const GenJob& job);
  * the run succeeded. Returns the number of records. Throws AppError: the window's template
  * messages, FileError.
  */
-qint64 runJob(const GenJob& job, RecordSource& input, ByteOutput& output,
+qint64 runJob(const GenJob& job, LineSource& input, ByteOutput& output,
               RunObserver* progress = nullptr);

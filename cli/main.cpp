@@ -60,7 +60,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
 
     const bool fromStdin = isStandardStream(args.input);
     const QString inputName = fromStdin ? StandardInput : args.input;
-    std::optional<TextFileSource> input;
+    std::optional<FileLines> input;
     try {
         if (fromStdin)
             input.emplace(STDIN_FILENO, StandardInput);
@@ -89,7 +89,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     const bool codeOnTerminal = isStandardStream(args.output) && ::isatty(STDOUT_FILENO) == 1;
     std::optional<ProgressLine> progress;
     if (!codeOnTerminal && ProgressLine::wanted(STDERR_FILENO, *input))
-        progress.emplace(STDERR_FILENO, input->totalBytes());
+        progress.emplace(STDERR_FILENO, input->total());
 
     try {
         if (input->atEnd())

@@ -15,8 +15,10 @@ void clear(RecordBatch& batch) {
     batch.code.resize(0);
     batch.ends.clear();
     batch.lines.clear();
+    batch.spans.clear();
+    batch.inputDone = -1;
     batch.codeEnds.clear();
-    batch.codeKinds.clear();
+    batch.loneBreaks.clear();
     batch.codeBound = 0;
     batch.done = 0;
     batch.error = nullptr;

@@ -21,16 +21,18 @@
 struct RecordBatch {
     QByteArray bytes;            // the records' bytes, one after the other
     std::vector<qsizetype> ends; // where each record ends in `bytes`
-    std::vector<qint64> lines;   // the line each record is on
+    std::vector<qint64> lines;   // the line each record begins on
+    std::vector<bool> spans;     // whether it takes more than one line
     qsizetype codeBound = 0;     // the most code the records can make on the byte path
+    qint64 inputDone = -1;       // how far the input was read after the last record (progress)
     QByteArray code;             // the code of the first `done` records
     qsizetype done = 0;          // records expanded; fewer than all after an error
     std::exception_ptr error;    // what stopped record `done`
     bool ready = false;
-    // For records in groups, each record's code on its own: where it ends in `code`, and its kind.
-    enum Kind : unsigned char { Bytes, BytesWithLoneBreaks, Text };
+    // For records in groups, each record's code on its own: where it ends in `code`, and
+    // whether it may hold a lone CR or LF.
     std::vector<qsizetype> codeEnds;
-    std::vector<Kind> codeKinds;
+    std::vector<bool> loneBreaks;
 
     qsizetype size() const { return qsizetype(ends.size()); }
     QByteArrayView record(qsizetype i) const {
@@ -40,7 +42,7 @@ struct RecordBatch {
     /** Bytes of the records in `bytes`, which only grows. */
     qsizetype used = 0;
 
-    void add(QByteArrayView record, qint64 line, qsizetype bound) {
+    void add(QByteArrayView record, qint64 line, bool spansLines, qsizetype bound) {
         if (bytes.size() < used + record.size())
             bytes.resize(std::max<qsizetype>(2 * (used + record.size()), qsizetype(1) << 16));
         if (!record.isEmpty())
@@ -48,6 +50,7 @@ struct RecordBatch {
         used += record.size();
         ends.push_back(used);
         lines.push_back(line);
+        spans.push_back(spansLines);
         codeBound += bound;
     }
 };

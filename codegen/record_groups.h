@@ -95,64 +95,33 @@ private:
     qint64 m_inGroup = 0; // records of the open group; 0: no group open
 };
 
-/** Lays the records' blocks out in groups, as text (GroupOrder). */
+/**
+ * Lays the records' code out in groups (GroupOrder): each record's code comes as UTF-8, its line
+ * breaks as expanded; the one held back is as big as that record's code. What is certain goes to
+ * `out`, with the editor's line breaks when `savedBreaks` (each lone CR or LF a CR LF, judged on
+ * each output line as it ends up).
+ */
 class RecordGrouper {
 public:
-    /** `blockDone` is told the record text of each block once that block is in the output. */
-    RecordGrouper(const RecordGroups& groups, bool emptyLineAfter,
-                  std::function<void(const QString& recordText)> blockDone);
+    RecordGrouper(const RecordGroups& groups, bool emptyLineAfter, Utf8CodeOut& out,
+                  bool savedBreaks);
+    ~RecordGrouper();
+    RecordGrouper(const RecordGrouper&) = delete;
+    RecordGrouper& operator=(const RecordGrouper&) = delete;
 
+    /** Where the next record's code goes, ending with CR LF. */
+    Utf8CodeOut& nextBytes();
     /**
-     * Takes the next record's block, as the expander appends it to an empty text (its line and
-     * CR LF), and appends to `output` everything that is now certain.
+     * Takes the next record's code; `loneBreaks`: it may hold a lone CR or LF. Puts out
+     * everything that is now certain.
      */
-    void add(QString& output, QString& block, const QString& recordText);
+    void add(bool loneBreaks);
     /** The input has ended: the held-back block as the last, and the open group's footer. */
-    void finish(QString& output);
+    void finish();
     /**
      * The run ends early: the held-back block goes out as one that had a successor; its group
      * stays open (no footer).
      */
-    void abandon(QString& output);
-
-private:
-    struct Put;
-
-    const RecordGroups& m_groups;
-    bool m_emptyLineAfter;
-    std::function<void(const QString&)> m_blockDone;
-    GroupOrder m_order;
-    QString m_pending;
-    QString m_pendingRecord;
-};
-
-/**
- * RecordGrouper for a run that writes UTF-8 code: each record's code comes as bytes (line breaks
- * as expanded, not yet as the editor saves them) or, when the record took the text path, as text;
- * the one held back is as big as that record's code, never a copy of it in UTF-16. What is
- * certain goes to `out` with the editor's line breaks; `encodeText` does that for text.
- */
-class Utf8RecordGrouper {
-public:
-    using EncodeText = std::function<void(QStringView text, QByteArray& into)>;
-    Utf8RecordGrouper(const RecordGroups& groups, bool emptyLineAfter, Utf8CodeOut& out,
-                      EncodeText encodeText);
-    ~Utf8RecordGrouper();
-    Utf8RecordGrouper(const Utf8RecordGrouper&) = delete;
-    Utf8RecordGrouper& operator=(const Utf8RecordGrouper&) = delete;
-
-    /** Where the next record's code goes as bytes, ending with CR LF. */
-    Utf8CodeOut& nextBytes();
-    /** Where the next record's code goes as text instead, ending with CR LF. */
-    QString& nextText();
-    /**
-     * Takes the next record's code; `loneBreaks`: its bytes may hold a lone CR or LF. Puts out
-     * everything that is now certain.
-     */
-    void add(bool loneBreaks);
-    /** As RecordGrouper::finish. */
-    void finish();
-    /** As RecordGrouper::abandon. */
     void abandon();
 
 private:
@@ -164,11 +133,12 @@ private:
     const RecordGroups& m_groups;
     bool m_emptyLineAfter;
     Utf8CodeOut& m_out;
-    EncodeText m_encodeText;
+    bool m_savedBreaks;
     GroupOrder m_order;
     QByteArray m_betweenUtf8;
     QByteArray m_afterLastUtf8;
+    bool m_betweenBreaks;   // the text between blocks holds a lone line break to be saved
+    bool m_afterLastBreaks; // so does the one after the last
     std::unique_ptr<Block> m_next;
     std::unique_ptr<Block> m_pending;
-    QByteArray m_encoded;
 };

@@ -221,84 +221,6 @@ bool occursOutsideQuotes(QStringView record, QChar c, QChar separator) {
     return false;
 }
 
-bool TextFileLines::nextLine(QString& line) {
-    if (m_file.atEnd())
-        return false;
-    line = m_file.readLine();
-    return true;
-}
-
-QStringView TextFileLines::lineEnd() {
-    return m_file.lastLineEnd();
-}
-
-bool ListLines::nextLine(QString& line) {
-    if (m_next >= m_lines.size())
-        return false;
-    line = m_lines.at(m_next++);
-    return true;
-}
-
-CsvRecordReader::CsvRecordReader(CsvLineSource& lines, QChar separator, bool standard)
-    : m_lines(lines), m_sep(separator),
-      m_standard(standard), m_splitters{CsvRecordSplitter(separator),
-                                        CsvRecordSplitter(separator)} {}
-
-QStringList CsvRecordReader::fieldList() const {
-    QStringList list;
-    list.reserve(qsizetype(fields().size()));
-    for (QStringView v : fields())
-        list.append(v.toString());
-    return list;
-}
-
-void CsvRecordReader::setMaxRecordChars(qint64 limit) {
-    for (CsvRecordSplitter& splitter : m_splitters)
-        splitter.setMaxRecordChars(limit);
-}
-
-bool CsvRecordReader::next() {
-    const int next = m_standard ? 1 - m_current : 0;
-    QString& line = m_line[next];
-    if (!m_lines.nextLine(line))
-        return false;
-    ++m_lineNumber;
-    if (m_keepText)
-        m_text = line;
-    if (!m_standard) {
-        splitCsvLineViews(line, m_plain, m_sep);
-        return true;
-    }
-    CsvRecordSplitter& splitter = m_splitters[next];
-    bool complete = splitter.startRecord(line, m_lineNumber);
-    while (!complete) {
-        // The line end is asked for before the next line is read: it belongs to the line before.
-        const QStringView lineEnd = m_lines.lineEnd();
-        if (lineEnd.isEmpty() || !m_lines.nextLine(line))
-            splitter.throwUnterminated();
-        ++m_lineNumber;
-        if (m_keepText)
-            m_text.append(lineEnd).append(line);
-        complete = splitter.continueRecord(lineEnd, line);
-    }
-    m_current = next;
-    return true;
-}
-
-CsvHeader readCsvHeader(CsvLineSource& lines, QChar separator, bool standard) {
-    CsvRecordReader reader(lines, separator, standard);
-    reader.keepText(true);
-    CsvHeader header;
-    if (!reader.next()) {
-        header.names = QStringList{QString()};
-        return header;
-    }
-    for (QStringView name : reader.fields())
-        header.names.append(name.toString());
-    header.text = reader.text();
-    return header;
-}
-
 bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
     const char* p = line.data();
     const qsizetype n = line.size();
@@ -324,8 +246,6 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
         pos = s + 1;
     }
 }
-
-namespace {} // namespace
 
 bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values) {
     values.clear();

@@ -9,6 +9,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
+#include "csv/record_cursor.h"
 #include "fuzz_input.h"
 
 #include <iterator>
@@ -53,22 +54,23 @@ void checkPlainCut(const QString& line, QByteArrayView utf8, QChar sep, bool byt
     }
 }
 
-/** The lines of the input, as the reader is given them. */
-class FuzzLines : public CsvLineSource {
+/** The lines of the input as bytes, as a run reads them. */
+class FuzzLines : public LineSource {
 public:
-    FuzzLines(const QStringList& lines, bool lastEnded) : m_lines(lines), m_lastEnded(lastEnded) {}
-    bool nextLine(QString& line) override {
+    FuzzLines(const QList<QByteArray>& lines, bool lastEnded)
+        : m_lines(lines), m_lastEnded(lastEnded) {}
+    bool nextLine(QByteArrayView& line) override {
         if (m_next >= m_lines.size())
             return false;
         line = m_lines[m_next++];
         return true;
     }
-    QStringView lineEnd() override {
-        return m_next < m_lines.size() || m_lastEnded ? QStringView(u"\n") : QStringView();
+    QByteArrayView lineEnd() override {
+        return m_next < m_lines.size() || m_lastEnded ? QByteArrayView("\n", 1) : QByteArrayView();
     }
 
 private:
-    const QStringList& m_lines;
+    const QList<QByteArray>& m_lines;
     bool m_lastEnded;
     qsizetype m_next = 0;
 };
@@ -102,24 +104,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qsizetype i = 0; i < raw.size(); ++i)
         checkPlainCut(text[i], utf8[i], sep, byteSeparator);
 
-    // Standard records: the reader of text, and the byte splitter with the quick cuts on the
-    // same lines, record by record.
-    FuzzLines lines(text, lastEnded);
-    CsvRecordReader reader(lines, sep, true);
+    // Standard records: the cursor as a run reads them (its joined text cut again, as a worker
+    // does, and as text), and the byte splitter with the quick cuts on the same lines, record by
+    // record.
+    FuzzLines lines(raw, lastEnded);
+    RecordCursor cursor(lines, sep, true);
+    RecordCutter cutter(sep, true);
     CsvByteRecordSplitter bytes(sep);
     std::vector<QByteArrayView> cut;
+    QByteArray converted;
     qsizetype next = 0; // the line the next record begins on
     for (;;) {
         bool read = false, failed = false;
         try {
-            read = reader.next();
+            read = cursor.next();
         } catch (const CsvError&) {
             failed = true;
         }
         if (!byteSeparator) {
             if (!read)
                 break;
-            FUZZ_CHECK(!reader.fields().empty());
+            const QString record = QString::fromUtf8(asUtf8(cursor.bytes(), converted));
+            FUZZ_CHECK(!cutter.cutText(record, cursor.line()).empty());
             continue;
         }
         if (next == raw.size()) {
@@ -147,8 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (failed)
             break;
         FUZZ_CHECK(read);
-        FUZZ_CHECK(reader.startLine() == next + 1);
-        FUZZ_CHECK(sameValues(bytes.fields(), reader.fields()));
+        FUZZ_CHECK(cursor.line() == next + 1);
+        FUZZ_CHECK(cursor.spansLines() == (last != next));
+        if (cursor.whole()) {
+            const QByteArrayView record = asUtf8(cursor.bytes(), converted);
+            FUZZ_CHECK(cutter.cut(record, cursor.line()) == bytes.fields());
+            const QString text = QString::fromUtf8(record);
+            FUZZ_CHECK(sameValues(bytes.fields(), cutter.cutText(text, cursor.line())));
+        } else {
+            FUZZ_CHECK(cursor.values() == bytes.fields());
+        }
         next = last + 1;
     }
     return 0;

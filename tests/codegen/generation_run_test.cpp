@@ -27,9 +27,8 @@ GenerationSettings settingsFor(const char* templateText) {
 }
 
 /** Runs into a text sink; returns the new code, or the error's text after "!". */
-QString runText(const GenerationSettings& settings, RecordSource& source, GenerationResult& result,
-                TextCodeSink::Before before = TextCodeSink::Before::Empty,
-                const RunMessages& messages = {}) {
+QString runText(const GenerationSettings& settings, LineSource& source, GenerationResult& result,
+                OutputBefore before = OutputBefore::Empty, const RunMessages& messages = {}) {
     TextCodeSink sink(before);
     try {
         runGeneration(settings, source, sink, result, messages);
@@ -44,7 +43,7 @@ QStringList lines(const char* text) {
 }
 
 TEST(GenerationRunTest, WorkedExampleAndTheListsItLeaves) {
-    EditorLinesSource source(lines("ID;NAME\n1;Ann\n2;O'Brien\n"));
+    EditorLines source(lines("ID;NAME\n1;Ann\n2;O'Brien\n"));
     GenerationResult result;
     EXPECT_EQ(runText(settingsFor("INSERT INTO T VALUES (@@ID@@, '@@NAME@@');"), source, result),
               QStringLiteral("/* Template used:\r\nINSERT INTO T VALUES (@@ID@@, '@@NAME@@');\r\n"
@@ -55,41 +54,20 @@ TEST(GenerationRunTest, WorkedExampleAndTheListsItLeaves) {
     EXPECT_EQ(result.records, 2);
 }
 
-TEST(GenerationRunTest, EditorLinesAndFilesGiveTheSameRecordsWithTheirLines) {
-    TempDir dir;
-    EditorLinesSource memo(lines("ID\r\n1\r\n\r\n2\r\n"));
-    TextFileSource file(dir.write(QStringLiteral("r.csv"), "ID\r\n1\r\n\r\n2\r\n"));
-    for (RecordSource* source : std::initializer_list<RecordSource*>{&memo, &file}) {
-        EXPECT_EQ(source->readHeader(), QStringLiteral("ID"));
-        QStringList texts;
-        QList<qint64> at;
-        Record record;
-        while (source->next(record)) {
-            texts << record.text;
-            at << record.line;
-        }
-        EXPECT_EQ(texts, (QStringList{"1", "", "2"}));
-        EXPECT_EQ(at, (QList<qint64>{2, 3, 4}));
-    }
-    EXPECT_EQ(memo.recordCountHint(), 3);
-    EXPECT_EQ(file.totalBytes(), 12);
-}
-
 TEST(GenerationRunTest, OptionsAndAppending) {
     struct Case {
         const char* name;
         bool comment;
         bool clear;
-        TextCodeSink::Before before;
+        OutputBefore before;
         const char* code;
     };
     const Case cases[] = {
-        {"no comment", false, true, TextCodeSink::Before::EndsInLine, "<1>\r\n"},
-        {"append to nothing", false, false, TextCodeSink::Before::Empty, "<1>\r\n\r\n"},
-        {"append after a break", false, false, TextCodeSink::Before::EndsWithLineBreak,
-         "<1>\r\n\r\n"},
-        {"append to a line", false, false, TextCodeSink::Before::EndsInLine, "\r\n<1>\r\n"},
-        {"comment appended", true, false, TextCodeSink::Before::EndsInLine,
+        {"no comment", false, true, OutputBefore::EndsInLine, "<1>\r\n"},
+        {"append to nothing", false, false, OutputBefore::Empty, "<1>\r\n\r\n"},
+        {"append after a break", false, false, OutputBefore::EndsWithLineBreak, "<1>\r\n\r\n"},
+        {"append to a line", false, false, OutputBefore::EndsInLine, "\r\n<1>\r\n"},
+        {"comment appended", true, false, OutputBefore::EndsInLine,
          // Joined on to a line, the comment's empty line merges with its end.
          "\r\n/* Template used:\r\n<@@A@@>\r\n*/\r\n<1>\r\n\r\n"},
     };
@@ -97,7 +75,7 @@ TEST(GenerationRunTest, OptionsAndAppending) {
         GenerationSettings s = settingsFor("<@@A@@>");
         s.templateComment = c.comment;
         s.clearOutput = c.clear;
-        EditorLinesSource source(lines("A\n1"));
+        EditorLines source(lines("A\n1"));
         GenerationResult result;
         EXPECT_EQ(runText(s, source, result, c.before), QString::fromUtf8(c.code)) << c.name;
     }
@@ -108,11 +86,10 @@ TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
     s.standardCsv = true;
     s.templateComment = false;
     TempDir dir;
-    EditorLinesSource memo(lines("\"ID\";\"NOTE\"\n1;\"a;\"\"b\"\"\nc\"\n2;x\n"));
+    EditorLines memo(lines("\"ID\";\"NOTE\"\n1;\"a;\"\"b\"\"\nc\"\n2;x\n"));
     // A value keeps the line break it was read with.
-    TextFileSource file(
-        dir.write(QStringLiteral("r.csv"), "ID;NOTE\n1;\"a;\"\"b\"\"\r\nc\"\n2;x\n"));
-    for (RecordSource* source : std::initializer_list<RecordSource*>{&memo, &file}) {
+    FileLines file(dir.write(QStringLiteral("r.csv"), "ID;NOTE\n1;\"a;\"\"b\"\"\r\nc\"\n2;x\n"));
+    for (LineSource* source : std::initializer_list<LineSource*>{&memo, &file}) {
         GenerationResult result;
         EXPECT_EQ(runText(s, *source, result), QStringLiteral("<1|a;\"b\"\r\nc>\r\n<2|x>\r\n"));
         EXPECT_EQ(result.fieldNames, (QStringList{"ID", "NOTE"}));
@@ -120,30 +97,32 @@ TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
     }
 
     // A quote still open at the end ends the run there, the code before it kept.
-    EditorLinesSource open(lines("ID;NOTE\n1;a\n2;\"open\n3;x\n"));
+    EditorLines open(lines("ID;NOTE\n1;a\n2;\"open\n3;x\n"));
     GenerationResult result;
     EXPECT_EQ(runText(s, open, result),
               QStringLiteral("<1|a>\r\n!Unterminated quoted field in the record that starts on "
                              "line 3."));
-    EditorLinesSource header(lines("ID;\"NOTE\n1;a"));
+    EditorLines header(lines("ID;\"NOTE\n1;a"));
     EXPECT_EQ(runText(s, header, result),
               QStringLiteral("!Unterminated quoted field in the record that starts on line 1."));
 }
 
-/** Hands out records until it fails as a broken disk would. */
-class FailingSource : public RecordSource {
+/** Hands out lines until it fails as a broken disk would. */
+class FailingSource : public LineSource {
 public:
-    QString readHeader() override { return QStringLiteral("A;B"); }
-    bool next(Record& record) override {
-        if (m_count == 2)
+    bool nextLine(QByteArrayView& line) override {
+        if (m_count == 3)
             throw FileError(QStringLiteral("I/O error 5"));
-        record.text = QStringLiteral("%1;x").arg(++m_count);
-        record.line = m_count + 1;
+        m_line = m_count == 0 ? QByteArray("A;B") : QByteArray::number(m_count) + ";x";
+        ++m_count;
+        line = m_line;
         return true;
     }
+    QByteArrayView lineEnd() override { return "\r\n"; }
 
 private:
     int m_count = 0;
+    QByteArray m_line;
 };
 
 TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
@@ -155,10 +134,10 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     // A template error stops the run before the output; the names before it are kept.
     RunMessages messages;
     messages.notAvailable = QStringLiteral("missing:%s%s%s");
-    EditorLinesSource source(lines("A;B\n1;2"));
-    EXPECT_EQ(runText(settingsFor("@@B@@ @@C@@ @@A@@"), source, result, TextCodeSink::Before::Empty,
-                      messages),
-              QStringLiteral("!missing:\r\nC\r\n"));
+    EditorLines source(lines("A;B\n1;2"));
+    EXPECT_EQ(
+        runText(settingsFor("@@B@@ @@C@@ @@A@@"), source, result, OutputBefore::Empty, messages),
+        QStringLiteral("!missing:\r\nC\r\n"));
     EXPECT_EQ(result.fieldNames, (QStringList{"A", "B"}));
     EXPECT_EQ(result.templateFields, QStringList{"B"});
 
@@ -198,7 +177,7 @@ TEST(GenerationRunTest, AnObserverSeesTheRunAndCanStopIt) {
     s.clearOutput = false;
     Pieces out;
     Utf8CodeSink sink(out);
-    EditorLinesSource source(lines("A\n1\n2\n3\n4\n5\n6"));
+    EditorLines source(lines("A\n1\n2\n3\n4\n5\n6"));
     GenerationResult result;
     Stopper stopper(4);
     runGeneration(s, source, sink, result, {}, &stopper);
@@ -220,7 +199,7 @@ TEST(GenerationRunTest, Utf8OutputComesInWholeLinePiecesAsSaveCodeWritesThem) {
         csv += n + ';' + city + '\n';
         expected += '<' + n + '|' + (i % 1000 == 7 ? QByteArray("a\r\nb") : city) + ">\r\n";
     }
-    TextFileSource input(dir.write(QStringLiteral("in.csv"), csv));
+    FileLines input(dir.write(QStringLiteral("in.csv"), csv));
     Pieces out;
     Utf8CodeSink sink(out);
     GenerationResult result;
@@ -244,8 +223,7 @@ TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
         s.lineEnds = lf ? LineEnds::Lf : LineEnds::CrLf;
         Pieces out;
         Utf8CodeSink sink(out);
-        EditorLinesSource source(
-            {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3\r4")});
+        EditorLines source({QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3\r4")});
         GenerationResult result;
         runGeneration(s, source, sink, result);
         QByteArray want =
@@ -255,7 +233,7 @@ TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
         EXPECT_EQ(out.pieces.join(), want) << lf;
 
         TextCodeSink text;
-        EditorLinesSource again({QStringLiteral("A"), QStringLiteral("1")});
+        EditorLines again({QStringLiteral("A"), QStringLiteral("1")});
         runGeneration(s, again, text, result);
         EXPECT_TRUE(text.takeNewCode().contains(QStringLiteral("\r\n")));
     }
@@ -284,10 +262,14 @@ TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
             s.standardCsv = c.standardCsv;
             s.lineEnds = c.lineEnds;
             s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("B"), QStringLiteral("[b]")};
-            TextFileSource textInput(path);
+            FileLines textInput(path);
             GenerationResult textResult;
-            const QString text = runText(s, textInput, textResult);
-            TextFileSource input(path);
+            QString text;
+            {
+                const TextRoute route;
+                text = runText(s, textInput, textResult);
+            }
+            FileLines input(path);
             Pieces out;
             Utf8CodeSink sink(out);
             GenerationResult result;
@@ -309,7 +291,7 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
     GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
     s.templateComment = false;
     s.expansion.codeLimit = 16;
-    TextFileSource input(path);
+    FileLines input(path);
     Pieces out;
     Utf8CodeSink sink(out);
     GenerationResult result;
@@ -319,7 +301,7 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
 
     // Standard records: a quoted field still open at the end.
     s.standardCsv = true;
-    TextFileSource open(dir.write(QStringLiteral("open.csv"), "A;B\r\n1;\"2\r\n2\"\r\n3;\"4\r\n"));
+    FileLines open(dir.write(QStringLiteral("open.csv"), "A;B\r\n1;\"2\r\n2\"\r\n3;\"4\r\n"));
     Pieces openOut;
     Utf8CodeSink openSink(openOut);
     try {
@@ -423,7 +405,7 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
         s.expansion.emptyAsNull = below(3) == 0;
 
         // The same sink over the same file read as text only: the code as it was before bytes.
-        const auto run = [&](RecordSource& source, GenerationResult& result, QString& error) {
+        const auto run = [&](LineSource& source, GenerationResult& result, QString& error) {
             Pieces out;
             Utf8CodeSink sink(out);
             try {
@@ -433,17 +415,20 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
             }
             return out.pieces.join();
         };
-        TextFileSource textFile(path);
-        TextOnly textInput(textFile);
+        FileLines textFile(path);
         GenerationResult textResult, result;
         QString textError, error;
-        const QByteArray want = run(textInput, textResult, textError);
+        QByteArray want;
+        {
+            const TextRoute route;
+            want = run(textFile, textResult, textError);
+        }
         // The byte path in this thread, then with the records in batches on two workers.
         for (const bool threads : {false, true}) {
             std::optional<ThreadedRuns> threaded;
             if (threads)
                 threaded.emplace(1 + below(40));
-            TextFileSource input(path);
+            FileLines input(path);
             result = {};
             error.clear();
             const QByteArray got = run(input, result, error);
@@ -463,27 +448,30 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
  * holds a placeholder of a later field (the text path); record `bigAt` makes much code of it;
  * a read error comes in place of record `failAt`.
  */
-class NumberedLines : public RecordSource {
+class NumberedLines : public LineSource {
 public:
     explicit NumberedLines(int count, int failAt = 0, int bigAt = 0)
         : m_count(count), m_failAt(failAt), m_bigAt(bigAt) {}
-    QString readHeader() override { return QStringLiteral("A;B"); }
-    bool next(Record&) override { return false; }
-    bool rawLines() const override { return true; }
-    bool nextRaw(QByteArrayView& bytes, qint64& line) override {
-        if (m_next == m_failAt)
-            throw FileError(QStringLiteral("I/O error 5"));
-        if (m_next > m_count)
-            return false;
-        if (m_next == m_bigAt)
-            m_line = "@@B@@@@B@@@@B@@@@B@@;" + QByteArray(40, 'x');
-        else
-            m_line = (m_next % 97 == 0 ? QByteArray("@@B@@") : QByteArray::number(m_next)) + ";x";
+    bool nextLine(QByteArrayView& bytes) override {
+        if (m_next == 0) {
+            m_line = "A;B";
+        } else {
+            if (m_next == m_failAt)
+                throw FileError(QStringLiteral("I/O error 5"));
+            if (m_next > m_count)
+                return false;
+            if (m_next == m_bigAt)
+                m_line = "@@B@@@@B@@@@B@@@@B@@;" + QByteArray(40, 'x');
+            else
+                m_line =
+                    (m_next % 97 == 0 ? QByteArray("@@B@@") : QByteArray::number(m_next)) + ";x";
+        }
+        ++m_next;
         bytes = m_line;
-        line = ++m_next;
         return true;
     }
-    qint64 bytesRead() const override { return m_next; }
+    QByteArrayView lineEnd() override { return "\r\n"; }
+    qint64 done() const override { return m_next; }
 
     static QByteArray code(int from, int to) {
         QByteArray code;
@@ -496,7 +484,7 @@ public:
 
 private:
     int m_count, m_failAt, m_bigAt;
-    int m_next = 1;
+    int m_next = 0; // 0: the header
     QByteArray m_line;
 };
 
@@ -509,7 +497,7 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
         GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
         s.templateComment = false;
         s.standardCsv = standard;
-        const auto run = [&](RecordSource& source, GenerationResult& result,
+        const auto run = [&](LineSource& source, GenerationResult& result,
                              RunObserver* observer = nullptr) {
             Pieces out;
             Utf8CodeSink sink(out);
@@ -557,11 +545,14 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
                                        (i % 7 ? "\"x\"\n" : "\"a\"\"b\"\n");
             }
             const QString path = dir.write(QStringLiteral("long.csv"), csv);
-            TextFileSource textFile(path);
-            TextOnly textOnly(textFile);
+            FileLines textFile(path);
             GenerationResult textResult;
-            const QByteArray want = run(textOnly, textResult);
-            TextFileSource file(path);
+            QByteArray want;
+            {
+                const TextRoute route;
+                want = run(textFile, textResult);
+            }
+            FileLines file(path);
             EXPECT_TRUE(run(file, result) == want) << QString(QChar(sep)).toStdString();
             EXPECT_EQ(result.records, 3000) << QString(QChar(sep)).toStdString();
         }
@@ -575,7 +566,7 @@ TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
     s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("x"), QString(QChar(0x2029))};
     Pieces out;
     Utf8CodeSink sink(out);
-    EditorLinesSource source({QStringLiteral("A"), QStringLiteral("1x2"), QStringLiteral("3\r4")});
+    EditorLines source({QStringLiteral("A"), QStringLiteral("1x2"), QStringLiteral("3\r4")});
     GenerationResult result;
     runGeneration(s, source, sink, result);
     EXPECT_EQ(out.pieces.join(), QByteArray("a\r\n1\r\n2\r\na\r\n3\r\n4\r\n"));

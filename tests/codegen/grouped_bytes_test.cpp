@@ -22,7 +22,7 @@ public:
     QByteArray code;
 };
 
-QByteArray generate(const GenerationSettings& s, RecordSource& source) {
+QByteArray generate(const GenerationSettings& s, LineSource& source) {
     Collected out;
     Utf8CodeSink sink(out);
     GenerationResult result;
@@ -99,13 +99,16 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
         if (!s.standardCsv && csv.endsWith("\r\n"))
             continue; // its first line end would then be CR LF
         const QString path = dir.write(QStringLiteral("groups.csv"), csv);
-        TextFileSource text(path);
-        TextOnly textOnly(text);
-        const QByteArray want = generate(s, textOnly);
+        FileLines text(path);
+        QByteArray want;
+        {
+            const TextRoute route;
+            want = generate(s, text);
+        }
         // On this thread, and on two workers a few records at a time.
         for (const int workers : {0, 2}) {
             const ThreadedRuns threads(40, workers);
-            TextFileSource bytes(path);
+            FileLines bytes(path);
             const QByteArray got = generate(s, bytes);
             ASSERT_TRUE(got == want)
                 << "round " << round << " workers " << workers << "\ncsv " << csv.toStdString()

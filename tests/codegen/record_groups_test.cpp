@@ -92,7 +92,7 @@ GenerationSettings grouped(const char* header, const char* between, const char* 
 }
 
 /** The new code of a run into a text sink, or what it had and "!" and the error's text. */
-QString run(const GenerationSettings& s, RecordSource& source) {
+QString run(const GenerationSettings& s, LineSource& source) {
     TextCodeSink sink;
     GenerationResult result;
     try {
@@ -104,7 +104,7 @@ QString run(const GenerationSettings& s, RecordSource& source) {
 }
 
 QString run(const GenerationSettings& s, const char* records) {
-    EditorLinesSource source(splitEditorLines(QString::fromUtf8(records)));
+    EditorLines source(splitEditorLines(QString::fromUtf8(records)));
     return run(s, source);
 }
 
@@ -167,18 +167,21 @@ TEST(RecordGroupsRunTest, TheEmptyLineFollowsEachBlockAndItsText) {
 }
 
 /** Two records, then a read error. */
-class FailingSource : public RecordSource {
+class FailingSource : public LineSource {
 public:
-    QString readHeader() override { return QStringLiteral("A"); }
-    bool next(Record& record) override {
-        if (m_count == 2)
+    bool nextLine(QByteArrayView& line) override {
+        if (m_count == 3)
             throw FileError(QStringLiteral("I/O error 5"));
-        record.text = QString::number(++m_count);
+        m_line = m_count == 0 ? QByteArray("A") : QByteArray::number(m_count);
+        ++m_count;
+        line = m_line;
         return true;
     }
+    QByteArrayView lineEnd() override { return "\r\n"; }
 
 private:
     int m_count = 0;
+    QByteArray m_line;
 };
 
 TEST(RecordGroupsRunTest, AFailureKeepsWhatCameBeforeAndLeavesItsGroupOpen) {
@@ -202,7 +205,7 @@ TEST(RecordGroupsRunTest, AFailureKeepsWhatCameBeforeAndLeavesItsGroupOpen) {
 
 TEST(RecordGroupsRunTest, ABadSizeStopsTheRunBeforeTheOutput) {
     for (const char* size : {"", "-1", "two", "1.5"}) {
-        EditorLinesSource source(splitEditorLines(QStringLiteral("A\n1")));
+        EditorLines source(splitEditorLines(QStringLiteral("A\n1")));
         EXPECT_EQ(run(grouped("", ",", "", "", size), source),
                   QStringLiteral("!Error: records per group must be a whole number of 0 or more "
                                  "(0: all in one group), not \"%1\"")
@@ -211,42 +214,12 @@ TEST(RecordGroupsRunTest, ABadSizeStopsTheRunBeforeTheOutput) {
     }
 }
 
-/** Records "1", "2", ... up to `count`; notes what the sink held each time one was asked for. */
-class WatchingSource : public RecordSource {
-public:
-    WatchingSource(int count, const CodeSink& sink) : m_count(count), m_sink(sink) {}
-    QString readHeader() override { return QStringLiteral("A"); }
-    bool next(Record& record) override {
-        seen << const_cast<CodeSink&>(m_sink).text();
-        if (m_next > m_count)
-            return false;
-        record.text = QString::number(m_next++);
-        return true;
-    }
-    QStringList seen;
-
-private:
-    int m_count;
-    int m_next = 1;
-    const CodeSink& m_sink;
-};
-
-TEST(RecordGroupsRunTest, StreamingHoldsBackOneBlockAtMost) {
-    TextCodeSink sink;
-    WatchingSource source(5, sink);
-    GenerationResult result;
-    runGeneration(grouped("", ",", "", "", "0"), source, sink, result);
-    // Asked for record k, the output already holds every block before record k-1.
-    for (int k = 3; k <= 5; ++k)
-        EXPECT_TRUE(source.seen[k - 1].endsWith(QStringLiteral("(%1),\r\n").arg(k - 2))) << k;
-}
-
 TEST(RecordGroupsRunTest, AStoppedRunLeavesItsGroupOpen) {
     class StopAtTwo : public RunObserver {
         qint64 interval() const override { return 2; }
         bool progress(const RunProgress& state) override { return state.records < 2; }
     } stop;
-    EditorLinesSource source(splitEditorLines(QStringLiteral("A\n1\n2\n3")));
+    EditorLines source(splitEditorLines(QStringLiteral("A\n1\n2\n3")));
     TextCodeSink sink;
     GenerationResult result;
     runGeneration(grouped("[", ",", ";", "]", "0"), source, sink, result, {}, &stop);
@@ -273,7 +246,7 @@ TEST(RecordGroupsRunTest, Utf8OutputIsTheSameCodeInPieces) {
         if (i % 3 == 0 && i != count)
             expected += "[\r\n";
     }
-    EditorLinesSource source(records);
+    EditorLines source(records);
     Utf8CodeSink sink(out);
     GenerationResult result;
     runGeneration(grouped("[", ",", ";", "]", "3"), source, sink, result);

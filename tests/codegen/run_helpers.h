@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Test helpers for runs: small inputs through the workers, and a source that hides its bytes.
+// Test helpers for runs: small inputs through the workers, and every record by the text route.
 #pragma once
 
 #include "codegen/generation_run.h"
@@ -31,14 +31,11 @@ private:
     std::function<std::thread(std::function<void()>)> m_startThread = RunThreads::startThread;
 };
 
-/** A source's records as text only, so that a run cannot take their bytes. */
-class TextOnly : public RecordSource {
+/** Every record of the runs takes the text route while it lives. */
+class TextRoute {
 public:
-    explicit TextOnly(RecordSource& source) : m_source(source) {}
-    QString readHeader() override { return m_source.readHeader(); }
-    bool next(Record& record) override { return m_source.next(record); }
-    QStringView lineEnd() override { return m_source.lineEnd(); }
-
-private:
-    RecordSource& m_source;
+    TextRoute() { RunThreads::textOnly = true; }
+    ~TextRoute() { RunThreads::textOnly = false; }
+    TextRoute(const TextRoute&) = delete;
+    TextRoute& operator=(const TextRoute&) = delete;
 };

@@ -45,7 +45,7 @@ QByteArray generate(const QString& path, bool standard) {
     s.templateText = QStringLiteral("[@@A@@|@@B@@]");
     s.templateComment = false;
     s.standardCsv = standard;
-    TextFileSource source(path);
+    FileLines source(path);
     Collected out;
     Utf8CodeSink sink(out);
     GenerationResult result;

@@ -2,6 +2,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
+#include "csv/record_cursor.h"
 
 #include "qstring_printer.h"
 
@@ -23,16 +24,29 @@ struct ReadResult {
     QString error;
 };
 
-ReadResult readAll(CsvLineSource& lines, QChar sep) {
+/** The values of the record the cursor read last, as texts. */
+QStringList valuesOf(const RecordCursor& cursor, RecordCutter& cutter) {
+    QStringList values;
+    if (!cursor.whole()) {
+        for (QByteArrayView v : cursor.values())
+            values << QString::fromUtf8(v);
+        return values;
+    }
+    QByteArray converted;
+    const QString text = QString::fromUtf8(asUtf8(cursor.bytes(), converted));
+    for (QStringView v : cutter.cutText(text, cursor.line()))
+        values << v.toString();
+    return values;
+}
+
+ReadResult readAll(LineSource& lines, QChar sep, bool standard = true) {
     ReadResult result;
-    CsvRecordReader reader(lines, sep, true);
+    RecordCursor cursor(lines, sep, standard);
+    RecordCutter cutter(sep, standard);
     try {
-        while (reader.next()) {
-            QStringList values;
-            for (QStringView v : reader.fields())
-                values << v.toString();
-            result.records << values;
-            result.startLines << reader.startLine();
+        while (cursor.next()) {
+            result.records << valuesOf(cursor, cutter);
+            result.startLines << cursor.line();
         }
     } catch (const CsvError& e) {
         result.error = e.message();
@@ -41,7 +55,7 @@ ReadResult readAll(CsvLineSource& lines, QChar sep) {
 }
 
 /** Lines of a text broken at CR LF, CR and LF, each line with the line end that ended it. */
-class TextLines : public CsvLineSource {
+class TextLines : public LineSource {
 public:
     explicit TextLines(const QString& text) {
         qsizetype start = 0;
@@ -49,26 +63,26 @@ public:
             if (text[i] != u'\r' && text[i] != u'\n')
                 continue;
             const qsizetype endSize = text.mid(i, 2) == QLatin1String("\r\n") ? 2 : 1;
-            m_lines << text.mid(start, i - start);
-            m_ends << text.mid(i, endSize);
+            m_lines << text.mid(start, i - start).toUtf8();
+            m_ends << text.mid(i, endSize).toUtf8();
             i += endSize - 1;
             start = i + 1;
         }
         if (start < text.size()) {
-            m_lines << text.mid(start);
-            m_ends << QString();
+            m_lines << text.mid(start).toUtf8();
+            m_ends << QByteArray();
         }
     }
-    bool nextLine(QString& line) override {
+    bool nextLine(QByteArrayView& line) override {
         if (m_next >= m_lines.size())
             return false;
         line = m_lines[m_next++];
         return true;
     }
-    QStringView lineEnd() override { return m_ends[m_next - 1]; }
+    QByteArrayView lineEnd() override { return m_ends[m_next - 1]; }
 
 private:
-    QStringList m_lines, m_ends;
+    QByteArrayList m_lines, m_ends;
     qsizetype m_next = 0;
 };
 
@@ -132,16 +146,14 @@ TEST(CsvRecordTest, NumbersTheLineWhereEachRecordBegins) {
     EXPECT_TRUE(result.error.isEmpty());
 }
 
-TEST(CsvRecordTest, ErrorsKeepTheLastWholeRecordAndBoundTheRecord) {
+TEST(CsvRecordTest, ErrorsKeepTheRecordsBeforeAndBoundTheRecord) {
     TextLines text(QStringLiteral("h,i\n1,\"a\"\"b\"\n2,\"never\nclosed"));
-    CsvRecordReader reader(text, QLatin1Char(','), true);
-    ASSERT_TRUE(reader.next());
-    ASSERT_TRUE(reader.next());
-    EXPECT_THROW(reader.next(), CsvError);
-    EXPECT_EQ(reader.fields(), (std::vector<QStringView>{u"1", u"a\"b"}));
+    const ReadResult result = readAll(text, QLatin1Char(','));
+    EXPECT_EQ(result.records, (QList<QStringList>{{"h", "i"}, {"1", "a\"b"}}));
+    EXPECT_EQ(result.error, unterminatedQuoteMessage(3));
 
     TextLines big(QStringLiteral("\"abcd\nefgh\nijkl\""));
-    CsvRecordReader bounded(big, QLatin1Char(','), true);
+    RecordCursor bounded(big, QLatin1Char(','), true);
     bounded.setMaxRecordChars(10);
     QString error;
     try {
@@ -153,8 +165,7 @@ TEST(CsvRecordTest, ErrorsKeepTheLastWholeRecordAndBoundTheRecord) {
 }
 
 TEST(CsvRecordTest, EditorLinesJoinWithCrLf) {
-    const QStringList memo{"ID\tNote", "1\t\"two", "lines\"", "2\tx"};
-    ListLines lines(memo);
+    EditorLines lines({"ID\tNote", "1\t\"two", "lines\"", "2\tx"});
     const ReadResult result = readAll(lines, QLatin1Char('\t'));
     EXPECT_EQ(result.records,
               (QList<QStringList>{{"ID", "Note"}, {"1", "two\r\nlines"}, {"2", "x"}}));
@@ -274,8 +285,7 @@ TEST(CsvRecordTest, ReadsWhatAnIndependentWriterWrote) {
     for (const auto& f : files) {
         const QString base =
             QStringLiteral(QUELBRIX_SOURCE_DIR "/tests/fixtures/csv/") + QLatin1String(f.name);
-        TextFileReader file(base + ".csv");
-        TextFileLines lines(file);
+        FileLines lines(base + ".csv");
         const ReadResult result = readAll(lines, QChar(f.sep));
         EXPECT_EQ(result.records, jsonRecords(base + ".json")) << f.name;
         EXPECT_TRUE(result.error.isEmpty()) << f.name;
@@ -284,21 +294,17 @@ TEST(CsvRecordTest, ReadsWhatAnIndependentWriterWrote) {
 
 TEST(CsvRecordTest, OneLinePerRecordWhenOff) {
     TextLines text(QStringLiteral("\"a\"\"b\";\"c\nd\""));
-    CsvRecordReader reader(text, QLatin1Char(';'), false);
-    ASSERT_TRUE(reader.next());
-    EXPECT_EQ(reader.fields(), (std::vector<QStringView>{u"a\"\"b", u""}));
-    ASSERT_TRUE(reader.next());
-    EXPECT_EQ(reader.fields(), (std::vector<QStringView>{u"d\""}));
-    EXPECT_EQ(reader.startLine(), 2);
-    EXPECT_FALSE(reader.next());
+    const ReadResult result = readAll(text, QLatin1Char(';'), false);
+    EXPECT_EQ(result.records, (QList<QStringList>{{"a\"\"b", ""}, {"d\""}}));
+    EXPECT_EQ(result.startLines, (QList<qint64>{1, 2}));
 }
 
-TEST(CsvRecordTest, KeepsTheRecordTextWhenAsked) {
+TEST(CsvRecordTest, TheHeaderKeepsItsTextAsRead) {
     TextLines text(QStringLiteral("\"a\r\nb\",c\nd"));
-    CsvRecordReader reader(text, QLatin1Char(','), true);
-    reader.keepText(true);
-    ASSERT_TRUE(reader.next());
-    EXPECT_EQ(reader.text(), QStringLiteral("\"a\r\nb\",c"));
+    RecordCursor cursor(text, QLatin1Char(','), true);
+    const CsvHeader header = cursor.readHeader();
+    EXPECT_EQ(header.text, QStringLiteral("\"a\r\nb\",c"));
+    EXPECT_EQ(header.names, (QStringList{"a\r\nb", "c"}));
 }
 
 } // namespace

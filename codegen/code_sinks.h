@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/file_output.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
+/** How the output ends before a run's code joins on to it (a run that appends). */
+enum class OutputBefore { Empty, EndsWithLineBreak, EndsInLine };
+
+/**
+ * Where a run's code goes. It receives the code, in UTF-8, in pieces that end after a record
+ * (a huge record's code comes in parts), and nothing else.
+ */
+class CodeSink {
+public:
+    virtual ~CodeSink() = default;
+    /**
+     * True: the code comes as "Save code..." writes the output editor, each lone CR or LF a
+     * CR LF, then with the run's line ends (files). False: as expanded, lone line breaks and
+     * all, lines ended by CR LF (the output editor, which shows them as it likes).
+     */
+    virtual bool wantsSavedCode() const { return true; }
+    /** How the output ends that the code of an appending run joins on to. */
+    virtual OutputBefore before() const { return OutputBefore::Empty; }
+    /** Called once before any code, with about how long the code may get (0: unknown). */
+    virtual void begin(qint64 sizeHint) = 0;
+    virtual void write(QByteArrayView code) = 0;
+    /**
+     * Called once at the end: `completed` is false after an error or a stop, when the code of the
+     * records before has been written; then it must not throw.
+     */
+    virtual void end(bool completed) = 0;
+};
+
+/**
+ * The code as one text for the output editor, handed over once by the window: the editor is the
+ * slow part. A run that appends joins on to the old output as appendOutputLine would, so only
+ * how the old output ends matters.
+ */
+class TextCodeSink : public CodeSink {
+public:
+    explicit TextCodeSink(OutputBefore before = OutputBefore::Empty) : m_before(before) {}
+    bool wantsSavedCode() const override { return false; }
+    OutputBefore before() const override { return m_before; }
+    void begin(qint64 sizeHint) override;
+    void write(QByteArrayView code) override;
+    void end(bool) override {}
+    /** Whether the run got as far as the output (a template error stops it before). */
+    bool begun() const { return m_begun; }
+    /** The new code, lines ended by CR LF; also after a failed run. */
+    QString takeNewCode() { return std::move(m_text); }
+
+private:
+    OutputBefore m_before;
+    bool m_begun = false;
+    QString m_text;
+    // Stateful: a huge record's code may come in parts cut inside a character.
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+/**
+ * The code in UTF-8 to a byte output (a file, standard output). A run that completes ends with
+ * output.finish(); one that fails or stops writes the code of the records before but does not
+ * finish (a file output then keeps the old file).
+ */
+class Utf8CodeSink : public CodeSink {
+public:
+    explicit Utf8CodeSink(ByteOutput& output) : m_output(output) {}
+    void begin(qint64) override {}
+    void write(QByteArrayView code) override { m_output.write(code); }
+    void end(bool completed) override {
+        if (completed)
+            m_output.finish();
+    }
+
+private:
+    ByteOutput& m_output;
+};

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "csv/line_source.h"
+
+#include "core/text_file.h"
+
+FileLines::FileLines(const QString& path) : m_reader(std::make_unique<TextFileReader>(path)) {}
+
+FileLines::FileLines(int fd, const QString& name)
+    : m_reader(std::make_unique<TextFileReader>(fd, name)) {}
+
+FileLines::~FileLines() = default;
+
+bool FileLines::nextLine(QByteArrayView& line) {
+    if (m_reader->atEnd())
+        return false;
+    line = m_reader->readRawLine();
+    return true;
+}
+
+QByteArrayView FileLines::lineEnd() {
+    const QStringView end = m_reader->lastLineEnd();
+    if (end == u"\r\n")
+        return QByteArrayView("\r\n", 2);
+    if (end == u"\r")
+        return QByteArrayView("\r", 1);
+    if (end == u"\n")
+        return QByteArrayView("\n", 1);
+    return {};
+}
+
+void FileLines::releaseLine() {
+    m_reader->releaseLine();
+}
+
+qint64 FileLines::done() const {
+    return m_reader->bytesRead();
+}
+
+qint64 FileLines::total() const {
+    return m_reader->sourceSize();
+}
+
+bool FileLines::atEnd() {
+    return m_reader->atEnd();
+}
+
+EditorLines::EditorLines(QStringList lines) : m_lines(std::move(lines)) {
+    if (m_lines.size() > 1 && m_lines.back().isEmpty())
+        m_lines.removeLast();
+}
+
+bool EditorLines::nextLine(QByteArrayView& line) {
+    if (m_next >= m_lines.size())
+        return false;
+    m_utf8 = m_lines.at(m_next++).toUtf8();
+    line = m_utf8;
+    return true;
+}
+
+QByteArrayView EditorLines::lineEnd() {
+    return m_next < m_lines.size() ? QByteArrayView("\r\n", 2) : QByteArrayView();
+}

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TextFileReader;
+
+/**
+ * Where records come from: lines of bytes with their line ends. A file's lines are its bytes as
+ * they stand (UTF-8, or Windows-1252 line by line); an editor's lines are its text in UTF-8.
+ */
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    /**
+     * The next line without its line end, valid until the next call; false when none is left.
+     * Throws FileError.
+     */
+    virtual bool nextLine(QByteArrayView& line) = 0;
+    /**
+     * The line end after the line read last, as read ("\r\n", "\r" or "\n"); empty when the
+     * input ended there. Asked only while a standard CSV record goes on past a line.
+     */
+    virtual QByteArrayView lineEnd() = 0;
+    /** The line read last is no longer looked at: room a huge line took may go back. */
+    virtual void releaseLine() {}
+    /** How far reading has got and how far it goes, for progress (-1: unknown). */
+    virtual qint64 done() const { return -1; }
+    virtual qint64 total() const { return -1; }
+    /** How many lines are to come when that is known cheaply, else -1. */
+    virtual qint64 lineCountHint() const { return -1; }
+};
+
+/** A text read with TextFileReader: a file, or a byte stream such as standard input. */
+class FileLines : public LineSource {
+public:
+    /** Opens `path` for reading; throws FileError when it cannot be read. */
+    explicit FileLines(const QString& path);
+    /** Reads the open descriptor `fd`, which stays open; `name` stands for it in messages. */
+    FileLines(int fd, const QString& name);
+    ~FileLines() override;
+
+    bool nextLine(QByteArrayView& line) override;
+    QByteArrayView lineEnd() override;
+    void releaseLine() override;
+    /** Bytes read and the size of the file (-1 for a stream). */
+    qint64 done() const override;
+    qint64 total() const override;
+    /** True when nothing is left to read. */
+    bool atEnd();
+
+private:
+    std::unique_ptr<TextFileReader> m_reader;
+};
+
+/**
+ * Lines an editor holds, joined by CR LF; an empty last line after a final line break is no
+ * line. Progress counts lines.
+ */
+class EditorLines : public LineSource {
+public:
+    explicit EditorLines(QStringList lines);
+    bool nextLine(QByteArrayView& line) override;
+    QByteArrayView lineEnd() override;
+    qint64 done() const override { return m_next; }
+    qint64 total() const override { return m_lines.size(); }
+    qint64 lineCountHint() const override { return m_lines.size() - m_next; }
+
+private:
+    QStringList m_lines;
+    qsizetype m_next = 0;
+    QByteArray m_utf8;
+};

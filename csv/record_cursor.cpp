@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "csv/record_cursor.h"
+
+#include "core/byte_scan.h"
+#include "core/text_file.h"
+#include "csv/csv_split.h"
+
+#include <limits>
+
+QByteArrayView asUtf8(QByteArrayView bytes, QByteArray& converted) {
+    if (isValidUtf8(bytes.data(), bytes.size()))
+        return bytes;
+    converted = fromWindows1252(bytes.data(), bytes.size()).toUtf8();
+    return converted;
+}
+
+namespace {
+
+bool holdsQuote(QByteArrayView line) {
+    return bytescan::find(line.data(), line.size(), '"', 0) >= 0;
+}
+
+} // namespace
+
+RecordCutter::RecordCutter(QChar separator, bool standard)
+    : m_sep(separator), m_standard(standard), m_bytes(separator.unicode() < 0x80),
+      m_splitter(separator), m_textSplitter(separator) {}
+
+const std::vector<QByteArrayView>& RecordCutter::cut(QByteArrayView record, qint64 line) {
+    const char sep = char(m_sep.unicode());
+    if (!m_standard || !holdsQuote(record)) {
+        splitCsvLineBytes(record, m_values, sep);
+        return m_values;
+    }
+    if (cutSimpleCsvRecord(record, sep, m_values))
+        return m_values;
+    // The line breaks of a record over several lines are inside its quoted values.
+    m_splitter.startRecord(record, line);
+    return m_splitter.fields();
+}
+
+const std::vector<QStringView>& RecordCutter::cutText(QStringView record, qint64 line) {
+    if (!m_standard) {
+        splitCsvLineViews(record, m_textValues, m_sep);
+        return m_textValues;
+    }
+    m_textSplitter.startRecord(record, line);
+    return m_textSplitter.fields();
+}
+
+RecordCursor::RecordCursor(LineSource& lines, QChar separator, bool standard)
+    : m_lines(lines), m_sep(separator), m_standard(standard), m_splitter(separator),
+      m_textSplitter(separator) {}
+
+void RecordCursor::setMaxRecordChars(qint64 limit) {
+    m_splitter.setMaxRecordChars(limit);
+    m_textSplitter.setMaxRecordChars(limit);
+}
+
+CsvHeader RecordCursor::readHeader() {
+    CsvHeader header;
+    // The header is joined whatever its size: its text is looked at.
+    m_joinBytes = std::numeric_limits<qsizetype>::max();
+    const bool any = next();
+    m_joinBytes = JoinBytes;
+    if (!any) {
+        header.names = QStringList{QString()};
+        return header;
+    }
+    QByteArray converted;
+    header.text = QString::fromUtf8(asUtf8(m_bytes, converted));
+    RecordCutter cutter(m_sep, m_standard);
+    for (QStringView v : cutter.cutText(header.text, m_startLine))
+        header.names.append(v.toString());
+    return header;
+}
+
+bool RecordCursor::next() {
+    QByteArrayView line;
+    if (!m_lines.nextLine(line))
+        return false;
+    m_startLine = ++m_lineNumber;
+    m_spans = false;
+    m_whole = true;
+    m_bytes = line;
+    if (!m_standard || !holdsQuote(line))
+        return true;
+    if (m_sep.unicode() < 0x80) {
+        if (csvRecordEndsOnLine(line, char(m_sep.unicode())))
+            return true;
+    } else {
+        m_text = QString::fromUtf8(asUtf8(line, m_converted));
+        if (m_textSplitter.startRecord(m_text, m_startLine))
+            return true;
+    }
+    return readSpanning(line);
+}
+
+bool RecordCursor::readSpanning(QByteArrayView first) {
+    m_spans = true;
+    const bool bytes = m_sep.unicode() < 0x80;
+    QByteArrayView utf8 = asUtf8(first, m_converted);
+    // A huge record is not copied whole: its values are cut here as it is read.
+    m_whole = !bytes || utf8.size() <= m_joinBytes;
+    m_joined.resize(0);
+    if (m_whole)
+        m_joined.append(utf8);
+    else if (m_joined.capacity() > JoinBytes)
+        m_joined = QByteArray();
+    if (bytes)
+        m_splitter.startRecord(utf8, m_startLine);
+    bool complete = false;
+    while (!complete) {
+        // The line end is asked for before the next line is read: it belongs to the line before.
+        const QByteArrayView lineEnd = m_lines.lineEnd();
+        QByteArrayView line;
+        if (lineEnd.isEmpty() || !m_lines.nextLine(line)) {
+            if (bytes)
+                m_splitter.throwUnterminated();
+            m_textSplitter.throwUnterminated();
+        }
+        ++m_lineNumber;
+        utf8 = asUtf8(line, m_converted);
+        if (bytes) {
+            complete = m_splitter.continueRecord(lineEnd, utf8);
+            if (m_whole && m_joined.size() + lineEnd.size() + utf8.size() > m_joinBytes) {
+                m_whole = false;
+                m_joined.resize(0);
+            }
+        } else {
+            m_text = QString::fromUtf8(utf8);
+            complete = m_textSplitter.continueRecord(QString::fromLatin1(lineEnd), m_text);
+        }
+        if (m_whole)
+            m_joined.append(lineEnd).append(utf8);
+    }
+    m_bytes = m_whole ? QByteArrayView(m_joined) : QByteArrayView();
+    return true;
+}

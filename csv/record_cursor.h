@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "csv/csv_record.h"
+#include "csv/line_source.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+/** `bytes` itself when it is UTF-8; else read as Windows-1252 into `converted`. */
+QByteArrayView asUtf8(QByteArrayView bytes, QByteArray& converted);
+
+/**
+ * Cuts the UTF-8 text of one whole record into values: one line by the program's rule, or a
+ * standard CSV record (which may hold line breaks in quoted values). Text for a separator beyond
+ * ASCII, bytes otherwise.
+ */
+class RecordCutter {
+public:
+    RecordCutter(QChar separator, bool standard);
+    /** Whether the separator is ASCII: records are then cut as bytes (cut), else as text. */
+    bool bytes() const { return m_bytes; }
+    /** The values of `record` (UTF-8, an ASCII separator); views of it or of inner buffers. */
+    const std::vector<QByteArrayView>& cut(QByteArrayView record, qint64 line);
+    /** The values of `record` as text. */
+    const std::vector<QStringView>& cutText(QStringView record, qint64 line);
+
+private:
+    QChar m_sep;
+    bool m_standard;
+    bool m_bytes;
+    std::vector<QByteArrayView> m_values;
+    CsvByteRecordSplitter m_splitter;
+    std::vector<QStringView> m_textValues;
+    CsvRecordSplitter m_textSplitter;
+};
+
+/**
+ * Reads records from a LineSource: one line each, or standard CSV records that may go on over
+ * several lines. The first record is the header (readHeader); line numbers count from 1 there.
+ * Memory: the record read last and, for one over several lines, its joined text when it is
+ * small (for the workers) and its cut values.
+ */
+class RecordCursor {
+public:
+    RecordCursor(LineSource& lines, QChar separator, bool standard);
+
+    /** See CsvRecordSplitter::setMaxRecordChars. */
+    void setMaxRecordChars(qint64 limit);
+
+    /**
+     * Reads the first record as the header: its values are the field names (with no line at
+     * all, one empty name), its text as read. Throws CsvError, FileError.
+     */
+    CsvHeader readHeader();
+
+    /**
+     * Reads the next record; false when the lines are used up. Throws CsvError when they end
+     * inside a quoted field or a record grows beyond the limit; FileError.
+     */
+    bool next();
+
+    /** The line on which the record read last began. */
+    qint64 line() const { return m_startLine; }
+    /** Whether it took more than one line. */
+    bool spansLines() const { return m_spans; }
+    /**
+     * The record as one piece: its line as read (UTF-8 or Windows-1252, see asUtf8) or, for a
+     * record over several lines, its UTF-8 text with the line ends in its values as read. Empty
+     * for a record over several lines that is too big to be joined: values() then.
+     */
+    QByteArrayView bytes() const { return m_bytes; }
+    /** Whether bytes() holds the whole record. */
+    bool whole() const { return m_whole; }
+    /** The UTF-8 values of a record over several lines (ASCII separators); valid until next(). */
+    const std::vector<QByteArrayView>& values() const { return m_splitter.fields(); }
+    /** Records over several lines are joined up to this many bytes (the workers take them). */
+    static constexpr qsizetype JoinBytes = qsizetype(64) << 10;
+
+    LineSource& lines() { return m_lines; }
+
+private:
+    bool readSpanning(QByteArrayView first);
+
+    LineSource& m_lines;
+    QChar m_sep;
+    bool m_standard;
+    qint64 m_lineNumber = 0;
+    qint64 m_startLine = 0;
+    bool m_spans = false;
+    bool m_whole = true;
+    qsizetype m_joinBytes = JoinBytes;
+    QByteArrayView m_bytes;
+    QByteArray m_joined;
+    QByteArray m_converted;
+    CsvByteRecordSplitter m_splitter;
+    CsvRecordSplitter m_textSplitter;
+    QString m_text;
+};
