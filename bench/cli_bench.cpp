@@ -335,15 +335,21 @@ void AlternatingRatios(int rounds) {
     std::vector<Job> jobs = {{"shared job", f.csv, f.tpl, f.awk}};
     for (const Variant& v : Variants())
         jobs.push_back({v.name, v.csv, v.tpl, v.awk});
-    std::printf("\nmedians of %d alternating runs, %d records:\n", rounds, Records);
+    std::printf("\nmedians of %d alternating runs, %d records, code written to a file:\n", rounds,
+                Records);
     for (const Job& job : jobs) {
         VerifySameOutput(job.csv, job.tpl, job.awk);
         std::vector<double> gen, gawk, cat;
+        // Both write their code to a file, as users do.
+        const std::string genOut = f.path("ratio-gen.sql");
+        const std::string gawkOut = f.path("ratio-gawk.sql");
         for (int i = 0; i < rounds; ++i) {
-            gen.push_back(RunGen(job.csv, "/dev/null", job.tpl).seconds);
-            gawk.push_back(RunGawk("/dev/null", job.awk, job.csv).seconds);
+            gen.push_back(RunGen(job.csv, genOut, job.tpl).seconds);
+            gawk.push_back(RunGawk(gawkOut, job.awk, job.csv).seconds);
             cat.push_back(RunCat(job.csv).seconds);
         }
+        for (const std::string& out : {genOut, gawkOut})
+            QFile::remove(QString::fromStdString(out));
         std::printf("  %-22s quelbrix-gen %6.0f ms, gawk %6.0f ms, cat %5.0f ms: gawk/quelbrix-gen "
                     "= %.2f, quelbrix-gen/cat = %.1f\n",
                     job.name.c_str(), Median(gen) * 1e3, Median(gawk) * 1e3, Median(cat) * 1e3,
@@ -407,19 +413,22 @@ void WideJsonRatios(int rounds) {
         "--group-footer", "]"};
     const bool haveMiller = std::system("mlr --version >/dev/null 2>&1") == 0;
     std::vector<double> gen, plain, miller;
+    const std::string out = TheFiles().path("wide-out.json");
     for (int i = 0; i < rounds; ++i) {
-        gen.push_back(RunGen(csv, "/dev/null", tpl, true, options).seconds);
-        plain.push_back(RunGen(TheFiles().csv).seconds);
+        gen.push_back(RunGen(csv, out, tpl, true, options).seconds);
+        plain.push_back(RunGen(TheFiles().csv, out).seconds);
         if (haveMiller)
-            miller.push_back(Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, "/dev/null").seconds);
+            miller.push_back(Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, out).seconds);
     }
+    QFile::remove(QString::fromStdString(out));
     const double wideMb = double(QFile(QString::fromStdString(csv)).size()) / 1e6;
     const double plainMb = double(QFile(QString::fromStdString(TheFiles().csv)).size()) / 1e6;
-    std::printf("\nwide job, %d records x %d columns as one JSON array (%.0f MB), medians of %d "
-                "alternating runs:\n  quelbrix-gen %.0f ms (%.0f MB/s, x%.2f the shared job's "
-                "%.0f MB/s)",
-                WideRecords, WideColumns, wideMb, rounds, Median(gen) * 1e3, wideMb / Median(gen),
-                (wideMb / Median(gen)) / (plainMb / Median(plain)), plainMb / Median(plain));
+    std::printf(
+        "\nwide job, %d records x %d columns as one JSON array (%.0f MB) to a file, medians "
+        "of %d alternating runs:\n  quelbrix-gen %.0f ms (%.0f MB/s, x%.2f the shared job's "
+        "%.0f MB/s)",
+        WideRecords, WideColumns, wideMb, rounds, Median(gen) * 1e3, wideMb / Median(gen),
+        (wideMb / Median(gen)) / (plainMb / Median(plain)), plainMb / Median(plain));
     if (haveMiller)
         std::printf(", mlr --icsv --ojson %.0f ms: mlr/quelbrix-gen = %.2f\n", Median(miller) * 1e3,
                     Median(miller) / Median(gen));

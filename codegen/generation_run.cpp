@@ -12,7 +12,12 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -53,9 +58,92 @@ void appendTextCode(QStringView code, bool saved, Utf8CodeOut& out) {
 }
 
 /**
+ * Writes pieces of code to the sink on a thread of its own, so that the run's thread goes on
+ * reading and handing out records while a file takes the code. At most two pieces wait.
+ */
+class SinkThread {
+public:
+    explicit SinkThread(CodeSink& sink) : m_sink(sink), m_thread([this] { work(); }) {}
+    ~SinkThread() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    SinkThread(const SinkThread&) = delete;
+    SinkThread& operator=(const SinkThread&) = delete;
+
+    /** Hands `piece` over and gives back an empty buffer to fill next. Rethrows a write error. */
+    QByteArray hand(QByteArray piece) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        m_queue.push_back(std::move(piece));
+        QByteArray next;
+        if (!m_free.empty()) {
+            next = std::move(m_free.back());
+            m_free.pop_back();
+        }
+        lock.unlock();
+        m_changed.notify_all();
+        return next;
+    }
+    /** Waits until every piece handed over is written; rethrows a write error. */
+    void drain() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return (m_queue.empty() && !m_writing) || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_stop; });
+            if (m_queue.empty())
+                return;
+            QByteArray piece = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_writing = true;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_sink.write(piece);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            piece.resize(0);
+            lock.lock();
+            m_writing = false;
+            if (error && !m_error) {
+                m_error = error;
+                m_queue.clear(); // nothing after a failed write goes out
+            }
+            if (m_free.size() < 2)
+                m_free.push_back(std::move(piece));
+            m_changed.notify_all();
+        }
+    }
+
+    CodeSink& m_sink;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_queue;
+    std::vector<QByteArray> m_free;
+    std::exception_ptr m_error;
+    bool m_writing = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once everything it uses is there
+};
+
+/**
  * The code on its way to the sink: gathered into pieces of about a megabyte that end after a
  * record, with the line ends the sink wants. Only a record whose code is longer than a piece goes
- * out in parts.
+ * out in parts. Once the code passes a piece, pieces are written on a thread of their own.
  */
 class CodeWriter final : public Utf8CodeOut {
 public:
@@ -75,21 +163,22 @@ public:
         if (bytes.size() >= PieceBytes) {
             // A big piece (part of a huge value) goes out as it is, never copied.
             flush();
-            m_sink.write(bytes);
+            writeNow(bytes);
             return;
         }
         appendRaw(bytes);
     }
     void appendRecords(QByteArrayView bytes) override {
-        // Records' code ends after a line break, so it may go out as a piece of its own.
-        if (m_lineEnds == LineEnds::Lf || bytes.size() < PieceBytes / 16) {
+        // Records' code ends after a line break, so it may go out as a piece of its own (written
+        // here: the batch that holds it is filled again next).
+        if (m_lineEnds == LineEnds::Lf || bytes.size() < PieceBytes / 16 || m_thread) {
             append(bytes);
             return;
         }
         m_lastByte = bytes.back();
         m_any = true;
         flush();
-        m_sink.write(bytes);
+        writeNow(bytes);
     }
     bool atLineStart() const override { return m_any ? m_lastByte == '\n' : m_atLineStart; }
     /** After each record: a piece that is big enough goes out. */
@@ -97,18 +186,57 @@ public:
         if (m_size >= PieceBytes)
             flush();
     }
-    /** Everything gathered goes out; `last`: a CR held back for LF line ends too. */
-    void flush(bool last = false) {
-        if (last && m_pendingCr) {
+    /** Everything gathered goes out. */
+    void flush() {
+        if (m_size == 0)
+            return;
+        if (!m_thread && m_size >= PieceBytes)
+            m_thread = std::make_unique<SinkThread>(m_sink);
+        if (!m_thread) {
+            m_sink.write(QByteArrayView(m_piece.constData(), m_size));
+            m_size = 0;
+            return;
+        }
+        m_piece.resize(m_size);
+        m_piece = m_thread->hand(std::move(m_piece));
+        if (m_piece.size() < PieceBytes + PieceBytes / 2)
+            m_piece.resize(PieceBytes + PieceBytes / 2);
+        m_size = 0;
+    }
+    /**
+     * The end: everything goes out (a CR held back for LF line ends too) and is written when
+     * this returns; rethrows a write error.
+     */
+    void finish() {
+        if (m_pendingCr) {
             m_pendingCr = false;
             appendRaw(QByteArrayView("\r", 1));
         }
-        if (m_size > 0)
-            m_sink.write(QByteArrayView(m_piece.constData(), m_size));
-        m_size = 0;
+        flush();
+        stopThread();
+    }
+    /** After a failure: what is gathered goes out as far as it can; never throws. */
+    void abandon() noexcept {
+        try {
+            finish();
+        } catch (...) {
+        }
+        m_thread.reset();
     }
 
 private:
+    /** `bytes` to the sink now, after every piece before. */
+    void writeNow(QByteArrayView bytes) {
+        if (m_thread)
+            m_thread->drain();
+        m_sink.write(bytes);
+    }
+    void stopThread() {
+        if (!m_thread)
+            return;
+        m_thread->drain();
+        m_thread.reset();
+    }
     void appendRaw(QByteArrayView bytes) {
         // Grown by hand, and only grown: this runs for every piece of every record.
         if (m_piece.size() < m_size + bytes.size())
@@ -151,6 +279,7 @@ private:
     bool m_pendingCr = false;
     QByteArray m_piece;
     qsizetype m_size = 0;
+    std::unique_ptr<SinkThread> m_thread;
 };
 
 /** A batch's code, grown by hand: this runs for every piece of every record. */
@@ -568,13 +697,10 @@ void runGeneration(const GenerationSettings& settings, LineSource& source, CodeS
         result.stopped = !run.records();
         if (!result.stopped && !settings.clearOutput)
             writer.append(QByteArrayView("\r\n", 2)); // the empty line after appended code
-        writer.flush(true);
+        writer.finish();
     } catch (...) {
         // Everything before the failure stays.
-        try {
-            writer.flush(true);
-        } catch (...) {
-        }
+        writer.abandon();
         sink.end(false);
         throw;
     }

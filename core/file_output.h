@@ -22,18 +22,6 @@ public:
  */
 void writeToDescriptor(int fd, QByteArrayView bytes, const QString& name);
 
-/** Writes to an open descriptor (standard output), which stays open. */
-class DescriptorOutput : public ByteOutput {
-public:
-    DescriptorOutput(int fd, QString name) : m_fd(fd), m_name(std::move(name)) {}
-    void write(QByteArrayView bytes) override { writeToDescriptor(m_fd, bytes, m_name); }
-    void finish() override {}
-
-private:
-    int m_fd;
-    QString m_name;
-};
-
 /** How a failed save reads. */
 enum class SaveMessage {
     Reason,        ///< the short reason alone ("Disk full"), as FileError

@@ -35,14 +35,6 @@ qint64 unitsOf(QByteArrayView v) {
     return utf16UnitsOfUtf8(v);
 }
 
-QString textOf(QStringView v) {
-    return v.toString();
-}
-
-QString textOf(QByteArrayView v) {
-    return QString::fromUtf8(v);
-}
-
 } // namespace
 
 QString unterminatedQuoteMessage(qint64 startLine) {
@@ -116,7 +108,6 @@ bool BasicCsvRecordSplitter<Char>::parse(View line, qsizetype pos, bool inQuotes
         const auto toBuffer = [&] {
             if (inBuffer)
                 return;
-            moveLineSpansToBuffer(line);
             inBuffer = true;
             bufferFrom = m_buffer.size();
         };
@@ -124,6 +115,22 @@ bool BasicCsvRecordSplitter<Char>::parse(View line, qsizetype pos, bool inQuotes
         for (;;) {
             quote = findIn(p, n, Char('"'), from);
             if (quote < 0) {
+                // The record goes on past this line, which may then be let go: the values that
+                // stand in it move into the buffer, before the open one, which stays its end.
+                // A value built so far on this line is no longer than the line.
+                const bool anyInLine = std::any_of(m_spans.begin(), m_spans.end(),
+                                                   [](const Span& span) { return !span.inBuffer; });
+                if (anyInLine) {
+                    Buffer built;
+                    if (inBuffer) {
+                        built = m_buffer.sliced(bufferFrom);
+                        m_buffer.truncate(bufferFrom);
+                    }
+                    moveLineSpansToBuffer(line);
+                    bufferFrom = m_buffer.size();
+                    m_buffer.append(built);
+                    inBuffer = true;
+                }
                 toBuffer();
                 m_buffer.append(line.sliced(from));
                 m_openFrom = bufferFrom;
@@ -176,14 +183,6 @@ template <class Char> void BasicCsvRecordSplitter<Char>::finish(View line) {
     }
 }
 
-template <class Char> QStringList BasicCsvRecordSplitter<Char>::fieldList() const {
-    QStringList list;
-    list.reserve(qsizetype(m_views.size()));
-    for (View v : m_views)
-        list.append(textOf(v));
-    return list;
-}
-
 template <class Char> void BasicCsvRecordSplitter<Char>::throwUnterminated() const {
     throw CsvError(unterminatedQuoteMessage(m_startLine));
 }
@@ -221,29 +220,57 @@ bool occursOutsideQuotes(QStringView record, QChar c, QChar separator) {
     return false;
 }
 
-bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
+namespace {
+
+/** csvRecordEndsOnLine field by field: for the double quote as separator. */
+bool endsOnLineFieldByField(QByteArrayView line, char sep) {
     const char* p = line.data();
     const qsizetype n = line.size();
-    const auto find = [&](char c, qsizetype from) -> qsizetype {
-        const void* hit = from < n ? std::memchr(p + from, c, std::size_t(n - from)) : nullptr;
-        return hit ? static_cast<const char*>(hit) - p : -1;
-    };
     qsizetype pos = 0; // where a field begins
     for (;;) {
         qsizetype after = pos; // where the field's separator is looked for
         if (pos < n && p[pos] == '"') {
             // A quoted field: up to the first quote that is not doubled, then to the separator.
-            qsizetype quote = find('"', pos + 1);
+            qsizetype quote = bytescan::find(p, n, '"', pos + 1);
             while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"')
-                quote = find('"', quote + 2);
+                quote = bytescan::find(p, n, '"', quote + 2);
             if (quote < 0)
                 return false;
             after = quote + 1;
         }
-        const qsizetype s = find(sep, after);
+        const qsizetype s = bytescan::find(p, n, sep, after);
         if (s < 0)
             return true;
         pos = s + 1;
+    }
+}
+
+} // namespace
+
+bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
+    if (sep == '"')
+        return endsOnLineFieldByField(line, sep);
+    const char* p = line.data();
+    const qsizetype n = line.size();
+    // Only quotes matter: one opens a quoted field where a field begins (at the line's start or
+    // right after a separator, as no quoted field is open there), anywhere else it is text. So
+    // the look goes from quote to quote, not from field to field.
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype quote = bytescan::find(p, n, '"', from);
+        if (quote < 0)
+            return true;
+        if (quote > 0 && p[quote - 1] != sep) {
+            from = quote + 1;
+            continue;
+        }
+        // Up to the first quote that is not doubled.
+        quote = bytescan::find(p, n, '"', quote + 1);
+        while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"')
+            quote = bytescan::find(p, n, '"', quote + 2);
+        if (quote < 0)
+            return false;
+        from = quote + 1;
     }
 }
 

@@ -67,17 +67,11 @@ public:
      */
     bool continueRecord(View lineBreak, View line);
 
-    /** Whether a quoted field is open: the record needs another line. */
-    bool isOpen() const { return m_open; }
-
     /**
      * The values of the record completed last, in order (at least one). They view the last
      * line fed and an inner buffer: valid until the next call, as long as that line lives.
      */
     const std::vector<View>& fields() const { return m_views; }
-    /** The same values as texts of their own. */
-    QStringList fieldList() const;
-
     /** The line on which the current record began. */
     qint64 startLine() const { return m_startLine; }
 
