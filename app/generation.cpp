@@ -8,41 +8,52 @@
 #include "codegen/run_settings.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
+#include "options/option_table.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
+#include <QHash>
 #include <QTextCursor>
 #include <memory>
 
-ExpansionOptions TForm1::expansionOptions() const {
-    ExpansionOptions options;
-    options.doubleQuotes = CheckBoxQuotes->isChecked();
-    options.rows = {
-        ReplaceRow{CheckBoxReplace1->isChecked(), EditFind1->text(), EditReplace1->text()},
-        ReplaceRow{CheckBoxReplace2->isChecked(), EditFind2->text(), EditReplace2->text()},
-        ReplaceRow{CheckBoxReplace3->isChecked(), EditFind3->text(), EditReplace3->text()}};
-    options.emptyLineAfter = CheckBoxCRLF->isChecked();
-    options.escape = valueEscapeAt(ComboBoxEscape->currentIndex()).value_or(ValueEscape::None);
-    options.emptyAsNull = CheckBoxEmptyNull->isChecked();
-    return options;
+namespace {
+
+/** The window's components as the option table reads them, found by their names. */
+class WindowValues : public ComponentValues {
+public:
+    explicit WindowValues(const QList<QObject*>& components) {
+        for (QObject* component : components)
+            m_byName.insert(component->objectName(), component);
+    }
+    std::optional<bool> checkBox(const QString& name) const override {
+        if (const auto* box = qobject_cast<const QCheckBox*>(m_byName.value(name)))
+            return box->isChecked();
+        return std::nullopt;
+    }
+    std::optional<QString> edit(const QString& name) const override {
+        if (const auto* edit = qobject_cast<const QLineEdit*>(m_byName.value(name)))
+            return edit->text();
+        return std::nullopt;
+    }
+    std::optional<int> comboBox(const QString& name) const override {
+        if (const auto* box = qobject_cast<const QComboBox*>(m_byName.value(name)))
+            return box->currentIndex();
+        return std::nullopt;
+    }
+
+private:
+    QHash<QString, QObject*> m_byName;
+};
+
+} // namespace
+
+RunSettings TForm1::componentSettings() const {
+    return withComponentValues(RunSettings{}, WindowValues(components()));
 }
 
-LineEnds TForm1::lineEndsInUse() const {
-    return lineEndsAt(ComboBoxLineEnds->currentIndex()).value_or(LineEnds::CrLf);
-}
-
-GenerationSettings TForm1::generationSettings() const {
-    GenerationSettings settings;
-    settings.separator = separatorInUse();
-    settings.prefixSuffix = EditPrefixSuffix->text();
+RunSettings TForm1::runSettings() const {
+    RunSettings settings = componentSettings();
     settings.templateText = templateText(editorLines(RichEditCodeTemplate));
-    settings.expansion = expansionOptions();
-    settings.templateComment = CheckBoxTemplateComment->isChecked();
-    settings.clearOutput = CheckBoxCodeClear->isChecked();
-    settings.standardCsv = CheckBoxStandardCsv->isChecked();
-    settings.groups = {EditBetweenRecords->text(), EditAfterLast->text(), EditGroupHeader->text(),
-                       EditGroupFooter->text(), EditGroupSize->text()};
-    settings.lineEnds = lineEndsInUse();
     return settings;
 }
 
@@ -55,7 +66,7 @@ RunMessages TForm1::runMessages() const {
     return messages;
 }
 
-std::optional<GenerationSettings> TForm1::settingsForRun() {
+std::optional<RunSettings> TForm1::settingsForRun() {
     TemplateFields.clear();
     if (EditPrefixSuffix->text().isEmpty()) {
         showMessage(messageText(LabelErrNoPrefixSuffix));
@@ -63,7 +74,7 @@ std::optional<GenerationSettings> TForm1::settingsForRun() {
         EditPrefixSuffix->setFocus();
         return std::nullopt;
     }
-    GenerationSettings settings = generationSettings();
+    RunSettings settings = runSettings();
     // The run refuses a size that is no number; the user lands where it can be put right.
     if (!parseGroupSize(settings.groups.size)) {
         PageControl1->setCurrentWidget(TabSheetGroups);
@@ -79,7 +90,7 @@ void TForm1::keepRunLists(const GenerationResult& result) {
 }
 
 void TForm1::buttonGenerateCodeClick() {
-    const std::optional<GenerationSettings> settings = settingsForRun();
+    const std::optional<RunSettings> settings = settingsForRun();
     if (!settings)
         return;
     const RunMessages messages = runMessages();
@@ -114,7 +125,7 @@ void TForm1::buttonGenerateCodeClick() {
 }
 
 void TForm1::bitBtnGenerateToFileClick() {
-    const std::optional<GenerationSettings> settings = settingsForRun();
+    const std::optional<RunSettings> settings = settingsForRun();
     if (!settings)
         return;
     const auto name = environment().dialogs->saveFile(SaveDialog1->fileName());

@@ -86,7 +86,7 @@ std::optional<QStringList> TForm1::updatePreview() {
                                                  {QFileInfo(EditFileName->text()).fileName()})
                                    : messageText(LabelCaptionPreviewMemo));
 
-    GenerationSettings settings = generationSettings();
+    RunSettings settings = runSettings();
     settings.templateComment = false; // the code alone
     // A stray quote must not make every pause read a whole big file.
     settings.maxRecordChars = PreviewRecordChars;

@@ -4,8 +4,8 @@
 #include "widgets/components.h"
 #include "widgets/form.h"
 
-#include "codegen/expansion.h"
 #include "codegen/generation_run.h"
+#include "codegen/run_settings.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -138,6 +138,8 @@ public:
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
+    /** Every setting of a run as the controls hold them now, for Generate and the preview. */
+    RunSettings runSettings() const;
     /** A message label's caption as it stands now, filled with `args`. */
     QString messageText(const TLabel* label, const QVariantList& args = {}) const;
 
@@ -195,18 +197,15 @@ private:
     void arrangeControls();
     void arrangeTabOrder();
     void connectHandlers();
-    ExpansionOptions expansionOptions() const;
-    /** The line ends chosen for saved code. */
-    LineEnds lineEndsInUse() const;
+    /** The settings that the option table's components hold now: all but the template. */
+    RunSettings componentSettings() const;
     /**
      * The settings for a run started by a button; nothing when the empty prefix/suffix refuses
      * it (the user is told and taken there).
      */
-    std::optional<GenerationSettings> settingsForRun();
+    std::optional<RunSettings> settingsForRun();
     /** The window's lists as a run leaves them, also after a failure. */
     void keepRunLists(const GenerationResult& result);
-    /** Every setting of a run as the controls hold them now, for Generate and the preview. */
-    GenerationSettings generationSettings() const;
     /** The run's messages as their labels read now. */
     RunMessages runMessages() const;
     /** How the output editor's text ends, which is where appended code joins on. */

@@ -84,8 +84,9 @@ void TForm1::bitBtnSaveCodeClick() {
     if (!name)
         return;
     SaveDialog1->setFileName(*name);
-    saveWholeFile(*name, withLineEnds(editorSavedText(RichEditCode), lineEndsInUse()).toUtf8(),
-                  SaveMessage::CannotCreate);
+    saveWholeFile(
+        *name, withLineEnds(editorSavedText(RichEditCode), componentSettings().lineEnds).toUtf8(),
+        SaveMessage::CannotCreate);
 }
 
 void TForm1::setAboutWindow(TFormAbout2* about) {

@@ -74,12 +74,12 @@ private:
  * as a batch run does: the code leaves in pieces of about a megabyte, like gawk's output.
  */
 QByteArray RunEngine(const QString& csvPath, bool keep) {
-    GenJob job;
-    job.settings.separator = QChar(u';');
-    job.templateText = QString::fromUtf8(bench::InsertTemplate);
+    RunSettings settings;
+    settings.separator = QChar(u';');
+    settings.templateText = QString::fromUtf8(bench::InsertTemplate);
     FileLines reader(csvPath);
     BenchOutput output(keep);
-    runJob(job, reader, output);
+    runJob(settings, reader, output);
     benchmark::DoNotOptimize(output.m_size);
     return output.m_bytes;
 }

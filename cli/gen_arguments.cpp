@@ -3,68 +3,40 @@
 
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
-#include "codegen/record_groups.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/file_error.h"
 #include "core/options_file.h"
 #include "core/program_paths.h"
 #include "core/text_file.h"
-#include "csv/separators.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
-/** The separator words as the help and its errors list them: "tab, semicolon, comma". */
-QString separatorWords() {
-    QStringList words;
-    for (const SeparatorEntry& s : Separators)
-        words.append(QString(s.word).toLower());
-    return words.join(QLatin1String(", "));
+constexpr std::size_t MaxReplaceRows = std::tuple_size_v<decltype(ExpansionOptions::rows)>;
+
+/** The switch of the find-and-replace rows: its pairs are taken out before the parser runs. */
+const OptionRow& pairsSwitch() {
+    for (const OptionRow& row : optionTable())
+        if (row.switchKind == SwitchKind::Pairs)
+            return row;
+    std::abort(); // the table always has it
 }
 
-constexpr std::size_t MaxReplaceRows = 3;
-
-const QString ReplaceOption = QStringLiteral("--replace");
-
 /** The options that take a value: their value is never read as a --replace. */
-const QStringList ValueOptions = {QStringLiteral("-o"),
-                                  QStringLiteral("--output"),
-                                  QStringLiteral("--options"),
-                                  QStringLiteral("--template"),
-                                  QStringLiteral("--separator"),
-                                  QStringLiteral("--prefix-suffix"),
-                                  QStringLiteral("--between"),
-                                  QStringLiteral("--after-last"),
-                                  QStringLiteral("--group-header"),
-                                  QStringLiteral("--group-footer"),
-                                  QStringLiteral("--group-size"),
-                                  QStringLiteral("--escape"),
-                                  QStringLiteral("--line-ends")};
-
-/** Each switch with its "--no-" twin, and the setting it sets. */
-struct Switch {
-    const char* name;
-    std::optional<bool> GenArguments::*setting;
-    const char* on;
-    const char* off;
-};
-const Switch Switches[] = {
-    {"comment", &GenArguments::templateComment, "Insert the template as a comment first.",
-     "No template comment."},
-    {"quote-doubling", &GenArguments::doubleQuotes, "Double single quotes in field values.",
-     "Keep single quotes in field values as they are."},
-    {"rfc4180", &GenArguments::standardCsv,
-     "Standard CSV quoting: a quoted field may hold separators, \"\" and line breaks.",
-     "The program's own quoting: one record per line."},
-    {"empty-line", &GenArguments::emptyLineAfter, "Add an empty line after each record.",
-     "No empty line after the records."},
-    {"empty-null", &GenArguments::emptyAsNull, "Put in NULL for an empty value.",
-     "Put in an empty value as it is."},
-};
+QStringList valueOptions() {
+    QStringList options = {QStringLiteral("-o"), QStringLiteral("--output"),
+                           QStringLiteral("--options"), QStringLiteral("--template")};
+    for (const OptionRow& row : optionTable())
+        if (row.switchKind == SwitchKind::Value)
+            options << row.switchOn();
+    return options;
+}
 
 const char Description[] =
     "Writes code from CSV records: the template is expanded once per record, each @@FIELD@@\n"
@@ -112,66 +84,43 @@ struct Parser {
         QStringLiteral("template"),
         QStringLiteral("Read the template from FILE instead of the window's Quelbrix.tpl."),
         QStringLiteral("FILE")};
-    QCommandLineOption separator{
-        QStringLiteral("separator"),
-        QStringLiteral("CSV separator: %1 or any single character.").arg(separatorWords()),
-        QStringLiteral("SEP")};
-    QCommandLineOption prefixSuffix{
-        QStringLiteral("prefix-suffix"),
-        QStringLiteral("Prefix/suffix that marks a placeholder (the window's default: @@)."),
-        QStringLiteral("TEXT")};
-    QCommandLineOption escape{QStringLiteral("escape"),
-                              QStringLiteral("Escape values for: none, html, json, c."),
-                              QStringLiteral("MODE")};
-    QCommandLineOption lineEnds{QStringLiteral("line-ends"),
-                                QStringLiteral("Line ends of the code: crlf or lf."),
-                                QStringLiteral("ENDS")};
-    // Shown in the help only: the pairs are taken out before the parser sees the arguments.
-    QCommandLineOption replace{
-        QStringLiteral("replace"),
-        QStringLiteral("Replace FIND by REPLACE in each record's code (see above)."),
-        QStringLiteral("FIND> <REPLACE")};
-    QCommandLineOption noReplace{QStringLiteral("no-replace"),
-                                 QStringLiteral("No find-and-replace rows.")};
-    QCommandLineOption between{QStringLiteral("between"),
-                               QStringLiteral("Text after each record's code but the last of a "
-                                              "group."),
-                               QStringLiteral("TEXT")};
-    QCommandLineOption afterLast{QStringLiteral("after-last"),
-                                 QStringLiteral("Text after the last record's code of a group."),
-                                 QStringLiteral("TEXT")};
-    QCommandLineOption groupHeader{QStringLiteral("group-header"),
-                                   QStringLiteral("Line before each group (empty: none)."),
-                                   QStringLiteral("TEXT")};
-    QCommandLineOption groupFooter{QStringLiteral("group-footer"),
-                                   QStringLiteral("Line after each group (empty: none)."),
-                                   QStringLiteral("TEXT")};
-    QCommandLineOption groupSize{QStringLiteral("group-size"),
-                                 QStringLiteral("Records per group; 0: all in one group."),
-                                 QStringLiteral("N")};
-    std::vector<std::pair<QCommandLineOption, QCommandLineOption>> switches;
+    /** The option table's switches: each row's, and its "--no-" twin's where it has one. */
+    struct RowOptions {
+        const OptionRow* row;
+        QCommandLineOption on;
+        std::optional<QCommandLineOption> off;
+    };
+    std::vector<RowOptions> rows;
 
     Parser() {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-        parser.addOptions(
-            {help, version, output, defaults, options, templ, separator, prefixSuffix});
-        for (const Switch& s : Switches) {
-            switches.emplace_back(
-                QCommandLineOption(QLatin1String(s.name), QString::fromUtf8(s.on)),
-                QCommandLineOption(QLatin1String("no-") + QLatin1String(s.name),
-                                   QString::fromUtf8(s.off)));
-            parser.addOption(switches.back().first);
-            parser.addOption(switches.back().second);
+        parser.addOptions({help, version, output, defaults, options, templ});
+        for (const OptionRow& row : optionTable()) {
+            if (row.switchKind == SwitchKind::None)
+                continue;
+            // A Pairs switch is shown in the help only: its pairs never reach the parser.
+            RowOptions added{&row,
+                             row.valueName.isEmpty()
+                                 ? QCommandLineOption(row.switchName, row.help)
+                                 : QCommandLineOption(row.switchName, row.help, row.valueName),
+                             std::nullopt};
+            if (!row.helpOff.isEmpty())
+                added.off.emplace(QStringLiteral("no-") + row.switchName, row.helpOff);
+            parser.addOption(added.on);
+            if (added.off)
+                parser.addOption(*added.off);
+            rows.push_back(std::move(added));
         }
-        parser.addOptions({escape, lineEnds});
-        parser.addOption(replace);
-        parser.addOption(noReplace);
-        parser.addOptions({between, afterLast, groupHeader, groupFooter, groupSize});
         parser.addPositionalArgument(
             QStringLiteral("CSV-FILE"),
             QStringLiteral("The CSV records; standard input when missing or \"-\"."),
             QStringLiteral("[CSV-FILE]"));
+    }
+
+    const RowOptions& optionsOf(const OptionRow& row) const {
+        return *std::find_if(rows.begin(), rows.end(),
+                             [&row](const RowOptions& options) { return options.row == &row; });
     }
 };
 
@@ -179,15 +128,6 @@ struct Parser {
 QString shown(const QString& value) {
     constexpr qsizetype longest = 255;
     return value.size() > longest ? value.left(longest) + QStringLiteral("...") : value;
-}
-
-QChar parseSeparator(const QString& value) {
-    if (const auto named = separatorForWord(value))
-        return *named;
-    if (value.size() == 1)
-        return value.at(0);
-    throw UsageError(QStringLiteral("--separator takes %1 or a single character, not \"%2\"")
-                         .arg(separatorWords(), shown(value)));
 }
 
 QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& option) {
@@ -212,6 +152,9 @@ void checkPrefixSuffix(const RunSettings& settings) {
 
 GenArguments parseGenArguments(const QStringList& arguments) {
     // QCommandLineParser takes one value per option: the --replace pairs are taken out first.
+    const OptionRow& pairsRow = pairsSwitch();
+    const QString replaceOption = pairsRow.switchOn();
+    const QStringList takeValues = valueOptions();
     QStringList rest;
     std::vector<ReplaceRow> pairs;
     bool optionsEnded = false;
@@ -221,7 +164,7 @@ GenArguments parseGenArguments(const QStringList& arguments) {
             rest << arg;
             continue;
         }
-        if (arg == ReplaceOption) {
+        if (arg == replaceOption) {
             if (i + 2 >= arguments.size())
                 throw UsageError(QStringLiteral("--replace needs two arguments: FIND REPLACE"));
             pairs.push_back(ReplaceRow{true, arguments.at(i + 1), arguments.at(i + 2)});
@@ -231,7 +174,7 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         rest << arg;
         if (arg == QLatin1String("--"))
             optionsEnded = true;
-        else if (ValueOptions.contains(arg) && i + 1 < arguments.size())
+        else if (takeValues.contains(arg) && i + 1 < arguments.size())
             rest << arguments.at(++i);
     }
 
@@ -241,7 +184,8 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         rest << QStringLiteral("quelbrix-gen");
     if (!parser.parse(rest))
         throw UsageError(parser.errorText());
-    if (parser.isSet(p.replace)) // only "--replace=..." reaches the parser
+    const Parser::RowOptions& pairsOptions = p.optionsOf(pairsRow);
+    if (parser.isSet(pairsOptions.on)) // only "--replace=..." reaches the parser
         throw UsageError(QStringLiteral("--replace needs two arguments: FIND REPLACE"));
 
     GenArguments args;
@@ -260,59 +204,48 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         args.optionsFile = fileName(lastValue(parser, p.options), "--options");
     if (parser.isSet(p.templ))
         args.templateFile = fileName(lastValue(parser, p.templ), "--template");
-    if (parser.isSet(p.separator))
-        args.separator = parseSeparator(lastValue(parser, p.separator));
-    if (parser.isSet(p.prefixSuffix)) {
-        args.prefixSuffix = lastValue(parser, p.prefixSuffix);
-        if (args.prefixSuffix->isEmpty())
-            throw UsageError(QStringLiteral("--prefix-suffix takes one character or more, not "
-                                            "\"\""));
+
+    // Only the last value counts, so only that one is checked; a wrong value is a wrong command
+    // line, not a failed run.
+    for (const Parser::RowOptions& options : p.rows) {
+        const OptionRow& row = *options.row;
+        if (row.switchKind != SwitchKind::Value || !parser.isSet(options.on))
+            continue;
+        const QString value = lastValue(parser, options.on);
+        RunSettings checked;
+        if (!row.setValue(checked, value))
+            throw UsageError(QStringLiteral("%1 takes %2, not \"%3\"")
+                                 .arg(row.switchOn(), row.takes, shown(value)));
+        args.settings.push_back(SwitchSetting{&row, true, value});
     }
-    if (parser.isSet(p.escape)) {
-        args.escape = valueEscapeNamed(lastValue(parser, p.escape));
-        if (!args.escape)
-            throw UsageError(QStringLiteral("--escape takes none, html, json or c, not \"%1\"")
-                                 .arg(shown(lastValue(parser, p.escape))));
-    }
-    if (parser.isSet(p.lineEnds)) {
-        args.lineEnds = lineEndsNamed(lastValue(parser, p.lineEnds));
-        if (!args.lineEnds)
-            throw UsageError(QStringLiteral("--line-ends takes crlf or lf, not \"%1\"")
-                                 .arg(shown(lastValue(parser, p.lineEnds))));
-    }
-    // Checked here, not by the run: a wrong value is a wrong command line.
-    if (parser.isSet(p.groupSize) && !parseGroupSize(lastValue(parser, p.groupSize)))
-        throw UsageError(
-            QStringLiteral("--group-size takes a whole number of 0 or more, not \"%1\"")
-                .arg(shown(lastValue(parser, p.groupSize))));
     args.defaults = parser.isSet(p.defaults);
     if (args.defaults && parser.isSet(p.options))
         throw UsageError(QStringLiteral("--defaults and --options exclude each other"));
-    const std::pair<const QCommandLineOption*, std::optional<QString> GenArguments::*> texts[] = {
-        {&p.between, &GenArguments::between},
-        {&p.afterLast, &GenArguments::afterLast},
-        {&p.groupHeader, &GenArguments::groupHeader},
-        {&p.groupFooter, &GenArguments::groupFooter},
-        {&p.groupSize, &GenArguments::groupSize}};
-    for (const auto& [option, setting] : texts)
-        if (parser.isSet(*option))
-            args.*setting = lastValue(parser, *option);
 
     // The names come in the order given, so a later switch overrides an earlier one.
-    for (const QString& name : parser.optionNames()) {
-        for (std::size_t i = 0; i < std::size(Switches); ++i) {
-            if (name == QLatin1String(Switches[i].name))
-                args.*Switches[i].setting = true;
-            else if (name == p.switches[i].second.names().constFirst())
-                args.*Switches[i].setting = false;
+    const QStringList given = parser.optionNames();
+    for (const Parser::RowOptions& options : p.rows) {
+        if (options.row->switchKind != SwitchKind::OnOff)
+            continue;
+        const QString on = options.on.names().constFirst();
+        const QString off = options.off->names().constFirst();
+        std::optional<bool> last;
+        for (const QString& name : given) {
+            if (name == on)
+                last = true;
+            else if (name == off)
+                last = false;
         }
+        if (last)
+            args.settings.push_back(SwitchSetting{options.row, *last, QString()});
     }
 
-    if (parser.isSet(p.noReplace) && !pairs.empty())
+    const bool noPairs = parser.isSet(*pairsOptions.off);
+    if (noPairs && !pairs.empty())
         throw UsageError(QStringLiteral("--replace and --no-replace exclude each other"));
     if (pairs.size() > MaxReplaceRows)
         throw UsageError(QStringLiteral("at most three --replace pairs"));
-    if (parser.isSet(p.noReplace) || !pairs.empty())
+    if (noPairs || !pairs.empty())
         args.replaceRows = std::move(pairs);
 
     const QStringList positional = parser.positionalArguments();
@@ -335,44 +268,24 @@ QString genHelpText(const QString& programFile) {
 }
 
 RunSettings applyArguments(RunSettings settings, const GenArguments& args) {
-    const auto take = [](auto& setting, const auto& given) {
-        if (given)
-            setting = *given;
-    };
-    take(settings.separator, args.separator);
-    take(settings.prefixSuffix, args.prefixSuffix);
-    take(settings.templateComment, args.templateComment);
-    take(settings.expansion.doubleQuotes, args.doubleQuotes);
-    take(settings.expansion.emptyLineAfter, args.emptyLineAfter);
-    take(settings.standardCsv, args.standardCsv);
-    take(settings.expansion.escape, args.escape);
-    take(settings.expansion.emptyAsNull, args.emptyAsNull);
-    take(settings.lineEnds, args.lineEnds);
-    take(settings.groups.between, args.between);
-    take(settings.groups.afterLast, args.afterLast);
-    take(settings.groups.header, args.groupHeader);
-    take(settings.groups.footer, args.groupFooter);
-    take(settings.groups.size, args.groupSize);
-    if (args.replaceRows) {
-        auto& rows = settings.expansion.rows;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i] = i < args.replaceRows->size() ? (*args.replaceRows)[i] : ReplaceRow{};
-    }
+    for (const SwitchSetting& given : args.settings)
+        applySwitch(settings, given);
+    if (args.replaceRows)
+        pairsSwitch().setPairs(settings, *args.replaceRows);
     return settings;
 }
 
 namespace {
 
 /** A run that ignores the window's files: a new window's settings and the template given. */
-GenJob factoryJob(const GenArguments& args) {
+RunSettings factoryJob(const GenArguments& args) {
     if (args.templateFile.isEmpty())
         throw AppError(QStringLiteral("No template: --defaults reads none of the window's; give "
                                       "one with --template FILE"));
-    GenJob job;
-    job.settings = applyArguments(RunSettings{}, args);
-    job.templateText = readTemplate(args.templateFile);
-    checkPrefixSuffix(job.settings);
-    return job;
+    RunSettings settings = applyArguments(RunSettings{}, args);
+    settings.templateText = readTemplate(args.templateFile);
+    checkPrefixSuffix(settings);
+    return settings;
 }
 
 } // namespace
@@ -386,7 +299,7 @@ QString withFileName(const QString& name, const QString& message) {
     return name + QStringLiteral(": ") + message;
 }
 
-GenJob resolveJob(const GenArguments& args, const QString& programFile) {
+RunSettings resolveJob(const GenArguments& args, const QString& programFile) {
     if (args.defaults)
         return factoryJob(args);
     const bool ownOptions = !args.optionsFile.isEmpty();
@@ -399,8 +312,7 @@ GenJob resolveJob(const GenArguments& args, const QString& programFile) {
     if (ownOptions && options.missing())
         throw AppError(withFileName(optionsFile, fileErrorMessage(ENOENT, optionsFile)));
 
-    GenJob job;
-    job.settings = applyArguments(readRunSettings(options), args);
+    RunSettings settings = applyArguments(readRunSettings(options), args);
 
     QString templateFile = args.templateFile;
     if (templateFile.isEmpty()) {
@@ -411,7 +323,7 @@ GenJob resolveJob(const GenArguments& args, const QString& programFile) {
                                           "one with --template FILE")
                                .arg(templateFile));
     }
-    job.templateText = readTemplate(templateFile);
-    checkPrefixSuffix(job.settings);
-    return job;
+    settings.templateText = readTemplate(templateFile);
+    checkPrefixSuffix(settings);
+    return settings;
 }

@@ -3,9 +3,8 @@
 
 #include "codegen/expansion.h"
 #include "codegen/run_settings.h"
-#include "codegen/value_escape.h"
 #include "core/app_error.h"
-#include "core/editor_lines.h"
+#include "options/option_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,22 +28,11 @@ struct GenArguments {
     /** The window's saved files are ignored: factory settings, the template from --template. */
     bool defaults = false;
 
-    // Single settings that override the options file.
-    std::optional<QChar> separator;
-    std::optional<QString> prefixSuffix;
-    std::optional<bool> templateComment;
-    std::optional<bool> doubleQuotes;
-    std::optional<bool> emptyLineAfter;
-    std::optional<bool> standardCsv;
-    std::optional<ValueEscape> escape;
-    std::optional<bool> emptyAsNull;
-    std::optional<LineEnds> lineEnds;
-    // Records in groups, as typed in the window (escapes are decoded by the run).
-    std::optional<QString> between;
-    std::optional<QString> afterLast;
-    std::optional<QString> groupHeader;
-    std::optional<QString> groupFooter;
-    std::optional<QString> groupSize;
+    /**
+     * The single settings given, which override the options file: the last one of each switch
+     * (or its "--no-" twin), in the order of the option table.
+     */
+    std::vector<SwitchSetting> settings;
     /** Set by --replace (the pairs given) or --no-replace (none): replaces the saved rows. */
     std::optional<std::vector<ReplaceRow>> replaceRows;
 };
@@ -66,12 +54,6 @@ QString genHelpText(const QString& programFile);
 /** `settings` with the single settings of the command line applied. */
 RunSettings applyArguments(RunSettings settings, const GenArguments& args);
 
-/** What a run needs besides its input and output. */
-struct GenJob {
-    RunSettings settings;
-    QString templateText; ///< as the window's template editor gives it to a run
-};
-
 /**
  * The window's options file and template file (`extension` ".ini", ".tpl") for the program
  * `programFile`: those of the window's program "Quelbrix" in the same folder, found as the
@@ -80,10 +62,10 @@ struct GenJob {
 QString windowSettingsFile(const QString& programFile, const QString& extension);
 
 /**
- * The settings and template of a run: the options file and template file (those given, else
- * the window's for `programFile`; with --defaults none but the template given), then the
- * command line's single settings. A missing window's options file means the window's defaults;
- * files given on the command line must be readable. Throws AppError: FileError for files, the
- * window's message for an empty prefix/suffix.
+ * The settings of a run, its template's text too: the options file and template file (those
+ * given, else the window's for `programFile`; with --defaults none but the template given), then
+ * the command line's single settings. A missing window's options file means the window's
+ * defaults; files given on the command line must be readable. Throws AppError: FileError for
+ * files, the window's message for an empty prefix/suffix.
  */
-GenJob resolveJob(const GenArguments& args, const QString& programFile);
+RunSettings resolveJob(const GenArguments& args, const QString& programFile);

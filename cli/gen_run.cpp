@@ -71,23 +71,12 @@ void ProgressLine::erase() {
     writeQuietly(m_fd, bytes);
 }
 
-GenerationSettings generationSettings(const GenJob& job) {
-    GenerationSettings settings;
-    settings.separator = job.settings.separator;
-    settings.prefixSuffix = job.settings.prefixSuffix;
-    settings.templateText = job.templateText;
-    settings.expansion = job.settings.expansion;
-    settings.templateComment = job.settings.templateComment;
-    settings.groups = job.settings.groups;
-    settings.clearOutput = true;
-    settings.standardCsv = job.settings.standardCsv;
-    settings.lineEnds = job.settings.lineEnds;
-    return settings;
-}
-
-qint64 runJob(const GenJob& job, LineSource& input, ByteOutput& output, RunObserver* progress) {
+qint64 runJob(const RunSettings& settings, LineSource& input, ByteOutput& output,
+              RunObserver* progress) {
+    RunSettings emptied = settings;
+    emptied.clearOutput = true;
     Utf8CodeSink sink(output);
     GenerationResult result;
-    runGeneration(generationSettings(job), input, sink, result, RunMessages{}, progress);
+    runGeneration(emptied, input, sink, result, RunMessages{}, progress);
     return result.records;
 }

@@ -35,14 +35,11 @@ private:
     qsizetype m_shownWidth = 0;
 };
 
-/** The run's settings for `job`: the window's settings into an emptied output. */
-GenerationSettings generationSettings(const GenJob& job);
-
 /**
- * Runs `job` over `input` as the window does into an emptied output; the code reaches `output`
- * in UTF-8 exactly as "Save code..." writes it, in pieces, and output.finish() is called when
- * the run succeeded. Returns the number of records. Throws AppError: the window's template
- * messages, FileError.
+ * Runs `settings` over `input` as the window does into an emptied output, whatever their
+ * clearOutput says; the code reaches `output` in UTF-8 exactly as "Save code..." writes it, in
+ * pieces, and output.finish() is called when the run succeeded. Returns the number of records.
+ * Throws AppError: the window's template messages, FileError.
  */
-qint64 runJob(const GenJob& job, LineSource& input, ByteOutput& output,
+qint64 runJob(const RunSettings& settings, LineSource& input, ByteOutput& output,
               RunObserver* progress = nullptr);

@@ -56,7 +56,7 @@ public:
 };
 
 int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
-    const GenJob job = resolveJob(args, QCoreApplication::applicationFilePath());
+    const RunSettings settings = resolveJob(args, QCoreApplication::applicationFilePath());
 
     const bool fromStdin = isStandardStream(args.input);
     const QString inputName = fromStdin ? StandardInput : args.input;
@@ -94,7 +94,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     try {
         if (input->atEnd())
             throw FileError(QStringLiteral("No header line: the input is empty"));
-        runJob(job, *input, *output, progress ? &*progress : nullptr);
+        runJob(settings, *input, *output, progress ? &*progress : nullptr);
     } catch (const FileError& e) {
         // The output's own errors are worded already; what is left comes from reading.
         throw AppError(withFileName(inputName, e.message()));

@@ -5,6 +5,7 @@
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
 #include "codegen/record_groups.h"
+#include "codegen/run_settings.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
 #include "csv/line_source.h"
@@ -27,30 +28,7 @@
  * and quelbrix-gen all call runGeneration; nothing else expands records.
  */
 
-/** Everything a run reads besides its records. */
-struct GenerationSettings {
-    QChar separator{u'\t'};
-    QString prefixSuffix = QStringLiteral("@@");
-    /** As the template editor gives it to a run (templateText). */
-    QString templateText;
-    ExpansionOptions expansion;
-    bool templateComment = true;
-    /** Off: the new code is appended to the old output and followed by one empty line. */
-    bool clearOutput = true;
-    /**
-     * Standard CSV records (RFC 4180): quoted fields may hold separators, "" and line breaks,
-     * so a record (the header too) may take several lines of the source.
-     */
-    bool standardCsv = false;
-    /** With standardCsv: the longest record in characters (0: the line limit of text files). */
-    qint64 maxRecordChars = 0;
-    /** Text between records and around groups of them; at its defaults the output is plain. */
-    RecordGroupSettings groups;
-    /** The line ends of code written to bytes (Utf8CodeSink); the editor's text is the same. */
-    LineEnds lineEnds = LineEnds::CrLf;
-    /** The run stops after this many records (-1: all of them); the preview shows a few. */
-    qint64 maxRecords = -1;
-};
+using GenerationSettings = RunSettings;
 
 /** The texts of the run's messages; the window passes its message labels' captions. */
 struct RunMessages {

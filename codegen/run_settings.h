@@ -9,23 +9,27 @@
 #include <QChar>
 #include <QString>
 
-class OptionsFile;
-
-/** The settings of a generation run that the window keeps in its options file. */
+/** Everything a generation run reads besides its records. */
 struct RunSettings {
     QChar separator{TabChar};
     QString prefixSuffix = QStringLiteral("@@");
+    /** As the template editor gives it to a run (templateText). */
+    QString templateText;
     ExpansionOptions expansion;
     bool templateComment = true;
+    /** Off: the new code is appended to the old output and followed by one empty line. */
+    bool clearOutput = true;
+    /**
+     * Standard CSV records (RFC 4180): quoted fields may hold separators, "" and line breaks,
+     * so a record (the header too) may take several lines of the source.
+     */
     bool standardCsv = false;
+    /** With standardCsv: the longest record in characters (0: the line limit of text files). */
+    qint64 maxRecordChars = 0;
+    /** Text between records and around groups of them; at its defaults the output is plain. */
     RecordGroupSettings groups;
+    /** The line ends of code written to bytes (Utf8CodeSink); the editor's text is the same. */
     LineEnds lineEnds = LineEnds::CrLf;
+    /** The run stops after this many records (-1: all of them); the preview shows a few. */
+    qint64 maxRecords = -1;
 };
-
-/**
- * The run settings as the window reads them back from its options file: an entry that is
- * missing, empty or (for a number) not a number keeps the window's default. The separator box
- * holds TAB, ";" and ","; any other index selects nothing, which means TAB. The escape and
- * line-end boxes likewise fall back to their first item.
- */
-RunSettings readRunSettings(const OptionsFile& options);

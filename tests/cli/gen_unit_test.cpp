@@ -5,6 +5,7 @@
 #include "core/text_file.h"
 
 #include "core/temp_dir.h"
+#include "options/option_cases.h"
 #include "qstring_printer.h"
 
 #include <functional>
@@ -18,6 +19,11 @@ namespace {
 GenArguments parse(QStringList args) {
     args.prepend(QStringLiteral("quelbrix-gen"));
     return parseGenArguments(args);
+}
+
+/** The settings that the switches of `args` give over `base`. */
+RunSettings settingsOf(const QStringList& args, RunSettings base = {}) {
+    return applyArguments(std::move(base), parse(args));
 }
 
 QString usageErrorOf(const QStringList& args) {
@@ -37,18 +43,37 @@ TEST(ParseGenArgumentsTest, FilesAndSingleSettings) {
     EXPECT_EQ(a.templateFile, QStringLiteral("t.tpl"));
     EXPECT_EQ(a.output, QStringLiteral("out.sql"));
     EXPECT_EQ(a.input, QStringLiteral("in.csv"));
-    EXPECT_EQ(a.separator, QChar(u';'));
-    EXPECT_EQ(a.prefixSuffix, QStringLiteral("$"));
-    EXPECT_EQ(a.templateComment, false);
-    EXPECT_EQ(a.doubleQuotes, true);
-    EXPECT_EQ(a.emptyLineAfter, true);
+    RunSettings unticked;
+    unticked.expansion.doubleQuotes = false;
+    const RunSettings s = applyArguments(unticked, a);
+    EXPECT_EQ(s.separator, QChar(u';'));
+    EXPECT_EQ(s.prefixSuffix, QStringLiteral("$"));
+    EXPECT_EQ(s.templateComment, false);
+    EXPECT_EQ(s.expansion.doubleQuotes, true);
+    EXPECT_EQ(s.expansion.emptyLineAfter, true);
     EXPECT_FALSE(a.replaceRows.has_value());
 
     const GenArguments none = parse({});
     EXPECT_TRUE(none.input.isEmpty());
     EXPECT_TRUE(none.output.isEmpty());
-    EXPECT_FALSE(none.separator || none.prefixSuffix || none.templateComment || none.doubleQuotes ||
-                 none.emptyLineAfter || none.replaceRows);
+    EXPECT_TRUE(none.settings.empty());
+    EXPECT_FALSE(none.replaceRows);
+}
+
+TEST(ParseGenArgumentsTest, EachSwitchSetsItsOwnField) {
+    for (const OptionRow& row : optionTable()) {
+        const optioncases::OptionCase* c = optioncases::caseOf(row);
+        ASSERT_NE(c, nullptr);
+        if (c->arguments.isEmpty())
+            continue;
+        SCOPED_TRACE(c->row);
+        try {
+            EXPECT_EQ(optioncases::changedFields(settingsOf(c->arguments)),
+                      QString::fromUtf8(c->changed));
+        } catch (const AppError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
 }
 
 TEST(ParseGenArgumentsTest, SeparatorNames) {
@@ -57,31 +82,41 @@ TEST(ParseGenArgumentsTest, SeparatorNames) {
         {"|", u'|'},    {"\t", u'\t'},  {"t", u't'},         {"\xC2\xA7", u'\u00A7'},
     };
     for (const auto& [value, sep] : cases)
-        EXPECT_EQ(parse({"--separator", QString::fromUtf8(value)}).separator, QChar(sep)) << value;
+        EXPECT_EQ(settingsOf({"--separator", QString::fromUtf8(value)}).separator, QChar(sep))
+            << value;
 }
 
 TEST(ParseGenArgumentsTest, TheLastOfTwinSwitchesCounts) {
-    EXPECT_EQ(parse({"--comment", "--no-comment"}).templateComment, false);
-    EXPECT_EQ(parse({"--no-comment", "--comment"}).templateComment, true);
-    EXPECT_EQ(parse({"--no-empty-line", "--empty-line", "--no-empty-line"}).emptyLineAfter, false);
-    EXPECT_EQ(parse({"--separator", "tab", "--separator", "comma"}).separator, QChar(u','));
+    RunSettings flipped;
+    flipped.templateComment = false;
+    flipped.expansion.emptyLineAfter = true;
+    EXPECT_EQ(settingsOf({"--comment", "--no-comment"}).templateComment, false);
+    EXPECT_EQ(settingsOf({"--no-comment", "--comment"}, flipped).templateComment, true);
+    EXPECT_EQ(settingsOf({"--no-empty-line", "--empty-line", "--no-empty-line"}, flipped)
+                  .expansion.emptyLineAfter,
+              false);
+    EXPECT_EQ(settingsOf({"--separator", "tab", "--separator", "comma"}).separator, QChar(u','));
 }
 
 TEST(ParseGenArgumentsTest, EscapeEmptyNullAndLineEnds) {
     const GenArguments a =
         parse({"--escape", "html", "--escape=json", "--empty-null", "--line-ends", "lf"});
-    EXPECT_EQ(a.escape, ValueEscape::Json);
-    EXPECT_EQ(a.emptyAsNull, true);
-    EXPECT_EQ(a.lineEnds, LineEnds::Lf);
+    const RunSettings as = applyArguments(RunSettings{}, a);
+    EXPECT_EQ(as.expansion.escape, ValueEscape::Json);
+    EXPECT_EQ(as.expansion.emptyAsNull, true);
+    EXPECT_EQ(as.lineEnds, LineEnds::Lf);
     EXPECT_FALSE(a.defaults);
     const GenArguments b = parse({"--empty-null", "--no-empty-null", "--line-ends", "crlf",
                                   "--escape", "none", "--defaults"});
-    EXPECT_EQ(b.escape, ValueEscape::None);
-    EXPECT_EQ(b.emptyAsNull, false);
-    EXPECT_EQ(b.lineEnds, LineEnds::CrLf);
+    RunSettings saved;
+    saved.expansion.escape = ValueEscape::Html;
+    saved.expansion.emptyAsNull = true;
+    saved.lineEnds = LineEnds::Lf;
+    const RunSettings bs = applyArguments(saved, b);
+    EXPECT_EQ(bs.expansion.escape, ValueEscape::None);
+    EXPECT_EQ(bs.expansion.emptyAsNull, false);
+    EXPECT_EQ(bs.lineEnds, LineEnds::CrLf);
     EXPECT_TRUE(b.defaults);
-    const GenArguments none = parse({});
-    EXPECT_FALSE(none.escape || none.emptyAsNull || none.lineEnds);
 }
 
 TEST(ParseGenArgumentsTest, ReplacePairsTakeTheirArgumentsAsTheyAre) {
@@ -95,12 +130,12 @@ TEST(ParseGenArgumentsTest, ReplacePairsTakeTheirArgumentsAsTheyAre) {
     EXPECT_EQ((*a.replaceRows)[1].replace, QStringLiteral("-o"));
     EXPECT_EQ((*a.replaceRows)[2].find, QString());
     EXPECT_TRUE((*a.replaceRows)[2].enabled);
-    EXPECT_FALSE(a.templateComment.has_value());
+    EXPECT_TRUE(a.settings.empty());
     EXPECT_EQ(a.input, QStringLiteral("in.csv"));
 
     // A value of another option, or anything after "--", is no --replace.
     const GenArguments v = parse({"--prefix-suffix", "--replace", "-o", "--replace"});
-    EXPECT_EQ(v.prefixSuffix, QStringLiteral("--replace"));
+    EXPECT_EQ(applyArguments(RunSettings{}, v).prefixSuffix, QStringLiteral("--replace"));
     EXPECT_EQ(v.output, QStringLiteral("--replace"));
     EXPECT_FALSE(v.replaceRows.has_value());
     EXPECT_EQ(parse({"--", "--replace"}).input, QStringLiteral("--replace"));
@@ -145,8 +180,8 @@ TEST(ParseGenArgumentsTest, UsageErrors) {
 
     // Values that are fine.
     for (const char* size : {"0", "12", " 3 ", "99999999999999999999999"})
-        EXPECT_EQ(parse({"--group-size", size}).groupSize, QString::fromLatin1(size));
-    EXPECT_EQ(parse({"--prefix-suffix", "#"}).prefixSuffix, QStringLiteral("#"));
+        EXPECT_EQ(settingsOf({"--group-size", size}).groups.size, QString::fromLatin1(size));
+    EXPECT_EQ(settingsOf({"--prefix-suffix", "#"}).prefixSuffix, QStringLiteral("#"));
 }
 
 TEST(ApplyArgumentsTest, ReplacePairsTakeThePlaceOfAllSavedRows) {
@@ -191,19 +226,19 @@ TEST(ResolveJobTest, TheWindowsFilesBesideTheProgramAndFlagsOverThem) {
     // The window saves the editor's lines with CR LF; a final line break is not the template's.
     dir.write(QStringLiteral("Quelbrix.tpl"), "A @@X@@;\r\n\r\nB;\r\n");
 
-    const GenJob job = resolveJob(parse({"--no-comment"}), program);
+    const RunSettings job = resolveJob(parse({"--no-comment"}), program);
     EXPECT_EQ(job.templateText, QStringLiteral("A @@X@@;\r\n\r\nB;"));
-    EXPECT_EQ(job.settings.separator, QChar(u';'));
-    EXPECT_FALSE(job.settings.expansion.doubleQuotes);
-    EXPECT_FALSE(job.settings.templateComment);
+    EXPECT_EQ(job.separator, QChar(u';'));
+    EXPECT_FALSE(job.expansion.doubleQuotes);
+    EXPECT_FALSE(job.templateComment);
 
     // Files given on the command line instead.
     dir.write(QStringLiteral("other.ini"), "[OptionsCombobox]\r\nComboBoxDelimiter=2\r\n");
     dir.write(QStringLiteral("other.tpl"), "x");
-    const GenJob other = resolveJob(
+    const RunSettings other = resolveJob(
         parse({"--options", dir.path("other.ini"), "--template", dir.path("other.tpl")}), program);
-    EXPECT_EQ(other.settings.separator, QChar(u','));
-    EXPECT_TRUE(other.settings.expansion.doubleQuotes);
+    EXPECT_EQ(other.separator, QChar(u','));
+    EXPECT_TRUE(other.expansion.doubleQuotes);
     EXPECT_EQ(other.templateText, QStringLiteral("x"));
 }
 
@@ -215,20 +250,20 @@ TEST(ResolveJobTest, DefaultsIgnoreTheWindowsFiles) {
               "ComboBoxLineEnds=1\r\n[Options_Checkbox]\r\nCheckBoxQuotes=0\r\n"
               "CheckBoxEmptyNull=1\r\n");
     dir.write(QStringLiteral("Quelbrix.tpl"), "saved");
-    const GenJob saved = resolveJob(parse({}), program);
-    EXPECT_EQ(saved.settings.expansion.escape, ValueEscape::Html);
-    EXPECT_TRUE(saved.settings.expansion.emptyAsNull);
-    EXPECT_EQ(saved.settings.lineEnds, LineEnds::Lf);
+    const RunSettings saved = resolveJob(parse({}), program);
+    EXPECT_EQ(saved.expansion.escape, ValueEscape::Html);
+    EXPECT_TRUE(saved.expansion.emptyAsNull);
+    EXPECT_EQ(saved.lineEnds, LineEnds::Lf);
 
     const QString tpl = dir.write(QStringLiteral("t.tpl"), "given");
-    const GenJob job =
+    const RunSettings job =
         resolveJob(parse({"--defaults", "--template", tpl, "--escape", "c"}), program);
     EXPECT_EQ(job.templateText, QStringLiteral("given"));
-    EXPECT_EQ(job.settings.separator, QChar(u'\t'));
-    EXPECT_TRUE(job.settings.expansion.doubleQuotes);
-    EXPECT_FALSE(job.settings.expansion.emptyAsNull);
-    EXPECT_EQ(job.settings.expansion.escape, ValueEscape::C); // the command line still counts
-    EXPECT_EQ(job.settings.lineEnds, LineEnds::CrLf);
+    EXPECT_EQ(job.separator, QChar(u'\t'));
+    EXPECT_TRUE(job.expansion.doubleQuotes);
+    EXPECT_FALSE(job.expansion.emptyAsNull);
+    EXPECT_EQ(job.expansion.escape, ValueEscape::C); // the command line still counts
+    EXPECT_EQ(job.lineEnds, LineEnds::CrLf);
     EXPECT_EQ(errorOf([&] { resolveJob(parse({"--defaults"}), program); }),
               QStringLiteral("No template: --defaults reads none of the window's; give one with "
                              "--template FILE"));
@@ -249,7 +284,7 @@ TEST(ResolveJobTest, TemplateTextAsTheWindowsEditorGivesIt) {
     };
     TempDir dir;
     for (const auto& [bytes, text] : cases) {
-        const GenJob job = resolveJob(
+        const RunSettings job = resolveJob(
             parse({"--options", dir.write("e.ini", ""), "--template", dir.write("t.tpl", bytes)}),
             dir.path(QStringLiteral("quelbrix-gen")));
         EXPECT_EQ(job.templateText, QString::fromUtf8(text)) << bytes.toStdString();

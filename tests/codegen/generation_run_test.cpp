@@ -19,15 +19,15 @@
 
 namespace {
 
-GenerationSettings settingsFor(const char* templateText) {
-    GenerationSettings s;
+RunSettings settingsFor(const char* templateText) {
+    RunSettings s;
     s.separator = QLatin1Char(';');
     s.templateText = QString::fromUtf8(templateText);
     return s;
 }
 
 /** Runs into a text sink; returns the new code, or the error's text after "!". */
-QString runText(const GenerationSettings& settings, LineSource& source, GenerationResult& result,
+QString runText(const RunSettings& settings, LineSource& source, GenerationResult& result,
                 OutputBefore before = OutputBefore::Empty, const RunMessages& messages = {}) {
     TextCodeSink sink(before);
     try {
@@ -72,7 +72,7 @@ TEST(GenerationRunTest, OptionsAndAppending) {
          "\r\n/* Template used:\r\n<@@A@@>\r\n*/\r\n<1>\r\n\r\n"},
     };
     for (const Case& c : cases) {
-        GenerationSettings s = settingsFor("<@@A@@>");
+        RunSettings s = settingsFor("<@@A@@>");
         s.templateComment = c.comment;
         s.clearOutput = c.clear;
         EditorLines source(lines("A\n1"));
@@ -82,7 +82,7 @@ TEST(GenerationRunTest, OptionsAndAppending) {
 }
 
 TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
-    GenerationSettings s = settingsFor("<@@ID@@|@@NOTE@@>");
+    RunSettings s = settingsFor("<@@ID@@|@@NOTE@@>");
     s.standardCsv = true;
     s.templateComment = false;
     TempDir dir;
@@ -141,7 +141,7 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     EXPECT_EQ(result.fieldNames, (QStringList{"A", "B"}));
     EXPECT_EQ(result.templateFields, QStringList{"B"});
 
-    GenerationSettings noMarks = settingsFor("x");
+    RunSettings noMarks = settingsFor("x");
     noMarks.prefixSuffix.clear();
     EXPECT_EQ(runText(noMarks, source, result),
               QStringLiteral("!Error: prefix/suffix for field value placeholders must be set!"));
@@ -172,7 +172,7 @@ private:
 };
 
 TEST(GenerationRunTest, AnObserverSeesTheRunAndCanStopIt) {
-    GenerationSettings s = settingsFor("@@A@@");
+    RunSettings s = settingsFor("@@A@@");
     s.templateComment = false;
     s.clearOutput = false;
     Pieces out;
@@ -217,7 +217,7 @@ TEST(GenerationRunTest, Utf8OutputComesInWholeLinePiecesAsSaveCodeWritesThem) {
 TEST(GenerationRunTest, Utf8OutputWithLfLineEndsHasNoCrLeft) {
     // Every line break that would be saved as CR LF (template, comment, lone CR in a value,
     // empty line after records) comes out as LF; the output editor's text is the same either way.
-    GenerationSettings s = settingsFor("a\r\n@@A@@");
+    RunSettings s = settingsFor("a\r\n@@A@@");
     s.expansion.emptyLineAfter = true;
     for (const bool lf : {false, true}) {
         s.lineEnds = lf ? LineEnds::Lf : LineEnds::CrLf;
@@ -258,7 +258,7 @@ TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
                               Case{"@@NAME@@\r\n@@MAIL@@ '@@ID@@'", false, LineEnds::Lf},
                               Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::CrLf},
                               Case{"('@@ID@@', '@@NAME@@', '@@MAIL@@')", true, LineEnds::Lf}}) {
-            GenerationSettings s = settingsFor(c.templateText);
+            RunSettings s = settingsFor(c.templateText);
             s.standardCsv = c.standardCsv;
             s.lineEnds = c.lineEnds;
             s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("B"), QStringLiteral("[b]")};
@@ -288,7 +288,7 @@ TEST(GenerationRunTest, AFailedRecordLeavesTheCodeOfTheRecordsBefore) {
     const QString path =
         dir.write(QStringLiteral("in.csv"),
                   "A;B\n1;2\n3;4\n@@B@@@@B@@@@B@@@@B@@;" + QByteArray(40, 'x') + "\n5;6\n");
-    GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
+    RunSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
     s.templateComment = false;
     s.expansion.codeLimit = 16;
     FileLines input(path);
@@ -388,7 +388,7 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                 bytes += c == '|' ? separatorBytes(sep, below(2)) : QByteArray(1, c);
         }
         const QString path = dir.write(QStringLiteral("r.csv"), bytes);
-        GenerationSettings s = settingsFor(templates[std::size_t(below(int(templates.size())))]);
+        RunSettings s = settingsFor(templates[std::size_t(below(int(templates.size())))]);
         s.separator = sep;
         s.standardCsv = below(2);
         s.templateComment = below(2);
@@ -494,7 +494,7 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
     ThreadedRuns threaded(100);
     for (const bool standard : {false, true}) {
         SCOPED_TRACE(standard ? "standard CSV" : "plain");
-        GenerationSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
+        RunSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
         s.templateComment = false;
         s.standardCsv = standard;
         const auto run = [&](LineSource& source, GenerationResult& result,
@@ -561,7 +561,7 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
 
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
     // A lone LF in the template, a U+2029 brought in by a replacement, a lone CR in a value.
-    GenerationSettings s = settingsFor("a\n@@A@@");
+    RunSettings s = settingsFor("a\n@@A@@");
     s.templateComment = false;
     s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("x"), QString(QChar(0x2029))};
     Pieces out;

@@ -22,7 +22,7 @@ public:
     QByteArray code;
 };
 
-QByteArray generate(const GenerationSettings& s, LineSource& source) {
+QByteArray generate(const RunSettings& s, LineSource& source) {
     Collected out;
     Utf8CodeSink sink(out);
     GenerationResult result;
@@ -57,7 +57,7 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
     TempDir dir;
     int cases = 0;
     for (int round = 0; round < 600; ++round) {
-        GenerationSettings s;
+        RunSettings s;
         s.separator = QChar(pick(g, separators));
         const QByteArray sep = QString(s.separator).toUtf8();
         s.templateText = QString::fromUtf8(pick(g, templates));

@@ -81,9 +81,9 @@ TEST(RecordGroupsTest, ABadSizeIsRefusedWithTheTextShownAndKeptShort) {
 namespace {
 
 /** Settings for "(@@A@@)" records with groups, no comment block. */
-GenerationSettings grouped(const char* header, const char* between, const char* afterLast,
-                           const char* footer, const char* size) {
-    GenerationSettings s;
+RunSettings grouped(const char* header, const char* between, const char* afterLast,
+                    const char* footer, const char* size) {
+    RunSettings s;
     s.templateText = QStringLiteral("(@@A@@)");
     s.templateComment = false;
     s.groups = {QString::fromUtf8(between), QString::fromUtf8(afterLast), QString::fromUtf8(header),
@@ -92,7 +92,7 @@ GenerationSettings grouped(const char* header, const char* between, const char* 
 }
 
 /** The new code of a run into a text sink, or what it had and "!" and the error's text. */
-QString run(const GenerationSettings& s, LineSource& source) {
+QString run(const RunSettings& s, LineSource& source) {
     TextCodeSink sink;
     GenerationResult result;
     try {
@@ -103,7 +103,7 @@ QString run(const GenerationSettings& s, LineSource& source) {
     return sink.takeNewCode().replace(QLatin1String("\r\n"), QLatin1String("|"));
 }
 
-QString run(const GenerationSettings& s, const char* records) {
+QString run(const RunSettings& s, const char* records) {
     EditorLines source(splitEditorLines(QString::fromUtf8(records)));
     return run(s, source);
 }
@@ -112,7 +112,7 @@ TEST(RecordGroupsRunTest, BlocksGroupsAndTheirTexts) {
     const char* const three = "A\n1\n2\n3";
     const struct {
         const char* name;
-        GenerationSettings settings;
+        RunSettings settings;
         const char* records;
         const char* code; // line ends shown as "|"
     } cases[] = {
@@ -144,7 +144,7 @@ TEST(RecordGroupsRunTest, BlocksGroupsAndTheirTexts) {
 
 TEST(RecordGroupsRunTest, TextsStayAsTypedAndJoinTheBlocksLastLine) {
     // Placeholders, doubled quotes and the find-and-replace rows leave the texts alone.
-    GenerationSettings s = grouped("@@A@@ 'x'", "'x',", "@@A@@", "", "0");
+    RunSettings s = grouped("@@A@@ 'x'", "'x',", "@@A@@", "", "0");
     s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("x"), QStringLiteral("y")};
     EXPECT_EQ(run(s, "A\nx'\nx"), QStringLiteral("@@A@@ 'x'|(y'')'x',|(y)@@A@@|"));
 
@@ -155,7 +155,7 @@ TEST(RecordGroupsRunTest, TextsStayAsTypedAndJoinTheBlocksLastLine) {
 }
 
 TEST(RecordGroupsRunTest, TheEmptyLineFollowsEachBlockAndItsText) {
-    GenerationSettings s = grouped("[", ",", ";", "]", "2");
+    RunSettings s = grouped("[", ",", ";", "]", "2");
     s.expansion.emptyLineAfter = true;
     EXPECT_EQ(run(s, "A\n1\n2\n3"), QStringLiteral("[|(1),||(2);||]|[|(3);||]|"));
 

@@ -40,7 +40,7 @@ private:
 };
 
 QByteArray generate(const QString& path, bool standard) {
-    GenerationSettings s;
+    RunSettings s;
     s.separator = QLatin1Char(';');
     s.templateText = QStringLiteral("[@@A@@|@@B@@]");
     s.templateComment = false;

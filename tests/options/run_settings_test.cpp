@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "codegen/run_settings.h"
 #include "core/options_file.h"
+#include "options/option_table.h"
 
 #include "core/temp_dir.h"
 #include "qstring_printer.h"
