@@ -415,7 +415,7 @@ private:
  */
 class Run {
 public:
-    Run(const GenerationSettings& settings, RecordCursor& cursor, RecordExpander& expander,
+    Run(const RunSettings& settings, RecordCursor& cursor, RecordExpander& expander,
         CodeWriter& writer, const RecordGroups& groups, bool savedCode, GenerationResult& result,
         RunObserver* observer)
         : m_cursor(cursor), m_expander(expander), m_writer(writer), m_result(result),
@@ -654,7 +654,7 @@ int RunThreads::workerCount() {
     return cpus > 1 ? std::min(cpus, 8) : 0;
 }
 
-void runGeneration(const GenerationSettings& settings, LineSource& source, CodeSink& sink,
+void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages, RunObserver* observer) {
     result = GenerationResult{};
     if (settings.prefixSuffix.isEmpty())

@@ -28,7 +28,6 @@
  * and quelbrix-gen all call runGeneration; nothing else expands records.
  */
 
-using GenerationSettings = RunSettings;
 
 /** The texts of the run's messages; the window passes its message labels' captions. */
 struct RunMessages {
@@ -101,6 +100,6 @@ struct GenerationResult {
  * in the sink, which is ended as not completed. Throws AppError: the template messages of
  * `messages`, FileError from the source or the sink.
  */
-void runGeneration(const GenerationSettings& settings, LineSource& source, CodeSink& sink,
+void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages = {},
                    RunObserver* observer = nullptr);
