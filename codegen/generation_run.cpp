@@ -59,7 +59,7 @@ void appendTextCode(QStringView code, bool saved, Utf8CodeOut& out) {
 
 /**
  * Writes pieces of code to the sink on a thread of its own, so that the run's thread goes on
- * reading and handing out records while a file takes the code. At most two pieces wait.
+ * reading and handing out records while a file takes the code. One piece waits at most.
  */
 class SinkThread {
 public:
@@ -78,7 +78,7 @@ public:
     /** Hands `piece` over and gives back an empty buffer to fill next. Rethrows a write error. */
     QByteArray hand(QByteArray piece) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queue.size() < 2 || m_error; });
+        m_changed.wait(lock, [this] { return m_queue.empty() || m_error; });
         if (m_error)
             std::rethrow_exception(m_error);
         m_queue.push_back(std::move(piece));
@@ -123,7 +123,7 @@ private:
                 m_error = error;
                 m_queue.clear(); // nothing after a failed write goes out
             }
-            if (m_free.size() < 2)
+            if (m_free.empty())
                 m_free.push_back(std::move(piece));
             m_changed.notify_all();
         }
@@ -143,7 +143,7 @@ private:
 /**
  * The code on its way to the sink: gathered into pieces of about a megabyte that end after a
  * record, with the line ends the sink wants. Only a record whose code is longer than a piece goes
- * out in parts. Once the code passes a piece, pieces are written on a thread of their own.
+ * out in parts. The code of batches (a big run) is written on a thread of its own.
  */
 class CodeWriter final : public Utf8CodeOut {
 public:
@@ -160,25 +160,22 @@ public:
             appendWithLf(bytes);
             return;
         }
-        if (bytes.size() >= PieceBytes) {
+        if (bytes.size() >= PieceBytes && !m_thread) {
             // A big piece (part of a huge value) goes out as it is, never copied.
             flush();
-            writeNow(bytes);
+            m_sink.write(bytes);
             return;
         }
         appendRaw(bytes);
     }
     void appendRecords(QByteArrayView bytes) override {
-        // Records' code ends after a line break, so it may go out as a piece of its own (written
-        // here: the batch that holds it is filled again next).
-        if (m_lineEnds == LineEnds::Lf || bytes.size() < PieceBytes / 16 || m_thread) {
-            append(bytes);
-            return;
+        // The code of a batch of records: a big run, whose writing may go on while the next
+        // records are read and expanded.
+        if (!m_thread && bytes.size() >= PieceBytes / 16) {
+            flush();
+            m_thread = std::make_unique<SinkThread>(m_sink);
         }
-        m_lastByte = bytes.back();
-        m_any = true;
-        flush();
-        writeNow(bytes);
+        append(bytes);
     }
     bool atLineStart() const override { return m_any ? m_lastByte == '\n' : m_atLineStart; }
     /** After each record: a piece that is big enough goes out. */
@@ -190,8 +187,6 @@ public:
     void flush() {
         if (m_size == 0)
             return;
-        if (!m_thread && m_size >= PieceBytes)
-            m_thread = std::make_unique<SinkThread>(m_sink);
         if (!m_thread) {
             m_sink.write(QByteArrayView(m_piece.constData(), m_size));
             m_size = 0;
@@ -225,12 +220,6 @@ public:
     }
 
 private:
-    /** `bytes` to the sink now, after every piece before. */
-    void writeNow(QByteArrayView bytes) {
-        if (m_thread)
-            m_thread->drain();
-        m_sink.write(bytes);
-    }
     void stopThread() {
         if (!m_thread)
             return;

@@ -28,7 +28,6 @@
  * and quelbrix-gen all call runGeneration; nothing else expands records.
  */
 
-
 /** The texts of the run's messages; the window passes its message labels' captions. */
 struct RunMessages {
     QString notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated);
