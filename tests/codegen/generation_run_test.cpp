@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include <iterator>
 #include <optional>
 #include <random>
@@ -557,6 +560,42 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
             EXPECT_EQ(result.records, 3000) << QString(QChar(sep)).toStdString();
         }
     }
+}
+
+// The code of a big run is written on a thread of its own: a write that fails there ends the
+// run with its error, nothing after it is written, and the output is not finished.
+TEST(GenerationRunTest, AWriteFailingBehindTheRunEndsIt) {
+    class FailingOutput : public Pieces {
+    public:
+        void write(QByteArrayView bytes) override {
+            if (pieces.size() == 2)
+                throw FileError(QStringLiteral("Disk full"));
+            Pieces::write(bytes);
+            writers.insert(std::this_thread::get_id());
+        }
+        std::set<std::thread::id> writers;
+    } out;
+    TempDir dir;
+    QByteArray csv = "A;B\n";
+    for (int i = 0; i < 200'000; ++i)
+        csv += QByteArray::number(i) + ";xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
+    const ThreadedRuns threaded(qsizetype(64) << 10);
+    FileLines input(dir.write(QStringLiteral("big.csv"), csv));
+    Utf8CodeSink sink(out);
+    GenerationResult result;
+    RunSettings s = settingsFor("@@A@@ @@B@@ @@B@@ @@B@@");
+    s.templateComment = false;
+    try {
+        runGeneration(s, input, sink, result);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Disk full"));
+    }
+    ASSERT_EQ(out.pieces.size(), 2);
+    EXPECT_TRUE(out.pieces[0].startsWith("0 xxx"));
+    EXPECT_TRUE(out.pieces[1].endsWith("\r\n"));
+    EXPECT_FALSE(out.finished);
+    EXPECT_EQ(out.writers.count(std::this_thread::get_id()), 0u);
 }
 
 TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
