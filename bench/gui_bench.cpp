@@ -3,6 +3,7 @@
 // against the bare cost of putting the same output into the output editor.
 #include "app/main_window.h"
 #include "silent_dialogs.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -47,8 +48,12 @@ struct Window {
 };
 
 Window& window() {
-    static Window w;
-    return w;
+    static Window* made = [] {
+        auto* made = new Window;
+        bench::releaseAtEnd([made] { delete made; });
+        return made;
+    }();
+    return *made;
 }
 
 void BM_GenerateClick(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "bench_data.h"
 #include "silent_dialogs.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -81,8 +82,12 @@ struct Setup {
 };
 
 Setup& setup() {
-    static Setup s;
-    return s;
+    static Setup* made = [] {
+        auto* made = new Setup;
+        bench::releaseAtEnd([made] { delete made; });
+        return made;
+    }();
+    return *made;
 }
 
 void update(benchmark::State& state) {

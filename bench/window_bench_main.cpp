@@ -1,7 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The main of the window benchmarks: a real QApplication, offscreen unless a display is asked for.
+#include "window_bench.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::function<void()>>& releases() {
+    static std::vector<std::function<void()>> all;
+    return all;
+}
+
+} // namespace
+
+void bench::releaseAtEnd(std::function<void()> release) {
+    releases().push_back(std::move(release));
+}
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -10,5 +26,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& release : releases())
+        release();
     return 0;
 }

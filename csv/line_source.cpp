@@ -3,6 +3,18 @@
 
 #include "core/text_file.h"
 
+#include <QStringEncoder>
+
+QByteArrayView utf8Into(QStringView text, QByteArray& buffer) {
+    // Into the same room line after line: an editor's lines are many and short.
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype room = encoder.requiredSpace(text.size());
+    if (buffer.size() < room)
+        buffer.resize(std::max(room, qsizetype(256)));
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    return QByteArrayView(buffer.constData(), end - buffer.constData());
+}
+
 FileLines::FileLines(const QString& path) : m_reader(std::make_unique<TextFileReader>(path)) {}
 
 FileLines::FileLines(int fd, const QString& name)
@@ -52,8 +64,7 @@ EditorLines::EditorLines(QStringList lines) : m_lines(std::move(lines)) {
 bool EditorLines::nextLine(QByteArrayView& line) {
     if (m_next >= m_lines.size())
         return false;
-    m_utf8 = m_lines.at(m_next++).toUtf8();
-    line = m_utf8;
+    line = utf8Into(m_lines.at(m_next++), m_utf8);
     return true;
 }
 
