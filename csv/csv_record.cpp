@@ -21,10 +21,19 @@ qsizetype findIn(const char16_t* p, qsizetype n, char16_t c, qsizetype from) {
 }
 
 qsizetype findIn(const char* p, qsizetype n, char c, qsizetype from) {
-    if (from >= n)
-        return -1;
-    const void* hit = std::memchr(p + from, c, std::size_t(n - from));
-    return hit ? static_cast<const char*>(hit) - p : -1;
+    return bytescan::find(p, n, c, from);
+}
+
+/**
+ * The rule of a quoted field: it ends at the first double quote after its opening one that is
+ * not doubled ("" inside it is one quote). Its closing quote, for a field whose text begins at
+ * `from`; -1 when it is still open at the end of `p`.
+ */
+template <class Char> qsizetype closingQuote(const Char* p, qsizetype n, qsizetype from) {
+    qsizetype quote = findIn(p, n, Char('"'), from);
+    while (quote >= 0 && quote + 1 < n && p[quote + 1] == Char('"'))
+        quote = findIn(p, n, Char('"'), quote + 2);
+    return quote;
 }
 
 qint64 unitsOf(QStringView v) {
@@ -197,16 +206,9 @@ bool occursOutsideQuotes(QStringView record, QChar c, QChar separator) {
     for (qsizetype i = 0; i < n;) {
         if (fieldStart && p[i] == u'"') {
             // Skip the quoted part, doubled quotes included.
-            qsizetype quote = i;
-            do {
-                quote = utf16scan::find(p, n, u'"', quote + 1);
-                if (quote < 0)
-                    return false;
-                if (quote + 1 < n && p[quote + 1] == u'"')
-                    ++quote;
-                else
-                    break;
-            } while (true);
+            const qsizetype quote = closingQuote(p, n, i + 1);
+            if (quote < 0)
+                return false;
             i = quote + 1;
             fieldStart = false;
             continue;
@@ -230,10 +232,8 @@ bool endsOnLineFieldByField(QByteArrayView line, char sep) {
     for (;;) {
         qsizetype after = pos; // where the field's separator is looked for
         if (pos < n && p[pos] == '"') {
-            // A quoted field: up to the first quote that is not doubled, then to the separator.
-            qsizetype quote = bytescan::find(p, n, '"', pos + 1);
-            while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"')
-                quote = bytescan::find(p, n, '"', quote + 2);
+            // A quoted field: up to its closing quote, then to the separator.
+            const qsizetype quote = closingQuote(p, n, pos + 1);
             if (quote < 0)
                 return false;
             after = quote + 1;
@@ -264,10 +264,7 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
             from = quote + 1;
             continue;
         }
-        // Up to the first quote that is not doubled.
-        quote = bytescan::find(p, n, '"', quote + 1);
-        while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"')
-            quote = bytescan::find(p, n, '"', quote + 2);
+        quote = closingQuote(p, n, quote + 1);
         if (quote < 0)
             return false;
         from = quote + 1;
