@@ -143,7 +143,7 @@ private:
 /**
  * The code on its way to the sink: gathered into pieces of about a megabyte that end after a
  * record, with the line ends the sink wants. Only a record whose code is longer than a piece goes
- * out in parts. The code of batches (a big run) is written on a thread of its own.
+ * out in parts. In a big run, pieces are written on a thread of their own.
  */
 class CodeWriter final : public Utf8CodeOut {
 public:
@@ -168,14 +168,15 @@ public:
         }
         appendRaw(bytes);
     }
-    void appendRecords(QByteArrayView bytes) override {
-        // The code of a batch of records: a big run, whose writing may go on while the next
-        // records are read and expanded.
-        if (!m_thread && bytes.size() >= PieceBytes / 16) {
-            flush();
-            m_thread = std::make_unique<SinkThread>(m_sink);
-        }
-        append(bytes);
+    /**
+     * From here on, pieces are written on a thread of their own: a big run goes on reading and
+     * expanding while the sink takes its code.
+     */
+    void writeBehind() {
+        if (m_thread)
+            return;
+        flush();
+        m_thread = std::make_unique<SinkThread>(m_sink);
     }
     bool atLineStart() const override { return m_any ? m_lastByte == '\n' : m_atLineStart; }
     /** After each record: a piece that is big enough goes out. */
@@ -537,8 +538,10 @@ private:
             m_expander, m_threads,
             [this](RecordBatch& batch, RecordExpander& e) { expandBatch(batch, e); },
             RunThreads::startThread);
-        if (m_workers->threads() > 0)
+        if (m_workers->threads() > 0) {
+            m_writer.writeBehind();
             return true;
+        }
         // No thread would start: every record is expanded here.
         m_workers.reset();
         m_threads = 0;
@@ -591,7 +594,7 @@ private:
                 from = end;
             }
         } else if (!batch->code.isEmpty()) {
-            m_writer.appendRecords(batch->code);
+            m_writer.append(batch->code);
         }
         m_writer.recordDone();
         m_inputDone = batch->inputDone;
