@@ -169,6 +169,20 @@ public:
         appendRaw(bytes);
     }
     /**
+     * As append, for code in a buffer of its own (a batch's): written behind the run, the buffer
+     * itself goes to the sink's thread, and `code` gets an empty one to fill next.
+     */
+    void appendOwned(QByteArray& code) {
+        if (!m_thread || m_lineEnds == LineEnds::Lf || code.size() < PieceBytes / 16) {
+            append(code);
+            return;
+        }
+        m_lastByte = code.back();
+        m_any = true;
+        flush();
+        code = m_thread->hand(std::move(code));
+    }
+    /**
      * From here on, pieces are written on a thread of their own: a big run goes on reading and
      * expanding while the sink takes its code.
      */
@@ -581,7 +595,7 @@ private:
      * the run. Rethrows the failure that ended the batch, after the code of the records before.
      */
     bool takeBatch() {
-        const RecordBatch* batch = m_workers->takeOldest();
+        RecordBatch* batch = m_workers->takeOldest();
         if (!batch)
             return true;
         m_batchFailed = true; // until its code is out
@@ -594,7 +608,7 @@ private:
                 from = end;
             }
         } else if (!batch->code.isEmpty()) {
-            m_writer.append(batch->code);
+            m_writer.appendOwned(batch->code);
         }
         m_writer.recordDone();
         m_inputDone = batch->inputDone;
