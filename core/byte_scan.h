@@ -156,7 +156,8 @@ inline qsizetype findHigh(const char* p, qsizetype n, qsizetype from) {
  * The first window from `from` on, of the windows [at, at + gap] within `p` (of `n` bytes), in
  * which `p[at] | orFirst` is `first` and `p[at + gap] | orLast` is `last`; -1: none. The or
  * lets a caller take bytes that differ in a bit as equal (letters in either case, say). `check`
- * has the last word on each such window: the first for which it says yes is the answer.
+ * has the last word: the first window it says yes to is the answer. It may be asked about
+ * windows that lack the two bytes too, and must turn them down.
  */
 template <class Check>
 qsizetype findPair(const char* p, qsizetype n, qsizetype from, qsizetype gap, char first,
