@@ -246,7 +246,8 @@ private:
         qsizetype at; // its template text in m_fixedUtf8
         qsizetype size;
         int slot;
-        const ByteRewrite* rewrite; // a slot's: what its chain does to the value's bytes
+        int chain; // a slot's: its chain, whose table m_rewrites holds (an index, as copies of
+                   // the expander go to the workers)
     };
     std::vector<PieceUtf8> m_pieceUtf8;
     QByteArray m_fixedUtf8;         // the pieces' template text, one after the other

@@ -171,11 +171,11 @@ void RecordExpander::prepareUtf8() {
     std::unordered_map<qsizetype, qsizetype> perByteOfField;
     qsizetype mostPerByte = 0;
     for (const Piece& piece : m_program.pieces) {
-        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot, nullptr});
+        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot, 0});
         if (piece.slot >= 0) {
             const auto step = std::size_t(piece.slot);
-            const ByteRewrite& rewrite = m_rewrites[std::size_t(m_program.chainOf[step])];
-            m_pieceUtf8.back().rewrite = &rewrite;
+            m_pieceUtf8.back().chain = m_program.chainOf[step];
+            const ByteRewrite& rewrite = m_rewrites[std::size_t(m_pieceUtf8.back().chain)];
             emptyBytes += rewrite.emptyText.size();
             const qsizetype field = m_fieldIndex[step];
             if (field >= 0)
@@ -249,7 +249,8 @@ void RecordExpander::streamPieces(Utf8CodeOut& out) {
         if (piece.slot < 0)
             feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), out);
         else
-            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], *piece.rewrite, out);
+            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)],
+                          m_rewrites[std::size_t(piece.chain)], out);
     }
     finishRows(out);
 }
@@ -318,8 +319,8 @@ qsizetype RecordExpander::utf8CodeBoundOfValues() const {
         if (piece.slot < 0)
             continue;
         const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
-        bytes += value.isEmpty() ? piece.rewrite->emptyText.size()
-                                 : weighed(value, piece.rewrite->weight);
+        const ByteRewrite& rewrite = m_rewrites[std::size_t(piece.chain)];
+        bytes += value.isEmpty() ? rewrite.emptyText.size() : weighed(value, rewrite.weight);
     }
     return qsizetype(std::min(std::ceil(double(bytes) * m_growth), double(MostBound))) + 6;
 }
@@ -481,7 +482,7 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
         if (piece.slot < 0)
             continue;
         const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
-        const ByteRewrite& rewrite = *piece.rewrite;
+        const ByteRewrite& rewrite = m_rewrites[std::size_t(piece.chain)];
         if (value.isEmpty()) {
             size += rewrite.emptyUnits;
             continue;
@@ -642,7 +643,8 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                 dst = bytescan::copyPadded(fixed + piece.at, piece.size, dst);
                 continue;
             }
-            dst = piece.rewrite->copyTo(m_valuesUtf8[std::size_t(piece.slot)], dst);
+            dst = m_rewrites[std::size_t(piece.chain)].copyTo(m_valuesUtf8[std::size_t(piece.slot)],
+                                                              dst);
         }
         char* code = block;
         qsizetype codeSize = dst - block;
