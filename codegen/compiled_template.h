@@ -4,6 +4,7 @@
 #include "codegen/value_steps.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <vector>
 
 /**
@@ -24,10 +25,14 @@ struct CompiledTemplate {
     /** Per template field: its chain in `chains`. */
     std::vector<int> chainOf;
 
-    /** Gives each of `fieldCount` template fields the chain `chain` (today every slot's). */
-    void setChains(std::size_t fieldCount, const ValueChain& chain) {
-        chains.assign(1, chain);
-        chainOf.assign(fieldCount, 0);
+    /** Gives template field `field` the chain `chain`; fields with equal chains share one. */
+    void setChain(std::size_t field, const ValueChain& chain) {
+        if (chainOf.size() <= field)
+            chainOf.resize(field + 1, 0);
+        auto it = std::find(chains.begin(), chains.end(), chain);
+        if (it == chains.end())
+            it = chains.insert(chains.end(), chain);
+        chainOf[field] = int(it - chains.begin());
     }
     const ValueChain& chainOfField(std::size_t field) const {
         return chains[std::size_t(chainOf[field])];

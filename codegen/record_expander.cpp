@@ -77,7 +77,9 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
             m_rows.push_back({UpperFinder(upperCopy(row.find)), row.replace, int(r + 1)});
     }
     // Every slot's value goes through the chain the options make.
-    m_program.setChains(m_templateFields.size(), valueChainFor(m_options));
+    const ValueChain chain = valueChainFor(m_options);
+    for (std::size_t i = 0; i < std::size_t(m_templateFields.size()); ++i)
+        m_program.setChain(i, chain);
     for (const ValueChain& chain : m_program.chains) {
         m_rewrites.emplace_back(chain);
         m_valuesRewritten = m_valuesRewritten || m_rewrites.back().bringsCharacters;
