@@ -248,6 +248,7 @@ private:
         int slot;
         int chain; // a slot's: its chain, whose table m_rewrites holds (an index, as copies of
                    // the expander go to the workers)
+        ByteRewrite::Copy copy; // the table's copy, kept here for the small blocks' loop
     };
     std::vector<PieceUtf8> m_pieceUtf8;
     QByteArray m_fixedUtf8;         // the pieces' template text, one after the other

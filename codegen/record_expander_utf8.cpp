@@ -171,11 +171,12 @@ void RecordExpander::prepareUtf8() {
     std::unordered_map<qsizetype, qsizetype> perByteOfField;
     qsizetype mostPerByte = 0;
     for (const Piece& piece : m_program.pieces) {
-        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot, 0});
+        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot, 0, ByteRewrite::Copy::Plain});
         if (piece.slot >= 0) {
             const auto step = std::size_t(piece.slot);
             m_pieceUtf8.back().chain = m_program.chainOf[step];
             const ByteRewrite& rewrite = m_rewrites[std::size_t(m_pieceUtf8.back().chain)];
+            m_pieceUtf8.back().copy = rewrite.copy;
             emptyBytes += rewrite.emptyText.size();
             const qsizetype field = m_fieldIndex[step];
             if (field >= 0)
@@ -643,8 +644,11 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                 dst = bytescan::copyPadded(fixed + piece.at, piece.size, dst);
                 continue;
             }
-            dst = m_rewrites[std::size_t(piece.chain)].copyTo(m_valuesUtf8[std::size_t(piece.slot)],
-                                                              dst);
+            // Quotes doubled, the usual case, without a look at the table.
+            const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
+            dst = piece.copy == ByteRewrite::Copy::QuotesDoubled && !value.isEmpty()
+                      ? copyDoubledPadded(value, dst)
+                      : m_rewrites[std::size_t(piece.chain)].copyTo(value, dst);
         }
         char* code = block;
         qsizetype codeSize = dst - block;

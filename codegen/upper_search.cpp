@@ -39,7 +39,7 @@ char32_t decodeUtf8(const unsigned char* at, int width) {
 
 } // namespace
 
-bool matchesUpperAt(const char* text, const char* upper, qsizetype m) {
+bool matchesUpperBeyondAscii(const char* text, const char* upper, qsizetype m) {
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const auto* p = reinterpret_cast<const unsigned char*>(upper);
     for (qsizetype k = 0; k < m;) {

@@ -34,13 +34,24 @@ inline bool matchesUpperAt(const char16_t* text, const char16_t* upper, qsizetyp
     return true;
 }
 
+/** matchesUpperAt for UTF-8 from the first character of `upper` beyond ASCII on. */
+bool matchesUpperBeyondAscii(const char* text, const char* upper, qsizetype m);
+
 /**
  * As matchesUpperAt for UTF-8: the `m` bytes at `text` hold the characters of `upper` (the
  * UTF-8 of upper-cased text) once upper-cased, each with the UTF-8 width of its match. ASCII is
  * compared byte by byte; any other character is decoded and upper-cased as UTF-16 is, but one
  * beyond U+FFFF, which stays as it is.
  */
-bool matchesUpperAt(const char* text, const char* upper, qsizetype m);
+inline bool matchesUpperAt(const char* text, const char* upper, qsizetype m) {
+    for (qsizetype k = 0; k < m; ++k) {
+        if (static_cast<unsigned char>(upper[k]) >= 0x80)
+            return matchesUpperBeyondAscii(text + k, upper + k, m - k);
+        if (upperAscii(text[k]) != upper[k])
+            return false;
+    }
+    return true;
+}
 
 /** A hash of UTF-16 text for unordered containers keyed by views. */
 struct TextHash {

@@ -19,6 +19,49 @@ void doubleQuotesInto(QStringView value, QString& out) {
 
 } // namespace
 
+/** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
+char* copyDoubled(QByteArrayView value, char* dst) {
+    const char* p = value.data();
+    const char* end = p + value.size();
+    if (value.size() <= 32) {
+        // A typical value: eight bytes at a time, without a call per quote. Each word is copied
+        // whole, as `dst` has room for at least the value's bytes still to come.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                std::memcpy(dst, &word, 8);
+                const std::uint64_t quotes = bytescan::bytesEqual(word, '\'');
+                if (!quotes) {
+                    p += 8;
+                    dst += 8;
+                    continue;
+                }
+                const int upTo = std::countr_zero(quotes) / 8 + 1; // the first quote included
+                p += upTo;
+                dst += upTo;
+                *dst++ = '\'';
+            }
+        }
+        for (; p < end; ++p) {
+            *dst++ = *p;
+            if (*p == '\'')
+                *dst++ = '\'';
+        }
+        return dst;
+    }
+    while (p < end) {
+        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
+        const char* upTo = hit ? static_cast<const char*>(hit) + 1 : end;
+        std::memcpy(dst, p, std::size_t(upTo - p));
+        dst += upTo - p;
+        if (hit)
+            *dst++ = '\'';
+        p = upTo;
+    }
+    return dst;
+}
+
 ByteRule byteRuleOf(StepKind kind) {
     switch (kind) {
     case StepKind::DoubleQuotes:
@@ -112,6 +155,18 @@ ByteRewrite::ByteRewrite(const ValueChain& chain) {
 bool ByteRewrite::rewritesAny(QByteArrayView value) const {
     return std::any_of(value.begin(), value.end(),
                        [this](char c) { return changes[static_cast<unsigned char>(c)]; });
+}
+
+char* ByteRewrite::copyRest(QByteArrayView value, char* dst) const {
+    if (value.isEmpty())
+        return std::copy(emptyText.begin(), emptyText.end(), dst);
+    if (copy == Copy::Plain)
+        return std::copy(value.begin(), value.end(), dst);
+    if (copy == Copy::QuotesDoubled)
+        return copyDoubled(value, dst);
+    forEachPiece(
+        value, [&dst](QByteArrayView piece) { dst = std::copy(piece.begin(), piece.end(), dst); });
+    return dst;
 }
 
 void ByteRewrite::rewriteInto(QByteArrayView value, QByteArray& out) const {

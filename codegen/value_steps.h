@@ -66,53 +66,14 @@ QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QS
 ValueChain valueChainFor(const ExpansionOptions& options);
 
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
-inline char* copyDoubled(QByteArrayView value, char* dst) {
-    const char* p = value.data();
-    const char* end = p + value.size();
-    if (value.size() <= 32) {
-        // A typical value: eight bytes at a time, without a call per quote. Each word is copied
-        // whole, as `dst` has room for at least the value's bytes still to come.
-        if constexpr (std::endian::native == std::endian::little) {
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                std::memcpy(dst, &word, 8);
-                const std::uint64_t quotes = bytescan::bytesEqual(word, '\'');
-                if (!quotes) {
-                    p += 8;
-                    dst += 8;
-                    continue;
-                }
-                const int upTo = std::countr_zero(quotes) / 8 + 1; // the first quote included
-                p += upTo;
-                dst += upTo;
-                *dst++ = '\'';
-            }
-        }
-        for (; p < end; ++p) {
-            *dst++ = *p;
-            if (*p == '\'')
-                *dst++ = '\'';
-        }
-        return dst;
-    }
-    while (p < end) {
-        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
-        const char* upTo = hit ? static_cast<const char*>(hit) + 1 : end;
-        std::memcpy(dst, p, std::size_t(upTo - p));
-        dst += upTo - p;
-        if (hit)
-            *dst++ = '\'';
-        p = upTo;
-    }
-    return dst;
-}
+char* copyDoubled(QByteArrayView value, char* dst);
 
 /**
  * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is
  * copied whole in one go unless it holds a quote.
  */
-inline char* copyDoubledPadded(QByteArrayView value, char* dst) {
+// Inlined by force: it is the small blocks' copy of nearly every value.
+[[gnu::always_inline]] inline char* copyDoubledPadded(QByteArrayView value, char* dst) {
     if (value.size() > 32)
         return copyDoubled(value, dst);
     const qsizetype first = bytescan::copyShortUpTo(value.data(), value.size(), dst, '\'');
@@ -141,6 +102,8 @@ struct ByteRewrite {
     bool bringsCharacters = false;
 
     bool rewritesAny(QByteArrayView value) const;
+    /** copyTo for an empty value and for a table. */
+    char* copyRest(QByteArrayView value, char* dst) const;
     /** `value` as it is put in (quotes doubled, escaped, NULL when empty), into `out`. */
     void rewriteInto(QByteArrayView value, QByteArray& out) const;
     /**
@@ -148,21 +111,14 @@ struct ByteRewrite {
      * `value.size() * mostPerByte` bytes and 16 more; returns the end of the copy.
      */
     char* copyTo(QByteArrayView value, char* dst) const {
-        if (value.isEmpty())
-            return std::copy(emptyText.begin(), emptyText.end(), dst);
-        switch (copy) {
-        case Copy::Plain:
+        // The usual cases inline; the others (an empty value, a table) in one call.
+        if (copy == Copy::QuotesDoubled && !value.isEmpty())
+            return copyDoubledPadded(value, dst);
+        if (copy == Copy::Plain && !value.isEmpty()) {
             std::memcpy(dst, value.data(), std::size_t(value.size()));
             return dst + value.size();
-        case Copy::QuotesDoubled:
-            return copyDoubledPadded(value, dst);
-        case Copy::Table:
-            break;
         }
-        forEachPiece(value, [&dst](QByteArrayView piece) {
-            dst = std::copy(piece.begin(), piece.end(), dst);
-        });
-        return dst;
+        return copyRest(value, dst);
     }
     /** A non-empty `value` as it is put in, in pieces: runs of it as they are, rewritten bytes. */
     template <class Take> void forEachPiece(QByteArrayView value, const Take& take) const {

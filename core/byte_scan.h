@@ -100,31 +100,25 @@ inline qsizetype find(const char* p, qsizetype n, char c, qsizetype from) {
     return -1;
 }
 
+/** The bytes that equalBits looks at in one go. */
+inline constexpr qsizetype BlockBytes = 16;
+
 /**
- * Calls `take(at)` for each `c` in `p` (of `n` bytes) from `from` on, in order, until it
- * returns false.
+ * Bit k set where `p[from + k]` is `c`, for the BlockBytes bytes from `from` on (fewer at the
+ * end of the `n` bytes); a caller walks a text block by block and takes the bits one by one.
  */
-template <class Take>
-void forEachOf(const char* p, qsizetype n, char c, qsizetype from, Take take) {
+inline unsigned equalBits(const char* p, qsizetype n, qsizetype from, char c) {
 #if QUELBRIX_SSE2
     if (n >= 16) {
-        const __m128i wanted = _mm_set1_epi8(c);
-        const auto mask = [wanted](const char* at) {
-            return sse::marks(_mm_cmpeq_epi8(sse::load(at), wanted));
-        };
-        for (; from < n; from += 16) {
-            for (unsigned hits = sse::blockMask(p, n, from, mask); hits; hits &= hits - 1) {
-                if (!take(from + std::countr_zero(hits)))
-                    return;
-            }
-        }
-        return;
+        return sse::blockMask(p, n, from, [c](const char* at) {
+            return sse::marks(_mm_cmpeq_epi8(sse::load(at), _mm_set1_epi8(c)));
+        });
     }
 #endif
-    for (; (from = find(p, n, c, from)) >= 0; ++from) {
-        if (!take(from))
-            return;
-    }
+    unsigned bits = 0;
+    for (qsizetype k = 0; k < BlockBytes && from + k < n; ++k)
+        bits |= unsigned(p[from + k] == c) << k;
+    return bits;
 }
 
 /** Where the first byte beyond ASCII (high bit set) is in `p` from `from` on; -1: nowhere. */

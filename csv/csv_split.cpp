@@ -97,14 +97,14 @@ void splitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields,
     if (n > 0 && text[0] == '"')
         return splitFrom(rest, fields, sep, 0);
     qsizetype start = 0; // of the field being cut
-    bool quoted = false;
-    bytescan::forEachOf(text, n, sep, 0, [&](qsizetype at) {
-        fields.push_back(rest.sliced(start, at - start));
-        start = at + 1;
-        quoted = start < n && text[start] == '"';
-        return !quoted;
-    });
-    if (quoted)
-        return splitFrom(rest, fields, sep, start);
+    for (qsizetype i = 0; i < n; i += bytescan::BlockBytes) {
+        for (unsigned hits = bytescan::equalBits(text, n, i, sep); hits; hits &= hits - 1) {
+            const qsizetype at = i + std::countr_zero(hits);
+            fields.push_back(rest.sliced(start, at - start));
+            start = at + 1;
+            if (start < n && text[start] == '"')
+                return splitFrom(rest, fields, sep, start);
+        }
+    }
     fields.push_back(rest.sliced(start)); // plain: it begins with no quote
 }

@@ -41,15 +41,10 @@ TEST(ByteScanTest, ScansGiveThePlainLoopsAnswers) {
                 ASSERT_EQ(bytescan::find(p, n, ',', from), comma);
                 ASSERT_EQ((bytescan::findAnyOf<'\r', '\n', 0xC4, 0xEF>(p, n, from)), anyOf);
                 ASSERT_EQ(bytescan::findHigh(p, n, from), high);
-                std::vector<qsizetype> all, expected;
-                bytescan::forEachOf(p, n, '\'', from, [&](qsizetype at) {
-                    all.push_back(at);
-                    return all.size() < 3; // stops after the third
-                });
-                for (qsizetype i = from; i < n && expected.size() < 3; ++i)
-                    if (p[i] == '\'')
-                        expected.push_back(i);
-                ASSERT_EQ(all, expected);
+                unsigned bits = 0;
+                for (qsizetype k = 0; k < bytescan::BlockBytes && from + k < n; ++k)
+                    bits |= unsigned(p[from + k] == '\'') << k;
+                ASSERT_EQ(bytescan::equalBits(p, n, from, '\''), bits);
             }
         }
     }
