@@ -70,9 +70,9 @@ char* copyDoubled(QByteArrayView value, char* dst);
 
 /**
  * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is
- * copied whole in one go unless it holds a quote.
+ * copied whole in one go unless it holds a quote. Inlined by force, as it is the small blocks'
+ * copy of nearly every value.
  */
-// Inlined by force: it is the small blocks' copy of nearly every value.
 [[gnu::always_inline]] inline char* copyDoubledPadded(QByteArrayView value, char* dst) {
     if (value.size() > 32)
         return copyDoubled(value, dst);
