@@ -162,7 +162,7 @@ qsizetype findPair(const char* p, qsizetype n, qsizetype from, qsizetype gap, ch
     if (windows >= 16) {
         const __m128i f = _mm_set1_epi8(first), fOr = _mm_set1_epi8(orFirst);
         const __m128i l = _mm_set1_epi8(last), lOr = _mm_set1_epi8(orLast);
-        const auto mask = [&](const char* window) {
+        const auto mask = [=](const char* window) {
             const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(sse::load(window), fOr), f);
             const __m128i b = _mm_cmpeq_epi8(_mm_or_si128(sse::load(window + gap), lOr), l);
             return sse::marks(_mm_and_si128(a, b));
