@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/compiled_template.h"
 #include "codegen/upper_search.h"
 #include "codegen/value_escape.h"
+#include "codegen/value_steps.h"
 #include "core/app_error.h"
 
 #include <QByteArray>
@@ -160,11 +162,7 @@ public:
     static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
 
 private:
-    struct Piece {
-        qsizetype at; // where in the template; a slot stands for the placeholder there
-        qsizetype size;
-        int slot = -1; // a slot: the step (template field) whose value goes here
-    };
+    using Piece = CompiledTemplate::Piece;
     struct Row {
         UpperFinder find;
         QString replacement;
@@ -176,12 +174,11 @@ private:
      * `recordUnits` of them (see ExpansionOptions::codeLimit).
      */
     qsizetype codeLimitFor(qint64 recordUnits) const;
-    /** A value after its quote doubling escaped and, when empty, made NULL, as set. */
-    QStringView rewriteValue(QStringView value, QString& buffer) const;
     void prepareUtf8();
     void feedRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out);
     void scanRow(std::size_t row, QByteArrayView bytes, Utf8CodeOut& out, bool whole = false);
     void finishRows(Utf8CodeOut& out);
+    /** `value` with its quotes doubled on the way, never copied. */
     void feedValue(QByteArrayView value, Utf8CodeOut& out);
     bool mayTouchPlaceholder(QByteArrayView value) const;
     /** utf8CodeBound for the values in m_valuesUtf8. */
@@ -189,15 +186,10 @@ private:
     /** Throws RecordTooLargeError when the code of m_valuesUtf8 would pass the text's limit. */
     void checkLimitUtf8(bool oneLine, QByteArrayView line, const std::vector<QByteArrayView>& split,
                         qint64 lineNumber);
-    /** A value's bytes as they are put in: quotes doubled, escaped, NULL when empty. */
-    void feedRewritten(QByteArrayView value, Utf8CodeOut& out);
-    /** `value` as it is put in, in pieces: runs of it as they are, and rewritten bytes. */
-    template <class Take> void forEachRewrittenPiece(QByteArrayView value, const Take& take) const;
+    /** A value's bytes as its slot's chain puts them in (quotes doubled, escaped, NULL...). */
+    void feedRewritten(QByteArrayView value, const ByteRewrite& rewrite, Utf8CodeOut& out);
     /** The template's pieces with the values of m_valuesUtf8, through the rows, to `out`. */
     void streamPieces(Utf8CodeOut& out);
-    char* copyRewritten(QByteArrayView value, char* dst) const;
-    void rewriteInto(QByteArrayView value, QByteArray& out) const;
-    bool rewritesAny(QByteArrayView value) const;
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;
@@ -222,9 +214,10 @@ private:
     std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
     std::vector<UpperFinder> m_patterns; // per template field: prefix/suffix + name + p/s
     std::vector<Row> m_rows;             // the enabled rows
-    std::vector<Piece> m_pieces;         // the template with its slots, when m_fast
+    CompiledTemplate m_program;          // the template's pieces and slots, when m_fast; the chains
+    std::vector<ByteRewrite> m_rewrites; // per chain of m_program: its per-byte table
     bool m_fast = false;
-    bool m_valuesRewritten = false; // escaping or NULL may put in characters the line lacks
+    bool m_valuesRewritten = false; // some chain may put in characters the line lacks
 
     // What a value must hold to take part in a placeholder.
     QString m_psUpper;                  // the prefix/suffix upper-cased
@@ -245,17 +238,17 @@ private:
         QByteArray scratch;      // held bytes joined to the next ones
         qsizetype blockFrom = 0; // in a whole block, no match begins before this
         qint64 matches = 0;      // replacements fed on, for measuring a record's code
-        // A find text beyond ASCII: its characters upper-cased, compared one by one.
-        bool unicode = false;
-        std::vector<char32_t> upperChars;
+        bool unicode = false;    // a find text beyond ASCII
         qsizetype find(QByteArrayView text, qsizetype from) const;
-        qsizetype findUnicode(QByteArrayView text, qsizetype from) const;
     };
     bool m_utf8 = false;
     struct PieceUtf8 {
         qsizetype at; // its template text in m_fixedUtf8
         qsizetype size;
         int slot;
+        int chain; // a slot's: its chain, whose table m_rewrites holds (an index, as copies of
+                   // the expander go to the workers)
+        ByteRewrite::Copy copy; // the table's copy, kept here for the small blocks' loop
     };
     std::vector<PieceUtf8> m_pieceUtf8;
     QByteArray m_fixedUtf8;         // the pieces' template text, one after the other
@@ -270,17 +263,12 @@ private:
     std::array<bool, 256> m_isPsByte{};
     QByteArray m_psUpperBytes;
     bool m_psQuote = false; // the prefix/suffix holds a single quote
-    // What each byte of a value becomes (quote doubling, then escaping); ASCII only changes.
-    std::array<QByteArray, 128> m_rewrite;
-    std::array<bool, 256> m_rewrites{};            // the byte becomes something else
-    bool m_rewriting = false;                      // some byte does
-    qsizetype m_mostPerByte = 2;                   // the longest any byte becomes
-    std::array<unsigned char, 256> m_byteWeight{}; // the most code a byte of a value makes
-    double m_growth = 1;                           // how many times longer the rows can make it
-    QByteArray m_nullUtf8;                  // an empty value's text, when empty values are NULL
-    std::array<bool, 256> m_rewriteHasPs{}; // the byte becomes text with a prefix/suffix byte
-    bool m_nullHasPs = false;
-    bool m_rewriteMakesPs = false; // some byte or NULL brings in a prefix/suffix byte
+    double m_growth = 1;    // how many times longer the rows can make a text
+    // Per chain (as m_rewrites): the bytes that become text with a prefix/suffix byte, and
+    // whether the empty value does.
+    std::vector<std::array<bool, 256>> m_rewriteHasPs;
+    std::vector<char> m_emptyHasPs;
+    bool m_rewriteMakesPs = false; // some byte or empty value brings in a prefix/suffix byte
     qsizetype m_fixedUnits = 0;    // of the pieces' template text, in UTF-16 code units
     std::vector<QByteArrayView> m_valuesUtf8;
     // These two only grow (up to a limit): no allocation and no size change for each record.
@@ -290,7 +278,7 @@ private:
     QString m_decodedValue;
 
     std::vector<QStringView> m_split;
-    std::vector<QString> m_values;
+    std::vector<std::array<QString, 2>> m_values; // per template field: its chain's texts
     std::vector<QStringView> m_valueViews;
     QString m_upperValue;
     QString m_block;

@@ -12,17 +12,6 @@
 
 namespace {
 
-/** `value` with each single quote doubled, into `out` (which keeps its capacity). */
-void doubleQuotesInto(QStringView value, QString& out) {
-    out.resize(value.size() + value.count(QLatin1Char('\'')));
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    for (QChar c : value) {
-        *dst++ = c.unicode();
-        if (c == QLatin1Char('\''))
-            *dst++ = u'\'';
-    }
-}
-
 std::u16string_view u16(QStringView text) {
     return {text.utf16(), std::size_t(text.size())};
 }
@@ -87,7 +76,14 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         if (row.enabled && !row.find.isEmpty())
             m_rows.push_back({UpperFinder(upperCopy(row.find)), row.replace, int(r + 1)});
     }
-    m_valuesRewritten = m_options.escape != ValueEscape::None || m_options.emptyAsNull;
+    // Every slot's value goes through the chain the options make.
+    const ValueChain chain = valueChainFor(m_options);
+    for (std::size_t i = 0; i < std::size_t(m_templateFields.size()); ++i)
+        m_program.setChain(i, chain);
+    for (const ValueChain& chain : m_program.chains) {
+        m_rewrites.emplace_back(chain);
+        m_valuesRewritten = m_valuesRewritten || m_rewrites.back().bringsCharacters;
+    }
     compile();
     prepareUtf8();
 }
@@ -103,7 +99,8 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
  * still to come, the template takes the literal path for good.
  */
 void RecordExpander::compile() {
-    m_pieces.clear();
+    std::vector<Piece>& pieces = m_program.pieces;
+    pieces.clear();
     m_fast = !m_psUpper.isEmpty();
     if (!m_fast)
         return;
@@ -206,12 +203,12 @@ void RecordExpander::compile() {
     qsizetype from = 0;
     for (const Slot& slot : placed) {
         if (slot.at > from)
-            m_pieces.push_back(Piece{from, slot.at - from, -1});
-        m_pieces.push_back(Piece{slot.at, slot.size, slot.step});
+            pieces.push_back(Piece{from, slot.at - from, -1});
+        pieces.push_back(Piece{slot.at, slot.size, slot.step});
         from = slot.at + slot.size;
     }
     if (from < n)
-        m_pieces.push_back(Piece{from, n - from, -1});
+        pieces.push_back(Piece{from, n - from, -1});
 }
 
 bool RecordExpander::holdsMarkCharacter(QStringView text) const {
@@ -299,14 +296,14 @@ void RecordExpander::fill(std::size_t filledSteps, qsizetype limit, qint64 lineN
                    : QStringView(m_template).mid(piece.at, piece.size);
     };
     qsizetype size = 0;
-    for (const Piece& piece : m_pieces)
+    for (const Piece& piece : m_program.pieces)
         size += pieceText(piece).size();
     if (size > limit)
         tooLarge(RecordTooLargeError::Cause::Values, 0, limit, lineNumber);
     // Sized once, then copied piece by piece; the block keeps its capacity between records.
     m_block.resize(size);
     char16_t* dst = reinterpret_cast<char16_t*>(m_block.data());
-    for (const Piece& piece : m_pieces) {
+    for (const Piece& piece : m_program.pieces) {
         const QStringView text = pieceText(piece);
         if (!text.isEmpty())
             std::memcpy(dst, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
@@ -322,18 +319,6 @@ void RecordExpander::tooLarge(RecordTooLargeError::Cause cause, int row, qsizety
 qsizetype RecordExpander::codeLimitFor(qint64 recordUnits) const {
     const qint64 grown = 4 * (qint64(m_template.size()) + recordUnits);
     return qsizetype(std::max<qint64>(m_options.codeLimit, grown));
-}
-
-QStringView RecordExpander::rewriteValue(QStringView value, QString& buffer) const {
-    if (m_options.escape != ValueEscape::None && needsEscape(value, m_options.escape)) {
-        // The doubled quotes may live in `buffer` itself.
-        QString escaped = escapeValue(value, m_options.escape);
-        buffer = std::move(escaped);
-        value = buffer;
-    }
-    if (m_options.emptyAsNull && value.isEmpty())
-        return NullValueText;
-    return value;
 }
 
 void RecordExpander::expandRecord(const QString& line, QString& output, qint64 lineNumber) {
@@ -353,14 +338,10 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
     m_valueViews.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const qsizetype index = m_fieldIndex[i];
-        QStringView value = index >= 0 && std::size_t(index) < split.size()
-                                ? split[std::size_t(index)]
-                                : QStringView();
-        if (m_options.doubleQuotes && utf16scan::find(value.utf16(), value.size(), u'\'') >= 0) {
-            doubleQuotesInto(value, m_values[i]);
-            value = m_values[i];
-        }
-        m_valueViews[i] = m_valuesRewritten ? rewriteValue(value, m_values[i]) : value;
+        const QStringView value = index >= 0 && std::size_t(index) < split.size()
+                                      ? split[std::size_t(index)]
+                                      : QStringView();
+        m_valueViews[i] = applyChain(m_program.chainOfField(i), value, m_values[i]);
     }
     qsizetype recordSize = text.size();
     if (text.isNull()) {

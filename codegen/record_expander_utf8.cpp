@@ -11,7 +11,6 @@
 #include "codegen/expansion.h"
 #include "core/byte_scan.h"
 #include "core/editor_lines.h"
-#include "core/simd.h"
 #include "core/text_file.h"
 
 #include <algorithm>
@@ -30,10 +29,6 @@ namespace {
 constexpr qsizetype ShortFind = 64;
 /** Any bound of a record's code beyond this is this. */
 constexpr qsizetype MostBound = std::numeric_limits<qsizetype>::max() / 4;
-
-inline char foldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
 
 int utf8Width(char32_t c) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -91,15 +86,6 @@ bool holdsAsciiFolding(QStringView text) {
     return std::any_of(text.begin(), text.end(), foldsIntoAscii);
 }
 
-/**
- * The high bit of each byte of `word` that equals b; bytes above a match may be marked too, so
- * only the lowest mark is sure.
- */
-inline std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
-    const std::uint64_t x = word ^ (0x0101010101010101u * b);
-    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
-}
-
 /** What a UTF-8 text holds that matters to the byte path. */
 enum class Breaks {
     CrLfOnly, // no line break but CR LF
@@ -107,65 +93,15 @@ enum class Breaks {
     Text,     // U+2029, U+FDD0, U+FDD1 or a letter that upper-cases into ASCII: the text path
 };
 
-/** Whether one of the 8 bytes at `p` is the first of a sequence that scanBreaks looks at. */
-inline bool anyMattersBeyondAscii(const unsigned char* p) {
-    static constexpr auto matters = [] {
-        std::array<bool, 256> table{};
-        for (unsigned char b : {0xC4, 0xC5, 0xE2, 0xEF})
-            table[b] = true;
-        return table;
-    }();
-    return matters[p[0]] | matters[p[1]] | matters[p[2]] | matters[p[3]] | matters[p[4]] |
-           matters[p[5]] | matters[p[6]] | matters[p[7]];
-}
-
 Breaks scanBreaks(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype n = text.size();
     Breaks found = Breaks::CrLfOnly;
-    for (qsizetype i = 0; i < n; ++i) {
-#if QUELBRIX_SSE2
-        // Sixteen bytes at a time, straight to the first that needs a look.
-        if (n >= 16) {
-            const auto marks = [](const char* at) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                const auto is = [&v](unsigned char b) {
-                    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
-                };
-                return unsigned(
-                    _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_or_si128(is('\r'), is('\n')),
-                                                                _mm_or_si128(is(0xC4), is(0xC5))),
-                                                   _mm_or_si128(is(0xE2), is(0xEF)))));
-            };
-            for (; i < n; i += 16) {
-                const unsigned mask = bytescan::blockMask(text.data(), n, i, marks);
-                if (mask) {
-                    i += std::countr_zero(mask);
-                    break;
-                }
-            }
-        }
-#endif
-        // Most text is plain: skip eight bytes at a time, and straight to the first byte that
-        // needs a look in a word that holds one.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            const std::uint64_t high = word & 0x8080808080808080u;
-            const std::uint64_t marked = high | bytesEqual(word, '\r') | bytesEqual(word, '\n');
-            if (marked == high && high && !anyMattersBeyondAscii(p + i)) {
-                i += 8; // letters beyond ASCII, none of which matters here
-                continue;
-            }
-            if (marked) {
-                if constexpr (std::endian::native == std::endian::little)
-                    i += std::countr_zero(marked) / 8;
-                break;
-            }
-            i += 8;
-        }
-        if (i >= n)
-            break;
+    // Straight to each byte that needs a look: a line break or the lead byte of one of the
+    // sequences below.
+    for (qsizetype i = 0;
+         (i = bytescan::findAnyOf<'\r', '\n', 0xC4, 0xC5, 0xE2, 0xEF>(text.data(), n, i)) >= 0;
+         ++i) {
         const unsigned char b = p[i];
         if (b == '\r') {
             if (i + 1 < n && p[i + 1] == '\n')
@@ -178,8 +114,6 @@ Breaks scanBreaks(QByteArrayView text) {
             found = Breaks::Lone;
             continue;
         }
-        if (b < 0xC4)
-            continue;
         const unsigned char b1 = i + 1 < n ? p[i + 1] : 0;
         const unsigned char b2 = i + 2 < n ? p[i + 2] : 0;
         if ((b == 0xC4 && b1 == 0xB1) || (b == 0xC5 && b1 == 0xBF) ||
@@ -188,122 +122,6 @@ Breaks scanBreaks(QByteArrayView text) {
             return Breaks::Text;
     }
     return found;
-}
-
-/** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
-char* copyDoubled(QByteArrayView value, char* dst) {
-    const char* p = value.data();
-    const char* end = p + value.size();
-    if (value.size() <= 32) {
-        // A typical value: eight bytes at a time, without a call per quote. Each word is copied
-        // whole, as `dst` has room for at least the value's bytes still to come.
-        if constexpr (std::endian::native == std::endian::little) {
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                std::memcpy(dst, &word, 8);
-                const std::uint64_t quotes = bytesEqual(word, '\'');
-                if (!quotes) {
-                    p += 8;
-                    dst += 8;
-                    continue;
-                }
-                const int upTo = std::countr_zero(quotes) / 8 + 1; // the first quote included
-                p += upTo;
-                dst += upTo;
-                *dst++ = '\'';
-            }
-        }
-        for (; p < end; ++p) {
-            *dst++ = *p;
-            if (*p == '\'')
-                *dst++ = '\'';
-        }
-        return dst;
-    }
-    while (p < end) {
-        const void* hit = std::memchr(p, '\'', std::size_t(end - p));
-        const char* upTo = hit ? static_cast<const char*>(hit) + 1 : end;
-        std::memcpy(dst, p, std::size_t(upTo - p));
-        dst += upTo - p;
-        if (hit)
-            *dst++ = '\'';
-        p = upTo;
-    }
-    return dst;
-}
-
-/**
- * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is
- * copied whole and then looked at for quotes in its copy, which may be read past its end.
- */
-char* copyDoubledPadded(QByteArrayView value, char* dst) {
-#if QUELBRIX_SSE2
-    const qsizetype n = value.size();
-    if (n <= 16) {
-        const char* src = value.data();
-        // Two copies that may overlap cover any length from 4 to 16 without a call.
-        if (n >= 8) {
-            std::uint64_t head, tail;
-            std::memcpy(&head, src, 8);
-            std::memcpy(&tail, src + n - 8, 8);
-            std::memcpy(dst, &head, 8);
-            std::memcpy(dst + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, src, 4);
-            std::memcpy(&tail, src + n - 4, 4);
-            std::memcpy(dst, &head, 4);
-            std::memcpy(dst + n - 4, &tail, 4);
-        } else {
-            for (qsizetype i = 0; i < n; ++i)
-                dst[i] = src[i];
-        }
-        const __m128i copy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-        const unsigned quotes =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(copy, _mm_set1_epi8('\'')))) &
-            ((1u << n) - 1);
-        if (!quotes)
-            return dst + n;
-        const int first = std::countr_zero(quotes); // copied again from there, doubled
-        return copyDoubled(value.sliced(first), dst + first);
-    }
-    if (n <= 32) {
-        // An e-mail address, say: two copies of sixteen that may overlap.
-        const char* src = value.data();
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
-        const __m128i quote = _mm_set1_epi8('\'');
-        const std::uint32_t quotes = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(head, quote))) |
-                                     std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, quote)))
-                                         << (n - 16);
-        if (quotes) {
-            const int first = std::countr_zero(quotes);
-            std::memcpy(dst, src, std::size_t(first));
-            return copyDoubled(value.sliced(first), dst + first);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), tail);
-        return dst + n;
-    }
-#endif
-    return copyDoubled(value, dst);
-}
-
-/**
- * Copies `size` bytes to `dst` sixteen at a time: `src` may be read and `dst` written up to 15
- * bytes past them. Returns the end of the copy.
- */
-char* copyPadded(const char* src, qsizetype size, char* dst) {
-#if QUELBRIX_SSE2
-    for (qsizetype i = 0; i < size; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-#else
-    if (size > 0)
-        std::memcpy(dst, src, std::size_t(size));
-#endif
-    return dst + size;
 }
 
 } // namespace
@@ -347,33 +165,22 @@ void RecordExpander::prepareUtf8() {
     }
     if (!m_utf8)
         return;
-    // Quote doubling and escaping change ASCII bytes only, each on its own: a table says what
-    // each becomes. The longest decides the bound, at least two (a lone CR or LF made CR LF).
-    qsizetype mostPerByte = 2;
-    for (int b = 0; b < 0x80; ++b) {
-        const QString one{QChar(char16_t(b))};
-        QString put = m_options.doubleQuotes && b == '\'' ? QStringLiteral("''") : one;
-        if (m_options.escape != ValueEscape::None)
-            put = escapeValue(put, m_options.escape);
-        m_rewrite[std::size_t(b)] = put.toUtf8();
-        m_rewrites[std::size_t(b)] = put != one;
-        m_rewriting = m_rewriting || put != one;
-        mostPerByte = std::max(mostPerByte, qsizetype(put.size()));
-    }
-    m_mostPerByte = mostPerByte;
-    if (m_options.emptyAsNull)
-        m_nullUtf8 = NullValueText.toUtf8();
-    qsizetype slotCount = 0;
-    // A byte of the record is in one value, which is put in as often as its field's slots.
-    std::unordered_map<qsizetype, qsizetype> usesOfField;
-    qsizetype mostUses = 0;
-    for (const Piece& piece : m_pieces) {
-        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot});
+    // A byte of the record is in one value, which is put in at each of its field's slots, in
+    // the longest form its slot's table gives any byte; an empty value as the table's text.
+    qsizetype emptyBytes = 0;
+    std::unordered_map<qsizetype, qsizetype> perByteOfField;
+    qsizetype mostPerByte = 0;
+    for (const Piece& piece : m_program.pieces) {
+        m_pieceUtf8.push_back({m_fixedUtf8.size(), 0, piece.slot, 0, ByteRewrite::Copy::Plain});
         if (piece.slot >= 0) {
-            ++slotCount;
-            const qsizetype field = m_fieldIndex[std::size_t(piece.slot)];
+            const auto step = std::size_t(piece.slot);
+            m_pieceUtf8.back().chain = m_program.chainOf[step];
+            const ByteRewrite& rewrite = m_rewrites[std::size_t(m_pieceUtf8.back().chain)];
+            m_pieceUtf8.back().copy = rewrite.copy;
+            emptyBytes += rewrite.emptyText.size();
+            const qsizetype field = m_fieldIndex[step];
             if (field >= 0)
-                mostUses = std::max(mostUses, ++usesOfField[field]);
+                mostPerByte = std::max(mostPerByte, perByteOfField[field] += rewrite.mostPerByte);
             continue;
         }
         m_fixedUnits += piece.size;
@@ -381,36 +188,25 @@ void RecordExpander::prepareUtf8() {
         m_pieceUtf8.back().size = m_fixedUtf8.size() - m_pieceUtf8.back().at;
     }
     m_fixedUtf8Bytes = m_fixedUtf8.size();
-    m_fixedUtf8.append(16, '\0'); // copyPadded reads up to 16 bytes on
+    m_fixedUtf8.append(16, '\0'); // bytescan::copyPadded reads up to 16 bytes on
     double growth = 1;            // how many times longer the rows can make a text
     for (const Row& row : m_rows) {
         m_rowsUtf8.push_back(
-            {row.find.pattern().toUtf8(), row.replacement.toUtf8(), {}, {}, 0, 0, false, {}});
-        RowUtf8& added = m_rowsUtf8.back();
-        added.unicode = !isAscii(row.find.pattern());
-        if (added.unicode) {
-            for (char32_t c : row.find.pattern().toUcs4())
-                added.upperChars.push_back(c);
-        }
+            {row.find.pattern().toUtf8(), row.replacement.toUtf8(), {}, {}, 0, 0, false});
+        m_rowsUtf8.back().unicode = !isAscii(row.find.pattern());
         const qsizetype m = m_rowsUtf8.back().upperFind.size();
         const qsizetype r = m_rowsUtf8.back().replacement.size();
         if (r > m)
             growth *= double(r) / double(m);
     }
-    // Each byte of the record in every slot of its field, rewritten into its longest form (or
-    // NULL in place of nothing); then every row that lengthens; then the line breaks around the
+    // Each byte of the record in every slot of its field, rewritten into its longest form (and
+    // each empty value's text); then every row that lengthens; then the line breaks around the
     // block and an empty line. Rounded up, so that the bound stays one.
     const double most = double(MostBound);
-    const double fixedBytes = double(m_fixedUtf8Bytes + slotCount * m_nullUtf8.size());
+    const double fixedBytes = double(m_fixedUtf8Bytes + emptyBytes);
     m_boundFixed = qsizetype(std::min(std::ceil(fixedBytes * growth), most)) + 6;
     m_growth = growth;
-    for (int b = 0; b < 256; ++b) {
-        qsizetype weight = b < 0x80 ? m_rewrite[std::size_t(b)].size() : 1;
-        if (b == '\r' || b == '\n')
-            weight = std::max<qsizetype>(weight, 2); // a lone one saved as CR LF
-        m_byteWeight[std::size_t(b)] = static_cast<unsigned char>(weight);
-    }
-    m_boundPerByte = qsizetype(std::min(std::ceil(double(mostPerByte * mostUses) * growth), most));
+    m_boundPerByte = qsizetype(std::min(std::ceil(double(mostPerByte) * growth), most));
     // Every block begins with the template's text before its first slot; when the first row's
     // find text is not in it, a match can only begin where its last bytes are.
     if (!m_rowsUtf8.empty()) {
@@ -428,7 +224,7 @@ void RecordExpander::prepareUtf8() {
     m_psFinder.upperFind = m_psUpperBytes;
     m_psQuote = m_psUpper.contains(QLatin1Char('\''));
     for (int c = 1; c < 0x80; ++c) {
-        if (m_psUpper.contains(QLatin1Char(foldAscii(char(c))))) {
+        if (m_psUpper.contains(QLatin1Char(upperAscii(char(c))))) {
             m_psBytes.append(char(c));
             m_isPsByte[std::size_t(c)] = true;
         }
@@ -438,54 +234,15 @@ void RecordExpander::prepareUtf8() {
         return std::any_of(text.begin(), text.end(),
                            [this](char c) { return m_isPsByte[static_cast<unsigned char>(c)]; });
     };
-    for (std::size_t b = 0; b < m_rewrite.size(); ++b) {
-        m_rewriteHasPs[b] = m_rewrites[b] && holdsPs(m_rewrite[b]);
-        m_rewriteMakesPs = m_rewriteMakesPs || m_rewriteHasPs[b];
+    for (const ByteRewrite& rewrite : m_rewrites) {
+        std::array<bool, 256>& hasPs = m_rewriteHasPs.emplace_back();
+        for (std::size_t b = 0; b < rewrite.to.size(); ++b) {
+            hasPs[b] = rewrite.changes[b] && holdsPs(rewrite.to[b]);
+            m_rewriteMakesPs = m_rewriteMakesPs || hasPs[b];
+        }
+        m_emptyHasPs.push_back(holdsPs(rewrite.emptyText));
+        m_rewriteMakesPs = m_rewriteMakesPs || m_emptyHasPs.back();
     }
-    m_nullHasPs = holdsPs(m_nullUtf8);
-    m_rewriteMakesPs = m_rewriteMakesPs || m_nullHasPs;
-}
-
-bool RecordExpander::rewritesAny(QByteArrayView value) const {
-    return std::any_of(value.begin(), value.end(),
-                       [this](char c) { return m_rewrites[static_cast<unsigned char>(c)]; });
-}
-
-template <class Take>
-void RecordExpander::forEachRewrittenPiece(QByteArrayView value, const Take& take) const {
-    const char* p = value.data();
-    const char* const end = p + value.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end && !m_rewrites[static_cast<unsigned char>(*p)])
-            ++p;
-        if (p > run)
-            take(QByteArrayView(run, p - run));
-        if (p == end)
-            break;
-        take(QByteArrayView(m_rewrite[static_cast<unsigned char>(*p++)]));
-    }
-}
-
-/** As copyDoubled for any rewriting: `dst` has room for the longest form of every byte. */
-char* RecordExpander::copyRewritten(QByteArrayView value, char* dst) const {
-    if (value.isEmpty()) {
-        if (!m_nullUtf8.isEmpty())
-            dst = std::copy(m_nullUtf8.begin(), m_nullUtf8.end(), dst);
-        return dst;
-    }
-    if (m_options.escape == ValueEscape::None)
-        return m_options.doubleQuotes ? copyDoubled(value, dst)
-                                      : std::copy(value.begin(), value.end(), dst);
-    forEachRewrittenPiece(
-        value, [&dst](QByteArrayView piece) { dst = std::copy(piece.begin(), piece.end(), dst); });
-    return dst;
-}
-
-void RecordExpander::rewriteInto(QByteArrayView value, QByteArray& out) const {
-    const qsizetype most = std::max(qsizetype(m_nullUtf8.size()), value.size() * m_mostPerByte);
-    out.resize(most);
-    out.resize(copyRewritten(value, out.data()) - out.constData());
 }
 
 void RecordExpander::streamPieces(Utf8CodeOut& out) {
@@ -493,140 +250,56 @@ void RecordExpander::streamPieces(Utf8CodeOut& out) {
         if (piece.slot < 0)
             feedRow(0, QByteArrayView(m_fixedUtf8).sliced(piece.at, piece.size), out);
         else
-            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)], out);
+            feedRewritten(m_valuesUtf8[std::size_t(piece.slot)],
+                          m_rewrites[std::size_t(piece.chain)], out);
     }
     finishRows(out);
 }
 
-void RecordExpander::feedRewritten(QByteArrayView value, Utf8CodeOut& out) {
+void RecordExpander::feedRewritten(QByteArrayView value, const ByteRewrite& rewrite,
+                                   Utf8CodeOut& out) {
     if (value.isEmpty()) {
-        feedRow(0, m_nullUtf8, out);
+        feedRow(0, rewrite.emptyText, out);
         return;
     }
-    if (m_options.escape == ValueEscape::None) {
+    switch (rewrite.copy) {
+    case ByteRewrite::Copy::Plain:
+        feedRow(0, value, out);
+        return;
+    case ByteRewrite::Copy::QuotesDoubled:
         feedValue(value, out);
         return;
+    case ByteRewrite::Copy::Table:
+        break;
     }
     // Piece by piece, so a huge value is never copied.
-    forEachRewrittenPiece(value, [&](QByteArrayView piece) { feedRow(0, piece, out); });
+    rewrite.forEachPiece(value, [&](QByteArrayView piece) { feedRow(0, piece, out); });
 }
 
 /**
- * As find, for a find text beyond ASCII: from each place where a character of the first one's
- * width begins, the characters are decoded and upper-cased one by one.
- */
-qsizetype RecordExpander::RowUtf8::findUnicode(QByteArrayView text, qsizetype from) const {
-    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    const qsizetype m = upperFind.size();
-    const int firstWidth = utf8Width(upperChars.front());
-    const auto widthAt = [](unsigned char lead) {
-        return lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    };
-    const auto matchesAt = [&](qsizetype at) {
-        for (char32_t c : upperChars) {
-            const unsigned char lead = t[at];
-            const int width = utf8Width(c);
-            if (widthAt(lead) != width)
-                return false;
-            if (width == 1) {
-                if (foldAscii(char(lead)) != char(c))
-                    return false;
-                ++at;
-                continue;
-            }
-            char32_t u = lead & (0xFF >> (width + 1));
-            for (int k = 1; k < width; ++k)
-                u = (u << 6) | (t[at + k] & 0x3F);
-            if (width == 4 ? u != c : upperChar(char16_t(u)) != c)
-                return false;
-            at += width;
-        }
-        return true;
-    };
-    for (qsizetype at = from; at + m <= text.size(); ++at) {
-        if (widthAt(t[at]) == firstWidth && matchesAt(at))
-            return at;
-    }
-    return -1;
-}
-
-/**
- * Where the upper-cased find text occurs in `text` from `from` on, ASCII letters folded; -1:
- * nowhere. Eight windows at a time are looked at by their first and last bytes only (a
- * letter in either case), and only the windows that pass both are compared in full.
+ * Where the upper-cased find text occurs in `text` from `from` on (matchesUpperAt); -1: nowhere.
+ * An ASCII find text is looked for by its first and last bytes (a letter in either case), and
+ * only the windows that have both are compared in full.
  */
 qsizetype RecordExpander::RowUtf8::find(QByteArrayView text, qsizetype from) const {
-    if (unicode)
-        return findUnicode(text, from);
     const char* t = text.data();
     const qsizetype n = text.size();
     const qsizetype m = upperFind.size();
     const char* p = upperFind.constData();
-    const auto matchesAt = [&](qsizetype at) {
-        qsizetype k = 0;
-        while (k < m && foldAscii(t[at + k]) == p[k])
-            ++k;
-        return k == m;
-    };
-    qsizetype at = from;
-#if QUELBRIX_SSE2
-    {
-        // Sixteen windows at a time; a letter's byte with 0x20 set is its lower case.
-        const auto caseBit = [](char c) -> char { return c >= 'A' && c <= 'Z' ? 0x20 : 0; };
-        const __m128i firstCase = _mm_set1_epi8(caseBit(p[0]));
-        const __m128i lastCase = _mm_set1_epi8(caseBit(p[m - 1]));
-        const __m128i first = _mm_set1_epi8(static_cast<char>(p[0] | caseBit(p[0])));
-        const __m128i last = _mm_set1_epi8(static_cast<char>(p[m - 1] | caseBit(p[m - 1])));
-        const auto marks = [&](const char* window) {
-            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + m - 1));
-            return unsigned(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(f, firstCase), first),
-                                                _mm_cmpeq_epi8(_mm_or_si128(l, lastCase), last))));
-        };
-        // Where a match may begin: the last sixteen windows end with the text.
-        const qsizetype windows = n - (m - 1);
-        if (windows >= 16) {
-            for (; at < windows; at += 16) {
-                for (unsigned marked = bytescan::blockMask(t, windows, at, marks); marked;
-                     marked &= marked - 1) {
-                    const qsizetype window = at + std::countr_zero(marked);
-                    if (matchesAt(window))
-                        return window;
-                }
-            }
-            return -1;
+    const auto matchesAt = [&](qsizetype at) { return matchesUpperAt(t + at, p, m); };
+    if (unicode) {
+        for (qsizetype at = from; at + m <= n; ++at) {
+            if (matchesAt(at))
+                return at;
         }
+        return -1;
     }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        // A letter's byte with 0x20 set is its lower case; other bytes are compared as they are.
-        const auto caseBits = [](char c) -> std::uint64_t {
-            return c >= 'A' && c <= 'Z' ? 0x2020202020202020u : 0;
-        };
-        const std::uint64_t firstCase = caseBits(p[0]);
-        const std::uint64_t lastCase = caseBits(p[m - 1]);
-        const std::uint64_t firstBytes = 0x0101010101010101u * static_cast<unsigned char>(p[0]);
-        const std::uint64_t lastBytes = 0x0101010101010101u * static_cast<unsigned char>(p[m - 1]);
-        for (; at + (m - 1) + 8 <= n; at += 8) {
-            std::uint64_t first, last;
-            std::memcpy(&first, t + at, 8);
-            std::memcpy(&last, t + at + (m - 1), 8);
-            // Every window that matches is marked (a few that do not may be marked too).
-            std::uint64_t marked = bytesEqual((first | firstCase) ^ (firstBytes | firstCase), 0) &
-                                   bytesEqual((last | lastCase) ^ (lastBytes | lastCase), 0);
-            for (; marked; marked &= marked - 1) {
-                const qsizetype window = at + std::countr_zero(marked) / 8;
-                if (matchesAt(window))
-                    return window;
-            }
-        }
-    }
-    for (; at + m <= n; ++at) {
-        if (matchesAt(at))
-            return at;
-    }
-    return -1;
+    // A letter's byte with 0x20 set is its lower case; other bytes are compared as they are.
+    const auto caseBit = [](char c) -> char { return c >= 'A' && c <= 'Z' ? 0x20 : 0; };
+    const char first = p[0];
+    const char last = p[m - 1];
+    return bytescan::findPair(t, n, from, m - 1, char(first | caseBit(first)), caseBit(first),
+                              char(last | caseBit(last)), caseBit(last), matchesAt);
 }
 
 namespace {
@@ -647,7 +320,8 @@ qsizetype RecordExpander::utf8CodeBoundOfValues() const {
         if (piece.slot < 0)
             continue;
         const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
-        bytes += value.isEmpty() ? m_nullUtf8.size() : weighed(value, m_byteWeight);
+        const ByteRewrite& rewrite = m_rewrites[std::size_t(piece.chain)];
+        bytes += value.isEmpty() ? rewrite.emptyText.size() : weighed(value, rewrite.weight);
     }
     return qsizetype(std::min(std::ceil(double(bytes) * m_growth), double(MostBound))) + 6;
 }
@@ -672,7 +346,7 @@ bool RecordExpander::mayTouchPlaceholder(QByteArrayView v) const {
         return true;
     const auto sameFolded = [](QByteArrayView text, QByteArrayView upper) {
         for (qsizetype i = 0; i < text.size(); ++i)
-            if (foldAscii(text[i]) != upper[i])
+            if (upperAscii(text[i]) != upper[i])
                 return false;
         return true;
     };
@@ -764,10 +438,6 @@ void RecordExpander::finishRows(Utf8CodeOut& out) {
 }
 
 void RecordExpander::feedValue(QByteArrayView value, Utf8CodeOut& out) {
-    if (!m_options.doubleQuotes) {
-        feedRow(0, value, out);
-        return;
-    }
     // Quotes doubled on the way: the value is never copied.
     const char* p = value.data();
     const char* end = p + value.size();
@@ -813,17 +483,15 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
         if (piece.slot < 0)
             continue;
         const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
+        const ByteRewrite& rewrite = m_rewrites[std::size_t(piece.chain)];
         if (value.isEmpty()) {
-            size += m_nullUtf8.size();
+            size += rewrite.emptyUnits;
             continue;
         }
         size += utf16UnitsOfUtf8(value);
-        if (m_rewriting) {
-            for (char c : value) {
-                const auto b = static_cast<unsigned char>(c);
-                if (m_rewrites[b])
-                    size += m_rewrite[b].size() - 1;
-            }
+        if (rewrite.copy != ByteRewrite::Copy::Plain) {
+            for (char c : value)
+                size += rewrite.extraUnits[static_cast<unsigned char>(c)];
         }
     }
     const auto refuse = [&](RecordTooLargeError::Cause cause, int row) {
@@ -881,13 +549,16 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         marks = marks || (!line.isEmpty() &&
                           std::memchr(line.data(), c, std::size_t(line.size())) != nullptr);
     }
-    const auto mayFormPlaceholder = [&](QByteArrayView value) {
+    const auto mayFormPlaceholder = [&](std::size_t i) {
+        const QByteArrayView value = m_valuesUtf8[i];
+        const ByteRewrite& rewrite = m_rewrites[std::size_t(m_program.chainOf[i])];
         QByteArrayView put = value;
         // The value as it is put in; doubled quotes alone matter only to a prefix/suffix that
         // holds one.
-        if ((value.isEmpty() && !m_nullUtf8.isEmpty()) ||
-            ((m_options.escape != ValueEscape::None || m_psQuote) && rewritesAny(value))) {
-            rewriteInto(value, m_doubledUtf8);
+        if ((value.isEmpty() && !rewrite.emptyText.isEmpty()) ||
+            ((rewrite.copy != ByteRewrite::Copy::QuotesDoubled || m_psQuote) &&
+             rewrite.rewritesAny(value))) {
+            rewrite.rewriteInto(value, m_doubledUtf8);
             put = m_doubledUtf8;
         }
         if (!mayTouchPlaceholder(put))
@@ -913,7 +584,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                 if ((seen >> i & 1) || at < value.data() || at >= value.end())
                     continue;
                 seen |= std::uint64_t(1) << i;
-                if (mayFormPlaceholder(value))
+                if (mayFormPlaceholder(i))
                     return false;
             }
             if (at + 1 == end)
@@ -922,11 +593,13 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     } else {
         for (std::size_t i = 0; i < count && marks; ++i) {
             const QByteArrayView value = m_valuesUtf8[i];
+            const auto chain = std::size_t(m_program.chainOf[i]);
+            const std::array<bool, 256>& rewriteHasPs = m_rewriteHasPs[chain];
             const bool holdsPs = std::any_of(value.begin(), value.end(), [&](char c) {
                 const auto b = static_cast<unsigned char>(c);
-                return m_isPsByte[b] || m_rewriteHasPs[b];
+                return m_isPsByte[b] || rewriteHasPs[b];
             });
-            if ((holdsPs || (value.isEmpty() && m_nullHasPs)) && mayFormPlaceholder(value))
+            if ((holdsPs || (value.isEmpty() && m_emptyHasPs[chain])) && mayFormPlaceholder(i))
                 return false;
         }
     }
@@ -968,18 +641,14 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         const char* fixed = m_fixedUtf8.constData();
         for (const PieceUtf8& piece : m_pieceUtf8) {
             if (piece.slot < 0) {
-                dst = copyPadded(fixed + piece.at, piece.size, dst);
+                dst = bytescan::copyPadded(fixed + piece.at, piece.size, dst);
                 continue;
             }
+            // Quotes doubled, the usual case, without a look at the table.
             const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
-            if (m_options.escape != ValueEscape::None || (value.isEmpty() && m_options.emptyAsNull))
-                dst = copyRewritten(value, dst);
-            else if (m_options.doubleQuotes)
-                dst = copyDoubledPadded(value, dst);
-            else if (!value.isEmpty())
-                dst =
-                    static_cast<char*>(std::memcpy(dst, value.data(), std::size_t(value.size()))) +
-                    value.size();
+            dst = piece.copy == ByteRewrite::Copy::QuotesDoubled && !value.isEmpty()
+                      ? copyDoubledPadded(value, dst)
+                      : m_rewrites[std::size_t(piece.chain)].copyTo(value, dst);
         }
         char* code = block;
         qsizetype codeSize = dst - block;

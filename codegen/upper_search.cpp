@@ -25,7 +25,41 @@ const std::vector<bool>& upperCaseTargets() {
     return targets;
 }
 
+/** The UTF-8 width of a sequence by its first byte; 0 for a byte that begins none. */
+int utf8WidthAt(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+char32_t decodeUtf8(const unsigned char* at, int width) {
+    char32_t u = at[0] & (0xFF >> (width + 1));
+    for (int k = 1; k < width; ++k)
+        u = (u << 6) | (at[k] & 0x3F);
+    return u;
+}
+
 } // namespace
+
+bool matchesUpperBeyondAscii(const char* text, const char* upper, qsizetype m) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(upper);
+    for (qsizetype k = 0; k < m;) {
+        if (p[k] < 0x80) {
+            if (upperAscii(char(t[k])) != char(p[k]))
+                return false;
+            ++k;
+            continue;
+        }
+        const int width = utf8WidthAt(p[k]);
+        if (utf8WidthAt(t[k]) != width)
+            return false;
+        const char32_t c = decodeUtf8(p + k, width);
+        const char32_t u = decodeUtf8(t + k, width);
+        if (width == 4 ? u != c : upperChar(char16_t(u)) != c)
+            return false;
+        k += width;
+    }
+    return true;
+}
 
 void upperInto(QStringView text, QString& out) {
     out.resize(text.size());
@@ -78,13 +112,8 @@ qsizetype UpperFinder::findShort(const char16_t* t, qsizetype n, qsizetype from)
             i = utf16scan::find(t, last + 1, p[0], i);
             if (i < 0)
                 return -1;
-        } else if (upperChar(t[i]) != p[0]) {
-            continue;
         }
-        qsizetype k = 1;
-        while (k < m && upperChar(t[i + k]) == p[k])
-            ++k;
-        if (k == m)
+        if (matchesUpperAt(t + i, p, m))
             return i;
     }
     return -1;

@@ -10,13 +10,47 @@
 /*
  * Case-insensitive search as replace-all defines it: every character is upper-cased on its own,
  * one character to one, so positions in the upper-cased copy are positions in the original.
+ * The rule is upperChar and matchesUpperAt; UTF-16 text and UTF-8 bytes are its two kernels.
  */
+
+/** An ASCII character upper-cased (the part of upperChar that ASCII text needs). */
+inline char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
 
 /** Upper-cases one UTF-16 code unit (a surrogate stays as it is). */
 inline char16_t upperChar(char16_t c) {
     if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        return char16_t(upperAscii(char(c)));
     return QChar::toUpper(c);
+}
+
+/** Whether the `m` code units at `text` are those of `upper` once upper-cased. */
+inline bool matchesUpperAt(const char16_t* text, const char16_t* upper, qsizetype m) {
+    for (qsizetype k = 0; k < m; ++k) {
+        if (upperChar(text[k]) != upper[k])
+            return false;
+    }
+    return true;
+}
+
+/** matchesUpperAt for UTF-8 from the first character of `upper` beyond ASCII on. */
+bool matchesUpperBeyondAscii(const char* text, const char* upper, qsizetype m);
+
+/**
+ * As matchesUpperAt for UTF-8: the `m` bytes at `text` hold the characters of `upper` (the
+ * UTF-8 of upper-cased text) once upper-cased, each with the UTF-8 width of its match. ASCII is
+ * compared byte by byte; any other character is decoded and upper-cased as UTF-16 is, but one
+ * beyond U+FFFF, which stays as it is.
+ */
+inline bool matchesUpperAt(const char* text, const char* upper, qsizetype m) {
+    for (qsizetype k = 0; k < m; ++k) {
+        if (static_cast<unsigned char>(upper[k]) >= 0x80)
+            return matchesUpperBeyondAscii(text + k, upper + k, m - k);
+        if (upperAscii(text[k]) != upper[k])
+            return false;
+    }
+    return true;
 }
 
 /** A hash of UTF-16 text for unordered containers keyed by views. */

@@ -6,53 +6,299 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 /*
- * Byte scans shared by the CSV cuts, the UTF-8 check and the byte path: sixteen bytes at a time
- * with SSE2, a byte at a time otherwise (QUELBRIX_NO_SIMD). Each answers as the plain loop does.
+ * Byte and UTF-16 scans shared by the CSV cuts, the UTF-8 check and the byte path: sixteen
+ * bytes at a time with SSE2, a word or a byte at a time otherwise (QUELBRIX_NO_SIMD). Each
+ * answers as the plain loop does; the rules that use them (what a match is) live with their
+ * callers. This is the one place with SSE2 code.
  */
 namespace bytescan {
 
-#if QUELBRIX_SSE2
-/** Bit i set where byte i of the sixteen at `p` is `c`. */
-inline unsigned equalMask(const char* p, char c) {
-    return unsigned(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
+/**
+ * The high bit of each byte of `word` that equals b; bytes above a match may be marked too, so
+ * only the lowest mark is sure.
+ */
+inline std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
+    const std::uint64_t x = word ^ (0x0101010101010101u * b);
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
 }
 
-/** Bit i set where byte i of the sixteen at `p` has its high bit (lies beyond ASCII). */
-inline unsigned highMask(const char* p) {
-    return unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#if QUELBRIX_SSE2
+namespace sse {
+
+inline __m128i load(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+inline unsigned marks(__m128i bytes) {
+    return unsigned(_mm_movemask_epi8(bytes));
+}
+
+/** Bit i set where byte i of the sixteen at `p` is one of `Bytes`. */
+template <unsigned char... Bytes> unsigned anyEqualMask(const char* p) {
+    const __m128i v = load(p);
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Bytes))))), ...);
+    return marks(hits);
 }
 
 /**
- * `mask` (a function of sixteen bytes, as equalMask) for the block that begins at `from` in a
- * text of `n` >= 16 bytes, bit 0 standing for `from`. Near the end, the last sixteen bytes are
- * looked at instead and those before `from` left out, so nothing is read past the text.
+ * `mask` (a function of sixteen bytes, as anyEqualMask) for the block that begins at `from` in
+ * a text of `n` >= 16 bytes, bit 0 standing for `from`. Near the end, the last sixteen bytes
+ * are looked at instead and those before `from` left out, so nothing is read past the text.
  */
 template <class Mask> unsigned blockMask(const char* p, qsizetype n, qsizetype from, Mask mask) {
     const qsizetype at = std::min(from, n - 16);
     return mask(p + at) >> (from - at);
 }
+
+/** The first position from `from` on whose block mask bit is set, for n >= 16; -1: none. */
+template <class Mask> qsizetype firstMarked(const char* p, qsizetype n, qsizetype from, Mask mask) {
+    for (; from < n; from += 16) {
+        const unsigned hits = blockMask(p, n, from, mask);
+        if (hits)
+            return from + std::countr_zero(hits);
+    }
+    return -1;
+}
+
+} // namespace sse
 #endif
+
+/** Where one of `Bytes` is first in `p` (of `n` bytes) from `from` on; -1: nowhere. */
+template <unsigned char... Bytes>
+inline qsizetype findAnyOf(const char* p, qsizetype n, qsizetype from) {
+#if QUELBRIX_SSE2
+    if (n >= 16)
+        return sse::firstMarked(p, n, from, sse::anyEqualMask<Bytes...>);
+#endif
+    for (; from < n; ++from) {
+        const auto b = static_cast<unsigned char>(p[from]);
+        if (((b == Bytes) || ...))
+            return from;
+    }
+    return -1;
+}
 
 /** Where `c` is first in `p` (of `n` bytes) from `from` on; -1: nowhere. */
 inline qsizetype find(const char* p, qsizetype n, char c, qsizetype from) {
 #if QUELBRIX_SSE2
     if (n >= 16) {
-        for (; from < n; from += 16) {
-            const unsigned hits =
-                blockMask(p, n, from, [c](const char* at) { return equalMask(at, c); });
-            if (hits)
-                return from + std::countr_zero(hits);
-        }
-        return -1;
+        const __m128i wanted = _mm_set1_epi8(c);
+        return sse::firstMarked(p, n, from, [wanted](const char* at) {
+            return sse::marks(_mm_cmpeq_epi8(sse::load(at), wanted));
+        });
     }
 #endif
     for (; from < n; ++from) {
         if (p[from] == c)
             return from;
     }
+    return -1;
+}
+
+/** The bytes that equalBits looks at in one go. */
+inline constexpr qsizetype BlockBytes = 16;
+
+/**
+ * Bit k set where `p[from + k]` is `c`, for the BlockBytes bytes from `from` on (fewer at the
+ * end of the `n` bytes); a caller walks a text block by block and takes the bits one by one.
+ */
+inline unsigned equalBits(const char* p, qsizetype n, qsizetype from, char c) {
+#if QUELBRIX_SSE2
+    if (n >= 16) {
+        return sse::blockMask(p, n, from, [c](const char* at) {
+            return sse::marks(_mm_cmpeq_epi8(sse::load(at), _mm_set1_epi8(c)));
+        });
+    }
+#endif
+    unsigned bits = 0;
+    for (qsizetype k = 0; k < BlockBytes && from + k < n; ++k)
+        bits |= unsigned(p[from + k] == c) << k;
+    return bits;
+}
+
+/** Where the first byte beyond ASCII (high bit set) is in `p` from `from` on; -1: nowhere. */
+inline qsizetype findHigh(const char* p, qsizetype n, qsizetype from) {
+#if QUELBRIX_SSE2
+    if (n >= 16)
+        return sse::firstMarked(p, n, from,
+                                [](const char* at) { return sse::marks(sse::load(at)); });
+#endif
+    // Eight bytes at a time, straight to the first one beyond ASCII in a word that holds one.
+    for (; from + 8 <= n; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + from, 8);
+        const std::uint64_t high = word & 0x8080808080808080u;
+        if (high) {
+            if constexpr (std::endian::native == std::endian::little)
+                return from + std::countr_zero(high) / 8;
+            break;
+        }
+    }
+    for (; from < n; ++from) {
+        if (p[from] & 0x80)
+            return from;
+    }
+    return -1;
+}
+
+/**
+ * The first window from `from` on, of the windows [at, at + gap] within `p` (of `n` bytes), in
+ * which `p[at] | orFirst` is `first` and `p[at + gap] | orLast` is `last`; -1: none. The or
+ * lets a caller take bytes that differ in a bit as equal (letters in either case, say). `check`
+ * has the last word: the first window it says yes to is the answer. It may be asked about
+ * windows that lack the two bytes too, and must turn them down.
+ */
+template <class Check>
+qsizetype findPair(const char* p, qsizetype n, qsizetype from, qsizetype gap, char first,
+                   char orFirst, char last, char orLast, Check check) {
+    qsizetype at = from;
+    const qsizetype windows = n - gap;
+#if QUELBRIX_SSE2
+    if (windows >= 16) {
+        const __m128i f = _mm_set1_epi8(first), fOr = _mm_set1_epi8(orFirst);
+        const __m128i l = _mm_set1_epi8(last), lOr = _mm_set1_epi8(orLast);
+        const auto mask = [=](const char* window) {
+            const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(sse::load(window), fOr), f);
+            const __m128i b = _mm_cmpeq_epi8(_mm_or_si128(sse::load(window + gap), lOr), l);
+            return sse::marks(_mm_and_si128(a, b));
+        };
+        // The last sixteen windows end with the text.
+        for (; at < windows; at += 16) {
+            for (unsigned marked = sse::blockMask(p, windows, at, mask); marked;
+                 marked &= marked - 1) {
+                const qsizetype window = at + std::countr_zero(marked);
+                if (check(window))
+                    return window;
+            }
+        }
+        return -1;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t fOr = 0x0101010101010101u * static_cast<unsigned char>(orFirst);
+        const std::uint64_t lOr = 0x0101010101010101u * static_cast<unsigned char>(orLast);
+        const std::uint64_t fAll = 0x0101010101010101u * static_cast<unsigned char>(first);
+        const std::uint64_t lAll = 0x0101010101010101u * static_cast<unsigned char>(last);
+        for (; at + gap + 8 <= n; at += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, p + at, 8);
+            std::memcpy(&b, p + at + gap, 8);
+            // Every window that passes is marked (a few that do not may be marked too).
+            std::uint64_t marked =
+                bytesEqual((a | fOr) ^ fAll, 0) & bytesEqual((b | lOr) ^ lAll, 0);
+            for (; marked; marked &= marked - 1) {
+                const qsizetype window = at + std::countr_zero(marked) / 8;
+                if (check(window))
+                    return window;
+            }
+        }
+    }
+    for (; at < windows; ++at) {
+        if (char(p[at] | orFirst) == first && char(p[at + gap] | orLast) == last && check(at))
+            return at;
+    }
+    return -1;
+}
+
+/**
+ * Copies `size` bytes to `dst` sixteen at a time: `src` may be read and `dst` written up to 15
+ * bytes past them. Returns the end of the copy.
+ */
+inline char* copyPadded(const char* src, qsizetype size, char* dst) {
+#if QUELBRIX_SSE2
+    for (qsizetype i = 0; i < size; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sse::load(src + i));
+#else
+    if (size > 0)
+        std::memcpy(dst, src, std::size_t(size));
+#endif
+    return dst + size;
+}
+
+/**
+ * Copies the `n` <= 32 bytes at `src` to `dst`, which has room for 16 bytes more, up to the
+ * first `c` among them: returns where that is (the bytes before it copied), or -1 when there is
+ * none (all copied).
+ */
+inline qsizetype copyShortUpTo(const char* src, qsizetype n, char* dst, char c) {
+#if QUELBRIX_SSE2
+    if (n <= 16) {
+        // Two copies that may overlap cover any length from 4 to 16 without a call; the copy is
+        // then looked at, which may be read past its end.
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, src, 8);
+            std::memcpy(&tail, src + n - 8, 8);
+            std::memcpy(dst, &head, 8);
+            std::memcpy(dst + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + n - 4, 4);
+            std::memcpy(dst, &head, 4);
+            std::memcpy(dst + n - 4, &tail, 4);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                dst[i] = src[i];
+        }
+        const unsigned hits =
+            sse::marks(_mm_cmpeq_epi8(sse::load(dst), _mm_set1_epi8(c))) & ((1u << n) - 1);
+        return hits ? std::countr_zero(hits) : -1;
+    }
+    // Two blocks of sixteen that may overlap.
+    const __m128i head = sse::load(src);
+    const __m128i tail = sse::load(src + n - 16);
+    const __m128i wanted = _mm_set1_epi8(c);
+    const std::uint32_t hits = std::uint32_t(sse::marks(_mm_cmpeq_epi8(head, wanted))) |
+                               std::uint32_t(sse::marks(_mm_cmpeq_epi8(tail, wanted))) << (n - 16);
+    if (hits) {
+        const int at = std::countr_zero(hits);
+        std::memcpy(dst, src, std::size_t(at));
+        return at;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), tail);
+    return -1;
+#else
+    const void* hit = std::memchr(src, c, std::size_t(n));
+    const qsizetype at = hit ? static_cast<const char*>(hit) - src : n;
+    if (at > 0)
+        std::memcpy(dst, src, std::size_t(at));
+    return hit ? at : -1;
+#endif
+}
+
+/** Index of the first UTF-16 code unit `c` in `p[from..n)`, or -1. */
+inline qsizetype findUnit(const char16_t* p, qsizetype n, char16_t c, qsizetype from = 0) {
+    qsizetype i = from;
+#if QUELBRIX_SSE2
+    // Eight units at a time, and the mask tells where.
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const unsigned hits = sse::marks(_mm_cmpeq_epi16(sse::load(p + i), wanted));
+        if (hits != 0)
+            return i + qsizetype(std::countr_zero(hits) / 2);
+    }
+#endif
+    // Four units at a time in a 64-bit word: a lane that equals `c` becomes zero, which flags
+    // the word exactly when it has one.
+    constexpr std::uint64_t lanes = 0x0001000100010001u;
+    const std::uint64_t wanted4 = lanes * c;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        const std::uint64_t x = word ^ wanted4;
+        if ((x - lanes) & ~x & 0x8000800080008000u)
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
     return -1;
 }
 

@@ -5,7 +5,6 @@
 #include "core/byte_scan.h"
 #include "core/file_error.h"
 #include "core/file_name.h"
-#include "core/simd.h"
 
 #include <QFile>
 #include <algorithm>
@@ -36,39 +35,17 @@ QByteArray encodedPath(const QString& path) {
 } // namespace
 
 bool isValidUtf8(const char* bytes, qsizetype size) {
-    // Each sequence is checked in one go; ASCII is skipped a word at a time, straight to the
-    // first byte beyond it.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    // Each sequence is checked in one go; ASCII is skipped by the scan, straight to the first
+    // byte beyond it.
+    const auto* start = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* p = start;
     const unsigned char* end = p + size;
     while (p < end) {
-#if QUELBRIX_SSE2
-        if (size >= 16) {
-            // Sixteen bytes at a time, the last sixteen those that end the text.
-            const qsizetype from = p - reinterpret_cast<const unsigned char*>(bytes);
-            const unsigned high = bytescan::blockMask(bytes, size, from, bytescan::highMask);
-            if (!high) {
-                p += std::min<qsizetype>(16, end - p);
-                continue;
-            }
-            p += std::countr_zero(high);
-        }
-#endif
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t high = word & 0x8080808080808080u;
-            if (!high) {
-                p += 8;
-                continue;
-            }
-            if constexpr (std::endian::native == std::endian::little)
-                p += std::countr_zero(high) / 8;
-        }
+        const qsizetype high = bytescan::findHigh(bytes, size, p - start);
+        if (high < 0)
+            break;
+        p = start + high;
         const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
         int need = 0;
         unsigned char lo = 0x80;
         unsigned char hi = 0xBF;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/simd.h"
+#include "core/byte_scan.h"
 
 #include <QtGlobal>
 #include <cstdint>
@@ -25,28 +25,7 @@ inline std::uint64_t load4(const char16_t* p) {
 
 /** Index of the first `c` in `p[from..n)`, or -1. */
 inline qsizetype find(const char16_t* p, qsizetype n, char16_t c, qsizetype from = 0) {
-    qsizetype i = from;
-#if QUELBRIX_SSE2
-    // Eight units at a time, and the mask tells where.
-    const __m128i pattern8 = _mm_set1_epi16(short(c));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, pattern8));
-        if (mask != 0)
-            return i + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
-    }
-#endif
-    const std::uint64_t pattern = Lanes * c;
-    for (; i + 4 <= n; i += 4) {
-        // A lane that equals `c` becomes zero; this flags a word exactly when it has one.
-        const std::uint64_t x = load4(p + i) ^ pattern;
-        if ((x - Lanes) & ~x & LaneHighBits)
-            break;
-    }
-    for (; i < n; ++i)
-        if (p[i] == c)
-            return i;
-    return -1;
+    return bytescan::findUnit(p, n, c, from);
 }
 
 /**

@@ -2,7 +2,6 @@
 #include "csv/csv_split.h"
 
 #include "core/byte_scan.h"
-#include "core/simd.h"
 #include "core/utf16_scan.h"
 
 #include <algorithm>
@@ -91,29 +90,21 @@ void splitCsvLine(const QString& line, QStringList& fields, QChar sep) {
 
 void splitCsvLineBytes(QByteArrayView rest, std::vector<QByteArrayView>& fields, char sep) {
     fields.clear();
-    qsizetype start = 0; // of the field being cut
-#if QUELBRIX_SSE2
-    // Plain fields, the usual case, are cut at the separators found sixteen bytes at a time; a
-    // field that begins with a double quote is left to the general cut.
+    // Plain fields, the usual case, are cut at the separators as the scan finds them; a field
+    // that begins with a double quote is left to the general cut.
     const qsizetype n = rest.size();
     const char* text = rest.data();
     if (n > 0 && text[0] == '"')
         return splitFrom(rest, fields, sep, 0);
-    const auto separators = [sep](const char* at) { return bytescan::equalMask(at, sep); };
-    for (qsizetype i = 0; i < n && n >= 16; i += 16) {
-        unsigned hits = bytescan::blockMask(text, n, i, separators);
-        for (; hits; hits &= hits - 1) {
+    qsizetype start = 0; // of the field being cut
+    for (qsizetype i = 0; i < n; i += bytescan::BlockBytes) {
+        for (unsigned hits = bytescan::equalBits(text, n, i, sep); hits; hits &= hits - 1) {
             const qsizetype at = i + std::countr_zero(hits);
             fields.push_back(rest.sliced(start, at - start));
             start = at + 1;
             if (start < n && text[start] == '"')
                 return splitFrom(rest, fields, sep, start);
         }
-        if (i + 16 >= n) {
-            fields.push_back(rest.sliced(start)); // plain: it begins with no quote
-            return;
-        }
     }
-#endif
-    splitFrom(rest, fields, sep, start);
+    fields.push_back(rest.sliced(start)); // plain: it begins with no quote
 }

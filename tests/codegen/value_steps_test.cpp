@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+// The value steps are defined once on text; the byte path's tables come from them. These tests
+// hold the two to the same answers, and the case-insensitive rule's UTF-16 and UTF-8 kernels
+// likewise.
+
+#include "codegen/expansion.h"
+#include "codegen/upper_search.h"
+#include "codegen/value_steps.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+
+namespace {
+
+const char* const Values[] = {"",
+                              "plain",
+                              "O'Brien",
+                              "''",
+                              "a&b<c>\"d\\e",
+                              "tab\there\r\nline\nend\r",
+                              "\x01\x08\x0c\x1f\x7f",
+                              "Zürich & 日本 '😀'",
+                              "NULL"};
+
+std::vector<ExpansionOptions> everyOptionSet() {
+    std::vector<ExpansionOptions> all;
+    for (bool quotes : {false, true})
+        for (ValueEscape escape :
+             {ValueEscape::None, ValueEscape::Html, ValueEscape::Json, ValueEscape::C})
+            for (bool null : {false, true}) {
+                ExpansionOptions options;
+                options.doubleQuotes = quotes;
+                options.escape = escape;
+                options.emptyAsNull = null;
+                all.push_back(options);
+            }
+    return all;
+}
+
+TEST(ValueStepsTest, TextAndBytesPutInTheSameValueForEveryChain) {
+    for (const ExpansionOptions& options : everyOptionSet()) {
+        const ValueChain chain = valueChainFor(options);
+        const ByteRewrite bytes(chain);
+        for (const char* raw : Values) {
+            const QString value = QString::fromUtf8(raw);
+            SCOPED_TRACE(testing::Message()
+                         << "quotes " << options.doubleQuotes << " escape " << int(options.escape)
+                         << " null " << options.emptyAsNull << " value " << raw);
+            // The options' meaning: quotes doubled, then escaped, then an empty value as NULL.
+            QString expected = value;
+            if (options.doubleQuotes)
+                expected.replace(QStringLiteral("'"), QStringLiteral("''"));
+            expected = escapeValue(expected, options.escape);
+            if (options.emptyAsNull && expected.isEmpty())
+                expected = NullValueText;
+
+            std::array<QString, 2> buffers;
+            EXPECT_EQ(applyChain(chain, value, buffers).toString(), expected);
+
+            const QByteArray utf8 = value.toUtf8();
+            QByteArray rewritten;
+            bytes.rewriteInto(utf8, rewritten);
+            EXPECT_EQ(rewritten, expected.toUtf8());
+            QByteArray padded(utf8.size() * bytes.mostPerByte + bytes.emptyText.size() + 16, '#');
+            padded.truncate(bytes.copyTo(utf8, padded.data()) - padded.constData());
+            EXPECT_EQ(padded, expected.toUtf8());
+            if (!utf8.isEmpty()) {
+                QByteArray streamed;
+                bytes.forEachPiece(utf8, [&](QByteArrayView piece) { streamed += piece; });
+                EXPECT_EQ(streamed, expected.toUtf8());
+                EXPECT_EQ(bytes.rewritesAny(utf8), expected != value);
+            }
+
+            // The bounds the size limit and utf8CodeBound rest on.
+            qsizetype weight = 0, units = value.size();
+            for (char c : utf8) {
+                weight += bytes.weight[static_cast<unsigned char>(c)];
+                units += bytes.extraUnits[static_cast<unsigned char>(c)];
+            }
+            if (utf8.isEmpty()) {
+                EXPECT_EQ(bytes.emptyUnits, expected.size());
+            } else {
+                EXPECT_EQ(units, expected.size());
+                EXPECT_LE(rewritten.size(), weight);
+                EXPECT_LE(weight, utf8.size() * bytes.mostPerByte);
+            }
+        }
+    }
+}
+
+TEST(ValueStepsTest, TheTableChoosesTheCopyAndSaysWhatItBringsIn) {
+    const struct {
+        ValueChain chain;
+        ByteRewrite::Copy copy;
+        bool brings;
+        const char* empty;
+    } cases[] = {
+        {{}, ByteRewrite::Copy::Plain, false, ""},
+        {{{StepKind::DoubleQuotes}}, ByteRewrite::Copy::QuotesDoubled, false, ""},
+        {{{StepKind::EmptyAsNull}}, ByteRewrite::Copy::Plain, true, "NULL"},
+        {{{StepKind::Escape, ValueEscape::Json}}, ByteRewrite::Copy::Table, true, ""},
+        {{{StepKind::DoubleQuotes}, {StepKind::Escape, ValueEscape::Html}},
+         ByteRewrite::Copy::Table,
+         true,
+         ""},
+        // NULL first is escaped by what follows: the empty value's text runs through the chain.
+        {{{StepKind::EmptyAsNull}, {StepKind::Escape, ValueEscape::C}},
+         ByteRewrite::Copy::Table,
+         true,
+         "NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chain.size());
+        const ByteRewrite bytes(c.chain);
+        EXPECT_EQ(bytes.copy, c.copy);
+        EXPECT_EQ(bytes.bringsCharacters, c.brings);
+        EXPECT_EQ(bytes.emptyText, QByteArray(c.empty));
+    }
+}
+
+/** UTF-8 offsets of the UTF-16 positions of `text` where a character begins (and its end). */
+std::vector<qsizetype> utf8Offsets(const QString& text) {
+    std::vector<qsizetype> at(std::size_t(text.size()) + 1, -1);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isLowSurrogate())
+            continue;
+        at[std::size_t(i)] = bytes;
+        bytes += c.isHighSurrogate() ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+    }
+    at.back() = bytes;
+    return at;
+}
+
+TEST(ValueStepsTest, TheCaseInsensitiveRuleFindsTheSameInUtf16AndUtf8) {
+    // Characters whose upper case has their UTF-8 width: the byte path's domain (ı and ſ, say,
+    // send a record to the text path).
+    const QString alphabet = QString::fromUtf8("aAbB'@äÄößσςΣяЯ€😀x");
+    std::vector<QString> chars;
+    for (qsizetype i = 0; i < alphabet.size(); ++i)
+        chars.push_back(alphabet[i].isHighSurrogate() ? alphabet.mid(i++, 2) : alphabet.mid(i, 1));
+    std::mt19937 rng(5);
+    const auto randomText = [&](int most) {
+        QString s;
+        for (int k = int(rng() % unsigned(most + 1)); k > 0; --k)
+            s += chars[rng() % chars.size()];
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomText(12);
+        QString pattern = upperCopy(randomText(3));
+        if (pattern.isEmpty())
+            pattern = QStringLiteral("A");
+        SCOPED_TRACE(testing::Message() << text.toStdString() << " / " << pattern.toStdString());
+        const std::vector<qsizetype> offsets = utf8Offsets(text);
+        std::set<qsizetype> in16, in8;
+        const auto* t16 = reinterpret_cast<const char16_t*>(text.utf16());
+        const auto* p16 = reinterpret_cast<const char16_t*>(pattern.utf16());
+        for (qsizetype i = 0; i + pattern.size() <= text.size(); ++i) {
+            if (matchesUpperAt(t16 + i, p16, pattern.size())) {
+                ASSERT_GE(offsets[std::size_t(i)], 0);
+                in16.insert(offsets[std::size_t(i)]);
+            }
+        }
+        const QByteArray t8 = text.toUtf8();
+        const QByteArray p8 = pattern.toUtf8();
+        for (qsizetype at = 0; at + p8.size() <= t8.size(); ++at) {
+            if (matchesUpperAt(t8.constData() + at, p8.constData(), p8.size()))
+                in8.insert(at);
+        }
+        ASSERT_EQ(in16, in8);
+        const qsizetype first = UpperFinder(pattern).find(text, 0);
+        ASSERT_EQ(first < 0 ? -1 : offsets[std::size_t(first)], in8.empty() ? -1 : *in8.begin());
+    }
+}
+
+} // namespace

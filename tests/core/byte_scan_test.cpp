@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// The byte scans against plain loops, over every length and start around the block sizes, so
+// that the block tails (the last sixteen bytes looked at again) are crossed from every side.
+// The same tests run in the scalar build.
+
+#include "core/byte_scan.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char Tempting[] = {',',        ';',        '\'',       '"',        '\r',      '\n', 'a',
+                         'A',        'z',        'Z',        '@',        '`',       '{',  0x7F,
+                         char(0x80), char(0xC4), char(0xE2), char(0xEF), char(0xFF)};
+
+std::string randomBytes(std::mt19937& rng, int n) {
+    std::string s(std::size_t(n), '\0');
+    for (char& c : s)
+        c = Tempting[rng() % std::size(Tempting)];
+    return s;
+}
+
+TEST(ByteScanTest, ScansGiveThePlainLoopsAnswers) {
+    std::mt19937 rng(11);
+    for (int n = 0; n <= 40; ++n) {
+        for (int round = 0; round < 30; ++round) {
+            const std::string s = randomBytes(rng, n);
+            const char* p = s.data();
+            for (qsizetype from = 0; from <= n; ++from) {
+                SCOPED_TRACE(testing::Message() << "length " << n << " from " << from);
+                qsizetype comma = -1, anyOf = -1, high = -1;
+                for (qsizetype i = n - 1; i >= from; --i) {
+                    const auto b = static_cast<unsigned char>(p[i]);
+                    comma = b == ',' ? i : comma;
+                    anyOf = (b == '\r' || b == '\n' || b == 0xC4 || b == 0xEF) ? i : anyOf;
+                    high = b >= 0x80 ? i : high;
+                }
+                ASSERT_EQ(bytescan::find(p, n, ',', from), comma);
+                ASSERT_EQ((bytescan::findAnyOf<'\r', '\n', 0xC4, 0xEF>(p, n, from)), anyOf);
+                ASSERT_EQ(bytescan::findHigh(p, n, from), high);
+                unsigned bits = 0;
+                for (qsizetype k = 0; k < bytescan::BlockBytes && from + k < n; ++k)
+                    bits |= unsigned(p[from + k] == '\'') << k;
+                ASSERT_EQ(bytescan::equalBits(p, n, from, '\''), bits);
+            }
+        }
+    }
+}
+
+TEST(ByteScanTest, FindPairTakesOnlyWindowsWithBothBytesAndTheChecksYes) {
+    std::mt19937 rng(12);
+    for (int n = 0; n <= 40; ++n) {
+        for (qsizetype gap : {0, 1, 3, 17}) {
+            const std::string s = randomBytes(rng, n);
+            const char* p = s.data();
+            // 'A' in either case first, '\'' exactly last; the check, which has the last word
+            // (the scan may ask it about windows that lack them), takes every third window.
+            const auto passes = [&](qsizetype at) {
+                return (p[at] == 'a' || p[at] == 'A') && p[at + gap] == '\'';
+            };
+            const auto check = [&](qsizetype at) { return passes(at) && at % 3 == 0; };
+            for (qsizetype from = 0; from <= n; ++from) {
+                SCOPED_TRACE(testing::Message()
+                             << "length " << n << " gap " << gap << " from " << from);
+                const qsizetype got =
+                    bytescan::findPair(p, n, from, gap, 'a', 0x20, '\'', 0, check);
+                qsizetype expected = -1;
+                for (qsizetype at = from; at + gap < n && expected < 0; ++at)
+                    expected = check(at) ? at : -1;
+                ASSERT_EQ(got, expected);
+            }
+        }
+    }
+}
+
+TEST(ByteScanTest, CopiesStopAtTheByteAndWriteOnlyTheirRoom) {
+    std::mt19937 rng(13);
+    for (int n = 0; n <= 32; ++n) {
+        for (int round = 0; round < 30; ++round) {
+            const std::string s = randomBytes(rng, n) + std::string(16, 'x');
+            std::string dst(std::size_t(n) + 16, '#');
+            const qsizetype got = bytescan::copyShortUpTo(s.data(), n, dst.data(), '\'');
+            const qsizetype quote = qsizetype(s.substr(0, std::size_t(n)).find('\''));
+            const qsizetype expected = quote == qsizetype(std::string::npos) ? -1 : quote;
+            ASSERT_EQ(got, expected) << "length " << n;
+            const std::size_t copied = std::size_t(expected < 0 ? n : expected);
+            ASSERT_EQ(dst.substr(0, copied), s.substr(0, copied)) << "length " << n;
+
+            std::string padded(std::size_t(n) + 16, '#');
+            ASSERT_EQ(bytescan::copyPadded(s.data(), n, padded.data()), padded.data() + n);
+            ASSERT_EQ(padded.substr(0, std::size_t(n)), s.substr(0, std::size_t(n)));
+        }
+    }
+}
+
+} // namespace
