@@ -32,12 +32,23 @@ OptionRow edit(const char* component, TextField field) {
     return row;
 }
 
-OptionRow comboBox(const char* component, ItemField field) {
+OptionRow comboBox(const char* component, ItemField field,
+                   std::optional<int> (*itemOf)(const RunSettings&)) {
     OptionRow row;
     row.component = QLatin1String(component);
     row.kind = ComponentKind::ComboBox;
     row.item = field;
+    row.itemOf = itemOf;
     return row;
+}
+
+/** The first item index whose value `at` gives is `value`. */
+template <typename Value>
+std::optional<int> firstItemOf(std::optional<Value> (*at)(int), Value value) {
+    for (int index = 0; const auto item = at(index); ++index)
+        if (*item == value)
+            return index;
+    return std::nullopt;
 }
 
 /** `row` with the switch --NAME and its twin --no-NAME. */
@@ -117,8 +128,15 @@ std::vector<OptionRow> makeTable() {
 
     return {
         withValue(
-            comboBox("ComboBoxDelimiter",
-                     [](RunSettings& s, int index) { s.separator = separatorAtIndex(index); }),
+            comboBox(
+                "ComboBoxDelimiter",
+                [](RunSettings& s, int index) { s.separator = separatorAtIndex(index); },
+                [](const RunSettings& s) -> std::optional<int> {
+                    for (std::size_t i = 0; i < Separators.size(); ++i)
+                        if (s.separator == Separators[i].character)
+                            return int(i);
+                    return std::nullopt; // any other character is for jobs and switches only
+                }),
             "separator", "SEP",
             QStringLiteral("CSV separator: %1 or any single character.").arg(words),
             [](RunSettings& s, const QString& value) {
@@ -164,10 +182,14 @@ std::vector<OptionRow> makeTable() {
                        [](RunSettings& s) -> bool& { return s.expansion.emptyAsNull; }),
               "empty-null", "Put in NULL for an empty value.", "Put in an empty value as it is."),
         withValue(
-            comboBox("ComboBoxEscape",
-                     [](RunSettings& s, int index) {
-                         s.expansion.escape = valueEscapeAt(index).value_or(ValueEscape::None);
-                     }),
+            comboBox(
+                "ComboBoxEscape",
+                [](RunSettings& s, int index) {
+                    s.expansion.escape = valueEscapeAt(index).value_or(ValueEscape::None);
+                },
+                [](const RunSettings& s) {
+                    return firstItemOf(valueEscapeAt, s.expansion.escape);
+                }),
             "escape", "MODE", QStringLiteral("Escape values for: none, html, json, c."),
             [](RunSettings& s, const QString& value) {
                 const auto escape = valueEscapeNamed(value);
@@ -184,10 +206,12 @@ std::vector<OptionRow> makeTable() {
                 return QString();
             }),
         withValue(
-            comboBox("ComboBoxLineEnds",
-                     [](RunSettings& s, int index) {
-                         s.lineEnds = lineEndsAt(index).value_or(LineEnds::CrLf);
-                     }),
+            comboBox(
+                "ComboBoxLineEnds",
+                [](RunSettings& s, int index) {
+                    s.lineEnds = lineEndsAt(index).value_or(LineEnds::CrLf);
+                },
+                [](const RunSettings& s) { return firstItemOf(lineEndsAt, s.lineEnds); }),
             "line-ends", "ENDS", QStringLiteral("Line ends of the code: crlf or lf."),
             [](RunSettings& s, const QString& value) {
                 const auto ends = lineEndsNamed(value);

@@ -69,6 +69,8 @@ struct OptionRow {
     std::array<ReplaceRow, 3>& (*pairs)(RunSettings&) = nullptr;
     /** A combo box's field as the name its switch takes ("semicolon", "json"): named's inverse. */
     QString (*nameOf)(const RunSettings&) = nullptr;
+    /** A combo box's item that shows its field: item's inverse; nothing when no item does. */
+    std::optional<int> (*itemOf)(const RunSettings&) = nullptr;
     /** The key in a job file of a row without a switch; a row with one is keyed by its name. */
     QString key;
 
