@@ -30,8 +30,9 @@ const OptionRow& pairsSwitch() {
 
 /** The options that take a value: their value is never read as a --replace. */
 QStringList valueOptions() {
-    QStringList options = {QStringLiteral("-o"), QStringLiteral("--output"),
-                           QStringLiteral("--options"), QStringLiteral("--template")};
+    QStringList options = {QStringLiteral("-o"),        QStringLiteral("--output"),
+                           QStringLiteral("--options"), QStringLiteral("--template"),
+                           QStringLiteral("--job"),     QStringLiteral("--save-job")};
     for (const OptionRow& row : optionTable())
         if (row.switchKind == SwitchKind::Value)
             options << row.switchOn();
@@ -42,16 +43,21 @@ const char Description[] =
     "Writes code from CSV records: the template is expanded once per record, each @@FIELD@@\n"
     "(with the placeholder prefix/suffix) replaced by the record's value of FIELD.\n"
     "\n"
-    "Defaults: the window's saved options and template (see the end); --defaults ignores them.\n"
+    "The settings of a run: with --job FILE, those of the job file (a task saved with its\n"
+    "options, its template and, when it names them, its records' and output files; names in a\n"
+    "job are relative to the job file). Without --job, the window's saved options and template\n"
+    "(see the end); --defaults ignores them. Either way the options below change single\n"
+    "settings for this run, and CSV-FILE and -o FILE take the place of the job's files.\n"
+    "--save-job FILE writes the settings such a run would use, the template and the files given\n"
+    "as a job file instead of running (with --job: an updated copy of the job).\n"
     "\n"
-    "The settings and the template are those of the window, Quelbrix.ini and Quelbrix.tpl:\n"
-    "beside this program when either lies there or its folder is writable (and the program is\n"
-    "not installed), else in the user's configuration folder ($XDG_CONFIG_HOME/Quelbrix,\n"
-    "normally ~/.config/Quelbrix). The options below change single settings for one run.\n"
-    "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\";\n"
-    "the first line holds the field names. The code goes to standard output (or FILE), in\n"
-    "UTF-8 with the saved line ends (CR LF by default), exactly as the window's \"Save code...\"\n"
-    "writes it.\n"
+    "The window's settings and template are Quelbrix.ini and Quelbrix.tpl: beside this program\n"
+    "when either lies there or its folder is writable (and the program is not installed), else\n"
+    "in the user's configuration folder ($XDG_CONFIG_HOME/Quelbrix, normally ~/.config/Quelbrix).\n"
+    "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\"\n"
+    "(and the job names none); the first line holds the field names. The code goes to standard\n"
+    "output (or FILE), in UTF-8 with the saved line ends (CR LF by default), exactly as the\n"
+    "window's \"Save code...\" writes it.\n"
     "\n"
     "--replace FIND REPLACE takes the two arguments after it as they are (FIND may hold any\n"
     "character, also \"=\" or a leading \"-\"); up to three times, in order. Given at least\n"
@@ -82,8 +88,16 @@ struct Parser {
                                QStringLiteral("FILE")};
     QCommandLineOption templ{
         QStringLiteral("template"),
-        QStringLiteral("Read the template from FILE instead of the window's Quelbrix.tpl."),
+        QStringLiteral("Read the template from FILE instead of the job's or the window's."),
         QStringLiteral("FILE")};
+    QCommandLineOption job{QStringLiteral("job"),
+                           QStringLiteral("Run the job file FILE (.quelbrix): its settings, "
+                                          "template and files."),
+                           QStringLiteral("FILE")};
+    QCommandLineOption saveJob{QStringLiteral("save-job"),
+                               QStringLiteral("Write the run's settings and template as the job "
+                                              "file FILE; no run."),
+                               QStringLiteral("FILE")};
     /** The option table's switches: each row's, and its "--no-" twin's where it has one. */
     struct RowOptions {
         const OptionRow* row;
@@ -95,7 +109,7 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-        parser.addOptions({help, version, output, defaults, options, templ});
+        parser.addOptions({help, version, output, job, saveJob, defaults, options, templ});
         for (const OptionRow& row : optionTable()) {
             if (row.switchKind == SwitchKind::None)
                 continue;
@@ -134,9 +148,10 @@ QString lastValue(const QCommandLineParser& parser, const QCommandLineOption& op
     return parser.values(option).constLast();
 }
 
-QString readTemplate(const QString& templateFile) {
+/** A template file's text as the template editor holds it. */
+QString readTemplateText(const QString& templateFile) {
     try {
-        return templateText(splitEditorLines(TextFileReader::readWholeText(templateFile)));
+        return TextFileReader::readWholeText(templateFile);
     } catch (const FileError& e) {
         throw AppError(withFileName(
             templateFile, e.code() ? fileErrorExplanation(e.code(), templateFile) : e.message()));
@@ -204,6 +219,10 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         args.optionsFile = fileName(lastValue(parser, p.options), "--options");
     if (parser.isSet(p.templ))
         args.templateFile = fileName(lastValue(parser, p.templ), "--template");
+    if (parser.isSet(p.job))
+        args.job = fileName(lastValue(parser, p.job), "--job");
+    if (parser.isSet(p.saveJob))
+        args.saveJob = fileName(lastValue(parser, p.saveJob), "--save-job");
 
     // Only the last value counts, so only that one is checked; a wrong value is a wrong command
     // line, not a failed run.
@@ -221,6 +240,11 @@ GenArguments parseGenArguments(const QStringList& arguments) {
     args.defaults = parser.isSet(p.defaults);
     if (args.defaults && parser.isSet(p.options))
         throw UsageError(QStringLiteral("--defaults and --options exclude each other"));
+    // A job holds all the settings: the window's files have no part in its run.
+    if (!args.job.isEmpty() && args.defaults)
+        throw UsageError(QStringLiteral("--job and --defaults exclude each other"));
+    if (!args.job.isEmpty() && parser.isSet(p.options))
+        throw UsageError(QStringLiteral("--job and --options exclude each other"));
 
     // The names come in the order given, so a later switch overrides an earlier one.
     const QStringList given = parser.optionNames();
@@ -262,7 +286,9 @@ QString genHelpText(const QString& programFile) {
     // The parser names the program by the path it was started with.
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
     return QStringLiteral("Usage: quelbrix-gen [options] [CSV-FILE]") + text.mid(firstLineEnd) +
-           QStringLiteral("\nSettings are read from: %1\nThe template is read from: %2\n")
+           QStringLiteral("\nWithout --job, the window's files:\nSettings are read from: %1\nThe "
+                          "template is read from: %2\nWith --job FILE, the job file's settings "
+                          "and template; the window's files are not read.\n")
                .arg(windowSettingsFile(programFile, QStringLiteral(".ini")),
                     windowSettingsFile(programFile, QStringLiteral(".tpl")));
 }
@@ -275,21 +301,6 @@ RunSettings applyArguments(RunSettings settings, const GenArguments& args) {
     return settings;
 }
 
-namespace {
-
-/** A run that ignores the window's files: a new window's settings and the template given. */
-RunSettings factoryJob(const GenArguments& args) {
-    if (args.templateFile.isEmpty())
-        throw AppError(QStringLiteral("No template: --defaults reads none of the window's; give "
-                                      "one with --template FILE"));
-    RunSettings settings = applyArguments(RunSettings{}, args);
-    settings.templateText = readTemplate(args.templateFile);
-    checkPrefixSuffix(settings);
-    return settings;
-}
-
-} // namespace
-
 QString windowSettingsFile(const QString& programFile, const QString& extension) {
     return SettingsPlace(QFileInfo(programFile).absolutePath() + QStringLiteral("/Quelbrix"))
         .file(extension);
@@ -299,31 +310,86 @@ QString withFileName(const QString& name, const QString& message) {
     return name + QStringLiteral(": ") + message;
 }
 
-RunSettings resolveJob(const GenArguments& args, const QString& programFile) {
-    if (args.defaults)
-        return factoryJob(args);
-    const bool ownOptions = !args.optionsFile.isEmpty();
-    const QString optionsFile =
-        ownOptions ? args.optionsFile : windowSettingsFile(programFile, QStringLiteral(".ini"));
-    // Opened once, so a FIFO or a process substitution gives its text to the one reader.
-    const OptionsFile options(optionsFile);
-    if (!options.readError().isEmpty())
-        throw AppError(withFileName(optionsFile, options.readError()));
-    if (ownOptions && options.missing())
-        throw AppError(withFileName(optionsFile, fileErrorMessage(ENOENT, optionsFile)));
-
-    RunSettings settings = applyArguments(readRunSettings(options), args);
-
+Job resolveGenJob(const GenArguments& args, const QString& programFile) {
+    Job job;
     QString templateFile = args.templateFile;
-    if (templateFile.isEmpty()) {
-        templateFile = windowSettingsFile(programFile, QStringLiteral(".tpl"));
-        // The window saves its template when it closes: without one it was never used here.
-        if (!QFileInfo::exists(templateFile))
-            throw AppError(QStringLiteral("No template: none saved by the window (%1); give "
-                                          "one with --template FILE")
-                               .arg(templateFile));
+    if (!args.job.isEmpty()) {
+        job = readJob(args.job);
+        if (templateFile.isEmpty() && !job.hasTemplate)
+            throw AppError(QStringLiteral("No template: the job %1 has none; give one with "
+                                          "--template FILE")
+                               .arg(args.job));
+    } else if (args.defaults) {
+        // A new window's settings.
+        if (templateFile.isEmpty())
+            throw AppError(QStringLiteral("No template: --defaults reads none of the window's; "
+                                          "give one with --template FILE"));
+    } else {
+        const bool ownOptions = !args.optionsFile.isEmpty();
+        const QString optionsFile =
+            ownOptions ? args.optionsFile : windowSettingsFile(programFile, QStringLiteral(".ini"));
+        // Opened once, so a FIFO or a process substitution gives its text to the one reader.
+        const OptionsFile options(optionsFile);
+        if (!options.readError().isEmpty())
+            throw AppError(withFileName(optionsFile, options.readError()));
+        if (ownOptions && options.missing())
+            throw AppError(withFileName(optionsFile, fileErrorMessage(ENOENT, optionsFile)));
+        job.settings = readRunSettings(options);
+        if (templateFile.isEmpty()) {
+            templateFile = windowSettingsFile(programFile, QStringLiteral(".tpl"));
+            // The window saves its template when it closes: without one it was never used here.
+            if (!QFileInfo::exists(templateFile))
+                throw AppError(QStringLiteral("No template: none saved by the window (%1); give "
+                                              "one with --template FILE")
+                                   .arg(templateFile));
+        }
     }
-    settings.templateText = readTemplate(templateFile);
+    job.settings = applyArguments(job.settings, args);
+    if (!templateFile.isEmpty()) {
+        job.templateText = readTemplateText(templateFile);
+        // A template file's last line break mostly just ends its last line, as in a job file:
+        // dropped where the run's template stays the same, so a job made from the file does
+        // not end with an empty line.
+        if (job.templateText.endsWith(u'\n') &&
+            templateText(splitEditorLines(job.templateText.chopped(1))) ==
+                templateText(splitEditorLines(job.templateText)))
+            job.templateText.chop(1);
+        job.hasTemplate = true;
+    }
+    if (!args.input.isEmpty())
+        job.records = args.input;
+    if (!args.output.isEmpty())
+        job.output = args.output;
+    return job;
+}
+
+RunSettings runSettingsOf(const Job& job) {
+    const RunSettings settings = jobRunSettings(job);
     checkPrefixSuffix(settings);
     return settings;
+}
+
+RunSettings resolveJob(const GenArguments& args, const QString& programFile) {
+    return runSettingsOf(resolveGenJob(args, programFile));
+}
+
+Job jobToSave(Job job) {
+    for (QString* file : {&job.records, &job.output}) {
+        if (*file == QLatin1String("-"))
+            file->clear();
+        else if (!file->isEmpty())
+            *file = QFileInfo(*file).absoluteFilePath();
+    }
+    return job;
+}
+
+QString settingsSource(const GenArguments& args) {
+    // Short, for a line that must fit a terminal: --help names the window's files in full.
+    if (!args.job.isEmpty())
+        return QStringLiteral("job ") + QFileInfo(args.job).fileName();
+    if (args.defaults)
+        return QStringLiteral("defaults");
+    if (!args.optionsFile.isEmpty())
+        return QStringLiteral("options ") + QFileInfo(args.optionsFile).fileName();
+    return QStringLiteral("window's settings");
 }

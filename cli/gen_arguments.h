@@ -4,6 +4,7 @@
 #include "codegen/expansion.h"
 #include "codegen/run_settings.h"
 #include "core/app_error.h"
+#include "options/job_file.h"
 #include "options/option_table.h"
 
 #include <QString>
@@ -27,6 +28,10 @@ struct GenArguments {
     QString templateFile; ///< empty: the window's template file
     /** The window's saved files are ignored: factory settings, the template from --template. */
     bool defaults = false;
+    /** --job: the settings, template and files of this job file instead of the window's. */
+    QString job;
+    /** --save-job: write the settings of a run as this job file instead of running. */
+    QString saveJob;
 
     /**
      * The single settings given, which override the options file: the last one of each switch
@@ -62,10 +67,30 @@ RunSettings applyArguments(RunSettings settings, const GenArguments& args);
 QString windowSettingsFile(const QString& programFile, const QString& extension);
 
 /**
- * The settings of a run, its template's text too: the options file and template file (those
- * given, else the window's for `programFile`; with --defaults none but the template given), then
- * the command line's single settings. A missing window's options file means the window's
- * defaults; files given on the command line must be readable. Throws AppError: FileError for
- * files, the window's message for an empty prefix/suffix.
+ * What a run uses, as a job: the options and the template (of the job given with --job, else of
+ * the options file and template file given, else the window's; with --defaults none but the
+ * template given), then the command line's single settings, --template, CSV-FILE and -o. The
+ * records' and output's names are those given (as given; "-" for a standard stream) or the job's.
+ * A missing window's options file means the window's defaults; files given on the command line
+ * must be readable. Throws AppError: JobError and FileError for files, "No template..." when
+ * there is none.
  */
+Job resolveGenJob(const GenArguments& args, const QString& programFile);
+
+/**
+ * The settings of a run of `job`, its template's text too. Throws AppError with the window's
+ * message for an empty prefix/suffix.
+ */
+RunSettings runSettingsOf(const Job& job);
+
+/** runSettingsOf(resolveGenJob(...)): the settings of a run. */
 RunSettings resolveJob(const GenArguments& args, const QString& programFile);
+
+/**
+ * `job` as --save-job writes it: the records' and output's names made absolute from the
+ * current folder (the writer makes them relative to the job file), "-" for none.
+ */
+Job jobToSave(Job job);
+
+/** Where a run's settings come from, as the progress display says it: "job nightly.quelbrix". */
+QString settingsSource(const GenArguments& args);

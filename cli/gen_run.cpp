@@ -23,7 +23,8 @@ void writeQuietly(int fd, const QByteArray& bytes) {
 
 } // namespace
 
-ProgressLine::ProgressLine(int fd, qint64 totalBytes) : m_fd(fd) {
+ProgressLine::ProgressLine(int fd, qint64 totalBytes, QString source)
+    : m_fd(fd), m_source(std::move(source)) {
     m_clock.start();
     show(RunProgress{0, 0, totalBytes});
     m_nextAt = ProgressIntervalMs;
@@ -56,6 +57,8 @@ void ProgressLine::show(const RunProgress& state) {
                        .arg(percent, 3)
                        .arg(state.records)
                        .arg(rate, 0, 'f', 1);
+    if (!m_source.isEmpty())
+        line += QStringLiteral("  (") + m_source + u')';
     const qsizetype width = line.size();
     if (width < m_shownWidth)
         line += QString(m_shownWidth - width, QLatin1Char(' '));

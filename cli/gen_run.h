@@ -12,8 +12,11 @@
  */
 class ProgressLine : public RunObserver {
 public:
-    /** Shows the start at once: nothing of `totalBytes` read yet. */
-    ProgressLine(int fd, qint64 totalBytes);
+    /**
+     * Shows the start at once: nothing of `totalBytes` read yet. `source`, where the run's
+     * settings come from ("job nightly.quelbrix"), ends the line.
+     */
+    ProgressLine(int fd, qint64 totalBytes, QString source = {});
     ~ProgressLine() override;
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -33,6 +36,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_nextAt = 0;
     qsizetype m_shownWidth = 0;
+    QString m_source;
 };
 
 /**

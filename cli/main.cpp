@@ -13,6 +13,7 @@
 #include "core/standard_streams.h"
 #include "core/version.h"
 #include "csv/csv_record.h"
+#include "options/job_file.h"
 
 #include <QCoreApplication>
 #include <array>
@@ -55,17 +56,32 @@ public:
     void finish() override {}
 };
 
-int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
-    const RunSettings settings = resolveJob(args, QCoreApplication::applicationFilePath());
+void printWarning(const QString& message) {
+    std::fprintf(stderr, "%s: warning: %s\n", ProgramName,
+                 withFinalDot(message).toUtf8().constData());
+}
 
-    const bool fromStdin = isStandardStream(args.input);
-    const QString inputName = fromStdin ? StandardInput : args.input;
+int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const Job job = resolveGenJob(args, programFile);
+    const bool saving = !args.saveJob.isEmpty();
+    // Once per run: a newer version's settings are not lost on the way, but not used either.
+    if (const QString unknown = unknownKeysWarning(job, args.job); !unknown.isEmpty())
+        printWarning(unknown + (saving ? QStringLiteral(" (kept)") : QStringLiteral(" (ignored)")));
+    if (saving) {
+        saveJob(jobToSave(job), args.saveJob, SaveMessage::CommandLine);
+        return 0;
+    }
+    const RunSettings settings = runSettingsOf(job);
+
+    const bool fromStdin = isStandardStream(job.records);
+    const QString inputName = fromStdin ? StandardInput : job.records;
     std::optional<FileLines> input;
     try {
         if (fromStdin)
             input.emplace(STDIN_FILENO, StandardInput);
         else
-            input.emplace(args.input);
+            input.emplace(job.records);
     } catch (const FileError& e) {
         // Said in full, as for the output: a folder, a missing folder, no permission.
         throw AppError(withFileName(inputName, e.code() ? fileErrorExplanation(e.code(), inputName)
@@ -73,23 +89,23 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     }
 
     std::unique_ptr<ByteOutput> output;
-    if (isStandardStream(args.output)) {
+    if (isStandardStream(job.output)) {
         // Code that would vanish unseen is an error, not a success.
         if (closedStreams[STDOUT_FILENO])
             throw AppError(StandardOutput + QStringLiteral(" is closed"));
         output = std::make_unique<StandardOutputSink>();
     } else {
-        auto file = std::make_unique<WholeFileWriter>(args.output, SaveMessage::CommandLine);
+        auto file = std::make_unique<WholeFileWriter>(job.output, SaveMessage::CommandLine);
         // Before the run, so a wrong target costs no time.
         file->checkTarget();
         output = std::move(file);
     }
 
     // Not when the code itself goes to the same terminal: the two would mix.
-    const bool codeOnTerminal = isStandardStream(args.output) && ::isatty(STDOUT_FILENO) == 1;
+    const bool codeOnTerminal = isStandardStream(job.output) && ::isatty(STDOUT_FILENO) == 1;
     std::optional<ProgressLine> progress;
     if (!codeOnTerminal && ProgressLine::wanted(STDERR_FILENO, *input))
-        progress.emplace(STDERR_FILENO, input->total());
+        progress.emplace(STDERR_FILENO, input->total(), settingsSource(args));
 
     try {
         if (input->atEnd())

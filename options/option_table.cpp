@@ -32,12 +32,23 @@ OptionRow edit(const char* component, TextField field) {
     return row;
 }
 
-OptionRow comboBox(const char* component, ItemField field) {
+OptionRow comboBox(const char* component, ItemField field,
+                   std::optional<int> (*itemOf)(const RunSettings&)) {
     OptionRow row;
     row.component = QLatin1String(component);
     row.kind = ComponentKind::ComboBox;
     row.item = field;
+    row.itemOf = itemOf;
     return row;
+}
+
+/** The first item index whose value `at` gives is `value`. */
+template <typename Value>
+std::optional<int> firstItemOf(std::optional<Value> (*at)(int), Value value) {
+    for (int index = 0; const auto item = at(index); ++index)
+        if (*item == value)
+            return index;
+    return std::nullopt;
 }
 
 /** `row` with the switch --NAME and its twin --no-NAME. */
@@ -67,12 +78,22 @@ OptionRow withValue(OptionRow row, const char* name, const char* valueName, cons
     return row;
 }
 
-/** A combo box's switch: its value names an item, or what else `named` takes. */
+/**
+ * A combo box's switch: its value names an item, or what else `named` takes; `nameOf` gives the
+ * name back for job files.
+ */
 OptionRow withValue(OptionRow row, const char* name, const char* valueName, const QString& help,
-                    NamedValue named, const QString& takes) {
+                    NamedValue named, const QString& takes, QString (*nameOf)(const RunSettings&)) {
     row = withValue(std::move(row), name, valueName, help);
     row.named = named;
     row.takes = takes;
+    row.nameOf = nameOf;
+    return row;
+}
+
+/** `row` keyed `key` in job files: a row without a switch. */
+OptionRow keyed(OptionRow row, const char* key) {
+    row.key = QLatin1String(key);
     return row;
 }
 
@@ -107,8 +128,15 @@ std::vector<OptionRow> makeTable() {
 
     return {
         withValue(
-            comboBox("ComboBoxDelimiter",
-                     [](RunSettings& s, int index) { s.separator = separatorAtIndex(index); }),
+            comboBox(
+                "ComboBoxDelimiter",
+                [](RunSettings& s, int index) { s.separator = separatorAtIndex(index); },
+                [](const RunSettings& s) -> std::optional<int> {
+                    for (std::size_t i = 0; i < Separators.size(); ++i)
+                        if (s.separator == Separators[i].character)
+                            return int(i);
+                    return std::nullopt; // any other character is for jobs and switches only
+                }),
             "separator", "SEP",
             QStringLiteral("CSV separator: %1 or any single character.").arg(words),
             [](RunSettings& s, const QString& value) {
@@ -120,7 +148,13 @@ std::vector<OptionRow> makeTable() {
                     return false;
                 return true;
             },
-            words + QStringLiteral(" or a single character")),
+            words + QStringLiteral(" or a single character"),
+            [](const RunSettings& s) {
+                for (const SeparatorEntry& entry : Separators)
+                    if (s.separator == entry.character)
+                        return QString(entry.word).toLower();
+                return QString(s.separator);
+            }),
         withValue(
             edit("EditPrefixSuffix", [](RunSettings& s) -> QString& { return s.prefixSuffix; }),
             "prefix-suffix", "TEXT",
@@ -148,10 +182,14 @@ std::vector<OptionRow> makeTable() {
                        [](RunSettings& s) -> bool& { return s.expansion.emptyAsNull; }),
               "empty-null", "Put in NULL for an empty value.", "Put in an empty value as it is."),
         withValue(
-            comboBox("ComboBoxEscape",
-                     [](RunSettings& s, int index) {
-                         s.expansion.escape = valueEscapeAt(index).value_or(ValueEscape::None);
-                     }),
+            comboBox(
+                "ComboBoxEscape",
+                [](RunSettings& s, int index) {
+                    s.expansion.escape = valueEscapeAt(index).value_or(ValueEscape::None);
+                },
+                [](const RunSettings& s) {
+                    return firstItemOf(valueEscapeAt, s.expansion.escape);
+                }),
             "escape", "MODE", QStringLiteral("Escape values for: none, html, json, c."),
             [](RunSettings& s, const QString& value) {
                 const auto escape = valueEscapeNamed(value);
@@ -159,12 +197,21 @@ std::vector<OptionRow> makeTable() {
                     s.expansion.escape = *escape;
                 return escape.has_value();
             },
-            QStringLiteral("none, html, json or c")),
+            QStringLiteral("none, html, json or c"),
+            [](const RunSettings& s) {
+                for (const QString& name : {QStringLiteral("none"), QStringLiteral("html"),
+                                            QStringLiteral("json"), QStringLiteral("c")})
+                    if (valueEscapeNamed(name) == s.expansion.escape)
+                        return name;
+                return QString();
+            }),
         withValue(
-            comboBox("ComboBoxLineEnds",
-                     [](RunSettings& s, int index) {
-                         s.lineEnds = lineEndsAt(index).value_or(LineEnds::CrLf);
-                     }),
+            comboBox(
+                "ComboBoxLineEnds",
+                [](RunSettings& s, int index) {
+                    s.lineEnds = lineEndsAt(index).value_or(LineEnds::CrLf);
+                },
+                [](const RunSettings& s) { return firstItemOf(lineEndsAt, s.lineEnds); }),
             "line-ends", "ENDS", QStringLiteral("Line ends of the code: crlf or lf."),
             [](RunSettings& s, const QString& value) {
                 const auto ends = lineEndsNamed(value);
@@ -172,18 +219,21 @@ std::vector<OptionRow> makeTable() {
                     s.lineEnds = *ends;
                 return ends.has_value();
             },
-            QStringLiteral("crlf or lf")),
+            QStringLiteral("crlf or lf"),
+            [](const RunSettings& s) {
+                return s.lineEnds == LineEnds::Lf ? QStringLiteral("lf") : QStringLiteral("crlf");
+            }),
         // The find-and-replace rows: one switch on the command line for all of them.
         pairs,
-        checkBox("CheckBoxReplace1", replaceEnabled<0>),
-        edit("EditFind1", replaceFind<0>),
-        edit("EditReplace1", replaceBy<0>),
-        checkBox("CheckBoxReplace2", replaceEnabled<1>),
-        edit("EditFind2", replaceFind<1>),
-        edit("EditReplace2", replaceBy<1>),
-        checkBox("CheckBoxReplace3", replaceEnabled<2>),
-        edit("EditFind3", replaceFind<2>),
-        edit("EditReplace3", replaceBy<2>),
+        keyed(checkBox("CheckBoxReplace1", replaceEnabled<0>), "replace-1"),
+        keyed(edit("EditFind1", replaceFind<0>), "find-1"),
+        keyed(edit("EditReplace1", replaceBy<0>), "replace-by-1"),
+        keyed(checkBox("CheckBoxReplace2", replaceEnabled<1>), "replace-2"),
+        keyed(edit("EditFind2", replaceFind<1>), "find-2"),
+        keyed(edit("EditReplace2", replaceBy<1>), "replace-by-2"),
+        keyed(checkBox("CheckBoxReplace3", replaceEnabled<2>), "replace-3"),
+        keyed(edit("EditFind3", replaceFind<2>), "find-3"),
+        keyed(edit("EditReplace3", replaceBy<2>), "replace-by-3"),
         // Records in groups: the texts as typed; the run decodes their escapes.
         withValue(
             edit("EditBetweenRecords", [](RunSettings& s) -> QString& { return s.groups.between; }),
@@ -205,7 +255,8 @@ std::vector<OptionRow> makeTable() {
             [](const QString& value) { return parseGroupSize(value).has_value(); },
             QStringLiteral("a whole number of 0 or more")),
         // The command line always writes into an emptied output.
-        checkBox("CheckBoxCodeClear", [](RunSettings& s) -> bool& { return s.clearOutput; }),
+        keyed(checkBox("CheckBoxCodeClear", [](RunSettings& s) -> bool& { return s.clearOutput; }),
+              "clear-output"),
     };
 }
 
@@ -241,6 +292,55 @@ void OptionRow::setPairs(RunSettings& settings, const std::vector<ReplaceRow>& g
     std::array<ReplaceRow, 3>& rows = pairs(settings);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = i < given.size() ? given[i] : ReplaceRow{};
+}
+
+QString OptionRow::jobKey() const {
+    if (!key.isEmpty())
+        return key;
+    return switchKind == SwitchKind::Pairs ? QString() : switchName;
+}
+
+QString OptionRow::valueText(const RunSettings& settings) const {
+    if (nameOf)
+        return nameOf(settings);
+    // The fields are reached for writing too: a copy gives them without touching `settings`.
+    RunSettings fields = settings;
+    if (flag)
+        return flag(fields) ? QStringLiteral("on") : QStringLiteral("off");
+    if (text)
+        return text(fields);
+    return QString();
+}
+
+bool OptionRow::setValueText(RunSettings& settings, const QString& value) const {
+    if (flag) {
+        static const QStringList on = {QStringLiteral("on"), QStringLiteral("yes"),
+                                       QStringLiteral("true"), QStringLiteral("1")};
+        static const QStringList off = {QStringLiteral("off"), QStringLiteral("no"),
+                                        QStringLiteral("false"), QStringLiteral("0")};
+        if (on.contains(value, Qt::CaseInsensitive))
+            flag(settings) = true;
+        else if (off.contains(value, Qt::CaseInsensitive))
+            flag(settings) = false;
+        else
+            return false;
+        return true;
+    }
+    if (named) {
+        // A name in any case, as the separator's words are taken.
+        RunSettings changed = settings;
+        if (!named(changed, value) && !named(changed, value.toLower()))
+            return false;
+        settings = std::move(changed);
+        return true;
+    }
+    return setValue(settings, value);
+}
+
+QString OptionRow::takesText() const {
+    if (flag)
+        return QStringLiteral("on or off");
+    return takes.isEmpty() ? QStringLiteral("any text") : takes;
 }
 
 const std::vector<OptionRow>& optionTable() {

@@ -67,6 +67,12 @@ struct OptionRow {
     QString takes;
     /** The find-and-replace rows that a Pairs switch replaces. */
     std::array<ReplaceRow, 3>& (*pairs)(RunSettings&) = nullptr;
+    /** A combo box's field as the name its switch takes ("semicolon", "json"): named's inverse. */
+    QString (*nameOf)(const RunSettings&) = nullptr;
+    /** A combo box's item that shows its field: item's inverse; nothing when no item does. */
+    std::optional<int> (*itemOf)(const RunSettings&) = nullptr;
+    /** The key in a job file of a row without a switch; a row with one is keyed by its name. */
+    QString key;
 
     /** "--NAME", as typed on the command line. */
     QString switchOn() const { return QStringLiteral("--") + switchName; }
@@ -81,6 +87,25 @@ struct OptionRow {
      * first rows get them, the others are emptied.
      */
     void setPairs(RunSettings& settings, const std::vector<ReplaceRow>& given) const;
+
+    /**
+     * The row's key in a job file: `key`, else the switch's name. Empty for the Pairs switch,
+     * whose rows are keyed one by one.
+     */
+    QString jobKey() const;
+    /**
+     * The field's value as a job file writes it: "on"/"off" for a check box, the name the
+     * switch takes for a combo box ("tab", "json"), an edit's text as typed.
+     */
+    QString valueText(const RunSettings& settings) const;
+    /**
+     * Sets the field from a value as valueText gives it (a check box also takes yes/no,
+     * true/false, 1/0, in any case); false, with `settings` untouched, for a value the option
+     * does not take. Checks what the switch checks.
+     */
+    bool setValueText(RunSettings& settings, const QString& value) const;
+    /** What setValueText takes, for the message about any other value. */
+    QString takesText() const;
 };
 
 /**

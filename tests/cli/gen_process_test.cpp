@@ -598,6 +598,8 @@ TEST(GenProcessTest, ProgressOnlyOnATerminalAndErasedAtTheEnd) {
     for (const QByteArray& line : lines)
         EXPECT_LE(line.size(), blank.size());
     EXPECT_TRUE(lines.constLast().contains(" MB/s")) << shown.toStdString();
+    // Where the run's settings come from, said only here and in --help.
+    EXPECT_TRUE(lines.constLast().contains(" MB/s  (options empty.ini)")) << shown.toStdString();
 
     // A small input gets none.
     run.args = isolated(dir, {"--template", dir.path("t.tpl"), dir.write("s.csv", "ID\n1\n")});

@@ -115,6 +115,15 @@ settings() {
     "$stage/usr/bin/quelbrix-gen")
   [ "$out" = $'V(1);\r' ] || fail "quelbrix-gen gave: $out"
 
+  # A job runs with its own settings, its records found beside it, from any folder.
+  mkdir -p "$work/jobs/data"
+  printf 'ID;NAME\n1;x\n' >"$work/jobs/data/in.csv"
+  printf 'quelbrix-job 1\nseparator = semicolon\ncomment = off\nrecords = data/in.csv\ntemplate:\nJ(@@ID@@,@@NAME@@);\n' \
+    >"$work/jobs/t.quelbrix"
+  out=$(cd / && HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
+    "$stage/usr/bin/quelbrix-gen" --job "$work/jobs/t.quelbrix")
+  [ "$out" = $'J(1,x);\r' ] || fail "quelbrix-gen --job gave: $out"
+
   # A copy in a folder the user may not write keeps its settings there too.
   if [ "$(id -u)" != 0 ]; then
     rm -rf "$config"

@@ -65,4 +65,27 @@ TEST(OptionTableTest, EachSavedEntrySetsItsOwnField) {
     }
 }
 
+TEST(OptionTableTest, EachComboBoxGivesBackTheItemOfItsField) {
+    // The window shows a job's settings through these.
+    for (const OptionRow& row : optionTable()) {
+        if (row.kind != ComponentKind::ComboBox)
+            continue;
+        const OptionCase* c = caseOf(row);
+        ASSERT_NE(c, nullptr);
+        SCOPED_TRACE(c->row);
+        ASSERT_NE(row.itemOf, nullptr);
+        const int index = QByteArray(c->value).toInt();
+        RunSettings settings;
+        row.item(settings, index);
+        EXPECT_EQ(row.itemOf(settings), index);
+        EXPECT_EQ(row.itemOf(RunSettings{}), 0);
+    }
+    // A separator the box does not hold: only jobs and switches give it.
+    RunSettings pipe;
+    pipe.separator = u'|';
+    for (const OptionRow& row : optionTable())
+        if (row.component == QLatin1String("ComboBoxDelimiter"))
+            EXPECT_EQ(row.itemOf(pipe), std::nullopt);
+}
+
 } // namespace
