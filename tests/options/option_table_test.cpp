@@ -83,9 +83,11 @@ TEST(OptionTableTest, EachComboBoxGivesBackTheItemOfItsField) {
     // A separator the box does not hold: only jobs and switches give it.
     RunSettings pipe;
     pipe.separator = u'|';
-    for (const OptionRow& row : optionTable())
-        if (row.component == QLatin1String("ComboBoxDelimiter"))
+    for (const OptionRow& row : optionTable()) {
+        if (row.component == QLatin1String("ComboBoxDelimiter")) {
             EXPECT_EQ(row.itemOf(pipe), std::nullopt);
+        }
+    }
 }
 
 } // namespace
