@@ -79,8 +79,6 @@ class Utf8CodeOut {
 public:
     virtual ~Utf8CodeOut() = default;
     virtual void append(QByteArrayView bytes) = 0;
-    /** As append, for the code of whole records, which may be big: it need not be copied. */
-    virtual void appendRecords(QByteArrayView bytes) { append(bytes); }
     /** Whether the code so far is empty or ends with a line break (see appendOutputLine). */
     virtual bool atLineStart() const = 0;
 };
