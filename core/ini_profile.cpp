@@ -4,24 +4,11 @@
 #include "core/app_error.h"
 #include "core/file_output.h"
 #include "core/text_file.h"
+#include "core/text_rules.h"
 
 #include <optional>
 
 namespace {
-
-bool isBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QStringView trimmedBlanks(QStringView s) {
-    qsizetype first = 0;
-    qsizetype last = s.size();
-    while (first < last && isBlank(s[first]))
-        ++first;
-    while (last > first && isBlank(s[last - 1]))
-        --last;
-    return s.mid(first, last - first);
-}
 
 /** The section name when `line` is a section header. */
 std::optional<QStringView> sectionName(const QString& line) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Small text rules that several parts of the program share.
 
@@ -12,6 +13,18 @@ inline QString trimmedControls(const QString& text) {
     while (first < last && text.at(first).unicode() <= 32)
         ++first;
     while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+/** `text` without blanks (spaces and TABs) at either end, as INI and job lines are read. */
+inline QStringView trimmedBlanks(QStringView text) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
         --last;
     return text.mid(first, last - first);
 }

@@ -6,6 +6,7 @@
 #include "core/editor_lines.h"
 #include "core/file_error.h"
 #include "core/text_file.h"
+#include "core/text_rules.h"
 #include "options/option_table.h"
 
 #include <QDir>
@@ -25,16 +26,6 @@ QString formatLine() {
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
-}
-
-QString trimBlanks(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
 }
 
 /** A value as the file has it (trimmed) to the value itself: quotes around it taken off. */
@@ -96,7 +87,8 @@ private:
     }
 
     void readHeader(TextFileReader& reader) {
-        const QString first = reader.atEnd() ? QString() : trimBlanks(reader.readLine());
+        const QString first =
+            reader.atEnd() ? QString() : trimmedBlanks(reader.readLine()).toString();
         const QString name = QString::fromLatin1(JobFormatName) + u' ';
         bool number = false;
         const int version = first.startsWith(name) ? first.mid(name.size()).toInt(&number) : 0;
@@ -118,7 +110,7 @@ private:
         while (!reader.atEnd()) {
             const QString line = reader.readLine();
             const qint64 number = reader.lineNumber();
-            const QString trimmed = trimBlanks(line);
+            const QString trimmed = trimmedBlanks(line).toString();
             if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
                 continue;
             if (trimmed == TemplateMarker) {
@@ -126,11 +118,12 @@ private:
                 return;
             }
             const qsizetype equals = line.indexOf(u'=');
-            const QString key = equals < 0 ? QString() : trimBlanks(QStringView(line).left(equals));
+            const QString key =
+                equals < 0 ? QString() : trimmedBlanks(QStringView(line).left(equals)).toString();
             if (key.isEmpty())
                 fail(number, QStringLiteral("not \"key = value\" or \"%1\": \"%2\"")
                                  .arg(TemplateMarker, shown(trimmed)));
-            const QString raw = trimBlanks(QStringView(line).mid(equals + 1));
+            const QString raw = trimmedBlanks(QStringView(line).mid(equals + 1)).toString();
             const QString value = unquoted(raw);
             const QString lower = key.toLower();
 
