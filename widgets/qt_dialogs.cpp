@@ -2,7 +2,9 @@
 #include "widgets/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -11,6 +13,20 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, 
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+/** The first filter whose patterns ("Name (*.a *.b)") fit the file `name`, else the first. */
+QString filterFitting(const QStringList& filters, const QString& name) {
+    const QString file = QFileInfo(name).fileName();
+    for (const QString& filter : filters) {
+        const qsizetype open = filter.lastIndexOf(u'(');
+        const QStringList patterns = filter.mid(open + 1)
+                                         .chopped(filter.endsWith(u')') ? 1 : 0)
+                                         .split(u' ', Qt::SkipEmptyParts);
+        if (!file.isEmpty() && open >= 0 && QDir::match(patterns, file))
+            return filter;
+    }
+    return filters.value(0);
 }
 } // namespace
 
@@ -23,17 +39,19 @@ void QtDialogs::errorBox(const QString& title, const QString& text) {
     showBox(QMessageBox::Critical, title, text, QApplication::activeWindow());
 }
 
-std::optional<QString> QtDialogs::openFile(const QString& initial) {
-    const QString name =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), initial);
+std::optional<QString> QtDialogs::openFile(const QString& initial, const QStringList& filters) {
+    const QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(),
+                                                      initial, filters.join(QLatin1String(";;")));
     if (name.isEmpty())
         return std::nullopt;
     return name;
 }
 
-std::optional<QString> QtDialogs::saveFile(const QString& initial) {
+std::optional<QString> QtDialogs::saveFile(const QString& initial, const QStringList& filters) {
+    QString chosen = filterFitting(filters, initial);
     const QString name =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initial);
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initial,
+                                     filters.join(QLatin1String(";;")), &chosen);
     if (name.isEmpty())
         return std::nullopt;
     return name;
