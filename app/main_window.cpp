@@ -393,7 +393,10 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         placeOnFirstShow();
+        connect(PageControl1, &QTabWidget::currentChanged, this,
+                [this] { noteTemplateSplitShown(); });
     }
+    noteTemplateSplitShown();
     runGuarded([this] { formShow(); });
     // A caption file may have changed the texts the preview shows.
     m_liveTimer->start();

@@ -260,6 +260,8 @@ private:
     /** At the first show: back where it was, or a first size that fits the screen, centred. */
     void placeOnFirstShow();
     void fitFirstSize(const QRect& available);
+    /** Once the template page has been on screen, its splitter's sizes are the real ones. */
+    void noteTemplateSplitShown();
     /** Looks at the first lines of the records as they are now, then shows what it saw. */
     void lookAtRecords();
     /** Shows the hint when the first lines looked at disagree with the separator or quoting. */
@@ -309,6 +311,9 @@ private:
     QSplitter* m_templateSplitter = nullptr;
     bool m_placeRestored = false;
     std::optional<QPoint> m_restoredPos;
+    // The template editor's and the preview's heights as given, and whether the page has shown.
+    QList<int> m_templateSplit;
+    bool m_templateSplitShown = false;
     PreviewLook m_previewLook = PreviewLook::Code;
     // Where the file questions start: the folders of the CSV file and the template chosen last.
     QString m_csvFolder;

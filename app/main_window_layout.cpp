@@ -118,14 +118,16 @@ void TForm1::arrangeControls() {
     templateTop->addWidget(EditSuffixUserDef, 2, 3);
     templateTop->addWidget(Label12, 3, 0);
     templateTop->addWidget(EditSepAllFields, 3, 1);
-    // The file buttons sit at the right edge, close above the editor they fill and save.
-    auto* templateFiles = new QHBoxLayout;
-    templateFiles->addWidget(BitBtnLoadCodeTemplate);
-    templateFiles->addWidget(BitBtnSaveCodeTemplate);
-    templateTop->addLayout(templateFiles, 3, 2, 1, 3, Qt::AlignRight);
+    // The file buttons sit at the right edge one above the other, close above the editor they
+    // fill and save.
+    templateTop->addWidget(BitBtnLoadCodeTemplate, 3, 2, 1, 3, Qt::AlignRight);
     templateTop->setColumnStretch(4, 1);
     templatePanel->addLayout(templateTop);
-    templatePanel->addWidget(Label2);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->addWidget(Label2, 0, Qt::AlignBottom);
+    captionRow->addStretch(1);
+    captionRow->addWidget(BitBtnSaveCodeTemplate);
+    templatePanel->addLayout(captionRow);
     for (TEdit* e :
          {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
         e->setMinimumWidth(90);

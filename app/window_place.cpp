@@ -61,8 +61,15 @@ void TForm1::restoreWindowPlace(const OptionsFile& options) {
     }
     const auto templateHeight = options.windowNumber(TemplateHeightKey);
     const auto previewHeight = options.windowNumber(PreviewHeightKey);
-    if (templateHeight && previewHeight && *templateHeight > 0 && *previewHeight > 0)
-        m_templateSplitter->setSizes({*templateHeight, *previewHeight});
+    if (templateHeight && previewHeight && *templateHeight > 0 && *previewHeight > 0) {
+        m_templateSplit = {*templateHeight, *previewHeight};
+        m_templateSplitter->setSizes(m_templateSplit);
+    }
+}
+
+void TForm1::noteTemplateSplitShown() {
+    if (PageControl1->currentWidget() == TabSheetTemplate && isVisible())
+        m_templateSplitShown = true;
 }
 
 void TForm1::saveWindowPlace(OptionsFile& options) const {
@@ -79,7 +86,8 @@ void TForm1::saveWindowPlace(OptionsFile& options) const {
     options.setWindowValue(HeightKey, QString::number(normal.height()));
     options.setWindowValue(MaximizedKey, maximized ? QStringLiteral("1") : QStringLiteral("0"));
     options.setWindowValue(PageKey, PageControl1->currentWidget()->objectName());
-    const QList<int> sizes = m_templateSplitter->sizes();
+    // Until its page has been shown the splitter has no sizes of its own, only those it was given.
+    const QList<int> sizes = m_templateSplitShown ? m_templateSplitter->sizes() : m_templateSplit;
     // A hidden preview has no height: the one it had comes back with it.
     if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0) {
         options.setWindowValue(TemplateHeightKey, QString::number(sizes[0]));
@@ -93,6 +101,11 @@ void TForm1::placeOnFirstShow() {
         return;
     const QRect available = screen->availableGeometry();
     if (m_placeRestored) {
+        // A size kept on a larger screen shrinks to this one, frame included.
+        const QSize frameExtra = frameGeometry().size() - size();
+        const QSize fit = size().boundedTo(available.size() - frameExtra).expandedTo(minimumSize());
+        if (fit != size() && !isMaximized())
+            resize(fit);
         if (m_restoredPos && reachable(QRect(*m_restoredPos, frameGeometry().size()))) {
             move(*m_restoredPos);
             return;
@@ -125,9 +138,12 @@ void TForm1::fitFirstSize(const QRect& available) {
     const int w = std::min(width(), std::max(available.width() - 16, minimumSizeHint().width()));
     resize(w, h);
     if (preview > 0) {
-        // On a small screen the editor keeps two thirds of what there is.
+        // On a small screen the editor comes first; the preview keeps its few smallest lines.
         const int both = std::max(0, h - around - above);
-        const int previewShare = std::min(preview, both / 3);
-        m_templateSplitter->setSizes({both - previewShare, previewShare});
+        const int previewLeast =
+            LabelPreview->sizeHint().height() + 6 + RichEditPreview->minimumSizeHint().height();
+        const int editorShare = std::max(0, std::min(editor, both - previewLeast));
+        m_templateSplit = {editorShare, both - editorShare};
+        m_templateSplitter->setSizes(m_templateSplit);
     }
 }
