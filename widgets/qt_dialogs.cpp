@@ -6,13 +6,25 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
+/**
+ * The window the question came from takes the keyboard again: without a window manager to hand
+ * it back, the keys after a file question or a box would reach no window.
+ */
+void giveBackKeyboard(QWidget* window) {
+    if (window)
+        window->activateWindow();
+}
+
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+    const QPointer<QWidget> window = QApplication::activeWindow();
     QMessageBox box(icon, title, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+    giveBackKeyboard(window);
 }
 
 /** The first filter whose patterns ("Name (*.a *.b)") fit the file `name`, else the first. */
@@ -40,8 +52,10 @@ void QtDialogs::errorBox(const QString& title, const QString& text) {
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& initial, const QStringList& filters) {
-    const QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(),
-                                                      initial, filters.join(QLatin1String(";;")));
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QString name =
+        QFileDialog::getOpenFileName(window, QString(), initial, filters.join(QLatin1String(";;")));
+    giveBackKeyboard(window);
     if (name.isEmpty())
         return std::nullopt;
     return name;
@@ -49,9 +63,10 @@ std::optional<QString> QtDialogs::openFile(const QString& initial, const QString
 
 std::optional<QString> QtDialogs::saveFile(const QString& initial, const QStringList& filters) {
     QString chosen = filterFitting(filters, initial);
-    const QString name =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), initial,
-                                     filters.join(QLatin1String(";;")), &chosen);
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QString name = QFileDialog::getSaveFileName(window, QString(), initial,
+                                                      filters.join(QLatin1String(";;")), &chosen);
+    giveBackKeyboard(window);
     if (name.isEmpty())
         return std::nullopt;
     return name;

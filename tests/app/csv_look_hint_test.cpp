@@ -41,6 +41,16 @@ TEST(CsvLookHintTest, ASpreadsheetFileGetsAHintWhoseButtonAppliesBoth) {
     EXPECT_TRUE(w.hintShown());
     f.CheckBoxStandardCsv->setChecked(true);
     EXPECT_FALSE(w.hintShown());
+
+    // Its letter presses it from the keyboard.
+    f.ComboBoxDelimiter->setCurrentIndex(1);
+    ASSERT_TRUE(w.hintShown());
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.ComboBoxDelimiter->setFocus();
+    QTest::keyClick(&f, Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.hintShown(); }));
+    EXPECT_EQ(f.ComboBoxDelimiter->currentText(), QStringLiteral(","));
 }
 
 TEST(CsvLookHintTest, OnlyFilesThatDisagreeWithTheSettingsGetOne) {
