@@ -71,7 +71,7 @@ void TForm1::arrangeControls() {
     lookRow->addStretch(1);
     LabelCsvLook->setAutoSize(false);
     m_csvLookArea->hide();
-    csvTop->addWidget(m_csvLookArea, 1, 1, 1, 3);
+    csvTop->addWidget(m_csvLookArea, 1, 0, 1, 4);
     csvTop->addWidget(RadioButtonMemo, 2, 0, 1, 2);
     csvTop->addWidget(RadioButtonFile, 3, 0);
     csvTop->addWidget(EditFileName, 3, 1, 1, 2);
