@@ -126,11 +126,13 @@ void TForm1::showTemplateContextMenu(const QPoint& pos) {
     QMenu* menu = RichEditCodeTemplate->createStandardContextMenu(global);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAction*> names = PopupMenuFieldNames->actions();
-    if (names.isEmpty()) {
-        // No names extracted yet: the header as the highlighting reads it offers its own.
-        QStringList header = liveHeaderFieldNames();
-        const bool known =
-            header.size() > 1 || (header.size() == 1 && !trimmedControls(header.first()).isEmpty());
+    QStringList header = liveHeaderFieldNames();
+    const bool known =
+        header.size() > 1 || (header.size() == 1 && !trimmedControls(header.first()).isEmpty());
+    // The extracted names stand while their header does; records with another header, or none
+    // extracted yet, offer the names of the header as the highlighting reads it.
+    if (names.isEmpty() || (known && header != m_extractedHeader)) {
+        names.clear();
         if (known && header.size() <= MaxMenuNames) {
             if (CheckBoxSortFieldNames->isChecked())
                 sortFieldNames(header);

@@ -56,6 +56,7 @@ void TForm1::buttonExtractFieldNamesClick() {
         if (CheckBoxSortFieldNames->isChecked())
             sortFieldNames(FieldNames);
         buildFieldNameMenu();
+        m_extractedHeader = header.names;
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
         resetFieldNameMenu();

@@ -303,6 +303,8 @@ public:
 private:
     QStringList FieldNames;
     QStringList TemplateFields;
+    // The header the extraction's menu was built from, in column order.
+    QStringList m_extractedHeader;
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;
     PlaceholderHighlighter* m_highlighter = nullptr;

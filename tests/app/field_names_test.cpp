@@ -407,6 +407,18 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     e.extract();
     EXPECT_EQ(e.messages().size(), 1);
     EXPECT_EQ(e.entries(0), (QStringList{"*All*", "A", "b", "ID"}));
+    w.CheckBoxSortFieldNames->setChecked(false);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(subEntries(menu, 0), (QStringList{"*All*", "A", "b", "ID"})); // the extraction's
+    menu->close();
+
+    // Records with another header: their names, not those extracted before.
+    w.RichEditRecords->setPlainText(QStringLiteral("X;Y\n1;2"));
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(subEntries(menu, 2), (QStringList{"*All*", "X", "Y"}));
+    menu->close();
 
     // No header to read (an empty editor): the editor's own menu.
     Extraction empty;
