@@ -66,10 +66,11 @@ void TForm1::arrangeControls() {
     // What the first lines of new records look like, under the settings it would change.
     auto* lookRow = new QHBoxLayout(m_csvLookArea);
     lookRow->setContentsMargins(0, 0, 0, 0);
-    lookRow->addWidget(LabelCsvLook);
+    lookRow->addWidget(LabelCsvLook, 1);
     lookRow->addWidget(ButtonUseCsvLook);
-    lookRow->addStretch(1);
+    // One line where there is room; a long translation wraps rather than widen the window.
     LabelCsvLook->setAutoSize(false);
+    LabelCsvLook->setWordWrap(true);
     m_csvLookArea->hide();
     csvTop->addWidget(m_csvLookArea, 1, 0, 1, 4);
     csvTop->addWidget(RadioButtonMemo, 2, 0, 1, 2);
