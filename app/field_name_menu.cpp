@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "core/message_format.h"
+#include "core/text_rules.h"
 
 #include <QTextCursor>
 
@@ -9,6 +10,8 @@ namespace {
 constexpr int MaxMenuNames = 256;
 constexpr int TopLevelTag = 1;
 const char* const NameProperty = "fieldName";
+// The names "*All*" inserts when they are not the window's list (a menu of the header as read).
+const char* const AllNamesProperty = "allNames";
 
 /** Menus read "&" as a mnemonic and TAB as the start of a shortcut: show the name as itself. */
 QString menuCaption(QString name) {
@@ -35,13 +38,18 @@ void TForm1::buildFieldNameMenu() {
         showMessage(messageText(LabelMsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
         return;
     }
+    addFieldNameEntries(PopupMenuFieldNames, FieldNames, std::nullopt);
+}
+
+void TForm1::addFieldNameEntries(QMenu* menu, const QStringList& names,
+                                 const std::optional<QStringList>& allNames) {
     const TLabel* captions[] = {LabelCaptionInsertFldName, LabelCaptionInsertFldValuePlaceholder,
                                 LabelCaptionInsertFldValuePlaceholderAsStr,
                                 LabelCaptionInsertFldValuePlaceholderUserdef};
     const QString all = LabelCaptionInsertAll->text();
     int tag = 2;
     for (const TLabel* caption : captions) {
-        QMenu* sub = PopupMenuFieldNames->addMenu(caption->text());
+        QMenu* sub = menu->addMenu(caption->text());
         sub->menuAction()->setData(TopLevelTag);
         const auto addEntry = [this, sub, tag](const QString& text, const QString& name) {
             QAction* entry = sub->addAction(text);
@@ -49,9 +57,12 @@ void TForm1::buildFieldNameMenu() {
             entry->setProperty(NameProperty, name);
             connect(entry, &QAction::triggered, this,
                     guarded([this, entry] { insertFieldMenuClick(entry); }));
+            return entry;
         };
-        addEntry(all, all);
-        for (const QString& name : std::as_const(FieldNames))
+        QAction* allEntry = addEntry(all, all);
+        if (allNames)
+            allEntry->setProperty(AllNamesProperty, *allNames);
+        for (const QString& name : names)
             addEntry(menuCaption(name), name);
         ++tag;
     }
@@ -93,9 +104,11 @@ void TForm1::insertFieldMenuClick(const QAction* entry) {
         text = before + entry->property(NameProperty).toString() + after;
     } else {
         // "*All*" takes the names as they are now: a run refills them in header order.
-        for (qsizetype i = 0; i < FieldNames.size(); ++i) {
-            text += before + FieldNames.at(i) + after;
-            if (i + 1 < FieldNames.size())
+        const QVariant own = entry->property(AllNamesProperty);
+        const QStringList names = own.isValid() ? own.toStringList() : FieldNames;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            text += before + names.at(i) + after;
+            if (i + 1 < names.size())
                 text += EditSepAllFields->text();
         }
     }
@@ -112,7 +125,22 @@ void TForm1::showTemplateContextMenu(const QPoint& pos) {
     const QPoint global = RichEditCodeTemplate->viewport()->mapToGlobal(pos);
     QMenu* menu = RichEditCodeTemplate->createStandardContextMenu(global);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QList<QAction*> names = PopupMenuFieldNames->actions();
+    QList<QAction*> names = PopupMenuFieldNames->actions();
+    QStringList header = liveHeaderFieldNames();
+    const bool known =
+        header.size() > 1 || (header.size() == 1 && !trimmedControls(header.first()).isEmpty());
+    // The extracted names stand while their header does; records with another header, or none
+    // extracted yet, offer the names of the header as the highlighting reads it.
+    if (names.isEmpty() || (known && header != m_extractedHeader)) {
+        names.clear();
+        if (known && header.size() <= MaxMenuNames) {
+            if (CheckBoxSortFieldNames->isChecked())
+                sortFieldNames(header);
+            auto* live = new QMenu(menu);
+            addFieldNameEntries(live, header, header);
+            names = live->actions();
+        }
+    }
     if (!names.isEmpty()) {
         // The field names come first; the everyday editing actions stay below them.
         static const QStringList kept{QStringLiteral("edit-undo"), QStringLiteral("edit-cut"),

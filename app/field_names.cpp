@@ -14,6 +14,12 @@
 #include <QCollator>
 #include <algorithm>
 
+void TForm1::sortFieldNames(QStringList& names) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), collator);
+}
+
 void TForm1::buttonExtractFieldNamesClick() {
     resetFieldNameMenu();
     const QChar separator = separatorInUse();
@@ -47,12 +53,10 @@ void TForm1::buttonExtractFieldNamesClick() {
                 return;
             }
         }
-        if (CheckBoxSortFieldNames->isChecked()) {
-            QCollator collator;
-            collator.setCaseSensitivity(Qt::CaseInsensitive);
-            std::sort(FieldNames.begin(), FieldNames.end(), collator);
-        }
+        if (CheckBoxSortFieldNames->isChecked())
+            sortFieldNames(FieldNames);
         buildFieldNameMenu();
+        m_extractedHeader = header.names;
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
         resetFieldNameMenu();

@@ -12,7 +12,10 @@
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QTextCursor>
 #include <memory>
 
@@ -128,7 +131,8 @@ void TForm1::bitBtnGenerateToFileClick() {
     const std::optional<RunSettings> settings = settingsForRun();
     if (!settings)
         return;
-    const auto name = environment().dialogs->saveFile(SaveDialog1->fileName());
+    const auto name =
+        environment().dialogs->saveFile(suggestedCodeFile(), fileFilters(FileKind::Code));
     if (!name)
         return;
     SaveDialog1->setFileName(*name);
@@ -150,6 +154,14 @@ void TForm1::bitBtnGenerateToFileClick() {
     }
     keepRunLists(result);
     showRunEnd(result);
+    if (!result.stopped) {
+        // Nothing shows the code, so the strip says where it went.
+        const qint64 bytes = QFileInfo(*name).size();
+        m_runStatus->setText(messageText(
+            LabelMsgWroteFile, {qlonglong(result.records),
+                                QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
+                                QDir::toNativeSeparators(*name)}));
+    }
 }
 
 OutputBefore TForm1::outputEnding() const {

@@ -23,6 +23,7 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     formCreate();
     connectLiveUpdate();
     connectFileDrops();
+    connectCsvLook();
 }
 
 TForm1::~TForm1() {
@@ -43,7 +44,7 @@ void TForm1::createComponents() {
     Label3 = make<TLabel>("Label3", Panel2);
     Label3->setText(QStringLiteral("CSV &separator"));
     Label1 = make<TLabel>("Label1", Panel2);
-    Label1->setText(QStringLiteral("&Records in CSV format (with field names as header line)"));
+    Label1->setText(QStringLiteral("Recor&ds in CSV format (with field names as header line)"));
     ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
     ComboBoxDelimiter->addItems(separatorItemTexts());
     Label3->setBuddy(ComboBoxDelimiter);
@@ -115,6 +116,8 @@ void TForm1::createComponents() {
     TabSheetGenerateCode = make<TTabSheet>("TabSheetGenerateCode", PageControl1);
     TabSheetGenerateCode->setCaption(QStringLiteral("Generate Code"));
     RichEditCode = make<TRichEdit>("RichEditCode", TabSheetGenerateCode);
+    // A tab typed into generated code is never wanted: Tab leaves the editor instead.
+    RichEditCode->setTabChangesFocus(true);
     Panel5 = make<TPanel>("Panel5", TabSheetGenerateCode);
     Label7 = make<TLabel>("Label7", Panel5);
     Label6 = make<TLabel>("Label6", Panel5);
@@ -137,13 +140,13 @@ void TForm1::createComponents() {
     CheckBoxQuotes = checkBox("CheckBoxQuotes", "duplicate single &quotes in field values", true);
     CheckBoxCodeClear = checkBox("CheckBoxCodeClear", "&delete previously created code", true);
     CheckBoxCRLF = checkBox("CheckBoxCRLF", "add &empty line after each record", false);
-    CheckBoxReplace1 = checkBox("CheckBoxReplace1", "Replace in code line", true);
+    CheckBoxReplace1 = checkBox("CheckBoxReplace1", "&Replace in code line", true);
     EditFind1 = edit("EditFind1", "'NULL'");
     EditReplace1 = edit("EditReplace1", "NULL");
-    CheckBoxReplace2 = checkBox("CheckBoxReplace2", "Replace in code line", false);
+    CheckBoxReplace2 = checkBox("CheckBoxReplace2", "Re&place in code line", false);
     EditFind2 = edit("EditFind2", "");
     EditReplace2 = edit("EditReplace2", "");
-    CheckBoxReplace3 = checkBox("CheckBoxReplace3", "Replace in code line", false);
+    CheckBoxReplace3 = checkBox("CheckBoxReplace3", "Replace &in code line", false);
     EditFind3 = edit("EditFind3", "");
     EditReplace3 = edit("EditReplace3", "");
     ButtonGenerateCode = make<TButton>("ButtonGenerateCode", Panel5);
@@ -251,7 +254,7 @@ void TForm1::createComponents() {
     LabelEscape = make<TLabel>("LabelEscape", Panel5);
     LabelEscape->setText(QStringLiteral("escape &values for"));
     ComboBoxEscape = make<TComboBox>("ComboBoxEscape", Panel5);
-    ComboBoxEscape->addItems({QStringLiteral("nothing more"), QStringLiteral("HTML / XML"),
+    ComboBoxEscape->addItems({QStringLiteral("no escaping"), QStringLiteral("HTML / XML"),
                               QStringLiteral("JSON string"),
                               QStringLiteral("C / C++ / Java / C# string")});
     LabelEscape->setBuddy(ComboBoxEscape);
@@ -277,6 +280,31 @@ void TForm1::createComponents() {
     LabelMsgShowingCode = messageLabel("LabelMsgShowingCode",
                                        "Putting the code of %d records into the editor...", false);
 
+    BitBtnSaveCodeTemplate = make<TBitBtn>("BitBtnSaveCodeTemplate", Panel4);
+    BitBtnSaveCodeTemplate->setText(QStringLiteral("Save &template as..."));
+    BitBtnSaveCodeTemplate->setIcon(diskettePicture());
+    LabelMsgWroteFile = messageLabel("LabelMsgWroteFile", "Wrote %d records (%s) to %s.", false);
+    LabelMsgRecordsNotKept = messageLabel(
+        "LabelMsgRecordsNotKept",
+        "The records are larger than 16 MB: they are not kept for the next start.", false);
+
+    // The look at the first lines of new records: a hint with its button, shown as a whole.
+    m_csvLookArea = new QWidget(Panel2);
+    LabelCsvLook = make<TLabel>("LabelCsvLook", m_csvLookArea);
+    ButtonUseCsvLook = make<TButton>("ButtonUseCsvLook", m_csvLookArea);
+    LabelMsgCsvLook = messageLabel(
+        "LabelMsgCsvLook", "The first lines look like standard CSV separated by %s.", false);
+    LabelCaptionUseCsvLook =
+        messageLabel("LabelCaptionUseCsvLook", "&Use %s and standard quoting", true);
+
+    LabelFilterRecords =
+        messageLabel("LabelFilterRecords", "CSV and text files (*.csv *.tsv *.txt)", true);
+    LabelFilterTemplates = messageLabel("LabelFilterTemplates", "Templates (*.tpl *.txt)", true);
+    LabelFilterSql = messageLabel("LabelFilterSql", "SQL files (*.sql)", true);
+    LabelFilterJson = messageLabel("LabelFilterJson", "JSON files (*.json *.jsonl)", true);
+    LabelFilterHtml = messageLabel("LabelFilterHtml", "HTML files (*.html *.htm)", true);
+    LabelFilterAll = messageLabel("LabelFilterAll", "All files (*)", true);
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 
@@ -293,6 +321,10 @@ void TForm1::connectHandlers() {
             guarded([this] { bitBtnSelectCSVFileClick(); }));
     connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
             guarded([this] { bitBtnLoadCodeTemplateClick(); }));
+    connect(BitBtnSaveCodeTemplate, &QPushButton::clicked, this,
+            guarded([this] { bitBtnSaveCodeTemplateClick(); }));
+    connect(ButtonUseCsvLook, &QPushButton::clicked, this,
+            guarded([this] { buttonUseCsvLookClick(); }));
     connect(BitBtnSaveCode, &QPushButton::clicked, this,
             guarded([this] { bitBtnSaveCodeClick(); }));
     connect(ButtonGenerateCode, &QPushButton::clicked, this,
@@ -360,12 +392,11 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        placeOnFirstShow();
+        connect(PageControl1, &QTabWidget::currentChanged, this,
+                [this] { noteTemplateSplitShown(); });
     }
+    noteTemplateSplitShown();
     runGuarded([this] { formShow(); });
     // A caption file may have changed the texts the preview shows.
     m_liveTimer->start();

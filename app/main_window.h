@@ -6,6 +6,7 @@
 
 #include "codegen/generation_run.h"
 #include "codegen/run_settings.h"
+#include "csv/csv_look.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -17,7 +18,10 @@
 class TFormAbout2;
 class BackgroundRun;
 class PlaceholderHighlighter;
+class OptionsFile;
 class QLabel;
+class QSplitter;
+class QMenu;
 class QShortcut;
 class QTimer;
 
@@ -135,6 +139,19 @@ public:
     TLabel* LabelMsgCancelled;
     TBitBtn* BitBtnGenerateToFile;
     TLabel* LabelMsgShowingCode;
+    TBitBtn* BitBtnSaveCodeTemplate;
+    TLabel* LabelMsgWroteFile;
+    TLabel* LabelMsgRecordsNotKept;
+    TLabel* LabelCsvLook;
+    TButton* ButtonUseCsvLook;
+    TLabel* LabelMsgCsvLook;
+    TLabel* LabelCaptionUseCsvLook;
+    TLabel* LabelFilterRecords;
+    TLabel* LabelFilterTemplates;
+    TLabel* LabelFilterSql;
+    TLabel* LabelFilterJson;
+    TLabel* LabelFilterHtml;
+    TLabel* LabelFilterAll;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -154,12 +171,16 @@ public:
     void bitBtnLoadCodeTemplateClick();
     /** Puts the template file `name` into the template editor, as "Load template..." does. */
     void loadTemplateFile(const QString& name);
+    /** Writes the template editor's text to a file the user picks. */
+    void bitBtnSaveCodeTemplateClick();
     void bitBtnSaveCodeClick();
     void buttonAboutClick();
     void buttonGenerateCodeClick();
     /** Asks for a file and runs the generation straight into it, never through the editor. */
     void bitBtnGenerateToFileClick();
     void buttonExtractFieldNamesClick();
+    /** Takes the separator and standard quoting that the first lines of the records show. */
+    void buttonUseCsvLookClick();
     void resetFieldNameMenu();
     void buildFieldNameMenu();
     void insertFieldMenuClick(const QAction* entry);
@@ -184,6 +205,9 @@ public:
     /** Whether a run is going (its progress shows once it has taken ProgressDelayMs). */
     bool runGoing() const { return m_run != nullptr; }
     static constexpr int ProgressDelayMs = 300;
+    /** The most the records editor keeps for the next start, in bytes of UTF-8. */
+    static constexpr qint64 KeptRecordsBytes = qint64(16) << 20;
+
     /** What the last run left to say in the bottom strip ("Cancelled after N records."). */
     QString runStatus() const;
 
@@ -197,6 +221,10 @@ private:
     void arrangeControls();
     void arrangeTabOrder();
     void connectHandlers();
+    /** The records editor's text as it is kept for the next start; nothing when too big. */
+    std::optional<QByteArray> keptRecords() const;
+    /** Whether memo-mode records are there that the next start will not get back. */
+    bool recordsTooBigToKeep() const;
     /** The settings that the option table's components hold now: all but the template. */
     RunSettings componentSettings() const;
     /**
@@ -213,10 +241,31 @@ private:
     /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
     void showNewCode(QString code, bool replace);
     void showTemplateContextMenu(const QPoint& pos);
+    /**
+     * Appends the four insertion entries for `names` to `menu`; "*All*" inserts `allNames`, or
+     * the window's list at the moment of the click when none are given.
+     */
+    void addFieldNameEntries(QMenu* menu, const QStringList& names,
+                             const std::optional<QStringList>& allNames);
+    /** Sorts names as "sort extracted field names" does: without regard to case. */
+    static void sortFieldNames(QStringList& names);
     void connectLiveUpdate();
     /** Files dropped on the CSV Input page or the template editor are opened as their buttons do.
      */
     void connectFileDrops();
+    void connectCsvLook();
+    /** The window's size, position, page and preview height as the options file kept them. */
+    void restoreWindowPlace(const OptionsFile& options);
+    void saveWindowPlace(OptionsFile& options) const;
+    /** At the first show: back where it was, or a first size that fits the screen, centred. */
+    void placeOnFirstShow();
+    void fitFirstSize(const QRect& available);
+    /** Once the template page has been on screen, its splitter's sizes are the real ones. */
+    void noteTemplateSplitShown();
+    /** Looks at the first lines of the records as they are now, then shows what it saw. */
+    void lookAtRecords();
+    /** Shows the hint when the first lines looked at disagree with the separator or quoting. */
+    void showCsvLook();
     QStringList liveHeaderFieldNames() const;
     /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
     std::optional<QStringList> updatePreview();
@@ -239,6 +288,11 @@ private:
     /** After a run: "Cancelled after N records." when it was stopped, else nothing. */
     void showRunEnd(const GenerationResult& result);
     enum class PreviewLook { Code, Error, Hint };
+    enum class FileKind { Records, Template, Code };
+    /** The file types a file question offers for `kind`, "All files" last. */
+    QStringList fileFilters(FileKind kind) const;
+    /** Where "Save code..." starts: named after the records file, else the name saved to last. */
+    QString suggestedCodeFile() const;
     void showPreview(QString text, PreviewLook look);
 
 public:
@@ -249,15 +303,28 @@ public:
 private:
     QStringList FieldNames;
     QStringList TemplateFields;
+    // The header the extraction's menu was built from, in column order.
+    QStringList m_extractedHeader;
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;
     PlaceholderHighlighter* m_highlighter = nullptr;
     QTimer* m_liveTimer = nullptr;
     QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
+    QSplitter* m_templateSplitter = nullptr;
+    bool m_placeRestored = false;
+    std::optional<QPoint> m_restoredPos;
+    // The template editor's and the preview's heights as given, and whether the page has shown.
+    QList<int> m_templateSplit;
+    bool m_templateSplitShown = false;
     PreviewLook m_previewLook = PreviewLook::Code;
     // Where the file questions start: the folders of the CSV file and the template chosen last.
     QString m_csvFolder;
     QString m_templateFolder;
+    // The template file loaded or saved last: "Save template as..." offers its name.
+    QString m_templateFile;
+    // The hint about what the first lines of new records look like, and its button.
+    QWidget* m_csvLookArea = nullptr;
+    std::optional<CsvLook> m_csvLook;
     // The run that is going, its progress strip (bar, records, Cancel) and its last word.
     BackgroundRun* m_run = nullptr;
     bool m_closeAfterRun = false;

@@ -63,11 +63,21 @@ void TForm1::arrangeControls() {
     separatorRow->addWidget(ButtonSaveCaptions);
     separatorRow->addWidget(ButtonLoadCaptions);
     csvTop->addLayout(separatorRow, 0, 1, 1, 3);
-    csvTop->addWidget(RadioButtonMemo, 1, 0, 1, 2);
-    csvTop->addWidget(RadioButtonFile, 2, 0);
-    csvTop->addWidget(EditFileName, 2, 1, 1, 2);
-    csvTop->addWidget(BitBtnSelectCSVFile, 2, 3);
-    csvTop->addWidget(Label1, 3, 0, 1, 4);
+    // What the first lines of new records look like, under the settings it would change.
+    auto* lookRow = new QHBoxLayout(m_csvLookArea);
+    lookRow->setContentsMargins(0, 0, 0, 0);
+    lookRow->addWidget(LabelCsvLook, 1);
+    lookRow->addWidget(ButtonUseCsvLook);
+    // One line where there is room; a long translation wraps rather than widen the window.
+    LabelCsvLook->setAutoSize(false);
+    LabelCsvLook->setWordWrap(true);
+    m_csvLookArea->hide();
+    csvTop->addWidget(m_csvLookArea, 1, 0, 1, 4);
+    csvTop->addWidget(RadioButtonMemo, 2, 0, 1, 2);
+    csvTop->addWidget(RadioButtonFile, 3, 0);
+    csvTop->addWidget(EditFileName, 3, 1, 1, 2);
+    csvTop->addWidget(BitBtnSelectCSVFile, 3, 3);
+    csvTop->addWidget(Label1, 4, 0, 1, 4);
     csvTop->setColumnStretch(2, 1);
 
     auto* csvBottom = new QVBoxLayout(Panel3);
@@ -81,7 +91,7 @@ void TForm1::arrangeControls() {
     csvBottom->addLayout(extractRow);
 
     // Code Template: the preview shares the editor's space below it.
-    auto* templateSplitter = new QSplitter(Qt::Vertical, TabSheetTemplate);
+    auto* templateSplitter = m_templateSplitter = new QSplitter(Qt::Vertical, TabSheetTemplate);
     templateSplitter->setChildrenCollapsible(false);
     templateSplitter->addWidget(RichEditCodeTemplate);
     m_previewArea = new QWidget(templateSplitter);
@@ -109,11 +119,16 @@ void TForm1::arrangeControls() {
     templateTop->addWidget(EditSuffixUserDef, 2, 3);
     templateTop->addWidget(Label12, 3, 0);
     templateTop->addWidget(EditSepAllFields, 3, 1);
-    // The load button sits at the right edge, close above the editor it fills.
+    // The file buttons sit at the right edge one above the other, close above the editor they
+    // fill and save.
     templateTop->addWidget(BitBtnLoadCodeTemplate, 3, 2, 1, 3, Qt::AlignRight);
     templateTop->setColumnStretch(4, 1);
     templatePanel->addLayout(templateTop);
-    templatePanel->addWidget(Label2);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->addWidget(Label2, 0, Qt::AlignBottom);
+    captionRow->addStretch(1);
+    captionRow->addWidget(BitBtnSaveCodeTemplate);
+    templatePanel->addLayout(captionRow);
     for (TEdit* e :
          {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
         e->setMinimumWidth(90);
@@ -195,54 +210,31 @@ void TForm1::arrangeTabOrder() {
     // comes first and the About button last.
     // The tab bar itself, not the page control: ordering the page control would order the last
     // control inside its pages.
-    const QList<QWidget*> order{PageControl1->tabBar(),
-                                ComboBoxDelimiter,
-                                CheckBoxStandardCsv,
-                                ButtonSaveCaptions,
-                                ButtonLoadCaptions,
-                                RadioButtonMemo,
-                                RadioButtonFile,
-                                EditFileName,
-                                BitBtnSelectCSVFile,
-                                RichEditRecords,
-                                ButtonExtractFieldNames,
-                                CheckBoxSortFieldNames,
-                                EditPrefixSuffix,
-                                CheckBoxPreview,
-                                EditQuote,
-                                EditPrefixUserDef,
-                                EditSuffixUserDef,
-                                EditSepAllFields,
-                                BitBtnLoadCodeTemplate,
-                                RichEditCodeTemplate,
-                                RichEditPreview,
-                                CheckBoxTemplateComment,
-                                CheckBoxReplace1,
-                                EditFind1,
-                                EditReplace1,
-                                CheckBoxQuotes,
-                                CheckBoxReplace2,
-                                EditFind2,
-                                EditReplace2,
-                                CheckBoxCodeClear,
-                                CheckBoxReplace3,
-                                EditFind3,
-                                EditReplace3,
-                                CheckBoxCRLF,
-                                ComboBoxEscape,
-                                CheckBoxEmptyNull,
-                                ButtonGenerateCode,
-                                ComboBoxLineEnds,
-                                BitBtnSaveCode,
-                                BitBtnGenerateToFile,
-                                RichEditCode,
-                                EditBetweenRecords,
-                                EditAfterLast,
-                                EditGroupHeader,
-                                EditGroupFooter,
-                                EditGroupSize,
-                                ButtonCancelRun,
-                                ButtonAbout};
+    const QList<QWidget*> order{PageControl1->tabBar(), ComboBoxDelimiter,
+                                CheckBoxStandardCsv,    ButtonSaveCaptions,
+                                ButtonUseCsvLook,       ButtonLoadCaptions,
+                                RadioButtonMemo,        RadioButtonFile,
+                                EditFileName,           BitBtnSelectCSVFile,
+                                RichEditRecords,        ButtonExtractFieldNames,
+                                CheckBoxSortFieldNames, EditPrefixSuffix,
+                                CheckBoxPreview,        EditQuote,
+                                EditPrefixUserDef,      EditSuffixUserDef,
+                                EditSepAllFields,       BitBtnLoadCodeTemplate,
+                                BitBtnSaveCodeTemplate, RichEditCodeTemplate,
+                                RichEditPreview,        CheckBoxTemplateComment,
+                                CheckBoxReplace1,       EditFind1,
+                                EditReplace1,           CheckBoxQuotes,
+                                CheckBoxReplace2,       EditFind2,
+                                EditReplace2,           CheckBoxCodeClear,
+                                CheckBoxReplace3,       EditFind3,
+                                EditReplace3,           CheckBoxCRLF,
+                                ComboBoxEscape,         CheckBoxEmptyNull,
+                                ButtonGenerateCode,     ComboBoxLineEnds,
+                                BitBtnSaveCode,         BitBtnGenerateToFile,
+                                RichEditCode,           EditBetweenRecords,
+                                EditAfterLast,          EditGroupHeader,
+                                EditGroupFooter,        EditGroupSize,
+                                ButtonCancelRun,        ButtonAbout};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -7,12 +7,14 @@
 #include "core/text_file.h"
 #include "widgets/editor_text.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
 const QString CsvFolderKey = QStringLiteral("CSV");
 const QString TemplateFolderKey = QStringLiteral("Template");
+const QString RecordsExtension = QStringLiteral(".csv");
 
 /**
  * Sets a radio button as a user's click would: selecting it deselects its siblings and runs its
@@ -53,6 +55,7 @@ void TForm1::loadOptions() {
             combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
         }
     }
+    restoreWindowPlace(options);
     m_csvFolder = options.folder(CsvFolderKey).value_or(QString());
     m_templateFolder = options.folder(TemplateFolderKey).value_or(QString());
     try {
@@ -61,6 +64,29 @@ void TForm1::loadOptions() {
     } catch (const FileError&) {
         // No template saved yet, or not readable: the editor keeps its text.
     }
+    // Records typed or pasted come back with the memo mode they belong to.
+    const QString recordsFile = place.file(RecordsExtension);
+    if (RadioButtonMemo->isChecked() && QFileInfo(recordsFile).size() <= KeptRecordsBytes) {
+        try {
+            RichEditRecords->setPlainText(TextFileReader::readWholeText(recordsFile));
+        } catch (const FileError&) {
+            // None kept: the editor starts empty.
+        }
+    }
+}
+
+std::optional<QByteArray> TForm1::keptRecords() const {
+    // Each character takes at least a byte: a longer text need not be converted to know.
+    if (RichEditRecords->document()->characterCount() - 1 > KeptRecordsBytes)
+        return std::nullopt;
+    QByteArray bytes = editorSavedText(RichEditRecords).toUtf8();
+    if (bytes.size() > KeptRecordsBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+bool TForm1::recordsTooBigToKeep() const {
+    return RadioButtonMemo->isChecked() && !keptRecords();
 }
 
 void TForm1::saveOptions() {
@@ -84,6 +110,7 @@ void TForm1::saveOptions() {
         options.setFolder(CsvFolderKey, m_csvFolder);
     if (!m_templateFolder.isEmpty())
         options.setFolder(TemplateFolderKey, m_templateFolder);
+    saveWindowPlace(options);
     QStringList failures;
     // A file that is there but could not be read keeps the user's own sections only if it is
     // left alone. A folder in its place holds no options: that is a failure to write.
@@ -104,6 +131,20 @@ void TForm1::saveOptions() {
                       SaveMessage::UnableToWrite);
     } catch (const AppError& e) {
         failures << e.message();
+    }
+
+    // The records of memo mode, like the template; none to keep leaves no file behind.
+    const QString recordsFile = place.file(RecordsExtension);
+    const std::optional<QByteArray> records =
+        RadioButtonMemo->isChecked() ? keptRecords() : std::nullopt;
+    if (records && !records->isEmpty()) {
+        try {
+            saveWholeFile(recordsFile, *records, SaveMessage::UnableToWrite);
+        } catch (const AppError& e) {
+            failures << e.message();
+        }
+    } else if (QFileInfo(recordsFile).isFile()) {
+        QFile::remove(recordsFile);
     }
 
     if (!failures.isEmpty())

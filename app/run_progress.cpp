@@ -38,6 +38,8 @@ QList<QWidget*> TForm1::runInputs() const {
             RichEditRecords,
             EditPrefixSuffix,
             BitBtnLoadCodeTemplate,
+            BitBtnSaveCodeTemplate,
+            ButtonUseCsvLook,
             RichEditCodeTemplate,
             CheckBoxTemplateComment,
             CheckBoxQuotes,
@@ -162,6 +164,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
         m_run->cancel();
         event->ignore();
         return;
+    }
+    if (recordsTooBigToKeep()) {
+        // Said where the user looks last; the window goes all the same.
+        m_runStatus->setText(messageText(LabelMsgRecordsNotKept));
+        Panel1->layout()->activate();
+        Panel1->repaint();
     }
     TForm::closeEvent(event);
 }

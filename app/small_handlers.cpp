@@ -4,6 +4,7 @@
 #include "about/about_window.h"
 
 #include "core/app_error.h"
+#include "core/code_file_name.h"
 #include "core/file_output.h"
 #include "core/text_file.h"
 #include "widgets/dialogs.h"
@@ -46,7 +47,7 @@ void TForm1::bitBtnSelectCSVFileClick() {
     QString start = m_csvFolder;
     if (start.isEmpty() && !EditFileName->text().isEmpty())
         start = QFileInfo(EditFileName->text()).absolutePath();
-    const auto name = environment().dialogs->openFile(start);
+    const auto name = environment().dialogs->openFile(start, fileFilters(FileKind::Records));
     if (!name)
         return;
     selectCsvFile(*name);
@@ -57,14 +58,28 @@ void TForm1::selectCsvFile(const QString& name) {
     m_csvFolder = QFileInfo(name).absolutePath();
     EditFileName->setText(name);
     RadioButtonFile->setChecked(true);
+    lookAtRecords();
 }
 
 void TForm1::bitBtnLoadCodeTemplateClick() {
     // Templates and data usually live apart; a CSV file's name is never offered as a template.
-    const auto name = environment().dialogs->openFile(m_templateFolder);
+    const auto name =
+        environment().dialogs->openFile(m_templateFolder, fileFilters(FileKind::Template));
     if (!name)
         return;
     loadTemplateFile(*name);
+}
+
+void TForm1::bitBtnSaveCodeTemplateClick() {
+    QString initial = m_templateFile;
+    if (initial.isEmpty() && !m_templateFolder.isEmpty())
+        initial = m_templateFolder;
+    const auto name = environment().dialogs->saveFile(initial, fileFilters(FileKind::Template));
+    if (!name)
+        return;
+    saveWholeFile(*name, editorSavedText(RichEditCodeTemplate).toUtf8(), SaveMessage::CannotCreate);
+    m_templateFile = *name;
+    m_templateFolder = QFileInfo(*name).absolutePath();
 }
 
 void TForm1::loadTemplateFile(const QString& name) {
@@ -76,11 +91,47 @@ void TForm1::loadTemplateFile(const QString& name) {
     } catch (const FileError& e) {
         throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, e.message()));
     }
-    RichEditCodeTemplate->setPlainText(text);
+    // One edit: Ctrl+Z brings back the template that was there.
+    replaceAsEdit(RichEditCodeTemplate, text);
+    m_templateFile = name;
+}
+
+QStringList TForm1::fileFilters(FileKind kind) const {
+    QList<const TLabel*> labels;
+    switch (kind) {
+    case FileKind::Records:
+        labels = {LabelFilterRecords};
+        break;
+    case FileKind::Template:
+        labels = {LabelFilterTemplates};
+        break;
+    case FileKind::Code:
+        labels = {LabelFilterSql, LabelFilterJson, LabelFilterHtml};
+        break;
+    }
+    labels << LabelFilterAll; // whatever the type, any file can be chosen
+    QStringList filters;
+    for (const TLabel* label : labels)
+        filters << label->text();
+    return filters;
+}
+
+QString TForm1::suggestedCodeFile() const {
+    const QString saved = SaveDialog1->fileName();
+    if (!RadioButtonFile->isChecked() || EditFileName->text().trimmed().isEmpty())
+        return saved;
+    // Named after the records, in the folder the code went to last.
+    // A multi-row INSERT begins in the groups' header line, not in the template.
+    const QString code =
+        EditGroupHeader->text() + QLatin1Char('\n') + RichEditCodeTemplate->toPlainText();
+    return codeFileFor(EditFileName->text(),
+                       saved.isEmpty() ? QString() : QFileInfo(saved).absolutePath(),
+                       looksLikeSql(code));
 }
 
 void TForm1::bitBtnSaveCodeClick() {
-    const auto name = environment().dialogs->saveFile(SaveDialog1->fileName());
+    const auto name =
+        environment().dialogs->saveFile(suggestedCodeFile(), fileFilters(FileKind::Code));
     if (!name)
         return;
     SaveDialog1->setFileName(*name);

@@ -21,6 +21,10 @@ public:
     void errorBox(const QString&, const QString& text) override {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    std::optional<QString> openFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const QString&) override { return saveAnswer; }
+    std::optional<QString> openFile(const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(const QString&, const QStringList&) override {
+        return saveAnswer;
+    }
 };

@@ -9,6 +9,7 @@ const QString CheckBoxSection = QStringLiteral("Options_Checkbox");
 const QString RadioButtonSection = QStringLiteral("Options_Radiobutton");
 const QString ComboBoxSection = QStringLiteral("OptionsCombobox");
 const QString FolderSection = QStringLiteral("Options_Folders");
+const QString WindowSection = QStringLiteral("Window");
 
 /** Between backslashes, so blanks at either end survive the trimming read. */
 QString wrap(const QString& text) {
@@ -68,6 +69,19 @@ std::optional<bool> OptionsFile::radioButton(const QString& name) const {
 
 std::optional<int> OptionsFile::comboBox(const QString& name) const {
     return number(ComboBoxSection, name);
+}
+
+std::optional<QString> OptionsFile::windowValue(const QString& key) const {
+    const QString value = m_ini.readString(WindowSection, key, QString());
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+std::optional<int> OptionsFile::windowNumber(const QString& key) const {
+    return number(WindowSection, key);
+}
+
+void OptionsFile::setWindowValue(const QString& key, const QString& value) {
+    m_ini.writeString(WindowSection, key, value);
 }
 
 void OptionsFile::setEdit(const QString& name, const QString& text) {

@@ -29,6 +29,15 @@ public:
     /** A folder the window's file questions start in, kept by `key`; stored like an edit. */
     std::optional<QString> folder(const QString& key) const;
 
+    /**
+     * A value of the main window's own place (size, position, page...), kept by `key` in a
+     * section of its own that older files simply lack.
+     */
+    std::optional<QString> windowValue(const QString& key) const;
+    /** The same read as a whole number. */
+    std::optional<int> windowNumber(const QString& key) const;
+    void setWindowValue(const QString& key, const QString& value);
+
     void setEdit(const QString& name, const QString& text);
     void setFolder(const QString& key, const QString& path);
     void setCheckBox(const QString& name, bool checked);

@@ -57,6 +57,12 @@ QSize TRichEdit::minimumSizeHint() const {
             metrics.lineSpacing() * 3 + horizontalScrollBar()->sizeHint().height() + frame};
 }
 
+int TRichEdit::heightForLines(int lines) const {
+    const QFontMetrics metrics(font());
+    const int margins = int(2 * document()->documentMargin()) + 2 * frameWidth();
+    return metrics.lineSpacing() * lines + margins + horizontalScrollBar()->sizeHint().height();
+}
+
 void TRichEdit::keyPressEvent(QKeyEvent* event) {
     const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
     if (shiftF10 || event->key() == Qt::Key_Menu) {
@@ -83,6 +89,7 @@ void TRichEdit::insertFromMimeData(const QMimeData* source) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     textCursor().insertText(text);
     ensureCursorVisible();
+    emit pasted();
 }
 
 QMimeData* TRichEdit::createMimeDataFromSelection() const {
@@ -116,7 +123,25 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
 
 TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {}
 
-TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
+    connect(this, &QTabWidget::currentChanged, this, &TPageControl::skipHiddenPage);
+}
+
+void TPageControl::skipHiddenPage(int index) {
+    if (index < 0 || isTabVisible(index)) {
+        m_lastShown = index;
+        return;
+    }
+    // On in the direction the user was going, round the ends as Ctrl+Tab goes.
+    const int step = index > m_lastShown ? 1 : -1;
+    for (int i = 1; i < count(); ++i) {
+        const int candidate = (index + step * i + count()) % count();
+        if (isTabVisible(candidate) && isTabEnabled(candidate)) {
+            setCurrentIndex(candidate);
+            return;
+        }
+    }
+}
 
 TTabSheet::TTabSheet(TPageControl* pageControl) : QWidget(pageControl), m_pageControl(pageControl) {
     pageControl->addTab(this, QString());
@@ -131,7 +156,10 @@ void TTabSheet::setCaption(const QString& caption) {
 }
 
 void TTabSheet::setTabVisible(bool visible) {
-    m_pageControl->setTabVisible(m_pageControl->indexOf(this), visible);
+    const int index = m_pageControl->indexOf(this);
+    m_pageControl->setTabVisible(index, visible);
+    // Ctrl+Tab passes over disabled tabs only, hidden or not.
+    m_pageControl->setTabEnabled(index, visible);
 }
 
 TOpenDialog::TOpenDialog(QObject* parent) : QObject(parent) {}

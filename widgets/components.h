@@ -81,6 +81,12 @@ public:
     explicit TRichEdit(QWidget* parent);
     /** Room for a few lines and columns besides the scroll bars, so it is never squeezed shut. */
     QSize minimumSizeHint() const override;
+    /** The editor's height when its text area shows `lines` lines with the horizontal bar. */
+    int heightForLines(int lines) const;
+
+signals:
+    /** Text came in by a paste or a drop. */
+    void pasted();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -124,10 +130,18 @@ public:
     explicit TProgressBar(QWidget* parent);
 };
 
+/**
+ * Pages with tabs. A page whose tab is hidden is never shown: whatever would make it current
+ * (Ctrl+Tab, the tab bar's keys or wheel, a call) goes on to the next page with a tab.
+ */
 class TPageControl : public QTabWidget {
     Q_OBJECT
 public:
     explicit TPageControl(QWidget* parent);
+
+private:
+    void skipHiddenPage(int index);
+    int m_lastShown = -1;
 };
 
 /** A page of a page control; its caption is the text of its tab. */

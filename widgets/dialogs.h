@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 /** The questions and notices the program shows; faked in tests so nothing blocks. */
@@ -12,8 +13,15 @@ public:
     virtual void message(const QString& title, const QString& text) = 0;
     /** The error box: the title, an error icon, the text, one OK button. */
     virtual void errorBox(const QString& title, const QString& text) = 0;
-    /** Asks for a file to open, starting at `initial`; nothing when the user cancels. */
-    virtual std::optional<QString> openFile(const QString& initial) = 0;
-    /** Asks for a file to save to (confirming a replacement); nothing when cancelled. */
-    virtual std::optional<QString> saveFile(const QString& initial) = 0;
+    /**
+     * Asks for a file to open, starting at `initial` (a folder or a file); nothing when the user
+     * cancels. `filters` are the file types offered ("CSV files (*.csv *.txt)"), the first one
+     * chosen.
+     */
+    virtual std::optional<QString> openFile(const QString& initial, const QStringList& filters) = 0;
+    /**
+     * Asks for a file to save to (confirming a replacement); nothing when cancelled. The first
+     * of `filters` that fits the name `initial` is chosen.
+     */
+    virtual std::optional<QString> saveFile(const QString& initial, const QStringList& filters) = 0;
 };

@@ -8,6 +8,6 @@ class QtDialogs : public Dialogs {
 public:
     void message(const QString& title, const QString& text) override;
     void errorBox(const QString& title, const QString& text) override;
-    std::optional<QString> openFile(const QString& initial) override;
-    std::optional<QString> saveFile(const QString& initial) override;
+    std::optional<QString> openFile(const QString& initial, const QStringList& filters) override;
+    std::optional<QString> saveFile(const QString& initial, const QStringList& filters) override;
 };

@@ -24,6 +24,9 @@ public:
     QList<std::optional<QString>> saveAnswers;
     QStringList openInitials;
     QStringList saveInitials;
+    // The file types each question offered.
+    QList<QStringList> openFilters;
+    QList<QStringList> saveFilters;
 
     void message(const QString& title, const QString& text) override {
         shown.append({false, title, text});
@@ -31,12 +34,14 @@ public:
     void errorBox(const QString& title, const QString& text) override {
         shown.append({true, title, text});
     }
-    std::optional<QString> openFile(const QString& initial) override {
+    std::optional<QString> openFile(const QString& initial, const QStringList& filters) override {
         openInitials << initial;
+        openFilters << filters;
         return openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst();
     }
-    std::optional<QString> saveFile(const QString& initial) override {
+    std::optional<QString> saveFile(const QString& initial, const QStringList& filters) override {
         saveInitials << initial;
+        saveFilters << filters;
         return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
     }
     QStringList errors() const {

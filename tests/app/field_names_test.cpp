@@ -369,6 +369,68 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
                            "edit-cut", "edit-copy", "edit-paste", "select-all"}));
 }
 
+TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
+    Extraction e;
+    TForm1& w = *e.form;
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.RichEditRecords->setPlainText(QStringLiteral("ID;b;A\n1;2;3"));
+    w.show();
+    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto openMenu = [&] {
+        emit w.RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto subEntries = [](QMenu* menu, int row) {
+        QStringList out;
+        for (QAction* a : menu->actions().at(row)->menu()->actions())
+            out << a->text();
+        return out;
+    };
+
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entryNames(menu).size(), 10);
+    EXPECT_EQ(subEntries(menu, 1), (QStringList{"*All*", "ID", "b", "A"}));
+    menu->actions().at(1)->menu()->actions().at(0)->trigger(); // "*All*", in header order
+    menu->close();
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("@@ID@@, @@b@@, @@A@@"));
+    EXPECT_TRUE(e.dialogs.shown.isEmpty());
+    EXPECT_TRUE(w.PopupMenuFieldNames->actions().isEmpty());
+
+    // Sorting applies here too; the button still checks and builds its own menu.
+    w.CheckBoxSortFieldNames->setChecked(true);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(subEntries(menu, 0), (QStringList{"*All*", "A", "b", "ID"}));
+    menu->close();
+    e.extract();
+    EXPECT_EQ(e.messages().size(), 1);
+    EXPECT_EQ(e.entries(0), (QStringList{"*All*", "A", "b", "ID"}));
+    w.CheckBoxSortFieldNames->setChecked(false);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(subEntries(menu, 0), (QStringList{"*All*", "A", "b", "ID"})); // the extraction's
+    menu->close();
+
+    // Records with another header: their names, not those extracted before.
+    w.RichEditRecords->setPlainText(QStringLiteral("X;Y\n1;2"));
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(subEntries(menu, 2), (QStringList{"*All*", "X", "Y"}));
+    menu->close();
+
+    // No header to read (an empty editor): the editor's own menu.
+    Extraction empty;
+    empty.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.form.get()));
+    emit empty.form->RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entryNames(menu).first(), QStringLiteral("edit-undo"));
+    menu->close();
+}
+
 TEST(FieldNameMenuTest, KeyboardOpensTheMenuAndItsEditingActionsWork) {
     Extraction e;
     TForm1& w = *e.form;

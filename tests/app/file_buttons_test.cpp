@@ -2,6 +2,7 @@
 #include "fake_dialogs.h"
 #include "widgets/editor_text.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -127,6 +128,108 @@ TEST(LoadTemplateTest, MissingFileNamesItAndKeepsTheEditor) {
               QStringList{QStringLiteral("Cannot open file \"%1\". File not found.").arg(missing)});
     EXPECT_EQ(f.dialogs.shown[0].title, QStringLiteral("Quelbrix"));
     EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("keep me"));
+}
+
+TEST(LoadTemplateTest, LoadingIsOneEditThatUndoBringsBack) {
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    w.RichEditCodeTemplate->setFocus();
+    QTest::keyClicks(w.RichEditCodeTemplate, QStringLiteral("my own"));
+    f.dialogs.openAnswers << f.dir.write(QStringLiteral("t.tpl"), "loaded @@ID@@\r\n");
+    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("loaded @@ID@@\n"));
+    w.RichEditCodeTemplate->setFocus();
+    QTest::keyClick(w.RichEditCodeTemplate, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("my own"));
+    QTest::keyClick(w.RichEditCodeTemplate, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("loaded @@ID@@\n"));
+}
+
+TEST(SaveTemplateTest, WritesTheTemplateExactlyAndOffersTheFileLoadedLast) {
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    const QString loaded = f.dir.write(QStringLiteral("rows.tpl"), "<tr>\r\n");
+    f.dialogs.openAnswers << loaded;
+    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+    w.RichEditCodeTemplate->setPlainText(QString::fromUtf8("<tr>\n\t<td>@@Zürich@@</td>\n</tr>"));
+
+    const QString target = f.dir.path(QStringLiteral("saved.tpl"));
+    f.dialogs.saveAnswers << target << std::nullopt;
+    QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton);
+    EXPECT_EQ(f.dir.read(QStringLiteral("saved.tpl")),
+              QByteArray("<tr>\r\n\t<td>@@Z\xC3\xBCrich@@</td>\r\n</tr>"));
+    QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton); // cancelled: nothing changes
+    EXPECT_EQ(f.dialogs.saveInitials, (QStringList{loaded, target}));
+    EXPECT_EQ(f.dialogs.saveFilters.first(),
+              (QStringList{"Templates (*.tpl *.txt)", "All files (*)"}));
+
+    // A folder cannot be written over: the error names the file, the template stays.
+    f.dialogs.saveAnswers << f.dir.path(QString());
+    QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.errors().size(), 1);
+    EXPECT_TRUE(f.dialogs.errors().first().startsWith(QStringLiteral("Cannot create file")));
+}
+
+TEST(FileQuestionsTest, EachQuestionOffersItsFileTypesAndAllFiles) {
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    f.dialogs.openAnswers << std::nullopt << std::nullopt;
+    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
+    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.openFilters,
+              (QList<QStringList>{{"CSV and text files (*.csv *.tsv *.txt)", "All files (*)"},
+                                  {"Templates (*.tpl *.txt)", "All files (*)"}}));
+    f.dialogs.saveAnswers << std::nullopt;
+    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.saveFilters.first(),
+              (QStringList{"SQL files (*.sql)", "JSON files (*.json *.jsonl)",
+                           "HTML files (*.html *.htm)", "All files (*)"}));
+}
+
+TEST(FileQuestionsTest, SaveCodeOffersANameAfterTheRecordsFile) {
+    const struct {
+        const char* label;
+        const char* groupHeader;
+        const char* templ;
+        const char* offered;
+    } cases[] = {
+        {"an INSERT", "", "INSERT INTO customers VALUES (@@ID@@);", "customers.sql"},
+        {"after an SQL comment", "", "-- load\n  update t set a = 1;", "customers.sql"},
+        {"a multi-row INSERT begun in the group header", "INSERT INTO t VALUES", "(@@ID@@)",
+         "customers.sql"},
+        {"JSON", "[", "{\"id\": @@ID@@}", "customers.txt"},
+        {"a word that only starts like SQL", "", "INSERTED @@ID@@", "customers.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MainWindowFixture f;
+        TForm1& w = *f.form;
+        w.RichEditCodeTemplate->setPlainText(QString::fromUtf8(c.templ));
+        w.EditGroupHeader->setText(QString::fromUtf8(c.groupHeader));
+        w.selectCsvFile(f.dir.write(QStringLiteral("customers.csv"), "ID\r\n1\r\n"));
+        f.dialogs.saveAnswers << std::nullopt;
+        QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+        EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QString::fromUtf8(c.offered)));
+    }
+
+    // From the memo, the name saved to last is offered; a records file then gives its name in
+    // that folder.
+    MainWindowFixture f;
+    TForm1& w = *f.form;
+    const QString saved = f.dir.path(QStringLiteral("out/code.txt"));
+    f.dialogs.saveAnswers << saved << std::nullopt << std::nullopt;
+    QDir().mkpath(f.dir.path(QStringLiteral("out")));
+    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.saveInitials.last(), saved);
+    w.RichEditCodeTemplate->setPlainText(QStringLiteral("@@A@@"));
+    w.selectCsvFile(f.dir.write(QStringLiteral("data.txt"), "A\r\n1\r\n"));
+    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QStringLiteral("out/data.txt")));
 }
 
 TEST(SaveCodeTest, WritesTheOutputExactlyWithCrLf) {

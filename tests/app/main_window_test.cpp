@@ -105,7 +105,7 @@ TEST(MainWindowTest, LabelMnemonicsMoveTheFocusToTheirTargets) {
     w.RichEditRecords->setFocus();
     QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), w.ComboBoxDelimiter);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), w.RichEditRecords);
 
     w.PageControl1->setCurrentWidget(w.TabSheetTemplate);

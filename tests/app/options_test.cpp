@@ -170,6 +170,52 @@ TEST(OptionsTest, HandEditedValues) {
     }
 }
 
+TEST(OptionsTest, RecordsOfTheMemoComeBackThoseOfAFileDoNot) {
+    MainWindowFixture f;
+    f.form->ComboBoxDelimiter->setCurrentIndex(1);
+    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@City@@"));
+    f.form->RichEditRecords->setPlainText(QString::fromUtf8("ID;City\n1;Zürich\n"));
+    f.close();
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.csv")),
+              QByteArray("ID;City\r\n1;Z\xC3\xBCrich\r\n"));
+    f.open();
+    EXPECT_EQ(f.form->RichEditRecords->toPlainText(), QString::fromUtf8("ID;City\n1;Zürich\n"));
+    // Its preview has records to show, not an error.
+    f.form->liveUpdate();
+    EXPECT_EQ(f.form->RichEditPreview->toPlainText().trimmed(), QString::fromUtf8("Zürich"));
+
+    // Records from a file: the memo's are gone with the switch, and none are kept.
+    f.form->selectCsvFile(f.dir.write(QStringLiteral("in.csv"), "ID\r\n1\r\n"));
+    f.close();
+    EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
+    f.open();
+    EXPECT_TRUE(f.form->RadioButtonFile->isChecked());
+    EXPECT_EQ(f.form->RichEditRecords->toPlainText(),
+              QStringLiteral("(records are read from file, not displayed here)"));
+}
+
+TEST(OptionsTest, RecordsTooBigToKeepAreDroppedAndTheStripSaysSoOnClose) {
+    MainWindowFixture f;
+    f.form->RichEditRecords->setPlainText(QStringLiteral("old"));
+    f.close();
+    ASSERT_TRUE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
+    f.open();
+    TForm1& w = *f.form;
+    const QString line = QString(99, u'x') + u'\n';
+    w.RichEditRecords->setPlainText(line.repeated(int(TForm1::KeptRecordsBytes / 100) + 1));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.close();
+    EXPECT_EQ(w.runStatus(),
+              QStringLiteral("The records are larger than 16 MB: they are not kept for the "
+                             "next start."));
+    f.close();
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
+    f.open();
+    EXPECT_TRUE(f.form->RichEditRecords->toPlainText().isEmpty());
+}
+
 TEST(OptionsTest, UnknownContentSurvivesASave) {
     MainWindowFixture f;
     f.close();

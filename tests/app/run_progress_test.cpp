@@ -227,7 +227,13 @@ TEST(GenerateToFileTest, TheFileHoldsWhatGenerateThenSaveWrites) {
         const QByteArray direct = f.dir.read(QStringLiteral("direct.sql"));
         EXPECT_GT(direct.size(), 150000 * 40);
         EXPECT_TRUE(direct == f.dir.read(QStringLiteral("saved.sql")));
-        EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QStringLiteral("saved.sql")));
+        // Named after the records, in the folder the code was saved to.
+        EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QStringLiteral("in.sql")));
+        // Nothing shows the code: the strip says where it went.
+        EXPECT_TRUE(f.form->runStatus().startsWith(QStringLiteral("Wrote ")));
+        EXPECT_TRUE(f.form->runStatus().endsWith(
+            QStringLiteral(" to %1.").arg(f.dir.path(QStringLiteral("direct.sql")))))
+            << f.form->runStatus().toStdString();
     }
 }
 

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+#include "app/main_window.h"
+
+#include "core/options_file.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <algorithm>
+
+namespace {
+
+const QString LeftKey = QStringLiteral("Left");
+const QString TopKey = QStringLiteral("Top");
+const QString WidthKey = QStringLiteral("Width");
+const QString HeightKey = QStringLiteral("Height");
+const QString MaximizedKey = QStringLiteral("Maximized");
+const QString PageKey = QStringLiteral("Page");
+const QString TemplateHeightKey = QStringLiteral("TemplateHeight");
+const QString PreviewHeightKey = QStringLiteral("PreviewHeight");
+
+/** The lines the template editor shows at a first start, where the screen has room. */
+constexpr int FirstStartTemplateLines = 15;
+constexpr int FirstStartPreviewLines = 5;
+/** Room left for the window manager's title bar and borders before the window is mapped. */
+constexpr int FrameAllowance = 40;
+
+/** Whether enough of `frame` lies on a screen to take hold of the window there. */
+bool reachable(const QRect& frame) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(frame);
+        if (common.width() >= 100 && common.height() >= 50)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TForm1::restoreWindowPlace(const OptionsFile& options) {
+    const auto width = options.windowNumber(WidthKey);
+    const auto height = options.windowNumber(HeightKey);
+    if (width && height && *width > 0 && *height > 0) {
+        QSize size(*width, *height);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        resize(size);
+        m_placeRestored = true;
+        const auto left = options.windowNumber(LeftKey);
+        const auto top = options.windowNumber(TopKey);
+        if (left && top)
+            m_restoredPos = QPoint(*left, *top);
+    }
+    if (options.windowNumber(MaximizedKey).value_or(0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (const auto page = options.windowValue(PageKey)) {
+        for (TTabSheet* sheet :
+             {TabSheetCSV, TabSheetTemplate, TabSheetGenerateCode, TabSheetGroups})
+            if (sheet->objectName().compare(*page, Qt::CaseInsensitive) == 0)
+                PageControl1->setCurrentWidget(sheet);
+    }
+    const auto templateHeight = options.windowNumber(TemplateHeightKey);
+    const auto previewHeight = options.windowNumber(PreviewHeightKey);
+    if (templateHeight && previewHeight && *templateHeight > 0 && *previewHeight > 0) {
+        m_templateSplit = {*templateHeight, *previewHeight};
+        m_templateSplitter->setSizes(m_templateSplit);
+    }
+}
+
+void TForm1::noteTemplateSplitShown() {
+    if (PageControl1->currentWidget() == TabSheetTemplate && isVisible())
+        m_templateSplitShown = true;
+}
+
+void TForm1::saveWindowPlace(OptionsFile& options) const {
+    // A window never shown has no place of its own to keep.
+    if (!m_shownOnce)
+        return;
+    const bool maximized = isMaximized();
+    QRect normal = maximized ? normalGeometry() : geometry();
+    // The position is the frame's, as a move puts it back.
+    const QPoint framePos = maximized ? normal.topLeft() - (geometry().topLeft() - pos()) : pos();
+    options.setWindowValue(LeftKey, QString::number(framePos.x()));
+    options.setWindowValue(TopKey, QString::number(framePos.y()));
+    options.setWindowValue(WidthKey, QString::number(normal.width()));
+    options.setWindowValue(HeightKey, QString::number(normal.height()));
+    options.setWindowValue(MaximizedKey, maximized ? QStringLiteral("1") : QStringLiteral("0"));
+    options.setWindowValue(PageKey, PageControl1->currentWidget()->objectName());
+    // Until its page has been shown the splitter has no sizes of its own, only those it was given.
+    const QList<int> sizes = m_templateSplitShown ? m_templateSplitter->sizes() : m_templateSplit;
+    // A hidden preview has no height: the one it had comes back with it.
+    if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0) {
+        options.setWindowValue(TemplateHeightKey, QString::number(sizes[0]));
+        options.setWindowValue(PreviewHeightKey, QString::number(sizes[1]));
+    }
+}
+
+void TForm1::placeOnFirstShow() {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (m_placeRestored) {
+        // A size kept on a larger screen shrinks to this one, frame included.
+        const QSize frameExtra = frameGeometry().size() - size();
+        const QSize fit = size().boundedTo(available.size() - frameExtra).expandedTo(minimumSize());
+        if (fit != size() && !isMaximized())
+            resize(fit);
+        if (m_restoredPos && reachable(QRect(*m_restoredPos, frameGeometry().size()))) {
+            move(*m_restoredPos);
+            return;
+        }
+    } else {
+        fitFirstSize(available);
+    }
+    QRect frame = frameGeometry();
+    frame.moveCenter(available.center());
+    // The title bar stays on the screen, also for a window taller than it.
+    frame.moveTop(std::max(frame.top(), available.top()));
+    move(frame.topLeft());
+}
+
+void TForm1::fitFirstSize(const QRect& available) {
+    // The template page decides the height: its editor shows enough lines to write in, with the
+    // preview's few lines below. Every page has the height of the one shown now.
+    const int pageHeight = PageControl1->currentWidget()->height();
+    const int editor = RichEditCodeTemplate->heightForLines(FirstStartTemplateLines);
+    const int preview = CheckBoxPreview->isChecked()
+                            ? LabelPreview->sizeHint().height() + 6 +
+                                  RichEditPreview->heightForLines(FirstStartPreviewLines)
+                            : 0;
+    const int above = Panel4->sizeHint().height() + m_templateSplitter->handleWidth();
+    const int around = height() - pageHeight; // tab bar and bottom strip
+    const int frameExtra = std::max(frameGeometry().height() - height(), FrameAllowance);
+    const int least = minimumSizeHint().height();
+    const int h = std::clamp(around + above + editor + preview, least,
+                             std::max(available.height() - frameExtra, least));
+    const int w = std::min(width(), std::max(available.width() - 16, minimumSizeHint().width()));
+    resize(w, h);
+    if (preview > 0) {
+        // On a small screen the editor comes first; the preview keeps its few smallest lines.
+        const int both = std::max(0, h - around - above);
+        const int previewLeast =
+            LabelPreview->sizeHint().height() + 6 + RichEditPreview->minimumSizeHint().height();
+        const int editorShare = std::max(0, std::min(editor, both - previewLeast));
+        m_templateSplit = {editorShare, both - editorShare};
+        m_templateSplitter->setSizes(m_templateSplit);
+    }
+}
