@@ -80,8 +80,9 @@ TEST(CsvLookHintTest, OnlyFilesThatDisagreeWithTheSettingsGetOne) {
         w.form->CheckBoxStandardCsv->setChecked(c.standard);
         w.form->selectCsvFile(w.dir.write(QStringLiteral("in.csv"), c.bytes));
         EXPECT_EQ(w.hintShown(), c.hint);
-        if (c.hint)
+        if (c.hint) {
             EXPECT_EQ(w.form->ButtonUseCsvLook->text(), QLatin1String(c.button));
+        }
     }
 }
 
