@@ -42,6 +42,9 @@ QStringList valueOptions() {
 const char Description[] =
     "Writes code from CSV records: the template is expanded once per record, each @@FIELD@@\n"
     "(with the placeholder prefix/suffix) replaced by the record's value of FIELD.\n"
+    "Filters (@@NAME|trim|upper@@, |sql, |json, |date(IN,OUT)...), fields by position (@@#3@@)\n"
+    "and conditional pieces (@@?NAME@@...@@/NAME@@) are described in the section \"Template\n"
+    "language\" of the manual page quelbrix-gen(1) and of the README.\n"
     "\n"
     "The settings of a run: with --job FILE, those of the job file (a task saved with its\n"
     "options, its template and, when it names them, its records' and output files; names in a\n"
@@ -120,7 +123,10 @@ struct Parser {
                                  : QCommandLineOption(row.switchName, row.help, row.valueName),
                              std::nullopt};
             if (!row.helpOff.isEmpty())
-                added.off.emplace(QStringLiteral("no-") + row.switchName, row.helpOff);
+                added.off.emplace(row.switchOffName.isEmpty()
+                                      ? QStringLiteral("no-") + row.switchName
+                                      : row.switchOffName,
+                                  row.helpOff);
             parser.addOption(added.on);
             if (added.off)
                 parser.addOption(*added.off);

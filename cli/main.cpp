@@ -119,6 +119,8 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         throw AppError(withFileName(inputName, e.message()));
     } catch (const RecordTooLargeError& e) {
         throw AppError(withFileName(inputName, e.message()));
+    } catch (const ValueFilterError& e) {
+        throw AppError(withFileName(inputName, e.message()));
     }
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -161,6 +163,34 @@ public:
 
 private:
     using Piece = CompiledTemplate::Piece;
+    /** A template's conditional pieces, read once and shared by the copies of an expander. */
+    struct Conditions {
+        struct Token {
+            enum class Kind { Text, Value, IfFilled, IfEmpty, Close } kind;
+            qsizetype at; // Text: where in the template; the others: their name's index
+            qsizetype size;
+            int condition = -1; // IfFilled, IfEmpty: the index of its field in `columns`
+        };
+        std::vector<Token> tokens;
+        QStringList names;              // the placeholders' names, as tokens index them
+        std::vector<qsizetype> columns; // the fields the pieces test, each once
+    };
+    /**
+     * The expanders of the template as it is for each set of the tested fields' emptiness; each
+     * copy of an expander (a worker's) makes its own.
+     */
+    struct Variants {
+        Variants() = default;
+        Variants(const Variants&) {}
+        Variants& operator=(const Variants&) { return *this; }
+        std::map<std::vector<std::uint64_t>, std::unique_ptr<RecordExpander>> made;
+        std::vector<std::uint64_t> key;
+    };
+    /** The template with its conditional pieces resolved: all kept, or as `key` says. */
+    QString resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields) const;
+    template <class Values> RecordExpander& variantFor(const Values& values);
+    /** Reads the placeholders and their conditional pieces; false when there are none. */
+    bool readConditions();
     struct Row {
         UpperFinder find;
         QString replacement;
@@ -210,6 +240,14 @@ private:
     ExpansionOptions m_options;
 
     std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
+    std::vector<QString> m_fieldLabel;   // per template field: the field as written
+    std::vector<char> m_wholeField;      // per template field: its chain acts on whole values
+    bool m_anyWhole = false;
+    std::shared_ptr<const Conditions> m_conditions;  // when the template has conditional pieces
+    std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant
+    Variants m_variants;
+    std::vector<QByteArray> m_filteredUtf8; // per template field: its filtered value
+    std::array<QString, 2> m_filterBuffers;
     std::vector<UpperFinder> m_patterns; // per template field: prefix/suffix + name + p/s
     std::vector<Row> m_rows;             // the enabled rows
     CompiledTemplate m_program;          // the template's pieces and slots, when m_fast; the chains

@@ -670,7 +670,7 @@ void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& si
     RecordCursor cursor(source, settings.separator, settings.standardCsv);
     if (settings.maxRecordChars > 0)
         cursor.setMaxRecordChars(settings.maxRecordChars);
-    const QStringList fieldNames = cursor.readHeader().names;
+    const QStringList fieldNames = settings.noHeader ? QStringList() : cursor.readHeader().names;
     result.fieldNames = fieldNames;
     try {
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,

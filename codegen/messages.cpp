@@ -15,8 +15,21 @@ QString readableName(const QString& name) {
 
 QString templateErrorMessage(const TemplateError& error, const QString& notTerminated,
                              const QString& notAvailable) {
-    if (error.kind == TemplateError::Kind::NotTerminated)
+    const auto marked = [&] {
+        return readableName(error.prefixSuffix + error.name + error.prefixSuffix);
+    };
+    switch (error.kind) {
+    case TemplateError::Kind::NotTerminated:
         return formatMessage(notTerminated,
                              {error.prefixSuffix, lineBreak(), lineBreak(), error.context});
+    case TemplateError::Kind::BadFilter:
+        return formatMessage(QString::fromUtf8(MessageText::UnknownFilter), {marked()});
+    case TemplateError::Kind::PieceNotClosed:
+        return formatMessage(QString::fromUtf8(MessageText::PieceNotClosed), {marked()});
+    case TemplateError::Kind::PieceCrossed:
+        return formatMessage(QString::fromUtf8(MessageText::PieceCrossed), {marked()});
+    case TemplateError::Kind::NotAvailable:
+        break;
+    }
     return formatMessage(notAvailable, {lineBreak(), readableName(error.name), lineBreak()});
 }

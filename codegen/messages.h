@@ -24,6 +24,19 @@ inline constexpr char NoPrefixSuffix[] =
 inline constexpr char GroupSizeNotWhole[] =
     "Error: records per group must be a whole number of 0 or more (0: all in one group), not "
     "\"%s\"";
+/** Arguments: the line, the field, the value, the format. */
+inline constexpr char DateNotInFormat[] =
+    "Error in line %d, field %s: the value \"%s\" does not match the date format \"%s\"";
+/** Arguments: the line, the field, the value. */
+inline constexpr char NotANumber[] = "Error in line %d, field %s: the value \"%s\" is not a number";
+/** Argument: the filter as written in the template. */
+inline constexpr char UnknownFilter[] =
+    "Error: unknown filter or wrong arguments in placeholder %s";
+/** Arguments: the conditional piece's opening placeholder. */
+inline constexpr char PieceNotClosed[] = "Error: conditional piece %s is not closed";
+/** Argument: the closing placeholder. */
+inline constexpr char PieceCrossed[] =
+    "Error: %s closes no open conditional piece (pieces must nest)";
 } // namespace MessageText
 
 /**

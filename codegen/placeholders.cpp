@@ -60,25 +60,119 @@ qsizetype FieldLookup::indexOf(QStringView name) const {
     return it == m_first.end() ? -1 : it->second;
 }
 
+namespace {
+
+/** The column of a field written NAME or #N; -1 for none. */
+qsizetype columnOf(QStringView ref, const FieldLookup& fields, qsizetype fieldCount) {
+    const qsizetype index = fieldCount > 0 ? fields.indexOf(ref) : -1;
+    if (index >= 0)
+        return index;
+    if (ref.size() < 2 || ref[0] != u'#' || ref[1] == u'0')
+        return -1;
+    qsizetype n = 0;
+    for (QChar c : ref.mid(1)) {
+        if (c < u'0' || c > u'9' || n > (qsizetype(1) << 30))
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return fieldCount == 0 || n <= fieldCount ? n - 1 : -1;
+}
+
+} // namespace
+
+std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldLookup& fields,
+                                               qsizetype fieldCount, bool* badFilter) {
+    if (badFilter)
+        *badFilter = false;
+    PlaceholderForm form;
+    form.field = name;
+    form.column = fieldCount > 0 ? fields.indexOf(name) : -1;
+    if (form.column >= 0)
+        return form; // a field of the header keeps its name, whatever it holds
+    const QChar first = name.isEmpty() ? QChar() : name[0];
+    if (first == u'?' || first == u'!' || first == u'/') {
+        form.kind = first == u'?'   ? PlaceholderForm::Kind::IfFilled
+                    : first == u'!' ? PlaceholderForm::Kind::IfEmpty
+                                    : PlaceholderForm::Kind::Close;
+        form.field = name.mid(1);
+        form.column = columnOf(form.field, fields, fieldCount);
+        if (form.column < 0)
+            return std::nullopt;
+        return form;
+    }
+    const qsizetype bar = name.indexOf(u'|');
+    form.field = bar < 0 ? name : name.left(bar);
+    form.column = columnOf(form.field, fields, fieldCount);
+    if (form.column < 0)
+        return std::nullopt;
+    if (bar >= 0) {
+        QString fault;
+        std::optional<ValueChain> filters =
+            parseFilters(QStringView(name).mid(bar + 1), form.raw, fault);
+        if (!filters) {
+            if (badFilter)
+                *badFilter = true;
+            return std::nullopt;
+        }
+        form.filters = std::move(*filters);
+    }
+    return form;
+}
+
 void analyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields) {
     templateFields.clear();
     const FieldLookup fields(fieldNames);
+    struct Open {
+        qsizetype column;
+        QString name;
+        qsizetype at;
+    };
+    std::vector<Open> open; // the conditional pieces not closed yet, innermost last
     qsizetype scan = 1;
     for (;;) {
         const PlaceholderMatch m = nextPlaceholder(text, scan, prefixSuffix);
         if (m.valueStart < 0)
             throw TemplateError(TemplateError::Kind::NotTerminated, prefixSuffix,
-                                text.mid(scan - 1, MaxContext), QString());
+                                text.mid(scan - 1, MaxContext), QString(), m.markStart - 1);
         if (m.valueStart == 0)
-            return;
+            break;
         scan = m.nextFrom + prefixSuffix.size();
         if (m.name.isEmpty())
             continue;
-        if (fields.indexOf(m.name) < 0)
-            throw TemplateError(TemplateError::Kind::NotAvailable, prefixSuffix, QString(), m.name);
+        const qsizetype at = m.markStart - 1;
+        bool badFilter = false;
+        const std::optional<PlaceholderForm> form =
+            readPlaceholder(m.name, fields, fieldNames.size(), &badFilter);
+        if (!form)
+            throw TemplateError(badFilter ? TemplateError::Kind::BadFilter
+                                          : TemplateError::Kind::NotAvailable,
+                                prefixSuffix, QString(), m.name, at);
+        switch (form->kind) {
+        case PlaceholderForm::Kind::IfFilled:
+        case PlaceholderForm::Kind::IfEmpty:
+            open.push_back({form->column, m.name, at});
+            break;
+        case PlaceholderForm::Kind::Close: {
+            auto it = std::find_if(open.rbegin(), open.rend(),
+                                   [&](const Open& o) { return o.column == form->column; });
+            if (it == open.rend())
+                throw TemplateError(TemplateError::Kind::PieceCrossed, prefixSuffix, QString(),
+                                    m.name, at);
+            if (it != open.rbegin()) // a piece inside it is still open
+                throw TemplateError(TemplateError::Kind::PieceNotClosed, prefixSuffix, QString(),
+                                    open.back().name, open.back().at);
+            open.pop_back();
+            break;
+        }
+        case PlaceholderForm::Kind::Value:
+            break;
+        }
         templateFields.append(m.name);
     }
+    if (!open.empty())
+        throw TemplateError(TemplateError::Kind::PieceNotClosed, prefixSuffix, QString(),
+                            open.back().name, open.back().at);
 }
 
 QString templateText(const QStringList& editorLines) {

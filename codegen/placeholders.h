@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/value_steps.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 /** What nextPlaceholder found. Positions are 1-based. */
@@ -47,12 +50,15 @@ private:
 class TemplateError : public std::exception {
 public:
     enum class Kind {
-        NotTerminated, ///< an opening mark without a closing one; see context
-        NotAvailable,  ///< a placeholder name that the header does not have; see name
+        NotTerminated,  ///< an opening mark without a closing one; see context
+        NotAvailable,   ///< a placeholder name that the header does not have; see name
+        BadFilter,      ///< a known field with an unknown filter or wrong arguments; see name
+        PieceNotClosed, ///< a conditional piece's opening without its closing; see name
+        PieceCrossed,   ///< a closing placeholder that closes no open piece; see name
     };
-    TemplateError(Kind kind, QString prefixSuffix, QString context, QString name)
+    TemplateError(Kind kind, QString prefixSuffix, QString context, QString name, qsizetype at = -1)
         : kind(kind), prefixSuffix(std::move(prefixSuffix)), context(std::move(context)),
-          name(std::move(name)) {}
+          name(std::move(name)), at(at) {}
     const char* what() const noexcept override { return "template error"; }
 
     Kind kind;
@@ -60,12 +66,41 @@ public:
     /** Up to 255 characters of the template from the scan start of the failing pass. */
     QString context;
     QString name;
+    /** Where the faulty placeholder's opening mark is in the template (0-based), or -1. */
+    qsizetype at;
 };
 
 /**
+ * A placeholder name read by the template language. A name that is a field of the header is
+ * that field, whatever it holds; only other names are read as the forms below.
+ */
+struct PlaceholderForm {
+    enum class Kind {
+        Value,    ///< NAME, #N, NAME|filter|filter(arg,arg): the value, filtered
+        IfFilled, ///< ?NAME: the piece up to /NAME is kept when the value is not empty
+        IfEmpty,  ///< !NAME: ... when it is empty
+        Close,    ///< /NAME: the end of a conditional piece
+    };
+    Kind kind = Kind::Value;
+    qsizetype column = -1; ///< the field's index in the record
+    QString field;         ///< the field as written (NAME or #N)
+    ValueChain filters;
+    bool raw = false; ///< the filter `raw`: none of the run's value steps
+};
+
+/**
+ * How `name` reads: nothing when it names no field (then `badFilter` tells whether it names one
+ * with filters that are wrong). Without a header (`fieldNames` empty) #N may be any position;
+ * with one, up to the header's number of fields.
+ */
+std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldLookup& fields,
+                                               qsizetype fieldCount, bool* badFilter = nullptr);
+
+/**
  * Collects the non-empty placeholder names of `text` into `templateFields` (emptied first), in
- * order of appearance, duplicates kept. Throws TemplateError at the first fault; the names
- * accepted before it stay in `templateFields`.
+ * order of appearance, duplicates kept, the marks of conditional pieces included. Throws
+ * TemplateError at the first fault; the names accepted before it stay in `templateFields`.
+ * Empty `fieldNames`: the records have no header, and fields are named by position only.
  */
 void analyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/expansion.h"
+#include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "core/utf16_scan.h"
 #include "csv/csv_split.h"
@@ -57,11 +58,26 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     std::sort(m_psDistinct.begin(), m_psDistinct.end());
     m_psDistinct.erase(std::unique(m_psDistinct.begin(), m_psDistinct.end()), m_psDistinct.end());
 
+    if (readConditions()) {
+        // Each record takes the expander of the template as its pieces make it (variantFor).
+        QStringList kept;
+        const QString all = resolvedTemplate(nullptr, kept);
+        m_allKept = std::make_shared<RecordExpander>(m_sep, m_prefixSuffix, all, m_fieldNames, kept,
+                                                     m_options);
+        m_utf8 = m_allKept->m_utf8;
+        return;
+    }
     const FieldLookup fields(m_fieldNames);
     m_patterns.reserve(std::size_t(m_templateFields.size()));
     m_patternSet.reserve(std::size_t(m_templateFields.size()));
+    std::vector<ValueChain> chainOfField;
     for (const QString& name : m_templateFields) {
-        m_fieldIndex.push_back(fields.indexOf(name));
+        const std::optional<PlaceholderForm> form =
+            readPlaceholder(name, fields, m_fieldNames.size());
+        m_fieldIndex.push_back(form ? form->column : -1);
+        m_fieldLabel.push_back(form ? form->field : name);
+        chainOfField.push_back(form ? valueChainFor(m_options, form->filters, form->raw)
+                                    : valueChainFor(m_options));
         m_patterns.emplace_back(upperPattern(m_psUpper, name));
         // The patterns' texts stay where they are from here on: the set views them.
         if (m_patternSet.insert(m_patterns.back().pattern()).second)
@@ -76,14 +92,18 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         if (row.enabled && !row.find.isEmpty())
             m_rows.push_back({UpperFinder(upperCopy(row.find)), row.replace, int(r + 1)});
     }
-    // Every slot's value goes through the chain the options make.
-    const ValueChain chain = valueChainFor(m_options);
-    for (std::size_t i = 0; i < std::size_t(m_templateFields.size()); ++i)
-        m_program.setChain(i, chain);
+    // Every slot's value goes through the chain its filters and the options make.
+    for (std::size_t i = 0; i < chainOfField.size(); ++i) {
+        m_program.setChain(i, chainOfField[i]);
+        m_wholeField.push_back(actsOnWholeValue(chainOfField[i]));
+        m_anyWhole = m_anyWhole || m_wholeField.back();
+    }
     for (const ValueChain& chain : m_program.chains) {
-        m_rewrites.emplace_back(chain);
+        // A filtered value is put in as the text steps made it: its table changes nothing.
+        m_rewrites.emplace_back(actsOnWholeValue(chain) ? ValueChain{} : chain);
         m_valuesRewritten = m_valuesRewritten || m_rewrites.back().bringsCharacters;
     }
+    m_valuesRewritten = m_valuesRewritten || m_anyWhole;
     compile();
     prepareUtf8();
 }
@@ -333,6 +353,10 @@ void RecordExpander::expandValues(const std::vector<QStringView>& values, QStrin
 
 void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringView text,
                                  QString& output, qint64 lineNumber) {
+    if (m_conditions) {
+        variantFor(split).expandSplit(split, text, output, lineNumber);
+        return;
+    }
     const std::size_t count = m_fieldIndex.size();
     m_values.resize(count);
     m_valueViews.resize(count);
@@ -341,7 +365,11 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         const QStringView value = index >= 0 && std::size_t(index) < split.size()
                                       ? split[std::size_t(index)]
                                       : QStringView();
-        m_valueViews[i] = applyChain(m_program.chainOfField(i), value, m_values[i]);
+        try {
+            m_valueViews[i] = applyChain(m_program.chainOfField(i), value, m_values[i]);
+        } catch (const ValueFilterError& e) {
+            throw e.at(m_fieldLabel[i], lineNumber);
+        }
     }
     qsizetype recordSize = text.size();
     if (text.isNull()) {
@@ -392,3 +420,169 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
     if (m_options.emptyLineAfter)
         appendOutputLine(output, QString());
 }
+
+bool RecordExpander::readConditions() {
+    const FieldLookup fields(m_fieldNames);
+    bool any = false;
+    for (const QString& name : m_templateFields) {
+        const auto form = readPlaceholder(name, fields, m_fieldNames.size());
+        any = any || (form && form->kind != PlaceholderForm::Kind::Value);
+    }
+    if (!any)
+        return false;
+    auto conditions = std::make_shared<Conditions>();
+    using Kind = Conditions::Token::Kind;
+    qsizetype textFrom = 0;
+    const qsizetype pl = m_prefixSuffix.size();
+    for (qsizetype scan = 1;;) {
+        const PlaceholderMatch m = nextPlaceholder(m_template, scan, m_prefixSuffix);
+        if (m.valueStart <= 0)
+            break;
+        scan = m.nextFrom + pl;
+        if (m.name.isEmpty())
+            continue; // an empty placeholder stays as it is
+        const auto form = readPlaceholder(m.name, fields, m_fieldNames.size());
+        const qsizetype at = m.markStart - 1;
+        if (at > textFrom)
+            conditions->tokens.push_back({Kind::Text, textFrom, at - textFrom});
+        textFrom = scan - 1;
+        const qsizetype nameIndex = conditions->names.size();
+        conditions->names.append(m.name);
+        if (!form || form->kind == PlaceholderForm::Kind::Value) {
+            conditions->tokens.push_back({Kind::Value, nameIndex, 0});
+            continue;
+        }
+        if (form->kind == PlaceholderForm::Kind::Close) {
+            conditions->tokens.push_back({Kind::Close, nameIndex, 0});
+            continue;
+        }
+        auto& columns = conditions->columns;
+        auto it = std::find(columns.begin(), columns.end(), form->column);
+        if (it == columns.end())
+            it = columns.insert(columns.end(), form->column);
+        conditions->tokens.push_back(
+            {form->kind == PlaceholderForm::Kind::IfFilled ? Kind::IfFilled : Kind::IfEmpty,
+             nameIndex, 0, int(it - columns.begin())});
+    }
+    if (textFrom < m_template.size())
+        conditions->tokens.push_back({Kind::Text, textFrom, m_template.size() - textFrom});
+    m_conditions = std::move(conditions);
+    return true;
+}
+
+/*
+ * The pieces are resolved on the template, before any value is put in: a value never opens or
+ * closes one. A line that held a piece's mark and is left empty (or blank) is dropped with its
+ * line break.
+ */
+QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key,
+                                         QStringList& fields) const {
+    using Kind = Conditions::Token::Kind;
+    fields.clear();
+    QString out;
+    qsizetype lineStart = 0;
+    bool touched = false;   // the line holds a mark of a piece
+    std::vector<char> open; // per open piece: whether it is left out
+    int leftOut = 0;        // open pieces that are left out
+    const auto blank = [&] {
+        for (qsizetype i = lineStart; i < out.size(); ++i)
+            if (out[i] != u' ' && out[i] != u'\t')
+                return false;
+        return true;
+    };
+    const auto endLine = [&](QStringView lineBreak) {
+        if (touched && blank())
+            out.truncate(lineStart);
+        else
+            out += lineBreak;
+        lineStart = out.size();
+        touched = false;
+    };
+    for (const Conditions::Token& token : m_conditions->tokens) {
+        switch (token.kind) {
+        case Kind::Text: {
+            if (leftOut > 0)
+                break;
+            const QStringView text = QStringView(m_template).mid(token.at, token.size);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text[i];
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                    endLine(u"\r\n");
+                    ++i;
+                } else if (c == u'\r' || c == u'\n') {
+                    endLine(text.mid(i, 1));
+                } else {
+                    out += c;
+                }
+            }
+            break;
+        }
+        case Kind::Value:
+            if (leftOut == 0) {
+                const QString& name = m_conditions->names[token.at];
+                out += m_prefixSuffix + name + m_prefixSuffix;
+                fields.append(name);
+            }
+            break;
+        case Kind::IfFilled:
+        case Kind::IfEmpty: {
+            bool keep = true;
+            if (key) {
+                const auto c = std::size_t(token.condition);
+                const bool filled = ((*key)[c / 64] >> (c % 64)) & 1;
+                keep = filled == (token.kind == Kind::IfFilled);
+            }
+            if (leftOut == 0)
+                touched = true;
+            open.push_back(!keep);
+            leftOut += keep ? 0 : 1;
+            break;
+        }
+        case Kind::Close:
+            if (!open.empty()) {
+                leftOut -= open.back();
+                open.pop_back();
+            }
+            if (leftOut == 0)
+                touched = true;
+            break;
+        }
+    }
+    if (touched && blank()) {
+        out.truncate(lineStart);
+        // The line break before the dropped last line goes with it.
+        if (out.endsWith(u'\n'))
+            out.chop(1);
+        if (out.endsWith(u'\r'))
+            out.chop(1);
+    }
+    return out;
+}
+
+template <class Values> RecordExpander& RecordExpander::variantFor(const Values& values) {
+    const std::vector<qsizetype>& columns = m_conditions->columns;
+    std::vector<std::uint64_t>& key = m_variants.key;
+    key.assign((columns.size() + 63) / 64, 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto column = std::size_t(columns[c]);
+        if (column < values.size() && !values[column].isEmpty())
+            key[c / 64] |= std::uint64_t(1) << (c % 64);
+    }
+    auto it = m_variants.made.find(key);
+    if (it == m_variants.made.end()) {
+        // Many tested fields can make many variants: only so many are kept.
+        if (m_variants.made.size() >= 256)
+            m_variants.made.clear();
+        QStringList fields;
+        const QString text = resolvedTemplate(&key, fields);
+        it = m_variants.made
+                 .emplace(key, std::make_unique<RecordExpander>(m_sep, m_prefixSuffix, text,
+                                                                m_fieldNames, fields, m_options))
+                 .first;
+    }
+    it->second->m_editorBreaks = m_editorBreaks;
+    return *it->second;
+}
+
+template RecordExpander& RecordExpander::variantFor(const std::vector<QStringView>&);
+template RecordExpander& RecordExpander::variantFor(const std::vector<QByteArrayView>&);

@@ -179,8 +179,15 @@ void RecordExpander::prepareUtf8() {
             m_pieceUtf8.back().copy = rewrite.copy;
             emptyBytes += rewrite.emptyText.size();
             const qsizetype field = m_fieldIndex[step];
+            qsizetype perByte = rewrite.mostPerByte;
+            if (m_wholeField[step]) {
+                // What the filters can make of a value; CR and LF may be saved as two bytes.
+                const auto [times, plus] = chainGrowth(m_program.chainOfField(step));
+                perByte = 2 * times;
+                emptyBytes += plus;
+            }
             if (field >= 0)
-                mostPerByte = std::max(mostPerByte, perByteOfField[field] += rewrite.mostPerByte);
+                mostPerByte = std::max(mostPerByte, perByteOfField[field] += perByte);
             continue;
         }
         m_fixedUnits += piece.size;
@@ -243,6 +250,8 @@ void RecordExpander::prepareUtf8() {
         m_emptyHasPs.push_back(holdsPs(rewrite.emptyText));
         m_rewriteMakesPs = m_rewriteMakesPs || m_emptyHasPs.back();
     }
+    // A filter may put in any text: each filtered value is looked at as it is put in.
+    m_rewriteMakesPs = m_rewriteMakesPs || m_anyWhole;
 }
 
 void RecordExpander::streamPieces(Utf8CodeOut& out) {
@@ -328,6 +337,8 @@ qsizetype RecordExpander::utf8CodeBoundOfValues() const {
 
 qsizetype RecordExpander::utf8CodeBound(qsizetype recordBytes) const {
     // Asked for every record: the linear bound's parts were worked out in prepareUtf8.
+    if (m_allKept)
+        return m_allKept->utf8CodeBound(recordBytes);
     if (m_boundPerByte > 0 && recordBytes > (MostBound - m_boundFixed) / m_boundPerByte)
         return MostBound;
     return m_boundFixed + m_boundPerByte * recordBytes;
@@ -520,6 +531,12 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                                 QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber) {
     if (!m_utf8)
         return false;
+    if (m_conditions) {
+        RecordExpander& variant = variantFor(split);
+        const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber);
+        m_lastLoneBreaks = variant.m_lastLoneBreaks;
+        return done;
+    }
     const std::size_t count = m_fieldIndex.size();
     m_valuesUtf8.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -541,6 +558,26 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     }
     if (breaks == Breaks::Text)
         return false;
+    if (m_anyWhole) {
+        // A filter is defined on text: the value is decoded, filtered and encoded again.
+        m_filteredUtf8.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!m_wholeField[i])
+                continue;
+            m_decodedValue = QString::fromUtf8(m_valuesUtf8[i]);
+            QStringView put;
+            try {
+                put = applyChain(m_program.chainOfField(i), m_decodedValue, m_filterBuffers);
+            } catch (const ValueFilterError& e) {
+                throw e.at(m_fieldLabel[i], lineNumber);
+            }
+            m_filteredUtf8[i] = put.toUtf8();
+            m_valuesUtf8[i] = m_filteredUtf8[i];
+            breaks = std::max(breaks, scanBreaks(m_filteredUtf8[i]));
+        }
+        if (breaks == Breaks::Text)
+            return false;
+    }
 
     // A value that could form a placeholder takes the text path; one that merely holds a
     // character of the prefix/suffix (an e-mail address, say) is looked at as text first.
@@ -609,9 +646,9 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     const qsizetype limit = codeLimitFor(recordBytes / 3);
     qsizetype size = utf8CodeBound(recordBytes);
     // A loose bound (escaping, many slots) is made close from the values, so that an ordinary
-    // record is still built as a small block.
-    if (size >= Utf8StreamBytes || size > limit)
-        size = std::min(size, utf8CodeBoundOfValues());
+    // record is still built as a small block. Filtered values are measured as they are.
+    if (m_anyWhole || size >= Utf8StreamBytes || size > limit)
+        size = m_anyWhole ? utf8CodeBoundOfValues() : std::min(size, utf8CodeBoundOfValues());
     if (size > limit)
         checkLimitUtf8(oneLine, line, split, lineNumber);
 

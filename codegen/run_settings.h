@@ -24,6 +24,8 @@ struct RunSettings {
      * so a record (the header too) may take several lines of the source.
      */
     bool standardCsv = false;
+    /** The first line is a record too: fields are named by position only (#1, #2...). */
+    bool noHeader = false;
     /** With standardCsv: the longest record in characters (0: the line limit of text files). */
     qint64 maxRecordChars = 0;
     /** Text between records and around groups of them; at its defaults the output is plain. */

@@ -2,7 +2,11 @@
 #include "codegen/value_steps.h"
 
 #include "codegen/expansion.h"
+#include "codegen/messages.h"
+#include "core/message_format.h"
 #include "core/utf16_scan.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -17,7 +21,415 @@ void doubleQuotesInto(QStringView value, QString& out) {
     }
 }
 
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+/** The format letters of Qt's date-time formats that belong to the time of day. */
+bool hasTimeLetters(QStringView format) {
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && QStringView(u"hHmszaAt").contains(c))
+            return true;
+    }
+    return false;
+}
+
+/** An empty value stays empty: there is no date in it to read. */
+QString convertDate(QStringView value, const QString& in, const QString& out) {
+    const QString text = value.toString();
+    if (hasTimeLetters(in)) {
+        // UTC: a time that a local clock skips is still a time.
+        QDateTime read = QDateTime::fromString(text, in);
+        if (!read.isValid())
+            throw ValueFilterError(ValueFilterError::Kind::Date, text, in);
+        read = QDateTime(read.date(), read.time(), Qt::UTC);
+        return read.toString(out);
+    }
+    const QDate date = QDate::fromString(text, in);
+    if (!date.isValid())
+        throw ValueFilterError(ValueFilterError::Kind::Date, text, in);
+    if (hasTimeLetters(out))
+        return QDateTime(date, QTime(0, 0), Qt::UTC).toString(out);
+    return date.toString(out);
+}
+
+/**
+ * A number as people write it, with a dot: of "." and ",", the one that comes last is the decimal
+ * mark when both occur; one alone is the decimal mark when it occurs once, else it marks
+ * thousands. Blanks and apostrophes between digits mark thousands too.
+ */
+QString normalDecimal(QStringView value) {
+    const QStringView text = value.trimmed();
+    const qsizetype lastDot = text.lastIndexOf(u'.');
+    const qsizetype lastComma = text.lastIndexOf(u',');
+    QChar decimal;
+    if (lastDot >= 0 && lastComma >= 0)
+        decimal = lastDot > lastComma ? u'.' : u',';
+    else if (lastDot >= 0 && text.count(u'.') == 1)
+        decimal = u'.';
+    else if (lastComma >= 0 && text.count(u',') == 1)
+        decimal = u',';
+    QString out;
+    bool digits = false;
+    bool point = false;
+    bool fraction = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isDigit(c)) {
+            out += c;
+            digits = true;
+            fraction = fraction || point;
+        } else if ((c == u'-' || c == u'+') && i == 0) {
+            if (c == u'-')
+                out += c;
+        } else if (c == decimal && !point && digits) {
+            out += u'.';
+            point = true;
+        } else if ((c == u'.' || c == u',' || c == u' ' || c == u'\'' || c == QChar(0xA0) ||
+                    c == QChar(0x202F)) &&
+                   c != decimal && digits && !point && i + 1 < text.size() &&
+                   isDigit(text[i + 1])) {
+            // a thousands mark
+        } else {
+            throw ValueFilterError(ValueFilterError::Kind::Number, value.toString(), QString());
+        }
+    }
+    if (!digits || (point && !fraction))
+        throw ValueFilterError(ValueFilterError::Kind::Number, value.toString(), QString());
+    return out;
+}
+
+/** A number SQL reads as one: a sign, digits without a leading zero, a decimal point. */
+bool isSqlNumber(QStringView v) {
+    qsizetype i = 0;
+    if (i < v.size() && (v[i] == u'-' || v[i] == u'+'))
+        ++i;
+    const qsizetype start = i;
+    while (i < v.size() && isDigit(v[i]))
+        ++i;
+    const qsizetype intDigits = i - start;
+    if (intDigits == 0 || (intDigits > 1 && v[start] == u'0'))
+        return false;
+    if (i == v.size())
+        return true;
+    if (v[i] != u'.')
+        return false;
+    const qsizetype fracStart = ++i;
+    while (i < v.size() && isDigit(v[i]))
+        ++i;
+    return i == v.size() && i > fracStart;
+}
+
+QString quoted(QStringView value, QChar open, QChar close) {
+    QString out;
+    out.reserve(value.size() + 2);
+    out += open;
+    for (QChar c : value) {
+        out += c;
+        if (c == close)
+            out += c;
+    }
+    out += close;
+    return out;
+}
+
+QString urlEncoded(QStringView value) {
+    const QByteArray utf8 = value.toUtf8();
+    QString out;
+    out.reserve(utf8.size());
+    for (char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '-' || b == '_' || b == '.' || b == '~') {
+            out += QLatin1Char(char(b));
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char("0123456789ABCDEF"[b >> 4]);
+            out += QLatin1Char("0123456789ABCDEF"[b & 15]);
+        }
+    }
+    return out;
+}
+
+/** What a filter makes of `value`, or nothing when it leaves it as it is. */
+std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
+    switch (step.kind) {
+    case StepKind::Upper:
+        return value.toString().toUpper();
+    case StepKind::Lower:
+        return value.toString().toLower();
+    case StepKind::Trim:
+        return value.trimmed().toString();
+    case StepKind::Default:
+        if (value.isEmpty())
+            return step.args.value(0);
+        return std::nullopt;
+    case StepKind::Replace:
+        if (step.args.value(0).isEmpty())
+            return std::nullopt;
+        return value.toString().replace(step.args.value(0), step.args.value(1));
+    case StepKind::Left:
+        return value.left(step.count).toString();
+    case StepKind::Right:
+        return value.right(step.count).toString();
+    case StepKind::Pad:
+        return value.size() >= step.count
+                   ? value.toString()
+                   : value.toString() + QString(step.count - value.size(), u' ');
+    case StepKind::Zfill: {
+        if (value.size() >= step.count)
+            return std::nullopt;
+        const qsizetype sign = !value.isEmpty() && (value[0] == u'-' || value[0] == u'+') ? 1 : 0;
+        return value.left(sign).toString() + QString(step.count - value.size(), u'0') +
+               value.mid(sign).toString();
+    }
+    case StepKind::Date:
+        if (value.isEmpty())
+            return std::nullopt;
+        return convertDate(value, step.args.value(0), step.args.value(1));
+    case StepKind::Decimal:
+        if (value.isEmpty())
+            return std::nullopt;
+        return normalDecimal(value);
+    case StepKind::Sql:
+        if (value.isEmpty())
+            return NullValueText;
+        if (isSqlNumber(value))
+            return std::nullopt;
+        return quoted(value, u'\'', u'\'');
+    case StepKind::Ident: {
+        const QString& dialect = step.args.value(0);
+        if (dialect == QLatin1String("mysql"))
+            return quoted(value, u'`', u'`');
+        if (dialect == QLatin1String("mssql"))
+            return quoted(value, u'[', u']');
+        return quoted(value, u'"', u'"');
+    }
+    case StepKind::Html:
+        return escapeValue(value, ValueEscape::Html);
+    case StepKind::Xml:
+        return escapeValue(value, ValueEscape::Html)
+            .replace(QLatin1String("&#39;"), QLatin1String("&apos;"));
+    case StepKind::Json:
+        return escapeValue(value, ValueEscape::Json);
+    case StepKind::C:
+        return escapeValue(value, ValueEscape::C);
+    case StepKind::Url:
+        return urlEncoded(value);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isTargetLanguage(StepKind kind) {
+    switch (kind) {
+    case StepKind::Sql:
+    case StepKind::Ident:
+    case StepKind::Html:
+    case StepKind::Xml:
+    case StepKind::Json:
+    case StepKind::C:
+    case StepKind::Url:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct FilterName {
+    const char* name;
+    StepKind kind;
+    int args;         // how many texts it takes
+    bool number;      // takes one number instead
+    bool optionalArg; // its one text may be left out
+};
+
+constexpr FilterName Filters[] = {
+    {"upper", StepKind::Upper, 0, false, false},
+    {"lower", StepKind::Lower, 0, false, false},
+    {"trim", StepKind::Trim, 0, false, false},
+    {"default", StepKind::Default, 1, false, false},
+    {"replace", StepKind::Replace, 2, false, false},
+    {"left", StepKind::Left, 0, true, false},
+    {"right", StepKind::Right, 0, true, false},
+    {"pad", StepKind::Pad, 0, true, false},
+    {"zfill", StepKind::Zfill, 0, true, false},
+    {"date", StepKind::Date, 2, false, false},
+    {"decimal", StepKind::Decimal, 0, false, false},
+    {"sql", StepKind::Sql, 0, false, false},
+    {"ident", StepKind::Ident, 1, false, true},
+    {"html", StepKind::Html, 0, false, false},
+    {"xml", StepKind::Xml, 0, false, false},
+    {"json", StepKind::Json, 0, false, false},
+    {"c", StepKind::C, 0, false, false},
+    {"url", StepKind::Url, 0, false, false},
+};
+
 } // namespace
+
+ValueFilterError::ValueFilterError(Kind kind, QString value, QString format, QString field,
+                                   qint64 line)
+    : AppError(kind == Kind::Date ? formatMessage(QString::fromUtf8(MessageText::DateNotInFormat),
+                                                  {line, field, value, format})
+                                  : formatMessage(QString::fromUtf8(MessageText::NotANumber),
+                                                  {line, field, value})),
+      kind(kind), value(std::move(value)), format(std::move(format)), field(std::move(field)),
+      line(line) {}
+
+ValueFilterError ValueFilterError::at(const QString& atField, qint64 atLine) const {
+    return ValueFilterError(kind, value, format, atField, atLine);
+}
+
+std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault) {
+    ValueChain chain;
+    raw = false;
+    qsizetype i = 0;
+    const qsizetype n = spec.size();
+    for (;;) {
+        const qsizetype nameFrom = i;
+        while (i < n && spec[i] != u'|' && spec[i] != u'(')
+            ++i;
+        const QString name = spec.mid(nameFrom, i - nameFrom).toString();
+        QStringList args;
+        bool hasArgs = false;
+        if (i < n && spec[i] == u'(') {
+            hasArgs = true;
+            ++i;
+            QString arg;
+            bool closed = false;
+            while (i < n) {
+                const QChar c = spec[i++];
+                if (c == u'\\' && i < n) {
+                    arg += spec[i++];
+                } else if (c == u',') {
+                    args.append(arg);
+                    arg.clear();
+                } else if (c == u')') {
+                    args.append(arg);
+                    closed = true;
+                    break;
+                } else {
+                    arg += c;
+                }
+            }
+            if (!closed || (i < n && spec[i] != u'|')) {
+                fault = name;
+                return std::nullopt;
+            }
+        }
+        fault = name;
+        if (name == QLatin1String("raw") && !hasArgs) {
+            raw = true;
+        } else {
+            const FilterName* found = nullptr;
+            for (const FilterName& f : Filters)
+                if (name == QLatin1String(f.name))
+                    found = &f;
+            if (!found)
+                return std::nullopt;
+            ValueStep step{found->kind};
+            if (found->number) {
+                bool ok = false;
+                step.count = args.size() == 1 ? args[0].trimmed().toLongLong(&ok) : 0;
+                if (!ok || step.count < 0 || step.count > (1 << 20))
+                    return std::nullopt;
+            } else if (found->optionalArg && !hasArgs) {
+                step.args = QStringList{QString()};
+            } else if (found->args == 0 ? hasArgs : args.size() != found->args) {
+                return std::nullopt;
+            } else {
+                step.args = args;
+            }
+            if (step.kind == StepKind::Ident && !step.args[0].isEmpty() &&
+                step.args[0] != QLatin1String("mysql") && step.args[0] != QLatin1String("mssql"))
+                return std::nullopt;
+            chain.push_back(step);
+        }
+        if (i >= n)
+            break;
+        ++i; // the "|"
+    }
+    fault.clear();
+    return chain;
+}
+
+bool actsOnWholeValue(const ValueChain& chain) {
+    return std::any_of(chain.begin(), chain.end(), [](const ValueStep& step) {
+        return byteRuleOf(step.kind) == ByteRule::WholeValue;
+    });
+}
+
+ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filters, bool raw) {
+    ValueChain chain = filters;
+    if (raw)
+        return chain;
+    const bool target = std::any_of(filters.begin(), filters.end(),
+                                    [](const ValueStep& s) { return isTargetLanguage(s.kind); });
+    if (options.doubleQuotes && !target)
+        chain.push_back({StepKind::DoubleQuotes});
+    if (options.escape != ValueEscape::None && !target)
+        chain.push_back({StepKind::Escape, options.escape});
+    if (options.emptyAsNull)
+        chain.push_back({StepKind::EmptyAsNull});
+    return chain;
+}
+
+std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain) {
+    // Generous: only ever used to size and batch, never to cut.
+    qsizetype a = 1;
+    qsizetype b = 0;
+    const auto grow = [&](qsizetype times, qsizetype plus) {
+        a = std::min<qsizetype>(a * times, qsizetype(1) << 20);
+        b = std::min<qsizetype>(b * times + plus, qsizetype(1) << 30);
+    };
+    for (const ValueStep& step : chain) {
+        switch (step.kind) {
+        case StepKind::DoubleQuotes:
+            grow(2, 0);
+            break;
+        case StepKind::Escape:
+        case StepKind::Json:
+        case StepKind::C:
+        case StepKind::Html:
+        case StepKind::Xml:
+            grow(6, 0);
+            break;
+        case StepKind::EmptyAsNull:
+            grow(1, 4);
+            break;
+        case StepKind::Upper:
+        case StepKind::Lower:
+            grow(3, 0);
+            break;
+        case StepKind::Default:
+            grow(1, step.args.value(0).toUtf8().size());
+            break;
+        case StepKind::Replace:
+            grow(std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0);
+            break;
+        case StepKind::Pad:
+        case StepKind::Zfill:
+            grow(1, step.count);
+            break;
+        case StepKind::Date:
+            grow(1, 64 * (step.args.value(1).size() + 1));
+            break;
+        case StepKind::Sql:
+        case StepKind::Ident:
+            grow(2, 4);
+            break;
+        case StepKind::Url:
+            grow(3, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return {a, b};
+}
 
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
 char* copyDoubled(QByteArrayView value, char* dst) {
@@ -69,8 +481,9 @@ ByteRule byteRuleOf(StepKind kind) {
         return ByteRule::EachAscii;
     case StepKind::EmptyAsNull:
         return ByteRule::EmptyValue;
+    default:
+        return ByteRule::WholeValue;
     }
-    return ByteRule::EachAscii;
 }
 
 QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
@@ -87,8 +500,13 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         return out;
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? QStringView(NullValueText) : value;
+    default:
+        if (std::optional<QString> put = applyFilter(step, value)) {
+            out = std::move(*put);
+            return out;
+        }
+        return value;
     }
-    return value;
 }
 
 QStringView applyChain(const ValueChain& chain, QStringView value,
@@ -114,7 +532,10 @@ ValueChain valueChainFor(const ExpansionOptions& options) {
     return chain;
 }
 
-ByteRewrite::ByteRewrite(const ValueChain& chain) {
+ByteRewrite::ByteRewrite(const ValueChain& given) {
+    // A chain that acts on whole values is done on text; its table changes nothing.
+    static const ValueChain none;
+    const ValueChain& chain = actsOnWholeValue(given) ? none : given;
     // Each ASCII character through the steps that act on characters one by one; bytes beyond
     // ASCII stay as they are.
     QString buffer;

@@ -2,16 +2,20 @@
 #pragma once
 
 #include "codegen/value_escape.h"
+#include "core/app_error.h"
 #include "core/byte_scan.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct ExpansionOptions;
@@ -28,6 +32,25 @@ enum class StepKind {
     DoubleQuotes, // each single quote doubled
     Escape,       // escaped for the language of the generated code (ValueStep::escape)
     EmptyAsNull,  // an empty value becomes NullValueText
+    // Filters, named in a placeholder (@@NAME|upper@@); see parseFilters.
+    Upper,
+    Lower,
+    Trim,
+    Default, // args[0] for an empty value
+    Replace, // args[0] by args[1], case and all
+    Left,    // the first `count` characters
+    Right,   // the last `count` characters
+    Pad,     // blanks after it up to `count` characters
+    Zfill,   // zeros before it (after a sign) up to `count` characters
+    Date,    // read with the date-time format args[0], written with args[1]
+    Decimal, // a decimal comma as a dot, thousands marks gone
+    Sql,     // an SQL literal: NULL, a number as it is, else quoted
+    Ident,   // an SQL identifier: args[0] empty, "mysql" or "mssql"
+    Html,
+    Xml,
+    Json,
+    C,
+    Url,
 };
 
 /** How a step's kind acts on a UTF-8 value, so that the byte path can do it without decoding. */
@@ -39,12 +62,39 @@ enum class ByteRule {
     EachAscii,
     /** Only the empty value changes, into what the step makes of it; others stay as they are. */
     EmptyValue,
+    /**
+     * The whole value at once (a filter): the byte path decodes the value, runs the slot's
+     * chain on its text and puts in the encoded result.
+     */
+    WholeValue,
 };
 
 struct ValueStep {
+    ValueStep(StepKind kind, ValueEscape escape = ValueEscape::None) : kind(kind), escape(escape) {}
     StepKind kind;
     ValueEscape escape = ValueEscape::None; // the kind of escaping, for StepKind::Escape
+    QStringList args;                       // a filter's texts
+    qsizetype count = 0;                    // a filter's number
     bool operator==(const ValueStep&) const = default;
+};
+
+/**
+ * A value a filter cannot read (a date that does not match its format, a text that is no number).
+ * The expander, which knows the field and the record's line, gives it with at().
+ */
+class ValueFilterError : public AppError {
+public:
+    enum class Kind { Date, Number };
+    ValueFilterError(Kind kind, QString value, QString format, QString field = QString(),
+                     qint64 line = 0);
+    /** The same error for field `field` of the record that begins on `line`. */
+    ValueFilterError at(const QString& field, qint64 line) const;
+
+    Kind kind;
+    QString value;
+    QString format;
+    QString field;
+    qint64 line;
 };
 
 /** The steps of one slot, in the order they are done. */
@@ -64,6 +114,30 @@ QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QS
 
 /** The chain every slot gets from the run's options. */
 ValueChain valueChainFor(const ExpansionOptions& options);
+
+/**
+ * The chain of a slot with `filters` (parseFilters): the filters, then the run's steps. A
+ * filter for a target language (sql, ident, html, xml, json, c, url) takes the place of the
+ * quote doubling and the escaping; `raw` takes the place of every step of the run.
+ */
+ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filters, bool raw);
+
+/** Whether the chain has a step that acts on the whole value (ByteRule::WholeValue). */
+bool actsOnWholeValue(const ValueChain& chain);
+
+/**
+ * The filters of `spec` ("upper|date(dd.MM.yyyy,yyyy-MM-dd)"): names separated by "|", each with
+ * its arguments in parentheses, separated by ","; a backslash takes the next character as it is.
+ * `raw` is set for the filter `raw`. Nothing when a name or its arguments are wrong; `fault`
+ * then says which.
+ */
+std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault);
+
+/**
+ * The most UTF-8 bytes the chain can make of a value of `bytes` bytes: a * bytes + b, as {a, b}
+ * (rounded up; at least the truth).
+ */
+std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain);
 
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
 char* copyDoubled(QByteArrayView value, char* dst);

@@ -60,6 +60,12 @@ OptionRow onOff(OptionRow row, const char* name, const char* on, const char* off
     return row;
 }
 
+/** `row` whose on/off twin is --OFF. */
+OptionRow offNamed(OptionRow row, const char* off) {
+    row.switchOffName = QLatin1String(off);
+    return row;
+}
+
 /** `row` with the switch --NAME VALUE. */
 OptionRow withValue(OptionRow row, const char* name, const char* valueName, const QString& help) {
     row.switchName = QLatin1String(name);
@@ -174,6 +180,12 @@ std::vector<OptionRow> makeTable() {
             "rfc4180",
             "Standard CSV quoting: a quoted field may hold separators, \"\" and line breaks.",
             "The program's own quoting: one record per line."),
+        offNamed(
+            onOff(checkBox("CheckBoxNoHeader", [](RunSettings& s) -> bool& { return s.noHeader; }),
+                  "no-header",
+                  "The first line is a record too: fields are named by position (@@#1@@).",
+                  "The first line names the fields (the default)."),
+            "header"),
         onOff(checkBox("CheckBoxCRLF",
                        [](RunSettings& s) -> bool& { return s.expansion.emptyLineAfter; }),
               "empty-line", "Add an empty line after each record.",

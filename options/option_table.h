@@ -53,6 +53,8 @@ struct OptionRow {
     SwitchKind switchKind = SwitchKind::None;
     /** The name of a switch's value in the help ("SEP"). */
     QString valueName;
+    /** The name of the switch's twin when it is not "no-" and the switch's name. */
+    QString switchOffName;
     /** The help line of the switch, and of its "--no-" twin. */
     QString help;
     QString helpOff;

@@ -103,6 +103,7 @@ TEST(JobFileTest, TheDefaultJobInFull) {
                                                                  "comment = on\n"
                                                                  "quote-doubling = on\n"
                                                                  "rfc4180 = off\n"
+                                                                 "no-header = off\n"
                                                                  "empty-line = off\n"
                                                                  "empty-null = off\n"
                                                                  "escape = none\n"
@@ -255,7 +256,7 @@ TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
     EXPECT_EQ(job.unknownKeys[1].value, QStringLiteral("upper(\"x\")"));
     EXPECT_EQ(unknownKeysWarning(job, QStringLiteral("u.quelbrix")),
               QStringLiteral("u.quelbrix: settings this version does not know: theme (line 2), "
-                             "filter-1 (line 11), filter-2 (line 12), sort (line 30)"));
+                             "filter-1 (line 12), filter-2 (line 13), sort (line 31)"));
     EXPECT_EQ(jobFileBytes(job, path), bytes);
     EXPECT_TRUE(unknownKeysWarning(plain, path).isEmpty());
 
