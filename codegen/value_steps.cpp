@@ -154,6 +154,29 @@ QString urlEncoded(QStringView value) {
     return out;
 }
 
+/** Characters, not code units: a pair of surrogates is one. */
+qsizetype characters(QStringView value) {
+    qsizetype n = value.size();
+    for (qsizetype i = 0; i + 1 < value.size(); ++i)
+        if (value[i].isHighSurrogate() && value[i + 1].isLowSurrogate())
+            --n;
+    return n;
+}
+
+/** The code units of the first (or, `fromEnd`, last) `count` characters of `value`. */
+qsizetype unitsOf(QStringView value, qsizetype count, bool fromEnd) {
+    qsizetype units = 0;
+    const qsizetype n = value.size();
+    for (qsizetype taken = 0; taken < count && units < n; ++taken) {
+        const qsizetype at = fromEnd ? n - 1 - units : units;
+        const bool pair =
+            fromEnd ? at > 0 && value[at].isLowSurrogate() && value[at - 1].isHighSurrogate()
+                    : at + 1 < n && value[at].isHighSurrogate() && value[at + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return units;
+}
+
 /** What a filter makes of `value`, or nothing when it leaves it as it is. */
 std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     switch (step.kind) {
@@ -172,18 +195,21 @@ std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
             return std::nullopt;
         return value.toString().replace(step.args.value(0), step.args.value(1));
     case StepKind::Left:
-        return value.left(step.count).toString();
+        return value.left(unitsOf(value, step.count, false)).toString();
     case StepKind::Right:
-        return value.right(step.count).toString();
-    case StepKind::Pad:
-        return value.size() >= step.count
-                   ? value.toString()
-                   : value.toString() + QString(step.count - value.size(), u' ');
+        return value.right(unitsOf(value, step.count, true)).toString();
+    case StepKind::Pad: {
+        const qsizetype size = characters(value);
+        if (size >= step.count)
+            return std::nullopt;
+        return value.toString() + QString(step.count - size, u' ');
+    }
     case StepKind::Zfill: {
-        if (value.size() >= step.count)
+        const qsizetype size = characters(value);
+        if (size >= step.count)
             return std::nullopt;
         const qsizetype sign = !value.isEmpty() && (value[0] == u'-' || value[0] == u'+') ? 1 : 0;
-        return value.left(sign).toString() + QString(step.count - value.size(), u'0') +
+        return value.left(sign).toString() + QString(step.count - size, u'0') +
                value.mid(sign).toString();
     }
     case StepKind::Date:

@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: MIT
+// Filters, conditional pieces and fields by position: what they make of values and templates,
+// their errors, and the byte path against the text route with them in the template.
+
+#include "codegen/generation_run.h"
+#include "codegen/messages.h"
+#include "codegen/placeholders.h"
+#include "codegen/value_steps.h"
+#include "core/app_error.h"
+#include "core/editor_lines.h"
+#include "core/file_output.h"
+#include "core/text_file.h"
+
+#include "codegen/run_helpers.h"
+#include "core/temp_dir.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+namespace {
+
+/** `value` through the filters of `spec` and the default run's steps of a slot. */
+QString filtered(const char* spec, const QString& value, const ExpansionOptions& options = {}) {
+    bool raw = false;
+    QString fault;
+    const std::optional<ValueChain> filters = parseFilters(QString::fromUtf8(spec), raw, fault);
+    if (!filters)
+        return QStringLiteral("!bad ") + fault;
+    std::array<QString, 2> buffers;
+    try {
+        return applyChain(valueChainFor(options, *filters, raw), value, buffers).toString();
+    } catch (const ValueFilterError& e) {
+        return QStringLiteral("!") + e.message();
+    }
+}
+
+TEST(TemplateLanguageTest, EachFilterOnItsValues) {
+    struct Case {
+        const char* spec;
+        const char* value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"upper", "Müller", "MÜLLER"},
+        {"lower", "ÄB", "äb"},
+        {"trim", " \t a b \r\n", "a b"},
+        {"default(n/a)", "", "n/a"},
+        {"default(n/a)", "x", "x"},
+        {"replace(a,bb)", "banana", "bbbnbbnbb"},
+        {"replace(\\,,;)", "1,2", "1;2"},     // an escaped comma
+        {"replace(\\),\\|)", "f(x)", "f(x|"}, // an escaped bracket and bar
+        {"left(2)", "abc", "ab"},
+        {"right(2)", "abc", "bc"},
+        {"left(9)", "abc", "abc"},
+        {"left(1)", "\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80"}, // beyond 16 bits
+        {"right(1)", "x\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"pad(5)", "ab", "ab   "},
+        {"pad(1)", "ab", "ab"},
+        {"zfill(5)", "42", "00042"},
+        {"zfill(5)", "-42", "-0042"},
+        {"date(dd.MM.yyyy,yyyy-MM-dd)", "07.03.1984", "1984-03-07"},
+        {"date(d.M.yyyy,dd/MM/yyyy)", "7.3.1984", "07/03/1984"},
+        {"date(yyyy-MM-dd HH:mm,HH.mm)", "2024-03-31 02:30", "02.30"}, // a skipped local hour
+        {"date(dd.MM.yyyy,yyyy-MM-dd)", "", ""},
+        {"decimal", "1.234,5", "1234.5"},
+        {"decimal", "1,234.5", "1234.5"},
+        {"decimal", "-3,25", "-3.25"},
+        {"decimal", "1.234.567", "1234567"},
+        {"decimal", "12", "12"},
+        {"sql", "", "NULL"},
+        {"sql", "-12.5", "-12.5"},
+        {"sql", "0", "0"},
+        {"sql", "08123", "'08123'"},
+        {"sql", "1e5", "'1e5'"},
+        {"sql", "O'Brien", "'O''Brien'"}, // no global doubling on top
+        {"decimal|sql", "1.234,5", "1234.5"},
+        {"ident", "my \"t\"", "\"my \"\"t\"\"\""},
+        {"ident(mysql)", "a`b", "`a``b`"},
+        {"ident(mssql)", "a]b", "[a]]b]"},
+        {"html", "<a href='x'>&", "&lt;a href=&#39;x&#39;&gt;&amp;"},
+        {"xml", "'\"", "&apos;&quot;"},
+        {"json", "a\"b\\\n", "a\\\"b\\\\\\n"},
+        {"c", "it's\t", "it\\'s\\t"},
+        {"url", "a b/ä", "a%20b%2F%C3%A4"},
+        {"raw", "O'Brien", "O'Brien"},
+        {"trim|upper|default(NONE)", "  ", "NONE"},
+        {"upper", "O'x", "O''X"}, // a plain filter keeps the run's quote doubling
+        {"date(dd.MM.yyyy,yyyy)", "32.01.2000",
+         "!Error in line 0, field : the value \"32.01.2000\" does not match the date format "
+         "\"dd.MM.yyyy\""},
+        {"decimal", "12a", "!Error in line 0, field : the value \"12a\" is not a number"},
+        {"decimal", "1,", "!Error in line 0, field : the value \"1,\" is not a number"},
+        {"nosuch", "x", "!bad nosuch"},
+        {"upper(1)", "x", "!bad upper"},
+        {"left(x)", "x", "!bad left"},
+        {"replace(a)", "x", "!bad replace"},
+        {"date(a,b", "x", "!bad date"},
+        {"ident(oracle)", "x", "!bad ident"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filtered(c.spec, QString::fromUtf8(c.value)), QString::fromUtf8(c.want))
+            << c.spec << " on " << c.value;
+
+    // The run's escaping and NULL: a target language takes the escaping's place, raw all steps.
+    ExpansionOptions options;
+    options.escape = ValueEscape::Html;
+    options.emptyAsNull = true;
+    EXPECT_EQ(filtered("upper", QStringLiteral("<'"), options), QStringLiteral("&lt;&#39;&#39;"));
+    EXPECT_EQ(filtered("json", QStringLiteral("<'"), options), QStringLiteral("<'"));
+    EXPECT_EQ(filtered("json", QString(), options), QStringLiteral("NULL"));
+    EXPECT_EQ(filtered("raw", QString(), options), QString());
+}
+
+RunSettings settingsFor(const QString& templateText) {
+    RunSettings s;
+    s.separator = QLatin1Char(';');
+    s.templateComment = false;
+    s.templateText = templateText;
+    return s;
+}
+
+/** The code of a run over the editor's `lines`, or the error's text after "!". */
+QString runOn(const RunSettings& s, const char* lines) {
+    EditorLines input(splitEditorLines(QString::fromUtf8(lines)));
+    TextCodeSink sink(OutputBefore::Empty);
+    GenerationResult result;
+    try {
+        runGeneration(s, input, sink, result);
+    } catch (const AppError& e) {
+        return (sink.begun() ? sink.takeNewCode() : QString()) + u'!' + e.message();
+    }
+    return sink.takeNewCode();
+}
+
+QString runOn(const char* templateText, const char* lines) {
+    return runOn(settingsFor(QString::fromUtf8(templateText)), lines);
+}
+
+TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
+    const char* data = "ID;N;M\r\n1;a;\r\n2;;b\r\n";
+    struct Case {
+        const char* templ;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"@@ID@@@@?N@@ n=@@N@@@@/N@@@@!N@@ none@@/N@@", "1 n=a\r\n2 none\r\n"},
+        // Nested, over lines; a line left blank by a piece goes with its line break.
+        {"{\r\n  \"id\": @@ID@@@@?N@@,\r\n  \"n\": \"@@N@@\"@@/N@@\r\n@@?M@@  \"m\": 1\r\n@@/M@@}",
+         "{\r\n  \"id\": 1,\r\n  \"n\": \"a\"\r\n}\r\n{\r\n  \"id\": 2\r\n  \"m\": 1\r\n}\r\n"},
+        {"a\r\n  @@?N@@\r\nN\r\n@@/N@@\r\nz", "a\r\nN\r\nz\r\na\r\nz\r\n"},
+        {"@@?N@@[@@?M@@both@@/M@@@@!M@@n only@@/M@@]@@/N@@", "[n only]\r\n\r\n"},
+        // A line that was empty in the template stays; the last line may go.
+        {"x\r\n\r\ny\r\n@@?M@@m@@/M@@", "x\r\n\r\ny\r\nx\r\n\r\ny\r\nm\r\n"},
+        // Positions name fields too.
+        {"@@?#2@@@@#2|upper@@@@/#2@@@@!N@@-@@/#2@@", "A\r\n-\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runOn(c.templ, data), QString::fromUtf8(c.want)) << c.templ;
+}
+
+TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
+    struct Case {
+        const char* templ;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"@@?N@@ x", "!Error: conditional piece @@?N@@ is not closed"},
+        {"@@?N@@@@?M@@ x @@/N@@@@/M@@", "!Error: conditional piece @@?M@@ is not closed"},
+        {"x @@/N@@", "!Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
+        {"@@N|uper@@", "!Error: unknown filter or wrong arguments in placeholder @@N|uper@@"},
+        {"@@N|left(-1)@@",
+         "!Error: unknown filter or wrong arguments in placeholder @@N|left(-1)@@"},
+        {"@@#4@@", "!Error: field name within template not available in CSV data: \r\n #4 \r\n "
+                   "(maybe also caused by wrong CSV separator)"},
+        {"@@?X@@@@/X@@", "!Error: field name within template not available in CSV data: \r\n ?X "
+                         "\r\n (maybe also caused by wrong CSV separator)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runOn(c.templ, "ID;N;M\r\n1;a;b\r\n"), QString::fromUtf8(c.want)) << c.templ;
+
+    // A date that does not fit names the line, the field, the value and the format.
+    EXPECT_EQ(runOn("@@D|date(dd.MM.yyyy,yyyy-MM-dd)@@", "D\r\n01.02.2003\r\n2003-02-01\r\n"),
+              QStringLiteral("2003-02-01\r\n!Error in line 3, field D: the value \"2003-02-01\" "
+                             "does not match the date format \"dd.MM.yyyy\""));
+}
+
+TEST(TemplateLanguageTest, HeaderNamesKeepTheirMeaningAndValuesFormNoPieces) {
+    // Header fields named like the new forms are those fields.
+    EXPECT_EQ(runOn("<@@A|B@@><@@?X@@><@@/X@@><@@#1@@>", "A|B;?X;/X;#1\r\n1;2;3;4\r\n"),
+              QStringLiteral("<1><2><3><4>\r\n"));
+    // A value that holds a later placeholder is expanded by it, filters and all; a value that
+    // holds a piece's mark is put in as it is, as pieces are resolved on the template alone.
+    EXPECT_EQ(runOn("@@A@@ @@B|upper@@", "A;B\r\n@@B|upper@@;x\r\n@@?B@@y@@/B@@;\r\n"),
+              QStringLiteral("X X\r\n@@?B@@y@@/B@@ \r\n"));
+    // A piece's own text holds placeholders that take part like any other.
+    EXPECT_EQ(runOn("@@?B@@@@A@@@@/B@@|@@B@@", "A;B\r\n@@B@@;z\r\n"), QStringLiteral("z|z\r\n"));
+}
+
+TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
+    RunSettings s = settingsFor(QStringLiteral("@@#2@@-@@#1|upper@@@@?#3@@+@@#3@@@@/#3@@"));
+    s.noHeader = true;
+    EXPECT_EQ(runOn(s, "a;b\r\nc;d;e\r\n"), QStringLiteral("b-A\r\nd-C+e\r\n"));
+    s.templateText = QStringLiteral("@@a@@");
+    EXPECT_TRUE(runOn(s, "a;b\r\n")
+                    .startsWith(QStringLiteral(
+                        "!Error: field name within template not available in CSV data")));
+}
+
+// Random files through templates with filters and pieces: the byte path, on this thread and on
+// workers, gives the text route's code, errors and the code before them included.
+TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
+    const std::vector<QByteArray> atoms = {"a",
+                                           "Z",
+                                           "'",
+                                           "\"",
+                                           ";",
+                                           ";",
+                                           ";",
+                                           "\r\n",
+                                           "\r\n",
+                                           "\n",
+                                           " ",
+                                           "@@",
+                                           "@@ID@@",
+                                           "@@N|upper@@",
+                                           "@@?N@@",
+                                           "07.03.1984",
+                                           "1.234,5",
+                                           "08123",
+                                           "-12.5",
+                                           "\xC3\xA9",
+                                           "\xE9",
+                                           "\xC4\xB1",
+                                           "\xE2\x80\xA9",
+                                           "\xF0\x9F\x98\x80",
+                                           "<&>",
+                                           "x@y",
+                                           "12"};
+    const std::vector<const char*> templates = {
+        "(@@ID|sql@@, @@N|trim|upper|sql@@)",
+        "@@ID|trim|upper@@;@@N|sql@@;@@ID|default(n/a)|json@@",
+        "{\"id\": @@ID|json@@@@?N@@,\r\n \"n\": \"@@N|json@@\"@@/N@@}",
+        "@@?ID@@<td>@@ID|html@@</td>@@/ID@@@@!ID@@<td/>@@/ID@@\r\n@@N|raw@@ @@#2|left(3)@@",
+        "@@N|replace(a,@@ID@@)@@ @@ID@@ @@N|url@@",
+        "@@ID|date(dd.MM.yyyy,yyyy-MM-dd)@@ @@N|decimal|sql@@",
+        "@@?N@@@@?ID@@@@N|zfill(6)@@@@/ID@@@@/N@@ @@ID|pad(4)|c@@|",
+    };
+    TempDir dir;
+    std::mt19937 rng(25);
+    const auto below = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bytes = below(2) ? "ID;N\r\n" : "ID;N\n";
+        for (int i = below(40); i > 0; --i)
+            bytes += atoms[std::size_t(below(int(atoms.size())))];
+        const QString path = dir.write(QStringLiteral("r.csv"), bytes);
+        RunSettings s =
+            settingsFor(QString::fromUtf8(templates[std::size_t(below(int(templates.size())))]));
+        s.standardCsv = below(2);
+        s.templateComment = below(2);
+        s.lineEnds = below(3) == 0 ? LineEnds::Lf : LineEnds::CrLf;
+        s.expansion.doubleQuotes = below(4) != 0;
+        s.expansion.emptyLineAfter = below(4) == 0;
+        if (below(2))
+            s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("a"), QStringLiteral("<A>")};
+        s.expansion.escape = *valueEscapeAt(below(4));
+        s.expansion.emptyAsNull = below(3) == 0;
+
+        const auto run = [&](GenerationResult& result, QString& error) {
+            QByteArray code;
+            struct Collect : ByteOutput {
+                QByteArray& code;
+                explicit Collect(QByteArray& c) : code(c) {}
+                void write(QByteArrayView b) override { code += b; }
+                void finish() override {}
+            } out(code);
+            Utf8CodeSink sink(out);
+            FileLines input(path);
+            try {
+                runGeneration(s, input, sink, result);
+            } catch (const AppError& e) {
+                error = e.message();
+            }
+            return code;
+        };
+        GenerationResult textResult;
+        QString textError;
+        QByteArray want;
+        {
+            const TextRoute route;
+            want = run(textResult, textError);
+        }
+        for (const bool threads : {false, true}) {
+            std::optional<ThreadedRuns> threaded;
+            if (threads)
+                threaded.emplace(1 + below(40));
+            GenerationResult result;
+            QString error;
+            const QByteArray got = run(result, error);
+            ASSERT_TRUE(got == want) << round << (threads ? " threads" : "") << "\n"
+                                     << s.templateText.toStdString() << "\n--\n"
+                                     << bytes.toStdString() << "\n--\n"
+                                     << got.toStdString() << "\n--\n"
+                                     << want.toStdString();
+            EXPECT_EQ(error, textError) << round;
+            EXPECT_EQ(result.records, textResult.records) << round;
+        }
+    }
+}
+
+} // namespace
