@@ -305,6 +305,9 @@ void TForm1::createComponents() {
     LabelFilterHtml = messageLabel("LabelFilterHtml", "HTML files (*.html *.htm)", true);
     LabelFilterAll = messageLabel("LabelFilterAll", "All files (*)", true);
 
+    CheckBoxNoHeader = make<TCheckBox>("CheckBoxNoHeader", Panel2);
+    CheckBoxNoHeader->setText(QStringLiteral("the first &line is a record too"));
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 

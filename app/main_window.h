@@ -152,6 +152,7 @@ public:
     TLabel* LabelFilterJson;
     TLabel* LabelFilterHtml;
     TLabel* LabelFilterAll;
+    TCheckBox* CheckBoxNoHeader;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;

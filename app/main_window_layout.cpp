@@ -74,6 +74,8 @@ void TForm1::arrangeControls() {
     m_csvLookArea->hide();
     csvTop->addWidget(m_csvLookArea, 1, 0, 1, 4);
     csvTop->addWidget(RadioButtonMemo, 2, 0, 1, 2);
+    // Beside the records' source: it says how the records begin, wherever they come from.
+    csvTop->addWidget(CheckBoxNoHeader, 2, 2, 1, 2, Qt::AlignRight);
     csvTop->addWidget(RadioButtonFile, 3, 0);
     csvTop->addWidget(EditFileName, 3, 1, 1, 2);
     csvTop->addWidget(BitBtnSelectCSVFile, 3, 3);
@@ -210,31 +212,57 @@ void TForm1::arrangeTabOrder() {
     // comes first and the About button last.
     // The tab bar itself, not the page control: ordering the page control would order the last
     // control inside its pages.
-    const QList<QWidget*> order{PageControl1->tabBar(), ComboBoxDelimiter,
-                                CheckBoxStandardCsv,    ButtonSaveCaptions,
-                                ButtonUseCsvLook,       ButtonLoadCaptions,
-                                RadioButtonMemo,        RadioButtonFile,
-                                EditFileName,           BitBtnSelectCSVFile,
-                                RichEditRecords,        ButtonExtractFieldNames,
-                                CheckBoxSortFieldNames, EditPrefixSuffix,
-                                CheckBoxPreview,        EditQuote,
-                                EditPrefixUserDef,      EditSuffixUserDef,
-                                EditSepAllFields,       BitBtnLoadCodeTemplate,
-                                BitBtnSaveCodeTemplate, RichEditCodeTemplate,
-                                RichEditPreview,        CheckBoxTemplateComment,
-                                CheckBoxReplace1,       EditFind1,
-                                EditReplace1,           CheckBoxQuotes,
-                                CheckBoxReplace2,       EditFind2,
-                                EditReplace2,           CheckBoxCodeClear,
-                                CheckBoxReplace3,       EditFind3,
-                                EditReplace3,           CheckBoxCRLF,
-                                ComboBoxEscape,         CheckBoxEmptyNull,
-                                ButtonGenerateCode,     ComboBoxLineEnds,
-                                BitBtnSaveCode,         BitBtnGenerateToFile,
-                                RichEditCode,           EditBetweenRecords,
-                                EditAfterLast,          EditGroupHeader,
-                                EditGroupFooter,        EditGroupSize,
-                                ButtonCancelRun,        ButtonAbout};
+    const QList<QWidget*> order{PageControl1->tabBar(),
+                                ComboBoxDelimiter,
+                                CheckBoxStandardCsv,
+                                ButtonSaveCaptions,
+                                ButtonUseCsvLook,
+                                ButtonLoadCaptions,
+                                RadioButtonMemo,
+                                CheckBoxNoHeader,
+                                RadioButtonFile,
+                                EditFileName,
+                                BitBtnSelectCSVFile,
+                                RichEditRecords,
+                                ButtonExtractFieldNames,
+                                CheckBoxSortFieldNames,
+                                EditPrefixSuffix,
+                                CheckBoxPreview,
+                                EditQuote,
+                                EditPrefixUserDef,
+                                EditSuffixUserDef,
+                                EditSepAllFields,
+                                BitBtnLoadCodeTemplate,
+                                BitBtnSaveCodeTemplate,
+                                RichEditCodeTemplate,
+                                RichEditPreview,
+                                CheckBoxTemplateComment,
+                                CheckBoxReplace1,
+                                EditFind1,
+                                EditReplace1,
+                                CheckBoxQuotes,
+                                CheckBoxReplace2,
+                                EditFind2,
+                                EditReplace2,
+                                CheckBoxCodeClear,
+                                CheckBoxReplace3,
+                                EditFind3,
+                                EditReplace3,
+                                CheckBoxCRLF,
+                                ComboBoxEscape,
+                                CheckBoxEmptyNull,
+                                ButtonGenerateCode,
+                                ComboBoxLineEnds,
+                                BitBtnSaveCode,
+                                BitBtnGenerateToFile,
+                                RichEditCode,
+                                EditBetweenRecords,
+                                EditAfterLast,
+                                EditGroupHeader,
+                                EditGroupFooter,
+                                EditGroupSize,
+                                ButtonCancelRun,
+                                ButtonAbout};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -31,6 +31,7 @@ QString countText(const TForm1& form, const TLabel* label, qint64 count) {
 QList<QWidget*> TForm1::runInputs() const {
     return {ComboBoxDelimiter,
             CheckBoxStandardCsv,
+            CheckBoxNoHeader,
             RadioButtonMemo,
             RadioButtonFile,
             EditFileName,

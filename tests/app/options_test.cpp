@@ -18,7 +18,7 @@ const QByteArray DefaultOptions =
     "[Options_Checkbox]\r\nCheckBoxSortFieldNames=0\r\nCheckBoxTemplateComment=1\r\n"
     "CheckBoxQuotes=1\r\nCheckBoxCodeClear=1\r\nCheckBoxCRLF=0\r\nCheckBoxReplace1=1\r\n"
     "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n"
-    "CheckBoxEmptyNull=0\r\n";
+    "CheckBoxEmptyNull=0\r\nCheckBoxNoHeader=0\r\n";
 
 TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
     MainWindowFixture f;
@@ -230,7 +230,7 @@ TEST(OptionsTest, UnknownContentSurvivesASave) {
                                "notes\r\n[Other]\r\nX=1\r\n\r\n[Options_Edit]\r\nEditQuote="
                                "\\\"\\\r\nUnknown=keep\r\nEditFileName=\\\\\r\n"));
     EXPECT_TRUE(
-        ini.endsWith("CheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\nCheckBoxEmptyNull=0\r\n"));
+        ini.endsWith("CheckBoxStandardCsv=0\r\nCheckBoxEmptyNull=0\r\nCheckBoxNoHeader=0\r\n"));
 }
 
 TEST(OptionsTest, UnwritableFilesAreReportedOnceAndTheTemplateIsStillSaved) {
