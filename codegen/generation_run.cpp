@@ -569,6 +569,9 @@ private:
     void expandBatch(RecordBatch& batch, RecordExpander& expander) const {
         RecordCoder coder(expander, m_separator, m_standard, m_savedBreaks);
         BatchCodeOut out(batch.code);
+        // Read once: the run's thread keeps writing next to it, and a worker must not share its
+        // cache line record after record.
+        const bool grouped = m_grouper != nullptr;
         for (qsizetype i = 0; i < batch.size(); ++i) {
             const qsizetype before = out.size();
             bool lone = false;
@@ -580,7 +583,7 @@ private:
                 batch.error = std::current_exception();
                 break;
             }
-            if (m_grouper) {
+            if (grouped) {
                 // Records in groups: each record's code as the grouper takes it.
                 batch.codeEnds.push_back(out.size());
                 batch.loneBreaks.push_back(lone);
