@@ -110,27 +110,9 @@ TEST(GenerationRunTest, StandardCsvRecordsTakeSeveralLines) {
               QStringLiteral("!Unterminated quoted field in the record that starts on line 1."));
 }
 
-/** Hands out lines until it fails as a broken disk would. */
-class FailingSource : public LineSource {
-public:
-    bool nextLine(QByteArrayView& line) override {
-        if (m_count == 3)
-            throw FileError(QStringLiteral("I/O error 5"));
-        m_line = m_count == 0 ? QByteArray("A;B") : QByteArray::number(m_count) + ";x";
-        ++m_count;
-        line = m_line;
-        return true;
-    }
-    QByteArrayView lineEnd() override { return "\r\n"; }
-
-private:
-    int m_count = 0;
-    QByteArray m_line;
-};
-
 TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     GenerationResult result;
-    FailingSource failing;
+    FailingLines failing("A;B", ";x");
     EXPECT_EQ(runText(settingsFor("@@A@@"), failing, result),
               QStringLiteral("/* Template used:\r\n@@A@@\r\n*/\r\n\r\n1\r\n2\r\n!I/O error 5"));
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 #include "codegen/record_groups.h"
+#include "codegen/run_helpers.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 
@@ -166,24 +167,6 @@ TEST(RecordGroupsRunTest, TheEmptyLineFollowsEachBlockAndItsText) {
     EXPECT_EQ(run(s, "A\n1"), QStringLiteral("/* Template used:|(@@A@@)|*/||[|(1);|]||"));
 }
 
-/** Two records, then a read error. */
-class FailingSource : public LineSource {
-public:
-    bool nextLine(QByteArrayView& line) override {
-        if (m_count == 3)
-            throw FileError(QStringLiteral("I/O error 5"));
-        m_line = m_count == 0 ? QByteArray("A") : QByteArray::number(m_count);
-        ++m_count;
-        line = m_line;
-        return true;
-    }
-    QByteArrayView lineEnd() override { return "\r\n"; }
-
-private:
-    int m_count = 0;
-    QByteArray m_line;
-};
-
 TEST(RecordGroupsRunTest, AFailureKeepsWhatCameBeforeAndLeavesItsGroupOpen) {
     const struct {
         const char* size;
@@ -197,7 +180,7 @@ TEST(RecordGroupsRunTest, AFailureKeepsWhatCameBeforeAndLeavesItsGroupOpen) {
         {"1", "[\r\n(1);\r\n]\r\n[\r\n(2);\r\n]\r\n!I/O error 5"},
     };
     for (const auto& c : cases) {
-        FailingSource source;
+        FailingLines source("A", "");
         EXPECT_EQ(run(grouped("[", ",", ";", "]", c.size), source), QString::fromUtf8(c.code))
             << c.size;
     }
