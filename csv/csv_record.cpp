@@ -271,21 +271,46 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
     }
 }
 
-bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values) {
+bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values,
+                        QByteArray* built) {
     values.clear();
     const char* p = line.data();
     const qsizetype n = line.size();
+    if (built) {
+        // Built values are never longer than the line: reserved once, none of them moves.
+        if (built->capacity() > KeptBufferChars && n <= KeptBufferChars)
+            *built = QByteArray();
+        built->resize(0);
+        built->reserve(n);
+    }
     qsizetype start = 0; // of the field being cut
     for (;;) {
         if (start < n && p[start] == '"') {
             // Simple when its first quote after the opening one closes it right before a
-            // separator or the line's end: a doubled quote, or text after the closing one,
-            // makes the splitter build the value. A quote right after a quote is doubled even
-            // when the separator is the quote itself: the splitter looks for "" first.
-            const qsizetype quote = bytescan::find(p, n, '"', start + 1);
-            if (quote < 0 || (quote + 1 < n && (p[quote + 1] != sep || sep == '"')))
+            // separator or the line's end: text after the closing one makes the splitter build
+            // the value. A quote right after a quote is doubled even when the separator is the
+            // quote itself: the splitter looks for "" first.
+            qsizetype quote = bytescan::find(p, n, '"', start + 1);
+            if (quote < 0)
                 return false;
-            values.push_back(line.sliced(start + 1, quote - start - 1));
+            if (quote + 1 < n && p[quote + 1] == '"' && built && sep != '"') {
+                // Doubled quotes: the value is its runs between them, each with one quote.
+                const qsizetype at = built->size();
+                qsizetype from = start + 1;
+                while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"') {
+                    built->append(p + from, quote + 1 - from);
+                    from = quote + 2;
+                    quote = bytescan::find(p, n, '"', from);
+                }
+                if (quote < 0 || (quote + 1 < n && p[quote + 1] != sep))
+                    return false;
+                built->append(p + from, quote - from);
+                values.emplace_back(built->constData() + at, built->size() - at);
+            } else {
+                if (quote + 1 < n && (p[quote + 1] != sep || sep == '"'))
+                    return false;
+                values.push_back(line.sliced(start + 1, quote - start - 1));
+            }
             if (quote + 1 == n)
                 return true;
             start = quote + 2;

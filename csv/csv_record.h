@@ -121,12 +121,15 @@ using CsvByteRecordSplitter = BasicCsvRecordSplitter<char>;
 bool csvRecordEndsOnLine(QByteArrayView line, char sep);
 
 /**
- * Cuts a standard CSV record that stands on `line` alone and needs no value built, as
- * CsvByteRecordSplitter would: every quoted field ends with its closing quote right before a
- * separator or the line's end and holds no doubled quote. False for any other line (`values`
- * then holds anything); the splitter cuts those.
+ * Cuts a standard CSV record that stands on `line` alone (its line breaks, if any, inside
+ * quoted values) as CsvByteRecordSplitter would, when every quoted field ends with its closing
+ * quote right before a separator or the line's end. Without `built`, also only when no quoted
+ * field holds a doubled quote; with it, such values are built there (it is emptied first and
+ * stays as long as the values are used). False for any other line (`values` then holds
+ * anything); the splitter cuts those.
  */
-bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values);
+bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values,
+                        QByteArray* built = nullptr);
 
 /** The header record: the field names and the record's text as it was read. */
 struct CsvHeader {

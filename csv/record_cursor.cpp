@@ -32,7 +32,7 @@ const std::vector<QByteArrayView>& RecordCutter::cut(QByteArrayView record, qint
         splitCsvLineBytes(record, m_values, sep);
         return m_values;
     }
-    if (cutSimpleCsvRecord(record, sep, m_values))
+    if (cutSimpleCsvRecord(record, sep, m_values, &m_built))
         return m_values;
     // The line breaks of a record over several lines are inside its quoted values.
     m_splitter.startRecord(record, line);

@@ -34,6 +34,7 @@ private:
     bool m_standard;
     bool m_bytes;
     std::vector<QByteArrayView> m_values;
+    QByteArray m_built; // values with doubled quotes, unquoted
     CsvByteRecordSplitter m_splitter;
     std::vector<QStringView> m_textValues;
     CsvRecordSplitter m_textSplitter;

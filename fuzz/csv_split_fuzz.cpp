@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordCutter cutter(sep, true);
     CsvByteRecordSplitter bytes(sep);
     std::vector<QByteArrayView> cut;
+    QByteArray built; // values with doubled quotes, for the quick cut
     QByteArray converted;
     qsizetype next = 0; // the line the next record begins on
     for (;;) {
@@ -135,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool complete = bytes.startRecord(utf8[next], next + 1);
         FUZZ_CHECK(csvRecordEndsOnLine(utf8[next], sepByte) == complete);
         if (cutSimpleCsvRecord(utf8[next], sepByte, cut)) {
+            FUZZ_CHECK(complete);
+            FUZZ_CHECK(cut == bytes.fields());
+        }
+        if (cutSimpleCsvRecord(utf8[next], sepByte, cut, &built)) {
             FUZZ_CHECK(complete);
             FUZZ_CHECK(cut == bytes.fields());
         }

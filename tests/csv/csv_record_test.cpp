@@ -214,6 +214,11 @@ void expectCutsAgree(const QByteArray& line, char sep) {
         ASSERT_TRUE(ends) << shown;
         EXPECT_EQ(values, bytes.fields()) << shown;
     }
+    QByteArray built("left from the record before");
+    if (cutSimpleCsvRecord(line, sep, values, &built)) {
+        ASSERT_TRUE(ends) << shown;
+        EXPECT_EQ(values, bytes.fields()) << shown;
+    }
     std::vector<QStringView> plain;
     splitCsvLineViews(text, plain, QLatin1Char(sep));
     splitCsvLineBytes(line, values, sep);
@@ -222,6 +227,17 @@ void expectCutsAgree(const QByteArray& line, char sep) {
 
 // The run takes quick cuts where it can; each gives the values of the rule it stands for, with
 // every separator the byte path takes (any ASCII character, the double quote too).
+TEST(CsvRecordTest, QuickCutBuildsValuesWithDoubledQuotes) {
+    std::vector<QByteArrayView> values;
+    QByteArray built;
+    ASSERT_TRUE(
+        cutSimpleCsvRecord("\"say \"\"hi\"\"\",x,\"\"\"\",\"a\r\nb\"\"\"", ',', values, &built));
+    EXPECT_EQ(values, (std::vector<QByteArrayView>{"say \"hi\"", "x", "\"", "a\r\nb\""}));
+    // Text after a closing quote, and a field still open, are left to the splitter.
+    for (const char* line : {"\"a\"\"b\"c,d", "\"a\"\"b", "\"a\"\""})
+        EXPECT_FALSE(cutSimpleCsvRecord(line, ',', values, &built)) << line;
+}
+
 TEST(CsvRecordTest, QuickCutsGiveTheSplittersValuesWithAnySeparator) {
     // With the quote as separator, "" in a quoted field is a quote, not the field's end.
     CsvByteRecordSplitter splitter{QLatin1Char('"')};
