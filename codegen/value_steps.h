@@ -172,6 +172,9 @@ struct ByteRewrite {
     QByteArray emptyText;                    // what an empty value becomes
     qsizetype emptyUnits = 0;                // its size in UTF-16 code units
     Copy copy = Copy::Plain;
+    /** For a table: the bytes that change are few enough to be looked for sixteen at a time. */
+    bool quickTable = false;
+    bytescan::ByteSet stops; // a set of bytes that holds every byte that changes
     /** Some byte or the empty value becomes text with a character the value lacks. */
     bool bringsCharacters = false;
 

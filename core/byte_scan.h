@@ -221,41 +221,88 @@ inline char* copyPadded(const char* src, qsizetype size, char* dst) {
 }
 
 /**
- * Copies the `n` <= 32 bytes at `src` to `dst`, which has room for 16 bytes more, up to the
- * first `c` among them: returns where that is (the bytes before it copied), or -1 when there is
- * none (all copied).
+ * A small set of bytes that copies stop at: the controls (below 0x20) when asked, and up to
+ * four more (unused places repeat one of them, or 0 with the controls).
  */
-inline qsizetype copyShortUpTo(const char* src, qsizetype n, char* dst, char c) {
+struct ByteSet {
+    bool controls = false;
+    char more[4] = {};
+
+    bool holds(char c) const {
+        return (controls && static_cast<unsigned char>(c) < 0x20) || c == more[0] || c == more[1] ||
+               c == more[2] || c == more[3];
+    }
+};
+
 #if QUELBRIX_SSE2
+namespace sse {
+
+/** Byte i of the result all ones where byte i of `v` is `c`. */
+struct EqualTo {
+    __m128i wanted;
+    explicit EqualTo(char c) : wanted(_mm_set1_epi8(c)) {}
+    __m128i operator()(__m128i v) const { return _mm_cmpeq_epi8(v, wanted); }
+};
+
+/** ... where byte i of `v` is in the set. */
+struct InSet {
+    __m128i more[4];
+    __m128i controls;
+    explicit InSet(const ByteSet& set)
+        : more{_mm_set1_epi8(set.more[0]), _mm_set1_epi8(set.more[1]), _mm_set1_epi8(set.more[2]),
+               _mm_set1_epi8(set.more[3])},
+          controls(_mm_set1_epi8(set.controls ? 0x1F : 0)) {}
+    __m128i operator()(__m128i v) const {
+        // v <= controls (unsigned); with no controls asked that still stops at a 0 byte, which
+        // a caller takes as it is when it is not in the set.
+        const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, controls), controls);
+        return _mm_or_si128(
+            _mm_or_si128(low, _mm_cmpeq_epi8(v, more[0])),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, more[1]), _mm_cmpeq_epi8(v, more[2])),
+                         _mm_cmpeq_epi8(v, more[3])));
+    }
+};
+
+/** copyShortUpTo for any test of sixteen bytes at a time (EqualTo, InSet). */
+template <class Test>
+inline qsizetype copyShortUpToMatch(const char* src, qsizetype n, char* dst, const Test& test) {
     if (n <= 16) {
-        // Two copies that may overlap cover any length from 4 to 16 without a call; the copy is
-        // then looked at, which may be read past its end.
+        // Two copies that may overlap cover any length from 4 to 16 without a call; the halves
+        // are looked at in registers (a load of what was just stored would wait for the store).
         if (n >= 8) {
             std::uint64_t head, tail;
             std::memcpy(&head, src, 8);
             std::memcpy(&tail, src + n - 8, 8);
             std::memcpy(dst, &head, 8);
             std::memcpy(dst + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head, tail;
+            const unsigned hits = (marks(test(_mm_cvtsi64_si128(qint64(head)))) & 0xFFu) |
+                                  (marks(test(_mm_cvtsi64_si128(qint64(tail)))) & 0xFFu) << (n - 8);
+            return hits ? std::countr_zero(hits) : -1;
+        }
+        std::uint32_t head = 0, tail = 0;
+        if (n >= 4) {
             std::memcpy(&head, src, 4);
             std::memcpy(&tail, src + n - 4, 4);
             std::memcpy(dst, &head, 4);
             std::memcpy(dst + n - 4, &tail, 4);
         } else {
-            for (qsizetype i = 0; i < n; ++i)
+            for (qsizetype i = 0; i < n; ++i) {
                 dst[i] = src[i];
+                head |= std::uint32_t(static_cast<unsigned char>(src[i])) << (8 * i);
+            }
+            tail = head;
         }
         const unsigned hits =
-            sse::marks(_mm_cmpeq_epi8(sse::load(dst), _mm_set1_epi8(c))) & ((1u << n) - 1);
+            ((marks(test(_mm_cvtsi32_si128(int(head)))) & 0xFu) |
+             (marks(test(_mm_cvtsi32_si128(int(tail)))) & 0xFu) << std::max<qsizetype>(n - 4, 0)) &
+            ((1u << n) - 1);
         return hits ? std::countr_zero(hits) : -1;
     }
     // Two blocks of sixteen that may overlap.
-    const __m128i head = sse::load(src);
-    const __m128i tail = sse::load(src + n - 16);
-    const __m128i wanted = _mm_set1_epi8(c);
-    const std::uint32_t hits = std::uint32_t(sse::marks(_mm_cmpeq_epi8(head, wanted))) |
-                               std::uint32_t(sse::marks(_mm_cmpeq_epi8(tail, wanted))) << (n - 16);
+    const __m128i head = load(src);
+    const __m128i tail = load(src + n - 16);
+    const std::uint32_t hits = std::uint32_t(marks(test(head))) | std::uint32_t(marks(test(tail)))
+                                                                      << (n - 16);
     if (hits) {
         const int at = std::countr_zero(hits);
         std::memcpy(dst, src, std::size_t(at));
@@ -264,12 +311,39 @@ inline qsizetype copyShortUpTo(const char* src, qsizetype n, char* dst, char c) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), tail);
     return -1;
+}
+
+} // namespace sse
+#endif
+
+/**
+ * Copies the `n` <= 32 bytes at `src` to `dst`, which has room for 16 bytes more, up to the
+ * first `c` among them: returns where that is (the bytes before it copied), or -1 when there is
+ * none (all copied).
+ */
+inline qsizetype copyShortUpTo(const char* src, qsizetype n, char* dst, char c) {
+#if QUELBRIX_SSE2
+    return sse::copyShortUpToMatch(src, n, dst, sse::EqualTo(c));
 #else
     const void* hit = std::memchr(src, c, std::size_t(n));
     const qsizetype at = hit ? static_cast<const char*>(hit) - src : n;
     if (at > 0)
         std::memcpy(dst, src, std::size_t(at));
     return hit ? at : -1;
+#endif
+}
+
+/** copyShortUpTo, up to the first byte of `set`. */
+inline qsizetype copyShortUpToAnyOf(const char* src, qsizetype n, char* dst, const ByteSet& set) {
+#if QUELBRIX_SSE2
+    return sse::copyShortUpToMatch(src, n, dst, sse::InSet(set));
+#else
+    qsizetype at = 0;
+    while (at < n && !set.holds(src[at]))
+        ++at;
+    if (at > 0)
+        std::memcpy(dst, src, std::size_t(at));
+    return at < n ? at : -1;
 #endif
 }
 

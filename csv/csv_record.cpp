@@ -36,6 +36,56 @@ template <class Char> qsizetype closingQuote(const Char* p, qsizetype n, qsizety
     return quote;
 }
 
+/**
+ * Where the separators and double quotes of a line are, 64 bytes at a time: the quick looks
+ * go from mark to mark, with no scan started per field (most fields are a few bytes).
+ */
+class LineMarks {
+public:
+    LineMarks(QByteArrayView line, char sep) : m_p(line.data()), m_n(line.size()), m_sep(sep) {}
+    /** The first separator from `from` on; -1: none. */
+    qsizetype separator(qsizetype from) { return first<true>(from); }
+    /** The first double quote from `from` on; -1: none. */
+    qsizetype quote(qsizetype from) { return first<false>(from); }
+    /** The closing quote of a quoted field whose text begins at `from` (closingQuote's rule). */
+    qsizetype closingQuote(qsizetype from) {
+        qsizetype q = quote(from);
+        while (q >= 0 && q + 1 < m_n && m_p[q + 1] == '"')
+            q = quote(q + 2);
+        return q;
+    }
+
+private:
+    static constexpr qsizetype Window = 64;
+
+    template <bool Separators> [[gnu::always_inline]] qsizetype first(qsizetype from) {
+        while (from < m_n) {
+            if (from - m_base >= Window || from < m_base) [[unlikely]]
+                load(from);
+            const std::uint64_t marks = (Separators ? m_seps : m_quotes) >> (from - m_base);
+            if (marks)
+                return from + std::countr_zero(marks);
+            from = m_base + Window;
+        }
+        return -1;
+    }
+    [[gnu::noinline]] void load(qsizetype at) {
+        m_base = at;
+        m_seps = m_quotes = 0;
+        for (qsizetype k = 0; k < Window && at + k < m_n; k += bytescan::BlockBytes) {
+            m_seps |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, m_sep)) << k;
+            m_quotes |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, '"')) << k;
+        }
+    }
+
+    const char* m_p;
+    qsizetype m_n;
+    char m_sep;
+    qsizetype m_base = -2 * Window; // nothing loaded yet
+    std::uint64_t m_seps = 0;
+    std::uint64_t m_quotes = 0;
+};
+
 qint64 unitsOf(QStringView v) {
     return v.size();
 }
@@ -251,20 +301,20 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
     if (sep == '"')
         return endsOnLineFieldByField(line, sep);
     const char* p = line.data();
-    const qsizetype n = line.size();
+    LineMarks marks(line, sep);
     // Only quotes matter: one opens a quoted field where a field begins (at the line's start or
     // right after a separator, as no quoted field is open there), anywhere else it is text. So
     // the look goes from quote to quote, not from field to field.
     qsizetype from = 0;
     for (;;) {
-        qsizetype quote = bytescan::find(p, n, '"', from);
+        qsizetype quote = marks.quote(from);
         if (quote < 0)
             return true;
         if (quote > 0 && p[quote - 1] != sep) {
             from = quote + 1;
             continue;
         }
-        quote = closingQuote(p, n, quote + 1);
+        quote = marks.closingQuote(quote + 1);
         if (quote < 0)
             return false;
         from = quote + 1;
@@ -283,6 +333,7 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
         built->resize(0);
         built->reserve(n);
     }
+    LineMarks marks(line, sep);
     qsizetype start = 0; // of the field being cut
     for (;;) {
         if (start < n && p[start] == '"') {
@@ -290,7 +341,7 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
             // separator or the line's end: text after the closing one makes the splitter build
             // the value. A quote right after a quote is doubled even when the separator is the
             // quote itself: the splitter looks for "" first.
-            qsizetype quote = bytescan::find(p, n, '"', start + 1);
+            qsizetype quote = marks.quote(start + 1);
             if (quote < 0)
                 return false;
             if (quote + 1 < n && p[quote + 1] == '"' && built && sep != '"') {
@@ -300,7 +351,7 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
                 while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"') {
                     built->append(p + from, quote + 1 - from);
                     from = quote + 2;
-                    quote = bytescan::find(p, n, '"', from);
+                    quote = marks.quote(from);
                 }
                 if (quote < 0 || (quote + 1 < n && p[quote + 1] != sep))
                     return false;
@@ -316,7 +367,7 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
             start = quote + 2;
             continue;
         }
-        const qsizetype s = bytescan::find(p, n, sep, start);
+        const qsizetype s = marks.separator(start);
         if (s < 0) {
             values.push_back(line.sliced(start));
             return true;

@@ -12,9 +12,10 @@
 
 namespace {
 
-const char Tempting[] = {',',        ';',        '\'',       '"',        '\r',      '\n', 'a',
-                         'A',        'z',        'Z',        '@',        '`',       '{',  0x7F,
-                         char(0x80), char(0xC4), char(0xE2), char(0xEF), char(0xFF)};
+const char Tempting[] = {',',        ';',  '\'',       '"',        '\r',       '\n',
+                         'a',        'A',  'z',        'Z',        '@',        '`',
+                         '{',        0x7F, char(0x80), char(0xC4), char(0xE2), char(0xEF),
+                         char(0xFF), '\0', '\x1F',     '\\',       '<',        '&'};
 
 std::string randomBytes(std::mt19937& rng, int n) {
     std::string s(std::size_t(n), '\0');
@@ -88,6 +89,23 @@ TEST(ByteScanTest, CopiesStopAtTheByteAndWriteOnlyTheirRoom) {
             ASSERT_EQ(got, expected) << "length " << n;
             const std::size_t copied = std::size_t(expected < 0 ? n : expected);
             ASSERT_EQ(dst.substr(0, copied), s.substr(0, copied)) << "length " << n;
+
+            // A set with the controls, as JSON's escapes have, and one without.
+            for (const bytescan::ByteSet& set : {bytescan::ByteSet{true, {'"', '\\', '"', '"'}},
+                                                 bytescan::ByteSet{false, {'<', '>', '&', '\''}}}) {
+                std::string into(std::size_t(n) + 16, '#');
+                const qsizetype stop = bytescan::copyShortUpToAnyOf(s.data(), n, into.data(), set);
+                qsizetype first = 0;
+                while (first < n && !set.holds(s[std::size_t(first)]))
+                    ++first;
+                // A 0 byte may stop a set without the controls too; the caller copies it.
+                ASSERT_TRUE(
+                    stop == (first < n ? first : -1) ||
+                    (!set.controls && stop >= 0 && stop < first && s[std::size_t(stop)] == 0))
+                    << "length " << n;
+                const std::size_t done = std::size_t(stop < 0 ? n : stop);
+                ASSERT_EQ(into.substr(0, done), s.substr(0, done)) << "length " << n;
+            }
 
             std::string padded(std::size_t(n) + 16, '#');
             ASSERT_EQ(bytescan::copyPadded(s.data(), n, padded.data()), padded.data() + n);
