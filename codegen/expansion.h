@@ -15,6 +15,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -113,6 +114,16 @@ private:
  * one of its values could take part in a later placeholder; then only the steps from that value
  * on are done the literal way.
  */
+/** What a record's UTF-8 holds that matters to the byte path. */
+enum class Utf8Breaks {
+    CrLfOnly, ///< no line break but CR LF
+    Lone,     ///< also a lone CR or LF, which the editor makes a line break of its own
+    Text,     ///< U+2029, U+FDD0, U+FDD1 or a letter that upper-cases into ASCII: the text path
+};
+
+/** Its Utf8Breaks when `bytes` are valid UTF-8, in the same look as the check; else nothing. */
+std::optional<Utf8Breaks> lookAtUtf8(QByteArrayView bytes);
+
 class RecordExpander {
 public:
     RecordExpander(QChar separator, const QString& prefixSuffix, const QString& templateText,
@@ -141,10 +152,11 @@ public:
      * placeholder; for every record when the template or the options need it (utf8Capable()).
      * Quote doubling, escaping and empty values as NULL are done on the bytes. Code that would
      * grow past the size limit throws RecordTooLargeError as expandValues does (at `lineNumber`
-     * when it is given), measured without building it.
+     * when it is given), measured without building it. `lineBreaks`: the one line's, when known.
      */
     bool expandUtf8(const std::vector<QByteArrayView>& split, bool oneLine, QByteArrayView line,
-                    Utf8CodeOut& out, qint64 lineNumber = 0);
+                    Utf8CodeOut& out, qint64 lineNumber = 0,
+                    std::optional<Utf8Breaks> lineBreaks = std::nullopt);
     bool utf8Capable() const { return m_utf8; }
     /**
      * The most UTF-8 code the byte path can make of a record of `recordBytes` bytes, read as

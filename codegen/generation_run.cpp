@@ -325,13 +325,19 @@ public:
      * `out`. Returns whether the code may hold a lone CR or LF (only without savedBreaks).
      */
     bool code(QByteArrayView record, qint64 line, bool spans, Utf8CodeOut& out) {
-        const QByteArrayView utf8 = asUtf8(record, m_converted);
+        const bool bytes = m_cutter.bytes() && !RunThreads::textOnly;
+        // A one-line record's check for UTF-8 also tells the byte path about its line breaks.
+        std::optional<Utf8Breaks> look;
+        if (bytes && !spans)
+            look = lookAtUtf8(record);
+        const QByteArrayView utf8 = look ? record : asUtf8(record, m_converted);
         bool lone;
-        if (!m_cutter.bytes() || RunThreads::textOnly) {
+        if (!bytes) {
             lone = codeAsText(utf8, line, spans, out);
         } else {
             const std::vector<QByteArrayView>& values = m_cutter.cut(utf8, line);
-            if (m_expander.expandUtf8(values, !spans, spans ? QByteArrayView() : utf8, out, line))
+            if (m_expander.expandUtf8(values, !spans, spans ? QByteArrayView() : utf8, out, line,
+                                      look))
                 lone = m_expander.lastCodeHasLoneBreaks();
             else if (!m_standard)
                 lone = codeAsText(utf8, line, false, out);

@@ -86,19 +86,24 @@ bool holdsAsciiFolding(QStringView text) {
     return std::any_of(text.begin(), text.end(), foldsIntoAscii);
 }
 
-/** What a UTF-8 text holds that matters to the byte path. */
-enum class Breaks {
-    CrLfOnly, // no line break but CR LF
-    Lone,     // also a lone CR or LF, which the editor makes a line break of its own
-    Text,     // U+2029, U+FDD0, U+FDD1 or a letter that upper-cases into ASCII: the text path
-};
+using Breaks = Utf8Breaks;
+
+/** Whether the sequence beyond ASCII at `i` is one that sends a record to the text path. */
+bool sendsToText(const unsigned char* p, qsizetype n, qsizetype i) {
+    const unsigned char b = p[i];
+    const unsigned char b1 = i + 1 < n ? p[i + 1] : 0;
+    const unsigned char b2 = i + 2 < n ? p[i + 2] : 0;
+    return (b == 0xC4 && b1 == 0xB1) || (b == 0xC5 && b1 == 0xBF) ||
+           (b == 0xE2 && b1 == 0x80 && b2 == 0xA9) ||
+           (b == 0xEF && b1 == 0xB7 && (b2 == 0x90 || b2 == 0x91));
+}
 
 Breaks scanBreaks(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype n = text.size();
     Breaks found = Breaks::CrLfOnly;
     // Straight to each byte that needs a look: a line break or the lead byte of one of the
-    // sequences below.
+    // sequences of sendsToText.
     for (qsizetype i = 0;
          (i = bytescan::findAnyOf<'\r', '\n', 0xC4, 0xC5, 0xE2, 0xEF>(text.data(), n, i)) >= 0;
          ++i) {
@@ -114,17 +119,42 @@ Breaks scanBreaks(QByteArrayView text) {
             found = Breaks::Lone;
             continue;
         }
-        const unsigned char b1 = i + 1 < n ? p[i + 1] : 0;
-        const unsigned char b2 = i + 2 < n ? p[i + 2] : 0;
-        if ((b == 0xC4 && b1 == 0xB1) || (b == 0xC5 && b1 == 0xBF) ||
-            (b == 0xE2 && b1 == 0x80 && b2 == 0xA9) ||
-            (b == 0xEF && b1 == 0xB7 && (b2 == 0x90 || b2 == 0x91)))
+        if (sendsToText(p, n, i))
             return Breaks::Text;
     }
     return found;
 }
 
 } // namespace
+
+std::optional<Utf8Breaks> lookAtUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    Breaks found = Breaks::CrLfOnly;
+    bool text = false;
+    for (qsizetype i = 0; (i = bytescan::findHighOrAnyOf<'\r', '\n'>(bytes.data(), n, i)) >= 0;) {
+        const unsigned char b = p[i];
+        if (b == '\r') {
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i; // CR LF stays as it is
+            else
+                found = Breaks::Lone;
+            ++i;
+            continue;
+        }
+        if (b == '\n') {
+            found = Breaks::Lone;
+            ++i;
+            continue;
+        }
+        const int length = utf8SequenceLength(p + i, p + n);
+        if (length == 0)
+            return std::nullopt;
+        text = text || sendsToText(p, n, i);
+        i += length;
+    }
+    return text ? Breaks::Text : found;
+}
 
 void EditorBreaksOut::append(QByteArrayView bytes) {
     const char* p = bytes.data();
@@ -528,12 +558,13 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
 }
 
 bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
-                                QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber) {
+                                QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber,
+                                std::optional<Utf8Breaks> lineBreaks) {
     if (!m_utf8)
         return false;
     if (m_conditions) {
         RecordExpander& variant = variantFor(split);
-        const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber);
+        const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber, lineBreaks);
         m_lastLoneBreaks = variant.m_lastLoneBreaks;
         return done;
     }
@@ -554,7 +585,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
             breaks = std::max(breaks, scanBreaks(value));
         }
     } else {
-        breaks = scanBreaks(line);
+        breaks = lineBreaks ? *lineBreaks : scanBreaks(line);
     }
     if (breaks == Breaks::Text)
         return false;

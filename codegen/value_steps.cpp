@@ -586,20 +586,22 @@ ByteRewrite::ByteRewrite(const ValueChain& given) {
     }
     copy = plain ? Copy::Plain : onlyQuotes ? Copy::QuotesDoubled : Copy::Table;
     // Escapes change the controls and a few more: JSON and C two, HTML and XML five.
+    bytescan::ByteSet set;
     int more = 0;
     for (int b = 0; b < 0x80; ++b) {
         if (!changes[std::size_t(b)])
             continue;
         if (b < 0x20)
-            stops.controls = true;
+            set.controls = true;
         else if (more < 4)
-            stops.more[more++] = char(b);
+            set.more[more++] = char(b);
         else
             more = 5;
     }
     quickTable = copy == Copy::Table && more <= 4;
     for (int k = more; quickTable && k < 4; ++k)
-        stops.more[k] = more > 0 ? stops.more[0] : '\0';
+        set.more[k] = more > 0 ? set.more[0] : '\0';
+    stops = bytescan::ByteStops(set);
     for (int b = 0; b < 256; ++b) {
         qsizetype most = b < 0x80 ? to[std::size_t(b)].size() : 1;
         if (b == '\r' || b == '\n')
@@ -626,30 +628,8 @@ char* ByteRewrite::copyRest(QByteArrayView value, char* dst) const {
         return std::copy(value.begin(), value.end(), dst);
     if (copy == Copy::QuotesDoubled)
         return copyDoubled(value, dst);
-    if (quickTable) {
-        // Runs of up to 32 bytes copied as they are, up to the next byte that may change.
-        const char* p = value.data();
-        qsizetype n = value.size();
-        while (n > 0) {
-            const qsizetype chunk = std::min<qsizetype>(n, 32);
-            const qsizetype at = bytescan::copyShortUpToAnyOf(p, chunk, dst, stops);
-            if (at < 0) {
-                p += chunk;
-                dst += chunk;
-                n -= chunk;
-                continue;
-            }
-            p += at;
-            dst += at;
-            const auto b = static_cast<unsigned char>(*p++);
-            n -= at + 1;
-            if (changes[b])
-                dst = std::copy(to[b].begin(), to[b].end(), dst);
-            else
-                *dst++ = char(b);
-        }
-        return dst;
-    }
+    if (quickTable)
+        return copyQuickTable(value, dst);
     forEachPiece(
         value, [&dst](QByteArrayView piece) { dst = std::copy(piece.begin(), piece.end(), dst); });
     return dst;

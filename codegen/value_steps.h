@@ -174,7 +174,7 @@ struct ByteRewrite {
     Copy copy = Copy::Plain;
     /** For a table: the bytes that change are few enough to be looked for sixteen at a time. */
     bool quickTable = false;
-    bytescan::ByteSet stops; // a set of bytes that holds every byte that changes
+    bytescan::ByteStops stops; // a set of bytes that holds every byte that changes
     /** Some byte or the empty value becomes text with a character the value lacks. */
     bool bringsCharacters = false;
 
@@ -195,7 +195,33 @@ struct ByteRewrite {
             std::memcpy(dst, value.data(), std::size_t(value.size()));
             return dst + value.size();
         }
+        if (quickTable && !value.isEmpty())
+            return copyQuickTable(value, dst);
         return copyRest(value, dst);
+    }
+    /** copyTo for a quick table: runs of up to 32 bytes, up to the next byte that may change. */
+    [[gnu::always_inline]] char* copyQuickTable(QByteArrayView value, char* dst) const {
+        const char* p = value.data();
+        qsizetype n = value.size();
+        while (n > 0) {
+            const qsizetype chunk = std::min<qsizetype>(n, 32);
+            const qsizetype at = stops.copyShortUpTo(p, chunk, dst);
+            if (at < 0) {
+                p += chunk;
+                dst += chunk;
+                n -= chunk;
+                continue;
+            }
+            p += at;
+            dst += at;
+            const auto b = static_cast<unsigned char>(*p++);
+            n -= at + 1;
+            if (changes[b])
+                dst = std::copy(to[b].begin(), to[b].end(), dst);
+            else
+                *dst++ = char(b);
+        }
+        return dst;
     }
     /** A non-empty `value` as it is put in, in pieces: runs of it as they are, rewritten bytes. */
     template <class Take> void forEachPiece(QByteArrayView value, const Take& take) const {

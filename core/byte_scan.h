@@ -83,6 +83,24 @@ inline qsizetype findAnyOf(const char* p, qsizetype n, qsizetype from) {
     return -1;
 }
 
+/** Where a byte beyond ASCII or one of `Bytes` is first in `p` from `from` on; -1: nowhere. */
+template <unsigned char... Bytes>
+inline qsizetype findHighOrAnyOf(const char* p, qsizetype n, qsizetype from) {
+#if QUELBRIX_SSE2
+    if (n >= 16) {
+        return sse::firstMarked(p, n, from, [](const char* at) {
+            return sse::anyEqualMask<Bytes...>(at) | sse::marks(sse::load(at));
+        });
+    }
+#endif
+    for (; from < n; ++from) {
+        const auto b = static_cast<unsigned char>(p[from]);
+        if (b >= 0x80 || ((b == Bytes) || ...))
+            return from;
+    }
+    return -1;
+}
+
 /** Where `c` is first in `p` (of `n` bytes) from `from` on; -1: nowhere. */
 inline qsizetype find(const char* p, qsizetype n, char c, qsizetype from) {
 #if QUELBRIX_SSE2
@@ -265,7 +283,8 @@ struct InSet {
 
 /** copyShortUpTo for any test of sixteen bytes at a time (EqualTo, InSet). */
 template <class Test>
-inline qsizetype copyShortUpToMatch(const char* src, qsizetype n, char* dst, const Test& test) {
+[[gnu::always_inline]] inline qsizetype copyShortUpToMatch(const char* src, qsizetype n, char* dst,
+                                                           const Test& test) {
     if (n <= 16) {
         // Two copies that may overlap cover any length from 4 to 16 without a call; the halves
         // are looked at in registers (a load of what was just stored would wait for the store).
@@ -333,18 +352,43 @@ inline qsizetype copyShortUpTo(const char* src, qsizetype n, char* dst, char c) 
 #endif
 }
 
+/** A ByteSet made ready to be looked for: copyShortUpTo up to its first byte. */
+class ByteStops {
+public:
+    ByteStops() : ByteStops(ByteSet{}) {}
+    explicit ByteStops(const ByteSet& set)
+#if QUELBRIX_SSE2
+        : m_test(set)
+#else
+        : m_set(set)
+#endif
+    {
+    }
+    /** copyShortUpTo, up to the first byte of the set (or, without its controls, a 0 byte). */
+    [[gnu::always_inline]] qsizetype copyShortUpTo(const char* src, qsizetype n, char* dst) const {
+#if QUELBRIX_SSE2
+        return sse::copyShortUpToMatch(src, n, dst, m_test);
+#else
+        qsizetype at = 0;
+        while (at < n && !m_set.holds(src[at]))
+            ++at;
+        if (at > 0)
+            std::memcpy(dst, src, std::size_t(at));
+        return at < n ? at : -1;
+#endif
+    }
+
+private:
+#if QUELBRIX_SSE2
+    sse::InSet m_test;
+#else
+    ByteSet m_set;
+#endif
+};
+
 /** copyShortUpTo, up to the first byte of `set`. */
 inline qsizetype copyShortUpToAnyOf(const char* src, qsizetype n, char* dst, const ByteSet& set) {
-#if QUELBRIX_SSE2
-    return sse::copyShortUpToMatch(src, n, dst, sse::InSet(set));
-#else
-    qsizetype at = 0;
-    while (at < n && !set.holds(src[at]))
-        ++at;
-    if (at > 0)
-        std::memcpy(dst, src, std::size_t(at));
-    return at < n ? at : -1;
-#endif
+    return ByteStops(set).copyShortUpTo(src, n, dst);
 }
 
 /** Index of the first UTF-16 code unit `c` in `p[from..n)`, or -1. */

@@ -34,49 +34,50 @@ QByteArray encodedPath(const QString& path) {
 
 } // namespace
 
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = *p;
+    int need = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+    } else if (b == 0xE0) {
+        need = 2;
+        lo = 0xA0;
+    } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+        need = 2;
+    } else if (b == 0xED) { // no surrogates
+        need = 2;
+        hi = 0x9F;
+    } else if (b == 0xF0) {
+        need = 3;
+        lo = 0x90;
+    } else if (b >= 0xF1 && b <= 0xF3) {
+        need = 3;
+    } else if (b == 0xF4) {
+        need = 3;
+        hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - p <= need || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 2; k <= need; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return need + 1;
+}
+
 bool isValidUtf8(const char* bytes, qsizetype size) {
-    // Each sequence is checked in one go; ASCII is skipped by the scan, straight to the first
-    // byte beyond it.
+    // ASCII is skipped by the scan, straight to the first byte beyond it.
     const auto* start = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* p = start;
-    const unsigned char* end = p + size;
-    while (p < end) {
-        const qsizetype high = bytescan::findHigh(bytes, size, p - start);
-        if (high < 0)
-            break;
-        p = start + high;
-        const unsigned char b = *p;
-        int need = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b == 0xE0) {
-            need = 2;
-            lo = 0xA0;
-        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-            need = 2;
-        } else if (b == 0xED) { // no surrogates
-            need = 2;
-            hi = 0x9F;
-        } else if (b == 0xF0) {
-            need = 3;
-            lo = 0x90;
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            need = 3;
-        } else if (b == 0xF4) {
-            need = 3;
-            hi = 0x8F;
-        } else {
+    const unsigned char* end = start + size;
+    for (qsizetype at = 0; (at = bytescan::findHigh(bytes, size, at)) >= 0;) {
+        const int length = utf8SequenceLength(start + at, end);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= need || p[1] < lo || p[1] > hi)
-            return false;
-        for (int k = 2; k <= need; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        }
-        p += need + 1;
+        at += length;
     }
     return true;
 }

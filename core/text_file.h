@@ -107,6 +107,12 @@ QByteArray textFileBytes(const QStringList& lines);
 /** True when `bytes` are valid UTF-8 (no overlong forms, no surrogates). */
 bool isValidUtf8(const char* bytes, qsizetype size);
 
+/**
+ * The length of the valid UTF-8 sequence beyond ASCII that begins at `p` (before `end`): 2 to 4,
+ * or 0 when it is not one (isValidUtf8's rule, for scans that look at more than validity).
+ */
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end);
+
 /** UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte sequence. */
 inline qint64 utf16UnitsOfUtf8(QByteArrayView text) {
     qint64 units = 0;

@@ -37,14 +37,14 @@ template <class Char> qsizetype closingQuote(const Char* p, qsizetype n, qsizety
 }
 
 /**
- * Where the separators and double quotes of a line are, 64 bytes at a time: the quick looks
+ * Where the double quotes (and the separators) of a line are, 64 bytes at a time: the quick looks
  * go from mark to mark, with no scan started per field (most fields are a few bytes).
  */
-class LineMarks {
+template <bool WithSeparators> class LineMarks {
 public:
     LineMarks(QByteArrayView line, char sep) : m_p(line.data()), m_n(line.size()), m_sep(sep) {}
     /** The first separator from `from` on; -1: none. */
-    qsizetype separator(qsizetype from) { return first<true>(from); }
+    qsizetype separator(qsizetype from) requires WithSeparators { return first<true>(from); }
     /** The first double quote from `from` on; -1: none. */
     qsizetype quote(qsizetype from) { return first<false>(from); }
     /** The closing quote of a quoted field whose text begins at `from` (closingQuote's rule). */
@@ -73,7 +73,8 @@ private:
         m_base = at;
         m_seps = m_quotes = 0;
         for (qsizetype k = 0; k < Window && at + k < m_n; k += bytescan::BlockBytes) {
-            m_seps |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, m_sep)) << k;
+            if constexpr (WithSeparators)
+                m_seps |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, m_sep)) << k;
             m_quotes |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, '"')) << k;
         }
     }
@@ -301,7 +302,7 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
     if (sep == '"')
         return endsOnLineFieldByField(line, sep);
     const char* p = line.data();
-    LineMarks marks(line, sep);
+    LineMarks<false> marks(line, sep);
     // Only quotes matter: one opens a quoted field where a field begins (at the line's start or
     // right after a separator, as no quoted field is open there), anywhere else it is text. So
     // the look goes from quote to quote, not from field to field.
@@ -333,7 +334,7 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
         built->resize(0);
         built->reserve(n);
     }
-    LineMarks marks(line, sep);
+    LineMarks<true> marks(line, sep);
     qsizetype start = 0; // of the field being cut
     for (;;) {
         if (start < n && p[start] == '"') {
