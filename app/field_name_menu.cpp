@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "codegen/placeholders.h"
 #include "core/message_format.h"
 #include "core/text_rules.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace {
@@ -33,12 +35,12 @@ void TForm1::resetFieldNameMenu() {
     }
 }
 
-void TForm1::buildFieldNameMenu() {
+void TForm1::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
     if (FieldNames.size() > MaxMenuNames) {
         showMessage(messageText(LabelMsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
         return;
     }
-    addFieldNameEntries(PopupMenuFieldNames, FieldNames, std::nullopt);
+    addFieldNameEntries(PopupMenuFieldNames, FieldNames, allNames);
 }
 
 void TForm1::addFieldNameEntries(QMenu* menu, const QStringList& names,
@@ -121,20 +123,110 @@ void TForm1::insertAtCaret(TRichEdit* editor, const QString& text) {
     editor->setTextCursor(cursor);
 }
 
+bool TForm1::caretInPlaceholder() const {
+    const QString marks = EditPrefixSuffix->text();
+    const QTextCursor caret = RichEditCodeTemplate->textCursor();
+    const QTextBlock block = RichEditCodeTemplate->document()->findBlock(caret.selectionStart());
+    // A placeholder never spans lines: neither may what the filter replaces.
+    if (marks.isEmpty() || !block.contains(caret.selectionEnd()))
+        return false;
+    // The columns of the selection's ends, or the caret's (0-based: before that character).
+    const QString line = block.text();
+    const qsizetype from = caret.selectionStart() - block.position();
+    const qsizetype to = caret.selectionEnd() - block.position();
+    for (qsizetype scan = 1;;) {
+        const PlaceholderMatch m = nextPlaceholder(line, scan, marks);
+        if (m.valueStart == 0)
+            return false;
+        const qsizetype nameStart = m.markStart - 1 + marks.size();
+        if (from < nameStart)
+            return false;
+        // An opening mark not closed yet is a placeholder being written: the rest is its name.
+        const qsizetype nameEnd = m.valueStart < 0 ? line.size() : m.nextFrom - 1;
+        if (to <= nameEnd) {
+            // The marks of a conditional piece take no filter.
+            static const QString pieceMarks = QStringLiteral("?!/");
+            return nameEnd == nameStart || !pieceMarks.contains(line[nameStart]);
+        }
+        if (m.valueStart < 0)
+            return false;
+        scan = m.nextFrom + marks.size();
+    }
+}
+
+QMenu* TForm1::insertFilterMenu(QWidget* parent) {
+    // What each entry inserts: an example argument to type over, or the caret where it goes.
+    const std::pair<const TLabel*, const char*> choices[] = {
+        {LabelCaptionFilterUpper, "|upper"},
+        {LabelCaptionFilterLower, "|lower"},
+        {LabelCaptionFilterTrim, "|trim"},
+        {LabelCaptionFilterDefault, "|default(«»)"},
+        {LabelCaptionFilterReplace, "|replace(«»,)"},
+        {LabelCaptionFilterLeft, "|left(«3»)"},
+        {LabelCaptionFilterRight, "|right(«3»)"},
+        {LabelCaptionFilterPad, "|pad(«10»)"},
+        {LabelCaptionFilterZfill, "|zfill(«5»)"},
+        {LabelCaptionFilterDate, "|date(«dd.MM.yyyy,yyyy-MM-dd»)"},
+        {LabelCaptionFilterDecimal, "|decimal"},
+        {LabelCaptionFilterSql, "|sql"},
+        {LabelCaptionFilterIdent, "|ident"},
+        {LabelCaptionFilterHtml, "|html"},
+        {LabelCaptionFilterXml, "|xml"},
+        {LabelCaptionFilterJson, "|json"},
+        {LabelCaptionFilterC, "|c"},
+        {LabelCaptionFilterUrl, "|url"},
+        {LabelCaptionFilterRaw, "|raw"},
+    };
+    auto* sub = new QMenu(LabelCaptionInsertFilter->text(), parent);
+    sub->menuAction()->setObjectName(QStringLiteral("insert-filter"));
+    // Outside a placeholder a filter means nothing: the entries show, greyed, what there is.
+    const bool inPlaceholder = caretInPlaceholder();
+    for (const auto& [caption, spec] : choices) {
+        QAction* entry = sub->addAction(caption->text());
+        entry->setEnabled(inPlaceholder);
+        const QString text = QString::fromUtf8(spec);
+        connect(entry, &QAction::triggered, this, guarded([this, text] { insertFilter(text); }));
+    }
+    return sub;
+}
+
+void TForm1::insertFilter(const QString& spec) {
+    QString text = spec;
+    const qsizetype from = text.indexOf(QChar(0xab)); // «
+    if (from >= 0)
+        text.remove(from, 1);
+    const qsizetype to = text.indexOf(QChar(0xbb)); // »
+    if (to >= 0)
+        text.remove(to, 1);
+    QTextCursor cursor = RichEditCodeTemplate->textCursor();
+    cursor.insertText(text);
+    if (from >= 0) {
+        const int start = cursor.position() - int(text.size());
+        cursor.setPosition(start + int(from));
+        cursor.setPosition(start + int(to), QTextCursor::KeepAnchor);
+    }
+    RichEditCodeTemplate->setTextCursor(cursor);
+}
+
 void TForm1::showTemplateContextMenu(const QPoint& pos) {
     const QPoint global = RichEditCodeTemplate->viewport()->mapToGlobal(pos);
     QMenu* menu = RichEditCodeTemplate->createStandardContextMenu(global);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAction*> names = PopupMenuFieldNames->actions();
-    QStringList header = liveHeaderFieldNames();
+    const bool noHeader = CheckBoxNoHeader->isChecked();
+    QStringList header = noHeader ? liveFirstRecord() : liveHeaderFieldNames();
     const bool known =
         header.size() > 1 || (header.size() == 1 && !trimmedControls(header.first()).isEmpty());
+    // Without a header the first record's fields go by position.
+    if (noHeader)
+        header = positionNames(header.size());
     // The extracted names stand while their header does; records with another header, or none
     // extracted yet, offer the names of the header as the highlighting reads it.
     if (names.isEmpty() || (known && header != m_extractedHeader)) {
         names.clear();
         if (known && header.size() <= MaxMenuNames) {
-            if (CheckBoxSortFieldNames->isChecked())
+            // Positions stay in their order: sorted, #10 would come before #2.
+            if (!noHeader && CheckBoxSortFieldNames->isChecked())
                 sortFieldNames(header);
             auto* live = new QMenu(menu);
             addFieldNameEntries(live, header, header);
@@ -150,9 +242,11 @@ void TForm1::showTemplateContextMenu(const QPoint& pos) {
         for (QAction* action : standard)
             if (!kept.contains(action->objectName()))
                 menu->removeAction(action);
-        QAction* firstEditAction = menu->actions().value(0);
-        menu->insertActions(firstEditAction, names);
-        menu->insertSeparator(firstEditAction);
     }
+    // The filters follow the names, whether there are names or not.
+    names.append(insertFilterMenu(menu)->menuAction());
+    QAction* firstEditAction = menu->actions().value(0);
+    menu->insertActions(firstEditAction, names);
+    menu->insertSeparator(firstEditAction);
     menu->popup(global);
 }

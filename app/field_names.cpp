@@ -20,6 +20,14 @@ void TForm1::sortFieldNames(QStringList& names) {
     std::sort(names.begin(), names.end(), collator);
 }
 
+QStringList TForm1::positionNames(qsizetype count) {
+    QStringList names;
+    names.reserve(count);
+    for (qsizetype n = 1; n <= count; ++n)
+        names.append(QLatin1Char('#') + QString::number(n));
+    return names;
+}
+
 void TForm1::buttonExtractFieldNamesClick() {
     resetFieldNameMenu();
     const QChar separator = separatorInUse();
@@ -53,10 +61,17 @@ void TForm1::buttonExtractFieldNamesClick() {
                 return;
             }
         }
-        if (CheckBoxSortFieldNames->isChecked())
-            sortFieldNames(FieldNames);
-        buildFieldNameMenu();
-        m_extractedHeader = header.names;
+        if (CheckBoxNoHeader->isChecked()) {
+            // The first line is a record: its fields go by position, in their order.
+            FieldNames = positionNames(header.names.size());
+            buildFieldNameMenu(FieldNames);
+            m_extractedHeader = FieldNames;
+        } else {
+            if (CheckBoxSortFieldNames->isChecked())
+                sortFieldNames(FieldNames);
+            buildFieldNameMenu();
+            m_extractedHeader = header.names;
+        }
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
         resetFieldNameMenu();

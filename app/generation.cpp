@@ -16,7 +16,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -66,6 +69,11 @@ RunMessages TForm1::runMessages() const {
     messages.notAvailable = LabelErrFldNameNotAvail->text();
     messages.noPrefixSuffix = LabelErrNoPrefixSuffix->text();
     messages.groupSize = LabelErrGroupSize->text();
+    messages.dateNotInFormat = LabelErrDateNotInFormat->text();
+    messages.notANumber = LabelErrNotANumber->text();
+    messages.unknownFilter = LabelErrUnknownFilter->text();
+    messages.pieceNotClosed = LabelErrPieceNotClosed->text();
+    messages.pieceCrossed = LabelErrPieceCrossed->text();
     return messages;
 }
 
@@ -113,6 +121,10 @@ void TForm1::buttonGenerateCodeClick() {
         windowStays = runInWindow([&](RunObserver& observer) {
             runGeneration(*settings, *source, sink, result, messages, &observer);
         });
+    } catch (const TemplateRunError& error) {
+        keep();
+        selectTemplateFault(*settings, error.at);
+        throw;
     } catch (...) {
         keep();
         throw;
@@ -148,6 +160,10 @@ void TForm1::bitBtnGenerateToFileClick() {
         runInWindow([&](RunObserver& observer) {
             runGeneration(*settings, *source, sink, result, messages, &observer);
         });
+    } catch (const TemplateRunError& error) {
+        keepRunLists(result);
+        selectTemplateFault(*settings, error.at);
+        throw;
     } catch (...) {
         keepRunLists(result);
         throw;
@@ -162,6 +178,45 @@ void TForm1::bitBtnGenerateToFileClick() {
                                 QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
                                 QDir::toNativeSeparators(*name)}));
     }
+}
+
+namespace {
+
+/**
+ * Where the template's character `offset` is in `document`: the template is the editor's lines
+ * joined by CR LF, two characters where the document has one break.
+ */
+int documentPosition(const QTextDocument* document, qsizetype offset) {
+    qsizetype lineStart = 0;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        const qsizetype length = block.length() - 1; // without its break
+        if (offset <= lineStart + length || !block.next().isValid())
+            return block.position() + int(std::clamp<qsizetype>(offset - lineStart, 0, length));
+        lineStart += length + 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
+    if (at < 0)
+        return;
+    const QString& text = settings.templateText;
+    const QString& marks = settings.prefixSuffix;
+    // The placeholder up to its closing mark; an unclosed one up to the end of its line.
+    const PlaceholderMatch match = nextPlaceholder(text, at + 1, marks);
+    qsizetype end = match.valueStart > 0 ? match.nextFrom - 1 + marks.size()
+                                         : text.indexOf(QLatin1String("\r\n"), at);
+    if (end < 0)
+        end = text.size();
+    QTextCursor cursor(RichEditCodeTemplate->document());
+    cursor.setPosition(documentPosition(RichEditCodeTemplate->document(), at));
+    cursor.setPosition(documentPosition(RichEditCodeTemplate->document(), end),
+                       QTextCursor::KeepAnchor);
+    PageControl1->setCurrentWidget(TabSheetTemplate);
+    RichEditCodeTemplate->setTextCursor(cursor);
+    RichEditCodeTemplate->setFocus();
 }
 
 OutputBefore TForm1::outputEnding() const {

@@ -59,6 +59,13 @@ constexpr qint64 LiveHeaderChars = qint64(1) << 16;
 } // namespace
 
 QStringList TForm1::liveHeaderFieldNames() const {
+    // The first line is a record: no line names fields.
+    if (CheckBoxNoHeader->isChecked())
+        return {};
+    return liveFirstRecord();
+}
+
+QStringList TForm1::liveFirstRecord() const {
     try {
         // Only the header record is read: a large file costs no more than a small one.
         const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
@@ -77,7 +84,8 @@ void TForm1::liveUpdate() {
     std::optional<QStringList> header;
     if (CheckBoxPreview->isChecked())
         header = updatePreview();
-    m_highlighter->setFieldNames(header ? *header : liveHeaderFieldNames());
+    m_highlighter->setFieldNames(header ? *header : liveHeaderFieldNames(),
+                                 CheckBoxNoHeader->isChecked());
 }
 
 std::optional<QStringList> TForm1::updatePreview() {

@@ -308,6 +308,56 @@ void TForm1::createComponents() {
     CheckBoxNoHeader = make<TCheckBox>("CheckBoxNoHeader", Panel2);
     CheckBoxNoHeader->setText(QStringLiteral("the first &line is a record too"));
 
+    // The template language's messages and the captions of its menu.
+    LabelErrDateNotInFormat =
+        messageLabel("LabelErrDateNotInFormat", MessageText::DateNotInFormat, false);
+    LabelErrNotANumber = messageLabel("LabelErrNotANumber", MessageText::NotANumber, false);
+    LabelErrUnknownFilter =
+        messageLabel("LabelErrUnknownFilter", MessageText::UnknownFilter, false);
+    LabelErrPieceNotClosed =
+        messageLabel("LabelErrPieceNotClosed", MessageText::PieceNotClosed, false);
+    LabelErrPieceCrossed = messageLabel("LabelErrPieceCrossed", MessageText::PieceCrossed, false);
+    LabelCaptionInsertFilter = messageLabel("LabelCaptionInsertFilter", "Insert filter", true);
+    LabelCaptionFilterUpper =
+        messageLabel("LabelCaptionFilterUpper", "upper — capital letters", true);
+    LabelCaptionFilterLower =
+        messageLabel("LabelCaptionFilterLower", "lower — small letters", true);
+    LabelCaptionFilterTrim =
+        messageLabel("LabelCaptionFilterTrim", "trim — drop blanks at both ends", true);
+    LabelCaptionFilterDefault = messageLabel("LabelCaptionFilterDefault",
+                                             "default(TEXT) — TEXT when the value is empty", true);
+    LabelCaptionFilterReplace = messageLabel("LabelCaptionFilterReplace",
+                                             "replace(FIND,REPLACE) — every FIND as REPLACE", true);
+    LabelCaptionFilterLeft =
+        messageLabel("LabelCaptionFilterLeft", "left(N) — the first N characters", true);
+    LabelCaptionFilterRight =
+        messageLabel("LabelCaptionFilterRight", "right(N) — the last N characters", true);
+    LabelCaptionFilterPad =
+        messageLabel("LabelCaptionFilterPad", "pad(N) — blanks after it up to N characters", true);
+    LabelCaptionFilterZfill = messageLabel(
+        "LabelCaptionFilterZfill", "zfill(N) — zeros before the digits up to N characters", true);
+    LabelCaptionFilterDate =
+        messageLabel("LabelCaptionFilterDate",
+                     "date(IN,OUT) — a date read in format IN, written in format OUT", true);
+    LabelCaptionFilterDecimal =
+        messageLabel("LabelCaptionFilterDecimal",
+                     "decimal — a number with a decimal point, no thousands marks", true);
+    LabelCaptionFilterSql =
+        messageLabel("LabelCaptionFilterSql",
+                     "sql — an SQL literal: text quoted, a number as it is, NULL when empty", true);
+    LabelCaptionFilterIdent =
+        messageLabel("LabelCaptionFilterIdent",
+                     "ident — an SQL name in quotes (ident(mysql), ident(mssql))", true);
+    LabelCaptionFilterHtml =
+        messageLabel("LabelCaptionFilterHtml", "html — escaped for HTML", true);
+    LabelCaptionFilterXml = messageLabel("LabelCaptionFilterXml", "xml — escaped for XML", true);
+    LabelCaptionFilterJson =
+        messageLabel("LabelCaptionFilterJson", "json — the inside of a JSON string", true);
+    LabelCaptionFilterC = messageLabel("LabelCaptionFilterC", "c — the inside of a C string", true);
+    LabelCaptionFilterUrl = messageLabel("LabelCaptionFilterUrl", "url — encoded for a URL", true);
+    LabelCaptionFilterRaw = messageLabel("LabelCaptionFilterRaw",
+                                         "raw — the value as it is, none of the run's steps", true);
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 

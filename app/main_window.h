@@ -153,6 +153,31 @@ public:
     TLabel* LabelFilterHtml;
     TLabel* LabelFilterAll;
     TCheckBox* CheckBoxNoHeader;
+    TLabel* LabelErrDateNotInFormat;
+    TLabel* LabelErrNotANumber;
+    TLabel* LabelErrUnknownFilter;
+    TLabel* LabelErrPieceNotClosed;
+    TLabel* LabelErrPieceCrossed;
+    TLabel* LabelCaptionInsertFilter;
+    TLabel* LabelCaptionFilterUpper;
+    TLabel* LabelCaptionFilterLower;
+    TLabel* LabelCaptionFilterTrim;
+    TLabel* LabelCaptionFilterDefault;
+    TLabel* LabelCaptionFilterReplace;
+    TLabel* LabelCaptionFilterLeft;
+    TLabel* LabelCaptionFilterRight;
+    TLabel* LabelCaptionFilterPad;
+    TLabel* LabelCaptionFilterZfill;
+    TLabel* LabelCaptionFilterDate;
+    TLabel* LabelCaptionFilterDecimal;
+    TLabel* LabelCaptionFilterSql;
+    TLabel* LabelCaptionFilterIdent;
+    TLabel* LabelCaptionFilterHtml;
+    TLabel* LabelCaptionFilterXml;
+    TLabel* LabelCaptionFilterJson;
+    TLabel* LabelCaptionFilterC;
+    TLabel* LabelCaptionFilterUrl;
+    TLabel* LabelCaptionFilterRaw;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -183,7 +208,8 @@ public:
     /** Takes the separator and standard quoting that the first lines of the records show. */
     void buttonUseCsvLookClick();
     void resetFieldNameMenu();
-    void buildFieldNameMenu();
+    /** "*All*" inserts `allNames`, or the window's list at the moment of the click. */
+    void buildFieldNameMenu(const std::optional<QStringList>& allNames = std::nullopt);
     void insertFieldMenuClick(const QAction* entry);
     void insertAtCaret(TRichEdit* editor, const QString& text);
 
@@ -233,6 +259,11 @@ private:
      * it (the user is told and taken there).
      */
     std::optional<RunSettings> settingsForRun();
+    /**
+     * Takes the user to the template fault of a run with `settings` whose placeholder opens at
+     * `at`: the template page, the placeholder selected, the editor focused. Nothing for -1.
+     */
+    void selectTemplateFault(const RunSettings& settings, qsizetype at);
     /** The window's lists as a run leaves them, also after a failure. */
     void keepRunLists(const GenerationResult& result);
     /** The run's messages as their labels read now. */
@@ -242,6 +273,15 @@ private:
     /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
     void showNewCode(QString code, bool replace);
     void showTemplateContextMenu(const QPoint& pos);
+    /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
+    QMenu* insertFilterMenu(QWidget* parent);
+    /** Whether the template editor's caret stands in a value placeholder, before its closing. */
+    bool caretInPlaceholder() const;
+    /**
+     * Inserts a filter at the template editor's caret; «» in `spec` mark what is selected after
+     * it (an example argument to type over), or where the caret goes.
+     */
+    void insertFilter(const QString& spec);
     /**
      * Appends the four insertion entries for `names` to `menu`; "*All*" inserts `allNames`, or
      * the window's list at the moment of the click when none are given.
@@ -267,7 +307,12 @@ private:
     void lookAtRecords();
     /** Shows the hint when the first lines looked at disagree with the separator or quoting. */
     void showCsvLook();
+    /** The header's names as the run would read them now; none without a header. */
     QStringList liveHeaderFieldNames() const;
+    /** The fields of the first record (the header, when there is one); none when unreadable. */
+    QStringList liveFirstRecord() const;
+    /** The names of the fields by position: #1 to #`count`. */
+    static QStringList positionNames(qsizetype count);
     /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
     std::optional<QStringList> updatePreview();
     /** How much of the records a run reads: all of them, or only the first few. */

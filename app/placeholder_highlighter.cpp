@@ -10,7 +10,9 @@ const QColor ErrorRed(0xc0, 0x00, 0x00);
 } // namespace
 
 PlaceholderHighlighter::PlaceholderHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(document) {}
+    : QSyntaxHighlighter(document) {
+    m_lookup.emplace(m_fieldNames);
+}
 
 QTextCharFormat PlaceholderHighlighter::knownFormat() {
     QTextCharFormat format;
@@ -34,6 +36,21 @@ QTextCharFormat PlaceholderHighlighter::openMarkFormat() {
     return format;
 }
 
+QTextCharFormat PlaceholderHighlighter::filterFormat() {
+    QTextCharFormat format = knownFormat();
+    format.setForeground(QColor(0x0a, 0x6b, 0x3d));
+    format.setFontItalic(true);
+    return format;
+}
+
+QTextCharFormat PlaceholderHighlighter::pieceFormat() {
+    QTextCharFormat format;
+    format.setForeground(QColor(0x6a, 0x2c, 0x91));
+    format.setBackground(QColor(0xef, 0xe4, 0xf7));
+    format.setFontWeight(QFont::Bold);
+    return format;
+}
+
 void PlaceholderHighlighter::setPrefixSuffix(const QString& prefixSuffix) {
     if (prefixSuffix == m_prefixSuffix)
         return;
@@ -41,11 +58,38 @@ void PlaceholderHighlighter::setPrefixSuffix(const QString& prefixSuffix) {
     rehighlight();
 }
 
-void PlaceholderHighlighter::setFieldNames(const QStringList& fieldNames) {
-    if (fieldNames == m_fieldNames)
+void PlaceholderHighlighter::setFieldNames(const QStringList& fieldNames, bool noHeader) {
+    const QStringList names = noHeader ? QStringList() : fieldNames;
+    if (names == m_fieldNames && noHeader == m_noHeader)
         return;
-    m_fieldNames = fieldNames;
+    m_fieldNames = names;
+    m_noHeader = noHeader;
+    m_lookup.reset(); // it views the old names
+    m_lookup.emplace(m_fieldNames);
     rehighlight();
+}
+
+void PlaceholderHighlighter::markPlaceholder(const PlaceholderMatch& match) {
+    const int pl = int(m_prefixSuffix.size());
+    const int open = int(match.markStart - 1);
+    const int length = int(match.nextFrom - match.markStart) + pl;
+    // Without a header read and with the first line a header, no name is known.
+    const bool anyKnown = m_noHeader || !m_fieldNames.isEmpty();
+    const std::optional<PlaceholderForm> form =
+        anyKnown ? readPlaceholder(match.name, *m_lookup, m_fieldNames.size()) : std::nullopt;
+    if (!form) {
+        setFormat(open, length, unknownFormat());
+        return;
+    }
+    if (form->kind != PlaceholderForm::Kind::Value) {
+        setFormat(open, length, pieceFormat());
+        return;
+    }
+    setFormat(open, length, knownFormat());
+    // A header field named "A|B" is that field: its field is its whole name, and no filter shows.
+    const int fieldLength = int(form->field.size());
+    if (fieldLength < match.name.size())
+        setFormat(open + pl + fieldLength, int(match.name.size()) - fieldLength, filterFormat());
 }
 
 void PlaceholderHighlighter::highlightBlock(const QString& text) {
@@ -79,8 +123,7 @@ void PlaceholderHighlighter::highlightBlock(const QString& text) {
         }
         // An empty name is no placeholder: the run leaves such a pair of marks as it is.
         if (!m.name.isEmpty())
-            setFormat(open, int(m.nextFrom - m.markStart + pl),
-                      fieldIndexOf(m.name, m_fieldNames) >= 0 ? knownFormat() : unknownFormat());
+            markPlaceholder(m);
         scan = m.nextFrom + pl;
     }
     setCurrentBlockState(Closed);

@@ -685,7 +685,7 @@ void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& si
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
                         result.templateFields);
     } catch (const TemplateError& error) {
-        throw AppError(templateErrorMessage(error, messages.notTerminated, messages.notAvailable));
+        throw TemplateRunError(templateErrorMessage(error, messages), error.kind, error.at);
     }
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())
@@ -713,6 +713,10 @@ void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& si
         if (!result.stopped && !settings.clearOutput)
             writer.append(QByteArrayView("\r\n", 2)); // the empty line after appended code
         writer.finish();
+    } catch (const ValueFilterError& error) {
+        writer.abandon();
+        sink.end(false);
+        throw error.worded(messages.dateNotInFormat, messages.notANumber);
     } catch (...) {
         // Everything before the failure stays.
         writer.abandon();

@@ -4,8 +4,10 @@
 #include "codegen/code_sinks.h"
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
+#include "codegen/placeholders.h"
 #include "codegen/record_groups.h"
 #include "codegen/run_settings.h"
+#include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
 #include "csv/line_source.h"
@@ -28,12 +30,16 @@
  * and quelbrix-gen all call runGeneration; nothing else expands records.
  */
 
-/** The texts of the run's messages; the window passes its message labels' captions. */
-struct RunMessages {
-    QString notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated);
-    QString notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable);
-    QString noPrefixSuffix = QString::fromUtf8(MessageText::NoPrefixSuffix);
-    QString groupSize = QString::fromUtf8(MessageText::GroupSizeNotWhole);
+/**
+ * A template fault that ended a run, worded; `at` is where the faulty placeholder's opening mark
+ * is in the template (0-based, as TemplateError::at), or -1.
+ */
+class TemplateRunError : public AppError {
+public:
+    TemplateRunError(QString message, TemplateError::Kind kind, qsizetype at)
+        : AppError(std::move(message)), kind(kind), at(at) {}
+    TemplateError::Kind kind;
+    qsizetype at;
 };
 
 /**
@@ -97,7 +103,8 @@ struct GenerationResult {
  * (an error leaves the sink untouched), then the comment block (when on), one block per record
  * and, when appending, one empty line. An error ends the run at once: what was appended stays
  * in the sink, which is ended as not completed. Throws AppError: the template messages of
- * `messages`, FileError from the source or the sink.
+ * `messages` (TemplateRunError for the template's), ValueFilterError worded with them, FileError
+ * from the source or the sink.
  */
 void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages = {},

@@ -13,23 +13,23 @@ QString readableName(const QString& name) {
 }
 } // namespace
 
-QString templateErrorMessage(const TemplateError& error, const QString& notTerminated,
-                             const QString& notAvailable) {
+QString templateErrorMessage(const TemplateError& error, const RunMessages& messages) {
     const auto marked = [&] {
         return readableName(error.prefixSuffix + error.name + error.prefixSuffix);
     };
     switch (error.kind) {
     case TemplateError::Kind::NotTerminated:
-        return formatMessage(notTerminated,
+        return formatMessage(messages.notTerminated,
                              {error.prefixSuffix, lineBreak(), lineBreak(), error.context});
     case TemplateError::Kind::BadFilter:
-        return formatMessage(QString::fromUtf8(MessageText::UnknownFilter), {marked()});
+        return formatMessage(messages.unknownFilter, {marked()});
     case TemplateError::Kind::PieceNotClosed:
-        return formatMessage(QString::fromUtf8(MessageText::PieceNotClosed), {marked()});
+        return formatMessage(messages.pieceNotClosed, {marked()});
     case TemplateError::Kind::PieceCrossed:
-        return formatMessage(QString::fromUtf8(MessageText::PieceCrossed), {marked()});
+        return formatMessage(messages.pieceCrossed, {marked()});
     case TemplateError::Kind::NotAvailable:
         break;
     }
-    return formatMessage(notAvailable, {lineBreak(), readableName(error.name), lineBreak()});
+    return formatMessage(messages.notAvailable,
+                         {lineBreak(), readableName(error.name), lineBreak()});
 }

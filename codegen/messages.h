@@ -39,13 +39,22 @@ inline constexpr char PieceCrossed[] =
     "Error: %s closes no open conditional piece (pieces must nest)";
 } // namespace MessageText
 
+/** The texts of the run's messages; the window passes its message labels' captions. */
+struct RunMessages {
+    QString notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated);
+    QString notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable);
+    QString noPrefixSuffix = QString::fromUtf8(MessageText::NoPrefixSuffix);
+    QString groupSize = QString::fromUtf8(MessageText::GroupSizeNotWhole);
+    QString dateNotInFormat = QString::fromUtf8(MessageText::DateNotInFormat);
+    QString notANumber = QString::fromUtf8(MessageText::NotANumber);
+    QString unknownFilter = QString::fromUtf8(MessageText::UnknownFilter);
+    QString pieceNotClosed = QString::fromUtf8(MessageText::PieceNotClosed);
+    QString pieceCrossed = QString::fromUtf8(MessageText::PieceCrossed);
+};
+
 /**
  * The message for a template error (a name longer than 255 characters is cut there, "..."
- * added), filled into `notTerminated` or `notAvailable` (texts with
- * the placeholders of MessageText's two template texts). Throws AppError when a text does not
+ * added), filled into the text of `messages` for its kind. Throws AppError when a text does not
  * fit its arguments.
  */
-QString templateErrorMessage(
-    const TemplateError& error,
-    const QString& notTerminated = QString::fromUtf8(MessageText::FieldNameNotTerminated),
-    const QString& notAvailable = QString::fromUtf8(MessageText::FieldNameNotAvailable));
+QString templateErrorMessage(const TemplateError& error, const RunMessages& messages = {});

@@ -296,17 +296,31 @@ constexpr FilterName Filters[] = {
 
 } // namespace
 
+namespace {
+QString valueFilterMessage(ValueFilterError::Kind kind, const QString& text, qint64 line,
+                           const QString& field, const QString& value, const QString& format) {
+    if (kind == ValueFilterError::Kind::Date)
+        return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::DateNotInFormat)
+                                            : text,
+                             {line, field, value, format});
+    return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotANumber) : text,
+                         {line, field, value});
+}
+} // namespace
+
 ValueFilterError::ValueFilterError(Kind kind, QString value, QString format, QString field,
-                                   qint64 line)
-    : AppError(kind == Kind::Date ? formatMessage(QString::fromUtf8(MessageText::DateNotInFormat),
-                                                  {line, field, value, format})
-                                  : formatMessage(QString::fromUtf8(MessageText::NotANumber),
-                                                  {line, field, value})),
-      kind(kind), value(std::move(value)), format(std::move(format)), field(std::move(field)),
-      line(line) {}
+                                   qint64 line, const QString& text)
+    : AppError(valueFilterMessage(kind, text, line, field, value, format)), kind(kind),
+      value(std::move(value)), format(std::move(format)), field(std::move(field)), line(line) {}
 
 ValueFilterError ValueFilterError::at(const QString& atField, qint64 atLine) const {
     return ValueFilterError(kind, value, format, atField, atLine);
+}
+
+ValueFilterError ValueFilterError::worded(const QString& dateText,
+                                          const QString& numberText) const {
+    return ValueFilterError(kind, value, format, field, line,
+                            kind == Kind::Date ? dateText : numberText);
 }
 
 std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault) {

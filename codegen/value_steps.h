@@ -85,10 +85,13 @@ struct ValueStep {
 class ValueFilterError : public AppError {
 public:
     enum class Kind { Date, Number };
+    /** `text`: the message with MessageText's arguments for the kind; empty: the default. */
     ValueFilterError(Kind kind, QString value, QString format, QString field = QString(),
-                     qint64 line = 0);
+                     qint64 line = 0, const QString& text = QString());
     /** The same error for field `field` of the record that begins on `line`. */
     ValueFilterError at(const QString& field, qint64 line) const;
+    /** The same error in the words of `dateText` or `numberText` (a caption file's, say). */
+    ValueFilterError worded(const QString& dateText, const QString& numberText) const;
 
     Kind kind;
     QString value;

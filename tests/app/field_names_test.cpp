@@ -355,9 +355,10 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
             popup->close();
         return names;
     };
+    // Filters go with any template: the editor's whole menu follows them.
     const QStringList standard = rightClick();
-    ASSERT_FALSE(standard.isEmpty());
-    EXPECT_EQ(standard.first(), QStringLiteral("edit-undo"));
+    ASSERT_GE(standard.size(), 3);
+    EXPECT_EQ(standard.mid(0, 3), (QStringList{"Insert filter", "-", "edit-undo"}));
     EXPECT_TRUE(standard.contains(QStringLiteral("edit-redo")));
     w.ComboBoxDelimiter->setCurrentIndex(1);
     w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
@@ -365,8 +366,8 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
     EXPECT_EQ(rightClick(),
               (QStringList{"Insert field name", "Insert field value placeholder",
                            "Insert field value placeholder as string",
-                           "Insert field value placeholder user-defined", "-", "edit-undo",
-                           "edit-cut", "edit-copy", "edit-paste", "select-all"}));
+                           "Insert field value placeholder user-defined", "Insert filter", "-",
+                           "edit-undo", "edit-cut", "edit-copy", "edit-paste", "select-all"}));
 }
 
 TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
@@ -390,7 +391,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
 
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entryNames(menu).size(), 10);
+    EXPECT_EQ(entryNames(menu).size(), 11);
     EXPECT_EQ(subEntries(menu, 1), (QStringList{"*All*", "ID", "b", "A"}));
     menu->actions().at(1)->menu()->actions().at(0)->trigger(); // "*All*", in header order
     menu->close();
@@ -427,7 +428,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     emit empty.form->RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entryNames(menu).first(), QStringLiteral("edit-undo"));
+    EXPECT_EQ(entryNames(menu).at(2), QStringLiteral("edit-undo"));
     menu->close();
 }
 
@@ -478,7 +479,7 @@ TEST(FieldNameMenuTest, KeyboardOpensTheMenuAndItsEditingActionsWork) {
         QTest::keyClick(editor, step.open, step.modifiers);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(entryNames(menu).size(), 10);
+        EXPECT_EQ(entryNames(menu).size(), 11);
         for (Qt::Key key : step.keys)
             QTest::keyClick(QApplication::activePopupWidget(), key);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

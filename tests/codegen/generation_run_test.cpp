@@ -132,6 +132,43 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
               QStringLiteral("!Error: prefix/suffix for field value placeholders must be set!"));
 }
 
+TEST(GenerationRunTest, TemplateLanguageFaultsInTheRunsWords) {
+    RunMessages messages;
+    messages.dateNotInFormat = QStringLiteral("date %d %s %s %s");
+    messages.notANumber = QStringLiteral("number %d %s %s");
+    messages.unknownFilter = QStringLiteral("filter %s");
+    messages.pieceNotClosed = QStringLiteral("open %s");
+    messages.pieceCrossed = QStringLiteral("crossed %s");
+    const struct {
+        const char* templ;
+        const char* message;
+        qsizetype at; // the placeholder's opening mark; -1: a value's fault
+    } cases[] = {
+        {"@@A|date(yyyy,dd)@@", "date 2 A x yyyy", -1},
+        {"@@A|decimal@@", "number 2 A x", -1},
+        {"a\r\n@@A|no@@", "filter @@A|no@@", 3},
+        {"@@?A@@ @@?B@@ @@/A@@", "open @@?B@@", 7},
+        {"x @@/A@@", "crossed @@/A@@", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templ);
+        EditorLines source(lines("A;B\nx;1"));
+        TextCodeSink sink;
+        GenerationResult result;
+        try {
+            runGeneration(settingsFor(c.templ), source, sink, result, messages);
+            ADD_FAILURE() << "no error";
+        } catch (const TemplateRunError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            EXPECT_EQ(e.at, c.at);
+        } catch (const ValueFilterError& e) {
+            // Still a value's fault, which the command line names its input for.
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            EXPECT_EQ(c.at, -1);
+        }
+    }
+}
+
 /** Collects the pieces; remembers whether the run finished them. */
 class Pieces : public ByteOutput {
 public:

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+#include "app/placeholder_highlighter.h"
+#include "fake_dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Settle = TForm1::LiveUpdateDelayMs + 100;
+
+struct TemplateWindow : MainWindowFixture {
+    TemplateWindow() {
+        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
+        form->show();
+    }
+    void records(const QString& text) { form->RichEditRecords->setPlainText(text); }
+    void templ(const QString& text) { form->RichEditCodeTemplate->setPlainText(text); }
+    /** Lets the live update run after the last change. */
+    void settle() {
+        QTest::qWait(Settle);
+        (void)QTest::qWaitFor([this] { return !form->liveUpdatePending(); }, 5000);
+    }
+    /** Puts the template editor's caret before the first `marker` and removes the marker. */
+    void caretAt(const QString& textWithMarker) {
+        QString text = textWithMarker;
+        const qsizetype at = text.indexOf(QLatin1Char('^'));
+        text.remove(at, 1);
+        templ(text);
+        QTextCursor cursor(form->RichEditCodeTemplate->document());
+        cursor.setPosition(int(at));
+        form->RichEditCodeTemplate->setTextCursor(cursor);
+    }
+    QMenu* openTemplateMenu() {
+        emit form->RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    QString selected() const { return form->RichEditCodeTemplate->textCursor().selectedText(); }
+};
+
+/**
+ * Each character of the template's lines as its look: K known, F filter, P piece, U unknown,
+ * O an open mark, "." none. Lines are joined by "/".
+ */
+QString looks(const QPlainTextEdit* editor) {
+    QString out;
+    for (QTextBlock b = editor->document()->firstBlock(); b.isValid(); b = b.next()) {
+        QString line(b.length() - 1, QLatin1Char('.'));
+        for (const QTextLayout::FormatRange& f : b.layout()->formats()) {
+            QChar look = QLatin1Char('?');
+            if (f.format == PlaceholderHighlighter::knownFormat())
+                look = QLatin1Char('K');
+            else if (f.format == PlaceholderHighlighter::filterFormat())
+                look = QLatin1Char('F');
+            else if (f.format == PlaceholderHighlighter::pieceFormat())
+                look = QLatin1Char('P');
+            else if (f.format == PlaceholderHighlighter::unknownFormat())
+                look = QLatin1Char('U');
+            else if (f.format == PlaceholderHighlighter::openMarkFormat())
+                look = QLatin1Char('O');
+            for (int i = f.start; i < f.start + f.length; ++i)
+                line[i] = look;
+        }
+        out += (out.isEmpty() ? QString() : QStringLiteral("/")) + line;
+    }
+    return out;
+}
+
+TEST(TemplateLanguageWindowTest, MarksAgreeWithTheRun) {
+    const struct {
+        const char* label;
+        bool noHeader;
+        const char* templ;
+        const char* looks;
+    } cases[] = {
+        {"filters", false, "@@Name|trim|upper@@ @@ID@@", //
+         "KKKKKKFFFFFFFFFFFKK.KKKKKK"},
+        {"filter arguments with escapes", false, "@@ID|replace(\\,,-)@@", "KKKKFFFFFFFFFFFFFFKK"},
+        {"pieces, their names by position too", false, "@@?ID@@x@@!#2@@y@@/ID@@",
+         "PPPPPPP.PPPPPPP.PPPPPPP"},
+        {"unknown filter, wrong arguments, unknown field", false,
+         "@@ID|nope@@ @@ID|left(x)@@ @@Nope|trim@@", "UUUUUUUUUUU.UUUUUUUUUUUUUU.UUUUUUUUUUUUU"},
+        {"a header field named A|B is that field", false, "@@A|B@@ @@a|b@@", "KKKKKKK.KKKKKKK"},
+        {"positions beyond the header", false, "@@#3@@ @@#4@@", "KKKKKK.UUUUUU"},
+        {"no header: the first line is a record, only positions name fields", true,
+         "@@ID@@ @@#2|trim@@ @@#40@@ @@?#1@@@@/#1@@", //
+         "UUUUUU.KKKKFFFFFKK.KKKKKKK.PPPPPPPPPPPPPP"},
+    };
+    TemplateWindow w;
+    w.records(QStringLiteral("ID;Name;A|B\n1;Ann;x"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        w.form->CheckBoxNoHeader->setChecked(c.noHeader);
+        w.templ(QString::fromUtf8(c.templ));
+        w.settle();
+        EXPECT_EQ(looks(w.form->RichEditCodeTemplate), QString::fromUtf8(c.looks));
+    }
+    // Preview off: the marks still read no header from the first line.
+    w.form->CheckBoxPreview->setChecked(false);
+    w.form->CheckBoxNoHeader->setChecked(true);
+    w.templ(QStringLiteral("@@ID@@ @@#1@@"));
+    w.settle();
+    EXPECT_EQ(looks(w.form->RichEditCodeTemplate), QStringLiteral("UUUUUU.KKKKKK"));
+}
+
+TEST(TemplateLanguageWindowTest, ThePreviewSaysWhatIsWrongWithAPlaceholder) {
+    TemplateWindow w;
+    w.records(QStringLiteral("ID;Name\n1;Ann"));
+    w.templ(QStringLiteral("x\n@@Name|trim|bogus(1)@@"));
+    w.settle();
+    EXPECT_EQ(w.form->RichEditPreview->toPlainText(),
+              QStringLiteral("Error: unknown filter or wrong arguments in placeholder "
+                             "@@Name|trim|bogus(1)@@."));
+    // The label's text, as a caption file would have it.
+    w.form->LabelErrUnknownFilter->setText(QStringLiteral("Filter? %s"));
+    w.templ(QStringLiteral("@@ID|left()@@"));
+    w.settle();
+    EXPECT_EQ(w.form->RichEditPreview->toPlainText(), QStringLiteral("Filter? @@ID|left()@@."));
+}
+
+TEST(TemplateLanguageWindowTest, ATemplateFaultSelectsItsPlaceholderOnTheTemplatePage) {
+    const struct {
+        const char* label;
+        const char* line3;
+        const char* selected; // empty: a value's fault, which selects nothing
+    } cases[] = {
+        {"unclosed piece", "x @@?Name@@ y", "@@?Name@@"},
+        {"unknown filter", "x @@Name|bogus@@ y", "@@Name|bogus@@"},
+        {"crossed piece", "@@?ID@@@@?Name@@@@/ID@@@@/Name@@", "@@?Name@@"},
+        {"closing without opening", "x @@/Name@@", "@@/Name@@"},
+        {"unclosed mark: up to the line's end", "x @@Name y", "@@Name y"},
+        {"a value that is no date", "@@Name|date(dd.MM.yyyy,yyyy)@@", ""},
+    };
+    for (const bool toFile : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+            SCOPED_TRACE(toFile ? "Generate to file" : "Generate");
+            TemplateWindow w;
+            TForm1& f = *w.form;
+            QPushButton* button =
+                toFile ? static_cast<QPushButton*>(f.BitBtnGenerateToFile) : f.ButtonGenerateCode;
+            w.records(QStringLiteral("ID;Name\n1;Ann"));
+            const QString line3 = QString::fromUtf8(c.line3);
+            // Two lines before it, so a line's CR LF in the template text counts.
+            w.templ(QStringLiteral("first @@ID@@\nsecond\n") + line3 + QStringLiteral("\nlast"));
+            f.PageControl1->setCurrentWidget(f.TabSheetGenerateCode);
+            w.dialogs.saveAnswers << w.dir.path(QStringLiteral("out.txt"));
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(w.dialogs.errors().size(), 1);
+            const QString selected = QString::fromUtf8(c.selected);
+            if (selected.isEmpty()) {
+                EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetGenerateCode);
+                EXPECT_EQ(w.selected(), QString());
+                EXPECT_TRUE(
+                    w.dialogs.errors().first().startsWith(QStringLiteral("Error in line 2")));
+                continue;
+            }
+            EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetTemplate);
+            EXPECT_EQ(f.focusWidget(), f.RichEditCodeTemplate);
+            EXPECT_EQ(w.selected(), selected);
+            const QTextCursor cursor = f.RichEditCodeTemplate->textCursor();
+            EXPECT_EQ(cursor.block().blockNumber(), 2);
+            EXPECT_EQ(cursor.selectionStart() - cursor.block().position(), line3.indexOf(selected));
+        }
+    }
+}
+
+TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages) {
+    const struct {
+        const char* templ;
+        const char* message;
+    } cases[] = {
+        {"@@Name|date(dd.MM.yyyy,yyyy)@@",
+         "Fehler in Zeile 2, Feld Name: der Wert \"Ann\" passt nicht zum Datumsformat "
+         "\"dd.MM.yyyy\""},
+        {"@@Name|decimal@@", "Fehler in Zeile 2, Feld Name: der Wert \"Ann\" ist keine Zahl."},
+        {"@@Name|wow@@",
+         "Fehler: unbekannter Filter oder falsche Argumente im Platzhalter @@Name|wow@@."},
+        {"@@!Name@@", "Fehler: der bedingte Abschnitt @@!Name@@ wird nicht geschlossen."},
+        {"@@/ID@@",
+         "Fehler: @@/ID@@ schließt keinen offenen bedingten Abschnitt (Abschnitte müssen "
+         "ineinander liegen)"},
+    };
+    TemplateWindow w;
+    w.form->loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));
+    ASSERT_TRUE(w.dialogs.shown.isEmpty());
+    w.records(QStringLiteral("ID;Name\n1;Ann"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templ);
+        w.dialogs.shown.clear();
+        w.templ(QString::fromUtf8(c.templ));
+        QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+        EXPECT_EQ(w.dialogs.errors(), QStringList{QString::fromUtf8(c.message)});
+    }
+    // The menu's filter entries too.
+    QMenu* menu = w.openTemplateMenu();
+    ASSERT_NE(menu, nullptr);
+    QMenu* filters = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == QString::fromUtf8("Filter einfügen"))
+            filters = a->menu();
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(filters->actions().at(2)->text(),
+              QString::fromUtf8("trim — Leerzeichen an beiden Enden entfernen"));
+    menu->close();
+}
+
+/** The "Insert filter" submenu of the template editor's menu, opened now. */
+QMenu* filterMenu(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("insert-filter"))
+            return a->menu();
+    return nullptr;
+}
+
+TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlaceholder) {
+    const struct {
+        const char* label;
+        const char* before; // ^ is the caret
+        int entry;          // in the submenu's order
+        const char* after;
+        const char* selected;
+    } cases[] = {
+        {"after the name", "x @@Name^@@ y", 2, "x @@Name|trim@@ y", ""},
+        {"behind other filters", "@@Name|upper^@@", 12, "@@Name|upper|ident@@", ""},
+        {"an example argument to type over", "@@ID^@@", 9, "@@ID|date(dd.MM.yyyy,yyyy-MM-dd)@@",
+         "dd.MM.yyyy,yyyy-MM-dd"},
+        {"a placeholder being written", "a\n@@Name^", 5, "a\n@@Name|left(3)", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TemplateWindow w;
+        w.records(QStringLiteral("ID;Name\n1;Ann"));
+        w.caretAt(QString::fromUtf8(c.before));
+        QMenu* menu = w.openTemplateMenu();
+        ASSERT_NE(menu, nullptr);
+        QMenu* filters = filterMenu(menu);
+        ASSERT_NE(filters, nullptr);
+        ASSERT_EQ(filters->actions().size(), 19);
+        QAction* entry = filters->actions().at(c.entry);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        menu->close();
+        EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QString::fromUtf8(c.after));
+        EXPECT_EQ(w.selected(), QString::fromUtf8(c.selected));
+    }
+    // The default's caret stands between its brackets.
+    TemplateWindow w;
+    w.caretAt(QStringLiteral("@@Name^@@"));
+    QMenu* menu = w.openTemplateMenu();
+    filterMenu(menu)->actions().at(3)->trigger();
+    menu->close();
+    QTest::keyClicks(w.form->RichEditCodeTemplate, QStringLiteral("n/a"));
+    EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("@@Name|default(n/a)@@"));
+}
+
+TEST(TemplateLanguageWindowTest, InsertFilterIsGreyedOutsideAPlaceholder) {
+    const char* const places[] = {"^x @@Name@@", "x @@Name@@^ y",       "x @^@Name@@",
+                                  "@@?Name^@@",  "@@Name@@ ^@@/Name@@", "@@Name\n^@@"};
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        TemplateWindow w;
+        w.records(QStringLiteral("ID;Name\n1;Ann"));
+        w.caretAt(QString::fromUtf8(place));
+        QMenu* menu = w.openTemplateMenu();
+        ASSERT_NE(menu, nullptr);
+        QMenu* filters = filterMenu(menu);
+        ASSERT_NE(filters, nullptr);
+        for (QAction* entry : filters->actions())
+            EXPECT_FALSE(entry->isEnabled());
+        menu->close();
+    }
+}
+
+TEST(TemplateLanguageWindowTest, WithoutAHeaderTheMenuOffersPositions) {
+    TemplateWindow w;
+    TForm1& f = *w.form;
+    w.records(QStringLiteral("ID;Name;City\n1;Ann;Rom"));
+    f.CheckBoxNoHeader->setChecked(true);
+    f.CheckBoxSortFieldNames->setChecked(true); // positions keep their order
+    const QStringList positions{"*All*", "#1", "#2", "#3"};
+
+    QMenu* menu = w.openTemplateMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions().at(1)->menu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, positions);
+    menu->close();
+
+    QTest::mouseClick(f.ButtonExtractFieldNames, Qt::LeftButton);
+    EXPECT_EQ(w.dialogs.shown.back().text,
+              QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 3"));
+    entries.clear();
+    for (QAction* a : f.PopupMenuFieldNames->actions().at(1)->menu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, positions);
+
+    // "*All*" still inserts the positions after a run, which reads no header.
+    f.CheckBoxTemplateComment->setChecked(false);
+    w.templ(QStringLiteral("@@#2@@"));
+    QTest::mouseClick(f.ButtonGenerateCode, Qt::LeftButton);
+    EXPECT_EQ(f.RichEditCode->toPlainText(), QStringLiteral("Name\nAnn\n"));
+    w.templ(QString());
+    f.PopupMenuFieldNames->actions().at(1)->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(f.RichEditCodeTemplate->toPlainText(), QStringLiteral("@@#1@@, @@#2@@, @@#3@@"));
+}
+
+} // namespace
