@@ -20,10 +20,15 @@ int main(int argc, char* argv[]) {
     auto* form1 = new TForm1(env);
     auto* formAbout2 = new TFormAbout2(env);
     form1->setAboutWindow(formAbout2);
-    // A CSV file handed over by the file manager's "Open with" is read from the file.
+    // A job or a CSV file handed over by the file manager's "Open with": the job is opened,
+    // the records are read from the file.
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {
         if (!argument.startsWith(QLatin1Char('-'))) {
-            form1->selectCsvFile(QFileInfo(argument).absoluteFilePath());
+            const QString file = QFileInfo(argument).absoluteFilePath();
+            if (TForm1::isJobFile(file))
+                form1->runGuarded([form1, file] { form1->openJob(file); });
+            else
+                form1->selectCsvFile(file);
             break;
         }
     }
