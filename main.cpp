@@ -6,7 +6,6 @@
 #include "widgets/quit_on_signals.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -20,18 +19,7 @@ int main(int argc, char* argv[]) {
     auto* form1 = new TForm1(env);
     auto* formAbout2 = new TFormAbout2(env);
     form1->setAboutWindow(formAbout2);
-    // A job or a CSV file handed over by the file manager's "Open with": the job is opened,
-    // the records are read from the file.
-    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-        if (!argument.startsWith(QLatin1Char('-'))) {
-            const QString file = QFileInfo(argument).absoluteFilePath();
-            if (TForm1::isJobFile(file))
-                form1->runGuarded([form1, file] { form1->openJob(file); });
-            else
-                form1->selectCsvFile(file);
-            break;
-        }
-    }
+    form1->openArguments(QCoreApplication::arguments().mid(1));
     form1->show();
     const int result = app.exec();
     delete form1; // saves the options while every control still exists

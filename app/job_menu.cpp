@@ -32,6 +32,19 @@ bool TForm1::isJobFile(const QString& name) {
     return name.endsWith(QLatin1String(JobFileExtension), Qt::CaseInsensitive);
 }
 
+void TForm1::openArguments(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u'-'))
+            continue;
+        const QString file = QFileInfo(argument).absoluteFilePath();
+        if (isJobFile(file))
+            runGuarded([this, file] { openJob(file); });
+        else
+            selectCsvFile(file);
+        return;
+    }
+}
+
 void TForm1::connectJobMenu() {
     auto* menu = new QMenu(MainMenu1);
     MenuJob->setMenu(menu);

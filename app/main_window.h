@@ -254,6 +254,11 @@ public:
     bool jobModified() const { return m_jobOpen && m_jobModified; }
     /** The jobs opened or saved last, most recent first. */
     const QStringList& recentJobs() const { return m_recentJobs; }
+    /**
+     * The program's arguments: the first that is no switch, as the file manager's "Open with"
+     * hands it over, is opened as a job (a job file) or read as the records (any other file).
+     */
+    void openArguments(const QStringList& arguments);
     /** Whether the file `name` is taken for a job (by its extension). */
     static bool isJobFile(const QString& name);
 
