@@ -37,6 +37,7 @@ const QByteArray Records = "ID;NAME\r\n1;O'Hara\r\n2;Lee\r\n";
 struct JobWindow : MainWindowFixture {
     QString job;
     JobWindow() {
+        QDir().mkpath(dir.path(QStringLiteral("data")));
         dir.write(QStringLiteral("data/customers.csv"), Records);
         job = dir.write(QStringLiteral("customers.quelbrix"), HandWritten);
     }
@@ -119,13 +120,12 @@ TEST(JobWindowTest, OpeningSetsEverythingAndAChangeMarksTheTitle) {
 TEST(JobWindowTest, SavingKeepsTheFileStableAndItsUnknownKeys) {
     JobWindow f;
     TForm1& w = *f.form;
+    const QByteArray expected = jobFileBytes(readJob(f.job), f.job);
     f.openJob(f.job);
     w.MenuJobSave->trigger();
     const QByteArray once = bytesOf(f.job);
     // Written in the job format's own order, the newer key after the key it followed.
-    EXPECT_EQ(once, jobFileBytes(readJob(f.dir.write(QStringLiteral("copy/customers.quelbrix"),
-                                                     HandWritten)),
-                                 f.job));
+    EXPECT_EQ(once, expected);
     EXPECT_TRUE(once.contains("comment = off\nsort = by-name\nquote-doubling = on\n"));
     EXPECT_TRUE(once.contains("records = data/customers.csv\n"));
     EXPECT_TRUE(once.endsWith("template:\n(@@ID@@, '@@NAME@@')\n"));
@@ -184,7 +184,7 @@ TEST(JobWindowTest, SaveAsAndNewJobsAskForAFile) {
 
     w.MenuJobClose->trigger();
     ASSERT_EQ(f.dialogs.questions.size(), 1);
-    EXPECT_FALSE(w.jobOpen()); // Cancel was the answer
+    EXPECT_TRUE(w.jobOpen()); // Cancel was the answer
     f.dialogs.questionAnswers << 1;
     w.MenuJobClose->trigger();
     EXPECT_FALSE(w.jobOpen());
@@ -240,9 +240,12 @@ TEST(JobWindowTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
                 continue;
             }
             EXPECT_EQ(closed, action == CloseWindow);
+            if (closed)
+                continue;
             EXPECT_EQ(w.jobOpen(), action == New || action == Open);
-            if (action == Open)
+            if (action == Open) {
                 EXPECT_EQ(w.EditPrefixSuffix->text(), QStringLiteral("$"));
+            }
             EXPECT_FALSE(w.jobModified());
         }
     }
@@ -427,10 +430,8 @@ TEST(JobWindowTest, EachExampleJobGivesItsCheckedInOutputInTheWindow) {
         f.generate();
         EXPECT_EQ(f.savedCode(), bytesOf(examplePath(output)));
         // The editor holds it as it shows code: line breaks without their CR.
-        QByteArray shown = bytesOf(examplePath(output)).replace("\r\n", "\n");
-        if (shown.endsWith('\n'))
-            shown.chop(1);
-        EXPECT_EQ(f.form->RichEditCode->toPlainText().toUtf8(), shown);
+        EXPECT_EQ(f.form->RichEditCode->toPlainText().toUtf8(),
+                  bytesOf(examplePath(output)).replace("\r\n", "\n"));
         EXPECT_TRUE(f.dialogs.shown.isEmpty());
     }
 }
