@@ -127,7 +127,8 @@ bool TForm1::settleJobChanges() {
 }
 
 void TForm1::jobNewClick() {
-    if (!settleJobChanges())
+    // A run's inputs stay as they are until it ends (a shortcut reaches here meanwhile too).
+    if (runGoing() || !settleJobChanges())
         return;
     applyJob(Job{}, QString());
     // A new job starts from the records the user has typed, not from a file.
@@ -149,6 +150,8 @@ void TForm1::jobOpenClick() {
 }
 
 void TForm1::openJob(const QString& path) {
+    if (runGoing())
+        return;
     const QString file = QFileInfo(path).absoluteFilePath();
     // Read and checked before anything is asked or changed: a job that cannot be used leaves
     // the window as it was.
