@@ -6,7 +6,6 @@
 #include "widgets/quit_on_signals.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -20,13 +19,7 @@ int main(int argc, char* argv[]) {
     auto* form1 = new TForm1(env);
     auto* formAbout2 = new TFormAbout2(env);
     form1->setAboutWindow(formAbout2);
-    // A CSV file handed over by the file manager's "Open with" is read from the file.
-    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
-        if (!argument.startsWith(QLatin1Char('-'))) {
-            form1->selectCsvFile(QFileInfo(argument).absoluteFilePath());
-            break;
-        }
-    }
+    form1->openArguments(QCoreApplication::arguments().mid(1));
     form1->show();
     const int result = app.exec();
     delete form1; // saves the options while every control still exists

@@ -17,7 +17,7 @@ bool isCaptioned(const QObject* c) {
     if (!hasCaption(c))
         return false;
     return c->inherits("QLabel") || c->inherits("QCheckBox") || c->inherits("QRadioButton") ||
-           c->inherits("QPushButton") || c->inherits("TTabSheet");
+           c->inherits("QPushButton") || c->inherits("TTabSheet") || c->inherits("TMenuItem");
 }
 
 QString entryLine(const QObject* object, const QString& caption) {
@@ -41,9 +41,9 @@ QObject* componentNamed(const TForm* form, const QString& name) {
 
 /** Applies one entry line; the class name in the line, not the component's kind, decides. */
 void applyEntry(QObject* component, const CaptionLine& entry) {
-    static const QStringList captionOnly{QStringLiteral("TLabel"), QStringLiteral("TCheckBox"),
-                                         QStringLiteral("TRadioButton"),
-                                         QStringLiteral("TTabSheet"), QStringLiteral("TForm1")};
+    static const QStringList captionOnly{
+        QStringLiteral("TLabel"),    QStringLiteral("TCheckBox"), QStringLiteral("TRadioButton"),
+        QStringLiteral("TTabSheet"), QStringLiteral("TForm1"),    QStringLiteral("TMenuItem")};
     static const QStringList buttons{QStringLiteral("TButton"), QStringLiteral("TBitBtn")};
     if (!hasCaption(component))
         return;
@@ -64,7 +64,7 @@ void TForm1::saveCaptions(const QString& fileName) {
     for (const TForm* form : TForm::forms()) {
         if (form->objectName().isEmpty())
             continue;
-        lines << BeginForm << entryLine(form, form->windowTitle());
+        lines << BeginForm << entryLine(form, form->caption());
         for (const QObject* component : form->components()) {
             if (!isCaptioned(component))
                 continue;
@@ -90,7 +90,7 @@ void TForm1::loadCaptions(const QString& fileName) {
             current = formNamed(formLine.name);
             // A translated title is a caption like any other.
             if (current && !formLine.caption.isEmpty())
-                current->setWindowTitle(formLine.caption);
+                current->setCaption(formLine.caption);
         } else if (line != EndForm && current) {
             const CaptionLine entry = splitCaptionLine(line);
             if (!entry.ok)
@@ -99,6 +99,8 @@ void TForm1::loadCaptions(const QString& fileName) {
                 applyEntry(component, entry);
         }
     }
+    // The title's pattern is a caption too.
+    updateTitle();
 }
 
 void TForm1::buttonSaveCaptionsClick() {

@@ -26,8 +26,10 @@ QString draggedFile(const QMimeData* data) {
  */
 class FileDrop : public QObject {
 public:
-    FileDrop(QObject* parent, std::function<bool()> ready, std::function<void(QString)> open)
-        : QObject(parent), m_ready(std::move(ready)), m_open(std::move(open)) {}
+    FileDrop(QObject* parent, std::function<bool()> ready, std::function<void(QString)> open,
+             std::function<bool(const QString&)> takes = {})
+        : QObject(parent), m_ready(std::move(ready)), m_open(std::move(open)),
+          m_takes(std::move(takes)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
@@ -35,7 +37,7 @@ public:
             return QObject::eventFilter(watched, event);
         auto* drop = static_cast<QDropEvent*>(event);
         const QString file = draggedFile(drop->mimeData());
-        if (file.isEmpty())
+        if (file.isEmpty() || (m_takes && !m_takes(file)))
             return false;
         // While a run goes its inputs stay as they are.
         if (!m_ready()) {
@@ -51,22 +53,35 @@ public:
 private:
     std::function<bool()> m_ready;
     std::function<void(QString)> m_open;
+    std::function<bool(const QString&)> m_takes;
 };
 
 } // namespace
 
 void TForm1::connectFileDrops() {
     const auto ready = [this] { return !runGoing(); };
-    auto* csvDrop = new FileDrop(this, ready, [this](const QString& name) {
-        runGuarded([this, name] { selectCsvFile(name); });
+    // A job opens wherever it is dropped, also where records or a template would be taken.
+    const auto openJobDropped = [this](const QString& name) {
+        runGuarded([this, name] { openJob(name); });
+    };
+    setAcceptDrops(true);
+    installEventFilter(new FileDrop(this, ready, openJobDropped, &TForm1::isJobFile));
+    auto* csvDrop = new FileDrop(this, ready, [this, openJobDropped](const QString& name) {
+        if (isJobFile(name))
+            openJobDropped(name);
+        else
+            runGuarded([this, name] { selectCsvFile(name); });
     });
     // The page takes drops for its labels, buttons and panels, which take none themselves.
     TabSheetCSV->setAcceptDrops(true);
     for (QObject* target : {static_cast<QObject*>(TabSheetCSV), static_cast<QObject*>(EditFileName),
                             static_cast<QObject*>(RichEditRecords->viewport())})
         target->installEventFilter(csvDrop);
-    auto* templateDrop = new FileDrop(this, ready, [this](const QString& name) {
-        runGuarded([this, name] { loadTemplateFile(name); });
+    auto* templateDrop = new FileDrop(this, ready, [this, openJobDropped](const QString& name) {
+        if (isJobFile(name))
+            openJobDropped(name);
+        else
+            runGuarded([this, name] { loadTemplateFile(name); });
     });
     RichEditCodeTemplate->viewport()->installEventFilter(templateDrop);
 }

@@ -137,6 +137,8 @@ void TForm1::buttonGenerateCodeClick() {
     announceCodeHandOver(result.records);
     keep();
     showRunEnd(result);
+    if (!result.stopped)
+        noteRunSettings();
 }
 
 void TForm1::bitBtnGenerateToFileClick() {
@@ -177,6 +179,7 @@ void TForm1::bitBtnGenerateToFileClick() {
             LabelMsgWroteFile, {qlonglong(result.records),
                                 QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
                                 QDir::toNativeSeparators(*name)}));
+        noteRunSettings();
     }
 }
 

@@ -15,7 +15,8 @@
 
 TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Create code from CSV data"));
+    // The title follows once the Job menu is there (updateTitle).
+    m_caption = QStringLiteral("Create code from CSV data");
     setWindowIcon(programIcon());
     createComponents();
     arrangeControls();
@@ -24,6 +25,7 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     connectLiveUpdate();
     connectFileDrops();
     connectCsvLook();
+    connectJobMenu();
 }
 
 TForm1::~TForm1() {
@@ -357,6 +359,41 @@ void TForm1::createComponents() {
     LabelCaptionFilterUrl = messageLabel("LabelCaptionFilterUrl", "url — encoded for a URL", true);
     LabelCaptionFilterRaw = messageLabel("LabelCaptionFilterRaw",
                                          "raw — the value as it is, none of the run's steps", true);
+    // The Job menu: a task's settings, template and records file kept in a file of its own.
+    MainMenu1 = make<TMainMenu>("MainMenu1", this);
+    const auto menuItem = [this](const char* name, const char* caption) {
+        TMenuItem* item = make<TMenuItem>(name, this);
+        item->setText(QString::fromUtf8(caption));
+        return item;
+    };
+    MenuJob = menuItem("MenuJob", "&Job");
+    MenuJobNew = menuItem("MenuJobNew", "&New");
+    MenuJobOpen = menuItem("MenuJobOpen", "&Open...");
+    MenuJobOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MenuJobSave = menuItem("MenuJobSave", "&Save");
+    MenuJobSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MenuJobSaveAs = menuItem("MenuJobSaveAs", "Save &as...");
+    MenuJobClose = menuItem("MenuJobClose", "&Close job");
+    LabelFilterJobs = messageLabel("LabelFilterJobs", "Quelbrix jobs (*.quelbrix)", true);
+    LabelCaptionJobTitle = messageLabel("LabelCaptionJobTitle", "%s - %s", true);
+    LabelCaptionNewJob = messageLabel("LabelCaptionNewJob", "new job", true);
+    LabelMsgUnsavedJob =
+        messageLabel("LabelMsgUnsavedJob", "The job %s has changes that are not saved.", false);
+    LabelCaptionDiscard = messageLabel("LabelCaptionDiscard", "&Discard", true);
+    LabelMsgJobMissing =
+        messageLabel("LabelMsgJobMissing",
+                     "The job %s is not there any more; it leaves the recent jobs.", false);
+    LabelErrJobValue = messageLabel(
+        "LabelErrJobValue", "%s, line %d: the window cannot show %s \"%s\"; the job is not opened.",
+        false);
+    LabelMsgJobUnknownKeys =
+        messageLabel("LabelMsgJobUnknownKeys",
+                     "Settings this version does not know are kept as they are: %s", false);
+    LabelMsgSettingsJob = messageLabel("LabelMsgSettingsJob", "Settings: job %s", false);
+    LabelMsgSettingsJobChanged = messageLabel(
+        "LabelMsgSettingsJobChanged", "Settings: job %s with changes not saved in it", false);
+    LabelMsgSettingsWindow =
+        messageLabel("LabelMsgSettingsWindow", "Settings: the window's saved settings", false);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }

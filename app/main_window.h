@@ -7,6 +7,7 @@
 #include "codegen/generation_run.h"
 #include "codegen/run_settings.h"
 #include "csv/csv_look.h"
+#include "options/job_file.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TFormAbout2;
 class BackgroundRun;
@@ -178,6 +180,24 @@ public:
     TLabel* LabelCaptionFilterC;
     TLabel* LabelCaptionFilterUrl;
     TLabel* LabelCaptionFilterRaw;
+    TMainMenu* MainMenu1;
+    TMenuItem* MenuJob;
+    TMenuItem* MenuJobNew;
+    TMenuItem* MenuJobOpen;
+    TMenuItem* MenuJobSave;
+    TMenuItem* MenuJobSaveAs;
+    TMenuItem* MenuJobClose;
+    TLabel* LabelFilterJobs;
+    TLabel* LabelCaptionJobTitle;
+    TLabel* LabelCaptionNewJob;
+    TLabel* LabelMsgUnsavedJob;
+    TLabel* LabelCaptionDiscard;
+    TLabel* LabelMsgJobMissing;
+    TLabel* LabelErrJobValue;
+    TLabel* LabelMsgJobUnknownKeys;
+    TLabel* LabelMsgSettingsJob;
+    TLabel* LabelMsgSettingsJobChanged;
+    TLabel* LabelMsgSettingsWindow;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -237,6 +257,39 @@ public:
 
     /** What the last run left to say in the bottom strip ("Cancelled after N records."). */
     QString runStatus() const;
+    /** Which settings the last run that went through used, as the bottom strip says it. */
+    QString settingsStatus() const;
+
+    // Jobs: a task's options, template and records file kept in a file of its own.
+    void jobNewClick();
+    void jobOpenClick();
+    /** Saves the job where it came from; a job without a file (or none) asks for one. */
+    void jobSaveClick();
+    void jobSaveAsClick();
+    void jobCloseClick();
+    /**
+     * Opens the job file `path`: every option, the template and the records file it names. A
+     * job the window cannot show is refused whole; unsaved changes are asked about first.
+     */
+    void openJob(const QString& path);
+    /** Whether a job is open (a new one has no file yet). */
+    bool jobOpen() const { return m_jobOpen; }
+    /** The open job's file, absolute; empty for none or a new one. */
+    const QString& jobFile() const { return m_jobFile; }
+    /** Whether the open job has changes that its file lacks. */
+    bool jobModified() const { return m_jobOpen && m_jobModified; }
+    /** The jobs opened or saved last, most recent first. */
+    const QStringList& recentJobs() const { return m_recentJobs; }
+    /**
+     * The program's arguments: the first that is no switch, as the file manager's "Open with"
+     * hands it over, is opened as a job (a job file) or read as the records (any other file).
+     */
+    void openArguments(const QStringList& arguments);
+    /** Whether the file `name` is taken for a job (by its extension). */
+    static bool isJobFile(const QString& name);
+
+    QString caption() const override { return m_caption; }
+    void setCaption(const QString& caption) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -295,6 +348,31 @@ private:
      */
     void connectFileDrops();
     void connectCsvLook();
+    /** The Job menu's entries and the signals that mark the open job as changed. */
+    void connectJobMenu();
+    /** The title: the window's caption, with the open job's name and its unsaved mark. */
+    void updateTitle();
+    void setJobModified(bool modified);
+    /**
+     * Asks what happens to the open job's unsaved changes: saved (true once they are), discarded
+     * (true) or kept by cancelling (false). True at once when there are none.
+     */
+    bool settleJobChanges();
+    /** Sets the window from `job` as the job file `path`; checks everything before it changes. */
+    void applyJob(const Job& job, const QString& path);
+    /** The job the window shows now, with what it keeps of the job it opened. */
+    Job windowJob() const;
+    /** Writes the window's job as `path`; it is the open job from then on. */
+    void writeJob(const QString& path);
+    /** Puts `path` first among the recent jobs. */
+    void rememberJob(const QString& path);
+    /** The recent jobs' entries of the Job menu; jobs whose file is gone leave it. */
+    void buildRecentJobsMenu();
+    void openRecentJob(const QString& path);
+    /** Writes the options and the template file; the failures' messages join `failures`. */
+    void saveWindowSettings(QStringList& failures);
+    /** After a run that went through: the window's files get its settings, the strip says so. */
+    void noteRunSettings();
     /** The window's size, position, page and preview height as the options file kept them. */
     void restoreWindowPlace(const OptionsFile& options);
     void saveWindowPlace(OptionsFile& options) const;
@@ -379,4 +457,18 @@ private:
     QLabel* m_runRecords = nullptr;
     QLabel* m_runStatus = nullptr;
     QShortcut* m_cancelShortcut = nullptr;
+    // The window's own caption; the title adds the open job to it.
+    QString m_caption;
+    QLabel* m_settingsStatus = nullptr;
+    // The open job: its file (empty for a new one), whether it changed since it was opened or
+    // saved, and what the window does not show of it but writes back.
+    bool m_jobOpen = false;
+    bool m_jobModified = false;
+    QString m_jobFile;
+    QString m_jobOutput;
+    bool m_jobHadTemplate = false;
+    std::vector<JobUnknownKey> m_jobUnknownKeys;
+    QStringList m_recentJobs;
+    QList<QAction*> m_recentJobActions;
+    QAction* m_recentJobsEnd = nullptr;
 };

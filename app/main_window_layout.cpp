@@ -30,6 +30,7 @@ void TForm1::arrangeControls() {
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->setSpacing(0);
+    window->setMenuBar(MainMenu1);
     window->addWidget(PageControl1, 1);
     window->addWidget(Panel1);
 
@@ -47,6 +48,9 @@ void TForm1::arrangeControls() {
     m_runStatus = new QLabel(Panel1);
     bottomStrip->addWidget(m_runArea);
     bottomStrip->addWidget(m_runStatus);
+    m_settingsStatus = new QLabel(Panel1);
+    bottomStrip->addSpacing(12);
+    bottomStrip->addWidget(m_settingsStatus);
     bottomStrip->addStretch(1);
     bottomStrip->addWidget(ButtonAbout);
 

@@ -58,6 +58,10 @@ void TForm1::loadOptions() {
     restoreWindowPlace(options);
     m_csvFolder = options.folder(CsvFolderKey).value_or(QString());
     m_templateFolder = options.folder(TemplateFolderKey).value_or(QString());
+    m_recentJobs.clear();
+    for (const QString& job : options.recentJobs())
+        if (QFileInfo(job).isFile())
+            m_recentJobs << job;
     try {
         RichEditCodeTemplate->setPlainText(
             TextFileReader::readWholeText(place.file(QStringLiteral(".tpl"))));
@@ -89,7 +93,7 @@ bool TForm1::recordsTooBigToKeep() const {
     return RadioButtonMemo->isChecked() && !keptRecords();
 }
 
-void TForm1::saveOptions() {
+void TForm1::saveWindowSettings(QStringList& failures) {
     const SettingsPlace place = settingsPlace();
     place.prepare(); // a failure shows as the files' own write errors
     const QString optionsFile = place.file(QStringLiteral(".ini"));
@@ -111,7 +115,7 @@ void TForm1::saveOptions() {
     if (!m_templateFolder.isEmpty())
         options.setFolder(TemplateFolderKey, m_templateFolder);
     saveWindowPlace(options);
-    QStringList failures;
+    options.setRecentJobs(m_recentJobs);
     // A file that is there but could not be read keeps the user's own sections only if it is
     // left alone. A folder in its place holds no options: that is a failure to write.
     if (!options.readError().isEmpty() && !QFileInfo(optionsFile).isDir()) {
@@ -132,9 +136,13 @@ void TForm1::saveOptions() {
     } catch (const AppError& e) {
         failures << e.message();
     }
+}
 
+void TForm1::saveOptions() {
+    QStringList failures;
+    saveWindowSettings(failures);
     // The records of memo mode, like the template; none to keep leaves no file behind.
-    const QString recordsFile = place.file(RecordsExtension);
+    const QString recordsFile = settingsPlace().file(RecordsExtension);
     const std::optional<QByteArray> records =
         RadioButtonMemo->isChecked() ? keptRecords() : std::nullopt;
     if (records && !records->isEmpty()) {

@@ -29,7 +29,8 @@ QString countText(const TForm1& form, const TLabel* label, qint64 count) {
 } // namespace
 
 QList<QWidget*> TForm1::runInputs() const {
-    return {ComboBoxDelimiter,
+    return {MainMenu1,
+            ComboBoxDelimiter,
             CheckBoxStandardCsv,
             CheckBoxNoHeader,
             RadioButtonMemo,
@@ -80,6 +81,7 @@ bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
         input->setEnabled(false);
     }
     m_runStatus->clear();
+    m_settingsStatus->clear();
     m_progressShown = false;
     m_run = &run;
     if (!m_cancelShortcut) {
@@ -153,6 +155,10 @@ QString TForm1::runStatus() const {
     return m_runStatus->text();
 }
 
+QString TForm1::settingsStatus() const {
+    return m_settingsStatus->text();
+}
+
 void TForm1::buttonCancelRunClick() {
     if (m_run)
         m_run->cancel();
@@ -163,6 +169,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (m_run) {
         m_closeAfterRun = true;
         m_run->cancel();
+        event->ignore();
+        return;
+    }
+    // A job's unsaved changes are asked about; Cancel keeps the window open as it was.
+    bool closing = false;
+    runGuarded([this, &closing] { closing = settleJobChanges(); });
+    if (!closing) {
         event->ignore();
         return;
     }

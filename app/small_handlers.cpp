@@ -17,15 +17,6 @@
 namespace {
 const QString FileModeNotice = QStringLiteral("(records are read from file, not displayed here)");
 
-/** Replaces the editor's text as one edit, so Ctrl+Z brings back what was there. */
-void replaceAsEdit(QPlainTextEdit* editor, const QString& text) {
-    QTextCursor cursor(editor->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
-}
-
 void setEditorBackground(QPlainTextEdit* editor, QPalette::ColorRole role) {
     QPalette pal = editor->palette();
     pal.setColor(QPalette::Base, QApplication::palette(editor).color(role));

@@ -27,4 +27,7 @@ public:
     std::optional<QString> saveFile(const QString&, const QStringList&) override {
         return saveAnswer;
     }
+    int question(const QString&, const QString&, const QStringList& buttons) override {
+        return int(buttons.size()) - 1;
+    }
 };

@@ -57,6 +57,8 @@ const char Description[] =
     "The window's settings and template are Quelbrix.ini and Quelbrix.tpl: beside this program\n"
     "when either lies there or its folder is writable (and the program is not installed), else\n"
     "in the user's configuration folder ($XDG_CONFIG_HOME/Quelbrix, normally ~/.config/Quelbrix).\n"
+    "The window writes them after each run that goes through and when it closes, also while it\n"
+    "has a job open: a run without --job uses the settings and template the window ran last.\n"
     "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\"\n"
     "(and the job names none); the first line holds the field names. The code goes to standard\n"
     "output (or FILE), in UTF-8 with the saved line ends (CR LF by default), exactly as the\n"
@@ -343,7 +345,8 @@ Job resolveGenJob(const GenArguments& args, const QString& programFile) {
         job.settings = readRunSettings(options);
         if (templateFile.isEmpty()) {
             templateFile = windowSettingsFile(programFile, QStringLiteral(".tpl"));
-            // The window saves its template when it closes: without one it was never used here.
+            // The window saves its template after a run and when it closes: without one it was
+            // never used here.
             if (!QFileInfo::exists(templateFile))
                 throw AppError(QStringLiteral("No template: none saved by the window (%1); give "
                                               "one with --template FILE")

@@ -10,6 +10,11 @@ const QString RadioButtonSection = QStringLiteral("Options_Radiobutton");
 const QString ComboBoxSection = QStringLiteral("OptionsCombobox");
 const QString FolderSection = QStringLiteral("Options_Folders");
 const QString WindowSection = QStringLiteral("Window");
+const QString JobsSection = QStringLiteral("Jobs");
+
+QString recentJobKey(int index) {
+    return QStringLiteral("Job%1").arg(index + 1);
+}
 
 /** Between backslashes, so blanks at either end survive the trimming read. */
 QString wrap(const QString& text) {
@@ -82,6 +87,25 @@ std::optional<int> OptionsFile::windowNumber(const QString& key) const {
 
 void OptionsFile::setWindowValue(const QString& key, const QString& value) {
     m_ini.writeString(WindowSection, key, value);
+}
+
+QStringList OptionsFile::recentJobs() const {
+    QStringList jobs;
+    for (int i = 0; i < RecentJobsKept; ++i) {
+        const std::optional<QString> job = wrapped(JobsSection, recentJobKey(i));
+        if (job && !job->isEmpty())
+            jobs << *job;
+    }
+    return jobs;
+}
+
+void OptionsFile::setRecentJobs(const QStringList& jobs) {
+    for (int i = 0; i < RecentJobsKept; ++i) {
+        const QString job = jobs.value(i);
+        // An entry once written stays, emptied: the section keeps its shape from save to save.
+        if (!job.isEmpty() || wrapped(JobsSection, recentJobKey(i)))
+            m_ini.writeString(JobsSection, recentJobKey(i), job.isEmpty() ? QString() : wrap(job));
+    }
 }
 
 void OptionsFile::setEdit(const QString& name, const QString& text) {

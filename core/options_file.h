@@ -4,6 +4,7 @@
 #include "core/ini_profile.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 /**
@@ -37,6 +38,14 @@ public:
     /** The same read as a whole number. */
     std::optional<int> windowNumber(const QString& key) const;
     void setWindowValue(const QString& key, const QString& value);
+    /**
+     * The jobs opened or saved last, most recent first, as kept in a section of their own
+     * ("Job1", "Job2"...; older files lack it and older versions keep it as it is).
+     */
+    QStringList recentJobs() const;
+    /** Keeps `jobs` (at most RecentJobsKept), emptying the entries of those that fell off. */
+    void setRecentJobs(const QStringList& jobs);
+    static constexpr int RecentJobsKept = 8;
 
     void setEdit(const QString& name, const QString& text);
     void setFolder(const QString& key, const QString& path);

@@ -105,7 +105,6 @@ private:
     void readFrom(TextFileReader& reader) {
         readHeader(reader);
         const QString jobFolder = QFileInfo(m_path).absolutePath();
-        QHash<QString, qint64> seen; // known keys in lower case: their line
         QString previousKey;
         while (!reader.atEnd()) {
             const QString line = reader.readLine();
@@ -134,10 +133,10 @@ private:
                 previousKey = key;
                 continue;
             }
-            if (const auto first = seen.constFind(lower); first != seen.cend())
+            if (const auto first = m_job.keyLines.constFind(lower); first != m_job.keyLines.cend())
                 fail(number,
                      QStringLiteral("%1 is given twice (first on line %2)").arg(key).arg(*first));
-            seen.insert(lower, number);
+            m_job.keyLines.insert(lower, number);
             previousKey = key;
             if (row) {
                 if (!row->setValueText(m_job.settings, value))

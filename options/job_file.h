@@ -37,6 +37,7 @@
 #include "core/file_output.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -81,6 +82,8 @@ struct Job {
     QString output;
     /** The keys this version does not know, in the order of the file. */
     std::vector<JobUnknownKey> unknownKeys;
+    /** The line of each key it gives that this version knows, by the key in lower case. */
+    QHash<QString, qint64> keyLines;
 };
 
 /**

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/components.h"
 
+#include "widgets/form.h"
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -168,14 +170,18 @@ TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
 
 TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent) {}
 
+TMainMenu::TMainMenu(QWidget* parent) : QMenuBar(parent) {}
+
+TMenuItem::TMenuItem(QObject* parent) : QAction(parent) {}
+
 bool hasCaption(const QObject* component) {
     // A picture is a QLabel underneath, but a caption would replace the picture.
     if (qobject_cast<const TImage*>(component))
         return false;
     if (qobject_cast<const QLabel*>(component) || qobject_cast<const QAbstractButton*>(component) ||
-        qobject_cast<const TTabSheet*>(component))
+        qobject_cast<const TTabSheet*>(component) || qobject_cast<const TMenuItem*>(component))
         return true;
-    return component->inherits("TForm");
+    return qobject_cast<const TForm*>(component) != nullptr;
 }
 
 QString captionOf(const QObject* component) {
@@ -187,8 +193,10 @@ QString captionOf(const QObject* component) {
         return button->text();
     if (const auto* sheet = qobject_cast<const TTabSheet*>(component))
         return sheet->caption();
-    if (component->inherits("TForm"))
-        return static_cast<const QWidget*>(component)->windowTitle();
+    if (const auto* item = qobject_cast<const TMenuItem*>(component))
+        return item->text();
+    if (const auto* form = qobject_cast<const TForm*>(component))
+        return form->caption();
     return {};
 }
 
@@ -203,6 +211,8 @@ void setCaptionOf(QObject* component, const QString& caption) {
         button->setText(caption);
     else if (auto* sheet = qobject_cast<TTabSheet*>(component))
         sheet->setCaption(caption);
-    else if (component->inherits("TForm"))
-        static_cast<QWidget*>(component)->setWindowTitle(caption);
+    else if (auto* item = qobject_cast<TMenuItem*>(component))
+        item->setText(caption);
+    else if (auto* form = qobject_cast<TForm*>(component))
+        form->setCaption(caption);
 }

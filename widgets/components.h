@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -188,7 +190,24 @@ public:
     explicit TPopupMenu(QWidget* parent);
 };
 
-/** Whether the component shows a caption (label, button, check box, radio button, page, window). */
+/** The window's menu bar. */
+class TMainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit TMainMenu(QWidget* parent);
+};
+
+/** An entry of a menu; its caption is the entry's text. An entry with a submenu opens it. */
+class TMenuItem : public QAction {
+    Q_OBJECT
+public:
+    explicit TMenuItem(QObject* parent);
+};
+
+/**
+ * Whether the component shows a caption (label, button, check box, radio button, page, menu
+ * entry, window).
+ */
 bool hasCaption(const QObject* component);
 /** The component's caption as it holds it, "&" mnemonic markers included. */
 QString captionOf(const QObject* component);

@@ -24,4 +24,10 @@ public:
      * of `filters` that fits the name `initial` is chosen.
      */
     virtual std::optional<QString> saveFile(const QString& initial, const QStringList& filters) = 0;
+    /**
+     * A question with the title, a question icon, the text and one button per caption of
+     * `buttons` ("&" marks a mnemonic), the first one the default. Gives the index of the button
+     * chosen; the last button also stands for Escape and for closing the box.
+     */
+    virtual int question(const QString& title, const QString& text, const QStringList& buttons) = 0;
 };

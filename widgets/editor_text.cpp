@@ -4,6 +4,7 @@
 #include "core/editor_lines.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -27,4 +28,12 @@ QString editorText(const QPlainTextEdit* editor, const QString& lineBreak) {
 
 QString editorSavedText(const QPlainTextEdit* editor) {
     return textAsEditorSaves(rawText(editor));
+}
+
+void replaceAsEdit(QPlainTextEdit* editor, const QString& text) {
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }

@@ -14,3 +14,5 @@ QString editorText(const QPlainTextEdit* editor, const QString& lineBreak);
 
 /** What saving the editor writes: its lines joined by CR LF (textAsEditorSaves). */
 QString editorSavedText(const QPlainTextEdit* editor);
+/** Replaces the editor's text as one edit, so Ctrl+Z brings back what was there. */
+void replaceAsEdit(QPlainTextEdit* editor, const QString& text);

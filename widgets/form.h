@@ -26,6 +26,12 @@ public:
     SettingsPlace settingsPlace() const {
         return SettingsPlace(m_env.programFile, m_env.configFolder);
     }
+    /**
+     * The window's caption as the caption file keeps it: its title, unless the window adds to
+     * its title what it shows (a file's name).
+     */
+    virtual QString caption() const { return windowTitle(); }
+    virtual void setCaption(const QString& caption) { setWindowTitle(caption); }
     /** The title of every message box: derived from the program file's name. */
     QString applicationTitle() const;
 

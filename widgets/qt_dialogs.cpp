@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 /**
@@ -70,4 +71,24 @@ std::optional<QString> QtDialogs::saveFile(const QString& initial, const QString
     if (name.isEmpty())
         return std::nullopt;
     return name;
+}
+
+int QtDialogs::question(const QString& title, const QString& text, const QStringList& buttons) {
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Question, title,
+                    QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                    QMessageBox::NoButton, window);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> added;
+    for (const QString& caption : buttons)
+        added << box.addButton(caption, QMessageBox::ActionRole);
+    if (!added.isEmpty()) {
+        box.setDefaultButton(added.constFirst());
+        box.setEscapeButton(added.constLast());
+    }
+    box.exec();
+    giveBackKeyboard(window);
+    // Closed by the window manager: as the last button, which is the one that changes nothing.
+    const int chosen = int(added.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return chosen < 0 ? int(buttons.size()) - 1 : chosen;
 }

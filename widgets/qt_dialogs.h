@@ -10,4 +10,5 @@ public:
     void errorBox(const QString& title, const QString& text) override;
     std::optional<QString> openFile(const QString& initial, const QStringList& filters) override;
     std::optional<QString> saveFile(const QString& initial, const QStringList& filters) override;
+    int question(const QString& title, const QString& text, const QStringList& buttons) override;
 };

@@ -27,6 +27,11 @@ public:
     // The file types each question offered.
     QList<QStringList> openFilters;
     QList<QStringList> saveFilters;
+    // The questions asked (their texts and buttons) and the buttons that answer them, by index;
+    // with no answer left the last button (Cancel) is taken.
+    QStringList questions;
+    QList<QStringList> questionButtons;
+    QList<int> questionAnswers;
 
     void message(const QString& title, const QString& text) override {
         shown.append({false, title, text});
@@ -43,6 +48,11 @@ public:
         saveInitials << initial;
         saveFilters << filters;
         return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    int question(const QString&, const QString& text, const QStringList& buttons) override {
+        questions << text;
+        questionButtons << buttons;
+        return questionAnswers.isEmpty() ? int(buttons.size()) - 1 : questionAnswers.takeFirst();
     }
     QStringList errors() const {
         QStringList out;

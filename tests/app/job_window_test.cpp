@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: MIT
+// Jobs in the window: the Job menu, the title and its unsaved mark, the questions before
+// changes go, recent jobs, drops and arguments, and what a run leaves for quelbrix-gen.
+
+#include "cli/gen_process.h"
+#include "fake_dialogs.h"
+#include "options/job_file.h"
+#include "test_files.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Caption = QStringLiteral("Create code from CSV data");
+
+/** A job as a user writes it by hand: some settings, a key of a newer version, a template. */
+const QByteArray HandWritten = "quelbrix-job 1\n"
+                               "# customers for the test database\n"
+                               "separator = semicolon\n"
+                               "comment = off\n"
+                               "sort = by-name\n"
+                               "between = \", \"\n"
+                               "records = data/customers.csv\n"
+                               "template:\n"
+                               "(@@ID@@, '@@NAME@@')\n";
+
+const QByteArray Records = "ID;NAME\r\n1;O'Hara\r\n2;Lee\r\n";
+
+struct JobWindow : MainWindowFixture {
+    QString job;
+    JobWindow() {
+        QDir().mkpath(dir.path(QStringLiteral("data")));
+        dir.write(QStringLiteral("data/customers.csv"), Records);
+        job = dir.write(QStringLiteral("customers.quelbrix"), HandWritten);
+    }
+    void openJob(const QString& path) {
+        dialogs.openAnswers << path;
+        form->MenuJobOpen->trigger();
+    }
+    void generate() { QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton); }
+    /** The output editor as "Save code..." writes it. */
+    QByteArray savedCode() {
+        const QString file = dir.path(QStringLiteral("saved-code.out"));
+        dialogs.saveAnswers << file;
+        QTest::mouseClick(form->BitBtnSaveCode, Qt::LeftButton);
+        return bytesOf(file);
+    }
+};
+
+std::unique_ptr<QMimeData> fileDrag(const QString& path) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+bool dropOn(QWidget* target, const QMimeData* data) {
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST(JobWindowTest, OpeningSetsEverythingAndAChangeMarksTheTitle) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    w.EditAfterLast->setText(QStringLiteral(";"));
+    EXPECT_EQ(w.windowTitle(), Caption);
+    EXPECT_FALSE(w.MenuJobClose->isEnabled());
+    f.openJob(f.job);
+
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_EQ(f.dialogs.openFilters.value(0).value(0),
+              QStringLiteral("Quelbrix jobs (*.quelbrix)"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("customers.quelbrix - ") + Caption);
+    EXPECT_EQ(w.jobFile(), f.job);
+    EXPECT_FALSE(w.jobModified());
+    EXPECT_TRUE(w.MenuJobClose->isEnabled());
+    // Given by the job, and the defaults of what it leaves out.
+    EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 1);
+    EXPECT_FALSE(w.CheckBoxTemplateComment->isChecked());
+    EXPECT_EQ(w.EditBetweenRecords->text(), QStringLiteral(", "));
+    EXPECT_EQ(w.EditAfterLast->text(), QString());
+    EXPECT_TRUE(w.RadioButtonFile->isChecked());
+    EXPECT_EQ(w.EditFileName->text(), f.dir.path(QStringLiteral("data/customers.csv")));
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    // The newer version's key is named, not lost.
+    EXPECT_TRUE(w.runStatus().contains(QLatin1String("sort"))) << w.runStatus().toStdString();
+
+    // Each kind of input counts as a change: option, template, records file.
+    const std::function<void(TForm1&)> changes[] = {
+        [](TForm1& form) { form.CheckBoxQuotes->setChecked(false); },
+        [](TForm1& form) { form.ComboBoxEscape->setCurrentIndex(2); },
+        [](TForm1& form) { QTest::keyClicks(form.EditGroupHeader, QStringLiteral("[")); },
+        [](TForm1& form) { QTest::keyClicks(form.RichEditCodeTemplate, QStringLiteral("x")); },
+        [](TForm1& form) { form.RadioButtonMemo->setChecked(true); },
+    };
+    for (const auto& change : changes) {
+        f.openJob(f.job);
+        ASSERT_FALSE(w.jobModified());
+        change(w);
+        EXPECT_TRUE(w.jobModified());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("customers.quelbrix* - ") + Caption);
+        // Nothing asks before the same job is opened again from its file: Discard.
+        f.dialogs.questionAnswers << 1;
+    }
+}
+
+TEST(JobWindowTest, SavingKeepsTheFileStableAndItsUnknownKeys) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    const QByteArray expected = jobFileBytes(readJob(f.job), f.job);
+    f.openJob(f.job);
+    w.MenuJobSave->trigger();
+    const QByteArray once = bytesOf(f.job);
+    // Written in the job format's own order, the newer key after the key it followed.
+    EXPECT_EQ(once, expected);
+    EXPECT_TRUE(once.contains("comment = off\nsort = by-name\nquote-doubling = on\n"));
+    EXPECT_TRUE(once.contains("records = data/customers.csv\n"));
+    EXPECT_TRUE(once.endsWith("template:\n(@@ID@@, '@@NAME@@')\n"));
+    w.MenuJobSave->trigger();
+    EXPECT_EQ(bytesOf(f.job), once);
+
+    // A job saved in its own format comes back byte for byte, also one of the examples.
+    const QString example = f.dir.write(QStringLiteral("colors-switch.quelbrix"),
+                                        bytesOf(examplePath("colors-switch.quelbrix")));
+    f.dir.write(QStringLiteral("colors.tsv"), bytesOf(examplePath("colors.tsv")));
+    f.openJob(example);
+    w.MenuJobSave->trigger();
+    EXPECT_EQ(bytesOf(example), bytesOf(examplePath("colors-switch.quelbrix")));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(JobWindowTest, SaveAsAndNewJobsAskForAFile) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Without a job, Save asks where the window's settings go as a job.
+    w.EditFind1->setText(QStringLiteral("N/A"));
+    f.dialogs.saveAnswers << f.dir.path(QStringLiteral("mine"));
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    const QString mine = f.dir.path(QStringLiteral("mine.quelbrix"));
+    ASSERT_EQ(w.jobFile(), mine);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("mine.quelbrix - ") + Caption);
+    EXPECT_EQ(readJob(mine).settings.expansion.rows[0].find, QStringLiteral("N/A"));
+
+    f.openJob(f.job);
+    w.CheckBoxCRLF->setChecked(true);
+    const QString other = f.dir.path(QStringLiteral("other.quelbrix"));
+    f.dialogs.saveAnswers << other;
+    w.MenuJobSaveAs->trigger();
+    EXPECT_EQ(w.jobFile(), other);
+    EXPECT_FALSE(w.jobModified());
+    EXPECT_EQ(bytesOf(f.job), HandWritten); // the job it came from is untouched
+    EXPECT_TRUE(readJob(other).settings.expansion.emptyLineAfter);
+    EXPECT_EQ(readJob(other).records, f.dir.path(QStringLiteral("data/customers.csv")));
+    EXPECT_EQ(w.recentJobs(), (QStringList{other, f.job, mine}));
+
+    // New: the defaults, an empty template, the records of the editor; saved only when asked.
+    w.MenuJobNew->trigger();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("new job - ") + Caption);
+    EXPECT_FALSE(w.CheckBoxCRLF->isChecked());
+    EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 0);
+    EXPECT_TRUE(w.RichEditCodeTemplate->toPlainText().isEmpty());
+    EXPECT_TRUE(w.RadioButtonMemo->isChecked());
+    QTest::keyClicks(w.RichEditCodeTemplate, QStringLiteral("@@A@@"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("new job* - ") + Caption);
+    f.dialogs.saveAnswers << std::nullopt;
+    w.MenuJobSave->trigger();
+    EXPECT_TRUE(w.jobModified()); // cancelled: nothing written, still changed
+    EXPECT_EQ(f.dialogs.saveFilters.last().value(0), QStringLiteral("Quelbrix jobs (*.quelbrix)"));
+
+    w.MenuJobClose->trigger();
+    ASSERT_EQ(f.dialogs.questions.size(), 1);
+    EXPECT_TRUE(w.jobOpen()); // Cancel was the answer
+    f.dialogs.questionAnswers << 1;
+    w.MenuJobClose->trigger();
+    EXPECT_FALSE(w.jobOpen());
+    EXPECT_EQ(w.windowTitle(), Caption);
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(),
+              QStringLiteral("@@A@@")); // the window keeps it
+}
+
+TEST(JobWindowTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
+    enum Answer { Save, Discard, Cancel };
+    enum Action { New, Open, CloseJob, CloseWindow };
+    for (const Action action : {New, Open, CloseJob, CloseWindow}) {
+        for (const Answer answer : {Save, Discard, Cancel}) {
+            SCOPED_TRACE(testing::Message() << "action " << action << ", answer " << answer);
+            JobWindow f;
+            TForm1& w = *f.form;
+            w.show();
+            const QString second = f.dir.write(QStringLiteral("second.quelbrix"),
+                                               "quelbrix-job 1\nprefix-suffix = $\n");
+            f.openJob(f.job);
+            w.EditFind1->setText(QStringLiteral("`"));
+            f.dialogs.questionAnswers << answer;
+            bool closed = false;
+            switch (action) {
+            case New:
+                w.MenuJobNew->trigger();
+                break;
+            case Open:
+                f.openJob(second);
+                break;
+            case CloseJob:
+                w.MenuJobClose->trigger();
+                break;
+            case CloseWindow:
+                closed = w.close();
+                break;
+            }
+            ASSERT_EQ(f.dialogs.questions.size(), 1);
+            EXPECT_EQ(f.dialogs.questions[0],
+                      QStringLiteral("The job customers.quelbrix has changes that are not saved."));
+            EXPECT_EQ(f.dialogs.questionButtons[0],
+                      (QStringList{QStringLiteral("&Save"), QStringLiteral("&Discard"),
+                                   QStringLiteral("Cancel")}));
+            EXPECT_EQ(readJob(f.job).settings.expansion.rows[0].find,
+                      answer == Save ? QStringLiteral("`") : QStringLiteral("'NULL'"));
+            if (answer == Cancel) {
+                // Nothing lost: the same job, its change, its mark.
+                EXPECT_EQ(w.jobFile(), f.job);
+                EXPECT_TRUE(w.jobModified());
+                EXPECT_EQ(w.EditFind1->text(), QStringLiteral("`"));
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_FALSE(closed);
+                continue;
+            }
+            EXPECT_EQ(closed, action == CloseWindow);
+            if (closed)
+                continue;
+            EXPECT_EQ(w.jobOpen(), action == New || action == Open);
+            if (action == Open) {
+                EXPECT_EQ(w.EditPrefixSuffix->text(), QStringLiteral("$"));
+            }
+            EXPECT_FALSE(w.jobModified());
+        }
+    }
+}
+
+TEST(JobWindowTest, NoQuestionWithoutUnsavedChanges) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    w.show();
+    w.EditFind1->setText(QStringLiteral("`")); // the window's own settings, no job
+    f.openJob(f.job);
+    w.MenuJobSave->trigger();
+    w.MenuJobNew->trigger();
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(f.dialogs.questions.isEmpty());
+}
+
+TEST(JobWindowTest, RecentJobsStayInOrderUpToEightAndComeBack) {
+    JobWindow f;
+    QStringList jobs;
+    for (int i = 1; i <= 10; ++i)
+        jobs << f.dir.write(QStringLiteral("job%1.quelbrix").arg(i), "quelbrix-job 1\n");
+    for (const QString& job : jobs)
+        f.openJob(job);
+    f.openJob(jobs[5]); // opened again: first once more, not twice
+    const QStringList expected{jobs[5], jobs[9], jobs[8], jobs[7],
+                               jobs[6], jobs[4], jobs[3], jobs[2]};
+    EXPECT_EQ(f.form->recentJobs(), expected);
+    QStringList entries;
+    for (QAction* entry : f.form->MenuJob->menu()->actions())
+        if (entry->text().startsWith(u'&') && entry->text().at(1).isDigit())
+            entries << entry->text();
+    EXPECT_EQ(entries.size(), 8);
+    EXPECT_EQ(entries.value(0), QStringLiteral("&1 ") + jobs[5]);
+
+    // Kept with the window's options; a job gone meanwhile is left out.
+    f.close();
+    QFile::remove(jobs[9]);
+    f.open();
+    QStringList kept = expected;
+    kept.removeAll(jobs[9]);
+    EXPECT_EQ(f.form->recentJobs(), kept);
+    EXPECT_TRUE(bytesOf(f.dir.path(QStringLiteral("Quelbrix.ini"))).contains("[Jobs]\r\nJob1=\\"));
+
+    // One that goes while the window runs is reported when chosen, and leaves the list.
+    QFile::remove(jobs[8]);
+    QAction* second = nullptr;
+    for (QAction* entry : f.form->MenuJob->menu()->actions())
+        if (entry->text().startsWith(QLatin1String("&2 ")))
+            second = entry;
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+    ASSERT_EQ(f.dialogs.shown.size(), 1);
+    EXPECT_TRUE(f.dialogs.shown[0].text.contains(jobs[8]));
+    EXPECT_FALSE(f.form->recentJobs().contains(jobs[8]));
+    EXPECT_FALSE(f.form->jobOpen());
+}
+
+TEST(JobWindowTest, AJobOpensByDropAndByTheProgramsArgument) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Wherever it lands, also where records or a template would be taken.
+    for (QWidget* target : {static_cast<QWidget*>(w.TabSheetGenerateCode),
+                            w.RichEditRecords->viewport(), w.RichEditCodeTemplate->viewport()}) {
+        w.MenuJobClose->trigger();
+        w.RichEditCodeTemplate->setPlainText(QStringLiteral("kept"));
+        ASSERT_TRUE(dropOn(target, fileDrag(f.job).get()));
+        EXPECT_EQ(w.jobFile(), f.job);
+        EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    }
+    // Any other file on the Generate page is still refused.
+    EXPECT_FALSE(dropOn(w.TabSheetGenerateCode,
+                        fileDrag(f.dir.path(QStringLiteral("data/customers.csv"))).get()));
+
+    JobWindow started;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(started.job).absolutePath());
+    started.form->openArguments({QStringLiteral("--debug"), QStringLiteral("customers.quelbrix")});
+    QDir::setCurrent(before);
+    EXPECT_EQ(started.form->jobFile(), started.job);
+    EXPECT_TRUE(started.dialogs.shown.isEmpty());
+}
+
+TEST(JobWindowTest, AValueTheWindowCannotShowRefusesTheWholeJob) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    const QString pipe =
+        f.dir.write(QStringLiteral("pipe.quelbrix"),
+                    "quelbrix-job 1\ncomment = off\n\nseparator = |\ntemplate:\nx\n");
+    w.RichEditCodeTemplate->setPlainText(QStringLiteral("mine"));
+    f.openJob(pipe);
+    ASSERT_EQ(f.dialogs.errors().size(), 1);
+    EXPECT_EQ(f.dialogs.errors()[0],
+              pipe + QStringLiteral(", line 4: the window cannot show separator \"|\"; the job is "
+                                    "not opened."));
+    EXPECT_FALSE(w.jobOpen());
+    EXPECT_TRUE(w.CheckBoxTemplateComment->isChecked());
+    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("mine"));
+    EXPECT_TRUE(w.recentJobs().isEmpty());
+}
+
+/** A copy of quelbrix-gen beside the fixture's program file: it reads the window's files. */
+QString genBesideWindow(const MainWindowFixture& f) {
+    const QString gen = f.dir.path(QStringLiteral("quelbrix-gen"));
+    QFile::copy(QStringLiteral(QUELBRIX_GEN), gen);
+    return gen;
+}
+
+TEST(JobWindowTest, ARunLeavesItsSettingsForTheCommandLineAndSaysWhichItUsed) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    const QString gen = genBesideWindow(f);
+    const QString csv = f.dir.path(QStringLiteral("data/customers.csv"));
+    w.selectCsvFile(csv);
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.ComboBoxLineEnds->setCurrentIndex(1);
+    w.EditBetweenRecords->setText(QStringLiteral(","));
+    w.RichEditCodeTemplate->setPlainText(QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    f.generate();
+    EXPECT_EQ(w.settingsStatus(), QStringLiteral("Settings: the window's saved settings"));
+    const QByteArray code = f.savedCode();
+    GenRun run({csv});
+    run.program = gen;
+    EXPECT_EQ(RunGen(run).out, code);
+
+    // With a job open the window's files get what ran too; the strip names the job.
+    f.openJob(f.job);
+    f.generate();
+    EXPECT_EQ(w.settingsStatus(), QStringLiteral("Settings: job customers.quelbrix"));
+    EXPECT_EQ(RunGen(run).out, f.savedCode());
+    w.CheckBoxQuotes->setChecked(false);
+    f.generate();
+    EXPECT_EQ(w.settingsStatus(),
+              QStringLiteral("Settings: job customers.quelbrix with changes not saved in it"));
+    EXPECT_EQ(RunGen(run).out, f.savedCode());
+    EXPECT_EQ(bytesOf(f.job), HandWritten); // a run never writes the job
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(JobWindowTest, AJobSavedByTheWindowRunsOnTheCommandLineByteForByte) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    w.selectCsvFile(f.dir.path(QStringLiteral("data/customers.csv")));
+    w.ComboBoxDelimiter->setCurrentIndex(1);
+    w.CheckBoxEmptyNull->setChecked(true);
+    w.ComboBoxEscape->setCurrentIndex(2);
+    w.EditGroupHeader->setText(QStringLiteral("  [  "));
+    w.EditGroupFooter->setText(QStringLiteral("]"));
+    w.EditBetweenRecords->setText(QStringLiteral(",\\n"));
+    w.EditFind2->setText(QStringLiteral("Lee"));
+    w.EditReplace2->setText(QStringLiteral("\"Li\""));
+    w.CheckBoxReplace2->setChecked(true);
+    w.RichEditCodeTemplate->setPlainText(QStringLiteral("{\"id\": @@ID@@,\n \"n\": \"@@NAME@@\"}"));
+    const QString job = f.dir.path(QStringLiteral("jobs/round.quelbrix"));
+    QDir().mkpath(f.dir.path(QStringLiteral("jobs")));
+    f.dialogs.saveAnswers << job;
+    w.MenuJobSaveAs->trigger();
+    f.generate();
+    const QByteArray code = f.savedCode();
+    ASSERT_FALSE(code.isEmpty());
+    const GenResult run = RunGen({QStringLiteral("--job"), job});
+    EXPECT_EQ(run.err, QByteArray());
+    EXPECT_EQ(run.out, code);
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(JobWindowTest, EachExampleJobGivesItsCheckedInOutputInTheWindow) {
+    const std::pair<const char*, const char*> examples[] = {
+        {"customers-insert.quelbrix", "customers-insert.sql"},
+        {"products-rows.quelbrix", "products-rows.html"},
+        {"colors-switch.quelbrix", "colors-switch.inc"},
+        {"events-jsonl.quelbrix", "events.jsonl"},
+        {"customers-multirow.quelbrix", "customers-multirow.sql"},
+        {"products-json.quelbrix", "products.json"},
+    };
+    for (const auto& [job, output] : examples) {
+        SCOPED_TRACE(job);
+        JobWindow f;
+        f.openJob(examplePath(job));
+        f.generate();
+        EXPECT_EQ(f.savedCode(), bytesOf(examplePath(output)));
+        // The editor holds it as it shows code: line breaks without their CR.
+        EXPECT_EQ(f.form->RichEditCode->toPlainText().toUtf8(),
+                  bytesOf(examplePath(output)).replace("\r\n", "\n"));
+        EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    }
+}
+
+TEST(JobWindowTest, TheGermanCaptionsNameTheMenuAndTheTitle) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    f.openJob(f.job);
+    w.CheckBoxQuotes->setChecked(false);
+    w.loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));
+    EXPECT_EQ(w.MenuJobOpen->text(), QStringLiteral("Ö&ffnen..."));
+    EXPECT_EQ(w.MenuJobClose->text(), QStringLiteral("Job s&chließen"));
+    EXPECT_TRUE(w.windowTitle().startsWith(QLatin1String("customers.quelbrix* - ")));
+    EXPECT_FALSE(w.windowTitle().endsWith(Caption));
+    // The caption file gets the window's own caption, not the job's title.
+    const QString saved = f.dir.path(QStringLiteral("saved.en"));
+    w.saveCaptions(saved);
+    EXPECT_FALSE(bytesOf(saved).contains("customers.quelbrix"));
+}
+
+} // namespace
