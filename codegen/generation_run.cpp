@@ -609,11 +609,17 @@ private:
             return true;
         m_batchFailed = true; // until its code is out
         if (m_grouper) {
+            // The records' code goes out from the batch; the one held back is copied before the
+            // batch goes back, also when putting out fails.
+            struct Keep {
+                RecordGrouper& grouper;
+                ~Keep() { grouper.keepHeldBack(); }
+            } keep{*m_grouper};
             qsizetype from = 0;
             for (qsizetype i = 0; i < batch->done; ++i) {
                 const qsizetype end = batch->codeEnds[std::size_t(i)];
-                m_grouper->nextBytes().append(QByteArrayView(batch->code).sliced(from, end - from));
-                m_grouper->add(batch->loneBreaks[std::size_t(i)]);
+                m_grouper->addBorrowed(QByteArrayView(batch->code).sliced(from, end - from),
+                                       batch->loneBreaks[std::size_t(i)]);
                 from = end;
             }
         } else if (!batch->code.isEmpty()) {

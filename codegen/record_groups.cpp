@@ -70,13 +70,14 @@ RecordGroups prepareRecordGroups(const RecordGroupSettings& settings,
     return groups;
 }
 
-/** One record's code. */
+/** One record's code: its own, or borrowed from a batch until the grouper is told to keep it. */
 class RecordGrouper::Block : public Utf8CodeOut {
 public:
     void append(QByteArrayView more) override { bytes.append(more.data(), more.size()); }
     // Each record's code begins a line of its own, as RecordGrouper has it expanded.
     bool atLineStart() const override { return bytes.isEmpty() || bytes.endsWith('\n'); }
     void clear() {
+        borrowed = false;
         // A huge record's room goes back; a small one's is kept for the next.
         constexpr qsizetype kept = qsizetype(1) << 20;
         if (bytes.capacity() > kept)
@@ -84,8 +85,11 @@ public:
         else
             bytes.resize(0);
     }
+    QByteArrayView code() const { return borrowed ? lent : QByteArrayView(bytes); }
 
     QByteArray bytes;
+    QByteArrayView lent;
+    bool borrowed = false;
     bool loneBreaks = false;
 };
 
@@ -135,7 +139,7 @@ void RecordGrouper::putPending(bool last) {
     Utf8CodeOut& out = lone ? static_cast<Utf8CodeOut&>(breaks) : m_out;
     if (!atLineStart)
         out.append(QByteArrayView("\r\n", 2));
-    out.append(QByteArrayView(block.bytes).chopped(2));
+    out.append(block.code().chopped(2));
     out.append(suffixUtf8);
     if (atLineStart)
         out.append(QByteArrayView("\r\n", 2));
@@ -157,6 +161,27 @@ void RecordGrouper::add(bool loneBreaks) {
     m_next->loneBreaks = loneBreaks;
     Put put{*this};
     m_order.add(put);
+}
+
+void RecordGrouper::addBorrowed(QByteArrayView code, bool loneBreaks) {
+    m_next->clear();
+    m_next->lent = code;
+    m_next->borrowed = true;
+    add(loneBreaks);
+}
+
+void RecordGrouper::keepHeldBack() noexcept {
+    Block& block = *m_pending;
+    if (!block.borrowed)
+        return;
+    block.borrowed = false;
+    try {
+        block.bytes.resize(0);
+        block.bytes.append(block.lent);
+    } catch (...) {
+        // Out of memory ends the run; the block held back then goes out empty.
+        block.bytes = QByteArray::fromRawData("\r\n", 2);
+    }
 }
 
 void RecordGrouper::finish() {

@@ -116,6 +116,13 @@ public:
      * everything that is now certain.
      */
     void add(bool loneBreaks);
+    /**
+     * As nextBytes and add for code that stays where it is (ending with CR LF) until
+     * keepHeldBack: a batch's code is not copied once more on its way out.
+     */
+    void addBorrowed(QByteArrayView code, bool loneBreaks);
+    /** The block held back, if borrowed, is copied: what it was borrowed from may go now. */
+    void keepHeldBack() noexcept;
     /** The input has ended: the held-back block as the last, and the open group's footer. */
     void finish();
     /**
