@@ -29,6 +29,16 @@ public:
     virtual void begin(qint64 sizeHint) = 0;
     virtual void write(QByteArrayView code) = 0;
     /**
+     * Whether the code goes to many files: the run then calls beginUnit before the code of each
+     * record (of each group, with groups) and writes no code on other threads.
+     */
+    virtual bool wantsUnits() const { return false; }
+    /**
+     * The code that follows, one record's or group's, goes to the file `name` (empty: the
+     * sink's own). Throws FolderNameError for a name that cannot be used.
+     */
+    virtual void beginUnit(const QString& name) { Q_UNUSED(name); }
+    /**
      * Called once at the end: `completed` is false after an error or a stop, when the code of the
      * records before has been written; then it must not throw.
      */

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 
+#include "codegen/file_name_template.h"
+#include "codegen/folder_code_sink.h"
 #include "codegen/placeholders.h"
 #include "codegen/record_batches.h"
 #include "core/app_error.h"
 #include "core/cpu_count.h"
 #include "core/editor_lines.h"
+#include "core/message_format.h"
 #include "csv/record_cursor.h"
 
 #include <QScopeGuard>
@@ -193,6 +196,15 @@ public:
         m_thread = std::make_unique<SinkThread>(m_sink);
     }
     bool atLineStart() const override { return m_any ? m_lastByte == '\n' : m_atLineStart; }
+    /** The code from here on goes to the file `name` (a sink of many files; never behind). */
+    void beginUnit(const QString& name) {
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            appendRaw(QByteArrayView("\r", 1));
+        }
+        flush();
+        m_sink.beginUnit(name);
+    }
     /** After each record: a piece that is big enough goes out. */
     void recordDone() {
         if (m_size >= PieceBytes)
@@ -418,6 +430,70 @@ private:
     std::vector<QStringView> m_views;
 };
 
+/** A buffer that a record's file name is expanded into. */
+class NameCodeOut final : public Utf8CodeOut {
+public:
+    void append(QByteArrayView bytes) override { bytes_ += bytes; }
+    bool atLineStart() const override { return bytes_.isEmpty() || bytes_.endsWith('\n'); }
+    QByteArray bytes_;
+};
+
+/**
+ * The file names of a run that writes many files: the name template expanded for a record, as
+ * its code is, with the record's values (none of the run's value steps: a name is no code).
+ */
+class FileNames {
+public:
+    FileNames(const RunSettings& settings, const QStringList& fieldNames,
+              const RunMessages& messages)
+        : m_messages(messages) {
+        if (settings.fileNameTemplate.isEmpty())
+            return;
+        try {
+            m_template.emplace(settings.fileNameTemplate, settings.prefixSuffix, fieldNames);
+            QStringList fields;
+            analyzeTemplate(m_template->expanderText(), settings.prefixSuffix, fieldNames, fields);
+            ExpansionOptions plain;
+            plain.doubleQuotes = false;
+            plain.rows = {};
+            m_expander.emplace(settings.separator, settings.prefixSuffix,
+                               m_template->expanderText(), fieldNames, fields, plain);
+        } catch (const TemplateError& error) {
+            throw AppError(
+                formatMessage(messages.fileNameTemplate, {templateErrorMessage(error, messages)}));
+        }
+        m_expander->setEditorBreaks(false);
+        m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false);
+    }
+
+    /** The name of the record at the cursor; empty without a name template. */
+    QString name(RecordCursor& cursor, bool whole, qint64 record, qint64 group) {
+        if (!m_coder)
+            return QString();
+        NameCodeOut out;
+        if (whole)
+            m_coder->code(cursor.bytes(), cursor.line(), cursor.spansLines(), out);
+        else
+            m_coder->codeValues(cursor.values(), cursor.line(), out);
+        // A block ends with its line break; a name does not.
+        if (out.bytes_.endsWith("\r\n"))
+            out.bytes_.chop(2);
+        return m_template->fill(QString::fromUtf8(out.bytes_), record, group);
+    }
+
+    [[noreturn]] void fail(const FolderNameError& error, qint64 line) const {
+        const QString& text = error.fault == NameFault::NotAFile ? m_messages.fileNameNotAFile
+                                                                 : m_messages.unsafeFileName;
+        throw AppError(formatMessage(text, {line, shownFileName(error.name)}));
+    }
+
+private:
+    const RunMessages& m_messages;
+    std::optional<FileNameTemplate> m_template;
+    std::optional<RecordExpander> m_expander;
+    std::optional<RecordCoder> m_coder;
+};
+
 /**
  * The records of one run, from the cursor to the writer in their order: each expanded here or,
  * past the first records of a big input, in batches on worker threads while the next ones are
@@ -427,16 +503,20 @@ class Run {
 public:
     Run(const RunSettings& settings, RecordCursor& cursor, RecordExpander& expander,
         CodeWriter& writer, const RecordGroups& groups, bool savedCode, GenerationResult& result,
-        RunObserver* observer)
+        RunObserver* observer, FileNames* names)
         : m_cursor(cursor), m_expander(expander), m_writer(writer), m_result(result),
           m_observer(observer), m_separator(settings.separator), m_standard(settings.standardCsv),
           m_savedBreaks(savedCode && !groups.active()),
           m_coder(expander, settings.separator, settings.standardCsv, m_savedBreaks),
-          m_left(settings.maxRecords), m_threads(RunThreads::workerCount()),
-          m_every(observer ? std::max<qint64>(1, observer->interval()) : 0) {
+          m_left(settings.maxRecords),
+          // Many files: each record's code goes out on its own, on this thread.
+          m_threads(names ? 0 : RunThreads::workerCount()),
+          m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
         if (groups.active())
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
                                                         writer, savedCode);
+        // A file per group when there are groups, one group of all when only its texts show.
+        m_unitSize = groups.size > 0 ? groups.size : groups.active() ? 0 : 1;
     }
 
     /** Every record; true when the input (or the records wanted) ran out, false when stopped. */
@@ -479,6 +559,20 @@ public:
 private:
     enum class Batched { No, Yes, Stop };
 
+    /** Before a record's code: the file it goes to, when it begins a unit (record or group). */
+    void beginUnit(bool whole) {
+        const qint64 index = m_result.records;
+        if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
+            return;
+        const qint64 group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+        const QString name = m_names->name(m_cursor, whole, index + 1, group);
+        try {
+            m_writer.beginUnit(name);
+        } catch (const FolderNameError& error) {
+            m_names->fail(error, m_cursor.line());
+        }
+    }
+
     bool readRecords() {
         while (m_left != 0 && m_cursor.next()) {
             if (m_left > 0)
@@ -493,6 +587,8 @@ private:
             } else if (m_workers && !takeAllBatches()) {
                 return false;
             }
+            if (m_names)
+                beginUnit(whole);
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone =
                 whole ? m_coder.code(m_cursor.bytes(), m_cursor.line(), m_cursor.spansLines(), out)
@@ -659,6 +755,8 @@ private:
     qint64 m_every;
     qint64 m_bytesSeen = 0;
     qint64 m_inputDone = -1; // how far the input was read after the last record out
+    FileNames* m_names;
+    qint64 m_unitSize = 1; // records a file's unit: 1, a group's size, 0: all
     std::unique_ptr<RecordGrouper> m_grouper;
     std::unique_ptr<RecordBatchWorkers> m_workers;
     bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
@@ -714,7 +812,11 @@ void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& si
             appendTemplateComment(text, settings.templateText);
             appendTextCode(QStringView(text).sliced(seed), saved, writer);
         }
-        Run run(settings, cursor, expander, writer, groups, saved, result, observer);
+        std::optional<FileNames> names;
+        if (sink.wantsUnits())
+            names.emplace(settings, fieldNames, messages);
+        Run run(settings, cursor, expander, writer, groups, saved, result, observer,
+                names ? &*names : nullptr);
         result.stopped = !run.records();
         if (!result.stopped && !settings.clearOutput)
             writer.append(QByteArrayView("\r\n", 2)); // the empty line after appended code

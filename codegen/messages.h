@@ -37,6 +37,16 @@ inline constexpr char PieceNotClosed[] = "Error: conditional piece %s is not clo
 /** Argument: the closing placeholder. */
 inline constexpr char PieceCrossed[] =
     "Error: %s closes no open conditional piece (pieces must nest)";
+/** Arguments: the record's line, the file name. */
+inline constexpr char UnsafeFileName[] =
+    "Error in line %d: the file name \"%s\" is empty, absolute, holds a \"..\" part or a "
+    "control character, or leads out of the folder through a symbolic link; nothing was written";
+/** Arguments: the record's line, the file name. */
+inline constexpr char FileNameNotAFile[] =
+    "Error in line %d: the file name \"%s\" is a folder, or goes through a file as if it were a "
+    "folder; nothing was written";
+/** Argument: the template's fault, worded. */
+inline constexpr char FileNameTemplateFault[] = "Error in the file name template: %s";
 } // namespace MessageText
 
 /** The texts of the run's messages; the window passes its message labels' captions. */
@@ -50,6 +60,9 @@ struct RunMessages {
     QString unknownFilter = QString::fromUtf8(MessageText::UnknownFilter);
     QString pieceNotClosed = QString::fromUtf8(MessageText::PieceNotClosed);
     QString pieceCrossed = QString::fromUtf8(MessageText::PieceCrossed);
+    QString unsafeFileName = QString::fromUtf8(MessageText::UnsafeFileName);
+    QString fileNameNotAFile = QString::fromUtf8(MessageText::FileNameNotAFile);
+    QString fileNameTemplate = QString::fromUtf8(MessageText::FileNameTemplateFault);
 };
 
 /**

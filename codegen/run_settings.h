@@ -32,6 +32,11 @@ struct RunSettings {
     RecordGroupSettings groups;
     /** The line ends of code written to bytes (Utf8CodeSink); the editor's text is the same. */
     LineEnds lineEnds = LineEnds::CrLf;
+    /**
+     * For a sink that writes many files: the template of each record's (group's) file name,
+     * relative to the sink's folder; empty: every record into the sink's own file.
+     */
+    QString fileNameTemplate;
     /** The run stops after this many records (-1: all of them); the preview shows a few. */
     qint64 maxRecords = -1;
 };

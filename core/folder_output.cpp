@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: MIT
+#include "core/folder_output.h"
+
+#include "core/app_error.h"
+#include "core/atomic_write.h"
+#include "core/file_error.h"
+#include "core/file_name.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char NewFolder[] = "new";
+constexpr char OldFolder[] = "old";
+
+/** The name's parts without empty ones and ".", or nothing when it has a fault. */
+QStringList nameParts(const QString& name, NameFault& fault) {
+    fault = NameFault::None;
+    if (name.isEmpty()) {
+        fault = NameFault::Empty;
+        return {};
+    }
+    if (name.startsWith(QLatin1Char('/'))) {
+        fault = NameFault::Absolute;
+        return {};
+    }
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control) {
+            fault = NameFault::Control;
+            return {};
+        }
+    }
+    QStringList parts;
+    const QStringList all = name.split(QLatin1Char('/'));
+    for (const QString& part : all) {
+        if (part == QLatin1String("..")) {
+            fault = NameFault::ParentPart;
+            return {};
+        }
+        if (!part.isEmpty() && part != QLatin1String("."))
+            parts.append(part);
+    }
+    // "a/" and "a/." name a folder, not a file.
+    if (parts.isEmpty() || all.last().isEmpty() || all.last() == QLatin1String("."))
+        fault = NameFault::Empty;
+    return parts;
+}
+
+/** Closes a descriptor when it goes out of scope. */
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+/**
+ * The folder `relative` is in, opened below `base` part by part without following a link;
+ * -1 with errno set. With `created`, missing folders are made and their names appended.
+ */
+int openParent(int base, const QByteArray& relative, std::vector<QByteArray>* created) {
+    const QList<QByteArray> parts = relative.split('/');
+    int fd = ::dup(base);
+    QByteArray sofar;
+    for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        sofar += (sofar.isEmpty() ? "" : "/") + parts[i];
+        int next =
+            ::openat(fd, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && created) {
+            if (::mkdirat(fd, parts[i].constData(), 0777) == 0)
+                created->push_back(sofar);
+            next =
+                ::openat(fd, parts[i].constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        const int err = errno;
+        ::close(fd);
+        fd = next;
+        errno = err;
+    }
+    return fd;
+}
+
+QByteArray leafOf(const QByteArray& relative) {
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? relative : relative.sliced(slash + 1);
+}
+
+} // namespace
+
+NameFault checkRelativeName(const QString& name) {
+    NameFault fault;
+    nameParts(name, fault);
+    return fault;
+}
+
+struct FolderOutput::File {
+    QString name;        // as the record gave it, for messages
+    QByteArray relative; // its parts joined, the bytes the system gets
+    int fd = -1;
+    int part = 0;         // the part written now (1...), 0 without parts
+    qint64 size = 0;      // bytes of the file (the part) so far
+    qint64 unitStart = 0; // where the unit written now began
+    bool created = false; // the file (the part) is there in the staging folder
+    std::list<File*>::iterator lru;
+};
+
+FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
+    : m_folder(folder), m_folderBytes(encodeFileName(folder)), m_maxBytes(maxBytes),
+      m_maxOpen(std::max(1, maxOpen)) {
+    if (::mkdir(m_folderBytes.constData(), 0777) == 0)
+        m_createdFolder = true;
+    m_folderFd = ::open(m_folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) {
+        const int err = errno;
+        discard();
+        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
+                           .arg(folder, fileErrorExplanation(err, folder)));
+    }
+    QByteArray pattern = m_folderBytes + "/.quelbrix-staging-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        const int err = errno;
+        discard();
+        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
+                           .arg(folder, fileErrorExplanation(err, folder)));
+    }
+    m_staging = leafOf(pattern);
+    m_stagingFd = ::openat(m_folderFd, m_staging.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_stagingFd < 0 || ::mkdirat(m_stagingFd, NewFolder, 0777) != 0 ||
+        ::mkdirat(m_stagingFd, OldFolder, 0777) != 0) {
+        const int err = errno;
+        discard();
+        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
+                           .arg(folder, fileErrorExplanation(err, folder)));
+    }
+}
+
+FolderOutput::~FolderOutput() {
+    if (!m_done)
+        discard();
+}
+
+void FolderOutput::fail(int err, const QByteArray& relative) const {
+    const QString path = m_folder + QLatin1Char('/') + decodeFileName(relative);
+    throw AppError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(path, fileErrorExplanation(err, path)));
+}
+
+void FolderOutput::checkInFolder(const QString& name, const QByteArray& relative,
+                                 bool* exists) const {
+    *exists = false;
+    FdCloser parent{openParent(m_folderFd, relative, nullptr)};
+    if (parent.fd < 0) {
+        if (errno == ENOENT)
+            return; // a new folder: nothing below it is there
+        // Opened without following links: a link or a file on the way.
+        throw FolderNameError(errno == ELOOP || errno == ENOTDIR ? NameFault::LeavesFolder
+                                                                 : NameFault::NotAFile,
+                              name);
+    }
+    struct stat st {};
+    if (::fstatat(parent.fd, leafOf(relative).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISLNK(st.st_mode))
+        throw FolderNameError(NameFault::LeavesFolder, name);
+    if (S_ISDIR(st.st_mode))
+        throw FolderNameError(NameFault::NotAFile, name);
+    *exists = true;
+}
+
+FolderOutput::File& FolderOutput::fileFor(const QString& name) {
+    if (File* known = m_byName.value(name))
+        return *known;
+    NameFault fault;
+    const QStringList parts = nameParts(name, fault);
+    if (fault != NameFault::None)
+        throw FolderNameError(fault, name);
+    const QByteArray relative = encodeFileName(parts.join(QLatin1Char('/')));
+    // "a//b" and "a/b" are one file.
+    if (File* same = m_byRelative.value(relative)) {
+        m_byName.insert(name, same);
+        return *same;
+    }
+    auto file = std::make_unique<File>();
+    file->name = name;
+    file->relative = relative;
+    file->part = m_maxBytes > 0 ? 1 : 0;
+    bool exists;
+    checkInFolder(name, partName(*file, file->part), &exists);
+    File& added = *file;
+    m_files.push_back(std::move(file));
+    m_byName.insert(name, &added);
+    m_byRelative.insert(relative, &added);
+    return added;
+}
+
+QByteArray FolderOutput::partName(const File& file, int part) const {
+    if (part == 0)
+        return file.relative;
+    const QByteArray number = QByteArray::number(part).rightJustified(4, '0');
+    const QByteArray leaf = leafOf(file.relative);
+    const qsizetype dot = leaf.lastIndexOf('.');
+    if (dot <= 0)
+        return file.relative + '.' + number;
+    const qsizetype at = file.relative.size() - leaf.size() + dot;
+    return file.relative.first(at) + '.' + number + file.relative.sliced(at);
+}
+
+void FolderOutput::open(File& file) {
+    if (file.fd >= 0) {
+        touch(file);
+        return;
+    }
+    if (qsizetype(m_open.size()) >= m_maxOpen) {
+        File* oldest = m_open.back();
+        m_open.pop_back();
+        ::close(oldest->fd);
+        oldest->fd = -1;
+    }
+    const QByteArray staged = QByteArray(NewFolder) + '/' + partName(file, file.part);
+    if (!file.created) {
+        std::vector<QByteArray> made;
+        FdCloser parent{openParent(m_stagingFd, staged, &made)};
+        if (parent.fd < 0)
+            throw FolderNameError(NameFault::NotAFile, file.name); // a file where a folder goes
+        file.fd = ::openat(parent.fd, leafOf(staged).constData(),
+                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0) {
+            if (errno == EEXIST || errno == EISDIR)
+                throw FolderNameError(NameFault::NotAFile, file.name);
+            fail(errno, partName(file, file.part));
+        }
+        file.created = true;
+    } else {
+        file.fd = ::openat(m_stagingFd, staged.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (file.fd < 0)
+            fail(errno, partName(file, file.part));
+    }
+    m_open.push_front(&file);
+    file.lru = m_open.begin();
+}
+
+void FolderOutput::touch(File& file) {
+    if (file.lru != m_open.begin())
+        m_open.splice(m_open.begin(), m_open, file.lru);
+}
+
+void FolderOutput::startPart(File& file) {
+    open(file);
+    file.size = 0;
+    if (!m_preamble.isEmpty()) {
+        if (!writeAll(file.fd, m_preamble))
+            fail(errno, partName(file, file.part));
+        file.size = m_preamble.size();
+    }
+    file.unitStart = file.size;
+}
+
+void FolderOutput::beginUnit(const QString& name) {
+    File& file = fileFor(name);
+    if (!file.created)
+        startPart(file);
+    else
+        open(file);
+    file.unitStart = file.size;
+    m_current = &file;
+}
+
+void FolderOutput::splitPart(File& file) {
+    // The unit begun in this part moves on to a part of its own, whole.
+    const int old = file.fd;
+    m_open.erase(file.lru);
+    file.fd = -1;
+    const qint64 from = file.unitStart;
+    const qint64 to = file.size;
+    const QByteArray oldName = partName(file, file.part);
+    ++file.part;
+    file.created = false;
+    FdCloser closer{old};
+    startPart(file);
+    QByteArray buffer(qsizetype(1) << 16, Qt::Uninitialized);
+    for (qint64 at = from; at < to;) {
+        const ssize_t n =
+            ::pread(old, buffer.data(), size_t(std::min<qint64>(buffer.size(), to - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : EIO, oldName);
+        if (!writeAll(file.fd, QByteArrayView(buffer.constData(), n)))
+            fail(errno, partName(file, file.part));
+        at += n;
+        file.size += n;
+    }
+    if (::ftruncate(old, from) != 0)
+        fail(errno, oldName);
+}
+
+void FolderOutput::write(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return;
+    if (!m_current)
+        throw AppError(QStringLiteral("No file name for the code")); // a caller's fault
+    File& file = *m_current;
+    open(file);
+    if (m_maxBytes > 0 && file.size + bytes.size() > m_maxBytes &&
+        file.unitStart > qint64(m_preamble.size()))
+        splitPart(file);
+    if (!writeAll(file.fd, bytes))
+        fail(errno, partName(file, file.part));
+    file.size += bytes.size();
+}
+
+qsizetype FolderOutput::fileCount() const {
+    qsizetype count = 0;
+    for (const auto& file : m_files)
+        count += std::max(1, file->part);
+    return count;
+}
+
+qsizetype FolderOutput::prepareCommit() {
+    for (File* file : m_open) {
+        ::close(file->fd);
+        file->fd = -1;
+    }
+    m_open.clear();
+    qsizetype existing = 0;
+    for (const auto& file : m_files) {
+        for (int part = file->part == 0 ? 0 : 1; part <= file->part; ++part) {
+            bool exists;
+            checkInFolder(file->name, partName(*file, part), &exists);
+            existing += exists ? 1 : 0;
+        }
+    }
+    return existing;
+}
+
+void FolderOutput::commit() {
+    prepareCommit();
+    // What was done, to be undone in reverse when a move fails.
+    struct Step {
+        enum Kind { Folder, Backup, Moved } kind;
+        QByteArray relative;
+        QByteArray staged;
+    };
+    std::vector<Step> steps;
+    qsizetype index = 0;
+    try {
+        for (const auto& file : m_files) {
+            for (int part = file->part == 0 ? 0 : 1; part <= file->part; ++part, ++index) {
+                if (beforeMove)
+                    beforeMove(index);
+                const QByteArray relative = partName(*file, part);
+                std::vector<QByteArray> made;
+                FdCloser parent{openParent(m_folderFd, relative, &made)};
+                for (const QByteArray& folder : made)
+                    steps.push_back({Step::Folder, folder, {}});
+                if (parent.fd < 0)
+                    fail(errno, relative);
+                const QByteArray leaf = leafOf(relative);
+                struct stat st {};
+                if (::fstatat(parent.fd, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))
+                        throw FolderNameError(S_ISLNK(st.st_mode) ? NameFault::LeavesFolder
+                                                                  : NameFault::NotAFile,
+                                              file->name);
+                    const QByteArray backup =
+                        QByteArray(OldFolder) + '/' + QByteArray::number(index);
+                    if (::renameat(parent.fd, leaf.constData(), m_stagingFd, backup.constData()) !=
+                        0)
+                        fail(errno, relative);
+                    steps.push_back({Step::Backup, relative, backup});
+                }
+                const QByteArray staged = QByteArray(NewFolder) + '/' + relative;
+                if (::renameat(m_stagingFd, staged.constData(), parent.fd, leaf.constData()) != 0)
+                    fail(errno, relative);
+                steps.push_back({Step::Moved, relative, staged});
+            }
+        }
+    } catch (...) {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            switch (step->kind) {
+            case Step::Folder:
+                ::unlinkat(m_folderFd, step->relative.constData(), AT_REMOVEDIR);
+                break;
+            case Step::Backup:
+                ::renameat(m_stagingFd, step->staged.constData(), m_folderFd,
+                           step->relative.constData());
+                break;
+            case Step::Moved:
+                ::renameat(m_folderFd, step->relative.constData(), m_stagingFd,
+                           step->staged.constData());
+                break;
+            }
+        }
+        discard();
+        throw;
+    }
+    m_createdFolder = false;
+    discard(); // only the staging folder (with the replaced files) is left to remove
+}
+
+void FolderOutput::discard() noexcept {
+    m_done = true;
+    for (File* file : m_open)
+        ::close(file->fd);
+    m_open.clear();
+    if (m_stagingFd >= 0)
+        ::close(m_stagingFd);
+    m_stagingFd = -1;
+    if (!m_staging.isEmpty())
+        QDir(m_folder + QLatin1Char('/') + decodeFileName(m_staging)).removeRecursively();
+    m_staging.clear();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
+    if (m_createdFolder)
+        ::rmdir(m_folderBytes.constData()); // only when nothing came into it
+    m_createdFolder = false;
+}

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+/** Why a file name made from a record cannot be used in the output folder. */
+enum class NameFault {
+    None,
+    Empty,        ///< empty, or only folders ("a/")
+    Absolute,     ///< begins with "/"
+    ParentPart,   ///< ".." as one of its parts
+    Control,      ///< a NUL or another control character
+    LeavesFolder, ///< a part of it in the folder is a symbolic link (or the file itself is one)
+    NotAFile,     ///< it is a folder in the output folder, or a part of it is a file there
+};
+
+/** The fault of a relative name on its own, without looking at any folder. */
+NameFault checkRelativeName(const QString& name);
+
+/** A name that cannot be used; the run words the message with the record's line. */
+class FolderNameError : public std::exception {
+public:
+    FolderNameError(NameFault fault, QString name) : fault(fault), name(std::move(name)) {}
+    const char* what() const noexcept override { return "unsafe file name"; }
+    NameFault fault;
+    QString name;
+};
+
+/**
+ * Many files written into one folder whole or not at all. Every file is written into a staging
+ * folder inside the output folder and moved into place by commit(); without commit() (a failure,
+ * a stop) the staging folder goes and the output folder is as it was. Files of the same name
+ * are replaced whole; no other file of the folder is touched. At most maxOpen files are open at
+ * once: the least recently used one is closed and opened again to append when its turn comes.
+ *
+ * With maxBytes, each file is written in parts NAME.0001.EXT, NAME.0002.EXT, ... each ending
+ * where a unit (beginUnit) ends: a unit that would take a part past maxBytes begins the next
+ * one, and a unit bigger than maxBytes has a part of its own.
+ *
+ * Failures throw FolderNameError for names, AppError (worded in full) for the system's errors.
+ */
+class FolderOutput {
+public:
+    /** Creates the staging folder in `folder`, and the folder itself when only it is missing. */
+    FolderOutput(const QString& folder, qint64 maxBytes = 0, int maxOpen = 64);
+    ~FolderOutput();
+    FolderOutput(const FolderOutput&) = delete;
+    FolderOutput& operator=(const FolderOutput&) = delete;
+
+    /**
+     * Bytes each file (each part) begins with, before its first unit; they do not count as a
+     * unit of a part.
+     */
+    void setPreamble(QByteArray bytes) { m_preamble = std::move(bytes); }
+    /** The next bytes are a new unit of the file `name` (relative to the folder). */
+    void beginUnit(const QString& name);
+    void write(QByteArrayView bytes);
+
+    /** The files written so far (parts counted one by one). */
+    qsizetype fileCount() const;
+    /**
+     * Checks every file's place in the folder again and closes the files; returns how many of
+     * them replace files that are there. Throws FolderNameError as beginUnit.
+     */
+    qsizetype prepareCommit();
+    /**
+     * Moves every file into place, then removes the staging folder. When a move fails, the ones
+     * before are moved back and the files they replaced put back, then the error is thrown.
+     */
+    void commit();
+    /** Drops everything written; the folder is as it was. Never throws. */
+    void discard() noexcept;
+
+    /** Tests: called before each move into place with its index; may throw to fail it. */
+    static inline std::function<void(qsizetype)> beforeMove;
+
+private:
+    struct File;
+    File& fileFor(const QString& name);
+    void open(File& file);
+    void touch(File& file);
+    void startPart(File& file);
+    void splitPart(File& file);
+    QByteArray partName(const File& file, int part) const;
+    void checkInFolder(const QString& name, const QByteArray& relative, bool* exists) const;
+    [[noreturn]] void fail(int err, const QByteArray& relative) const;
+
+    QString m_folder;
+    QByteArray m_folderBytes;
+    bool m_createdFolder = false;
+    int m_folderFd = -1;
+    QByteArray m_staging; // its name in the folder
+    int m_stagingFd = -1;
+    qint64 m_maxBytes;
+    int m_maxOpen;
+    QByteArray m_preamble;
+    std::vector<std::unique_ptr<File>> m_files; // in the order of their first unit
+    QHash<QString, File*> m_byName;
+    QHash<QByteArray, File*> m_byRelative;
+    std::list<File*> m_open; // most recently used first
+    File* m_current = nullptr;
+    bool m_done = false;
+};

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/folder_code_sink.h"
+#include "codegen/generation_run.h"
+#include "core/folder_output.h"
+#include "csv/line_source.h"
+#include "qstring_printer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+/** Every entry below `dir`, hidden ones too, links as their targets: what a user would see. */
+std::map<QString, QByteArray> snapshot(const QString& dir) {
+    std::map<QString, QByteArray> entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = QDir(dir).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            entries[name] = "-> " + info.symLinkTarget().toUtf8();
+        else if (info.isDir())
+            entries[name] = "<dir>";
+        else {
+            QFile f(info.filePath());
+            f.open(QIODevice::ReadOnly);
+            entries[name] = f.readAll();
+        }
+    }
+    return entries;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+RunSettings settingsFor(const QString& codeTemplate, const QString& nameTemplate) {
+    RunSettings settings;
+    settings.separator = QLatin1Char(';');
+    settings.templateText = codeTemplate;
+    settings.templateComment = false;
+    settings.lineEnds = LineEnds::Lf;
+    settings.fileNameTemplate = nameTemplate;
+    return settings;
+}
+
+/** Runs into `dir` and moves the files into place; returns how many files were written. */
+qsizetype runInto(const QString& dir, const RunSettings& settings, const QStringList& lines,
+                  qint64 maxBytes = 0, int maxOpen = 64) {
+    FolderOutput output(dir, maxBytes, maxOpen);
+    FolderCodeSink sink(output);
+    EditorLines source(lines);
+    GenerationResult result;
+    runGeneration(settings, source, sink, result);
+    const qsizetype count = output.fileCount();
+    commitFolder(output);
+    return count;
+}
+
+const QStringList Devices{QStringLiteral("HOST;IP;ROLE"), QStringLiteral("r1;10.0.0.1;core"),
+                          QStringLiteral("s1;10.0.0.2;edge"), QStringLiteral("r2;10.0.0.3;core")};
+
+} // namespace
+
+TEST(FolderRun, NamesFromRecordsEqualNamesInRecordOrderNumbersAndGroups) {
+    QTemporaryDir dir;
+    EXPECT_EQ(
+        runInto(dir.path(), settingsFor("host @@HOST@@", "@@ROLE@@/@@HOST|upper@@.cfg"), Devices),
+        3);
+    EXPECT_EQ(readFile(dir.filePath("core/R1.cfg")), "host r1\n");
+    EXPECT_EQ(readFile(dir.filePath("edge/S1.cfg")), "host s1\n");
+
+    QTemporaryDir same;
+    EXPECT_EQ(runInto(same.path(), settingsFor("@@IP@@", "@@ROLE@@.txt"), Devices), 2);
+    EXPECT_EQ(readFile(same.filePath("core.txt")), "10.0.0.1\n10.0.0.3\n");
+
+    QTemporaryDir numbered;
+    RunSettings groups = settingsFor("@@HOST@@", "g@@#group|zfill(2)@@-r@@#record@@.txt");
+    groups.groups.size = QStringLiteral("2");
+    groups.groups.header = QStringLiteral("-- group");
+    groups.templateComment = true;
+    EXPECT_EQ(runInto(numbered.path(), groups, Devices), 2);
+    // The comment begins each file; a group's records go into the file named by its first.
+    const QByteArray first = readFile(numbered.filePath("g01-r1.txt"));
+    EXPECT_TRUE(first.endsWith("-- group\nr1\ns1\n")) << first.constData();
+    EXPECT_TRUE(readFile(numbered.filePath("g02-r3.txt")).endsWith("-- group\nr2\n"));
+    EXPECT_EQ(first.left(first.indexOf("-- group")),
+              readFile(numbered.filePath("g02-r3.txt"))
+                  .left(readFile(numbered.filePath("g02-r3.txt")).indexOf("-- group")));
+    // A header field of the numbers' name is that field.
+    QTemporaryDir field;
+    runInto(field.path(), settingsFor("x", "@@#record@@.txt"),
+            {QStringLiteral("#record"), QStringLiteral("own")});
+    EXPECT_EQ(readFile(field.filePath("own.txt")), "x\n");
+}
+
+TEST(FolderRun, UnusableNamesStopTheRunWithTheLineAndLeaveTheFolderAsItWas) {
+    struct Case {
+        const char* name;
+        const char* planted; // a link planted in the folder first: "name=target"
+    };
+    const Case cases[] = {
+        {"", nullptr},          {"/tmp/x", nullptr},       {"a/../../x", nullptr},
+        {"a\x01.txt", nullptr}, {"sub/x.txt", "sub=/tmp"}, {"x.txt", "x.txt=/tmp/victim"},
+        {"d/x", "d=../.."},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        QFile keep(dir.filePath("keep.md"));
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("kept");
+        keep.close();
+        if (c.planted) {
+            const QStringList link = QString::fromUtf8(c.planted).split(QLatin1Char('='));
+            ASSERT_TRUE(QFile::link(link[1], dir.filePath(link[0])));
+        }
+        const auto before = snapshot(dir.path());
+        // The second record's name is the bad one: the first is written and must go again.
+        const QStringList lines{QStringLiteral("N;V"), QStringLiteral("ok.txt;1"),
+                                QString::fromUtf8(c.name) + QStringLiteral(";2")};
+        try {
+            runInto(dir.path(), settingsFor("@@N@@", "@@N@@"), lines);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.message().startsWith("Error in line 3: the file name"))
+                << error.message().toStdString();
+        }
+        EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+    }
+}
+
+TEST(FolderRun, AFaultInTheMiddleLeavesTheFolderAsItWas) {
+    QTemporaryDir dir;
+    QFile old(dir.filePath("a"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old a");
+    old.close();
+    const auto before = snapshot(dir.path());
+    const auto failing = [&](const QStringList& lines, const char* what) {
+        EXPECT_THROW(runInto(dir.path(), settingsFor("@@N|date(yyyy,yy)@@", "@@N@@"), lines),
+                     AppError)
+            << what;
+        EXPECT_EQ(snapshot(dir.path()), before) << what;
+    };
+    // A file where a later name needs a folder, and a value a filter refuses.
+    failing({"N", "2001", "2001/x"}, "file, then folder");
+    failing({"N", "2001", "2002", "oops", "2003"}, "filter");
+
+    // A move into place that fails halfway: the moves before are undone, the old file is back.
+    FolderOutput::beforeMove = [](qsizetype index) {
+        if (index == 2)
+            throw AppError(QStringLiteral("I/O error 5"));
+    };
+    EXPECT_THROW(
+        runInto(dir.path(), settingsFor("@@N@@", "@@N@@"), {"N", "a", "new/b", "new/c", "d"}),
+        AppError);
+    FolderOutput::beforeMove = nullptr;
+    EXPECT_EQ(snapshot(dir.path()), before);
+
+    // And when it goes through, the old file is replaced whole.
+    EXPECT_EQ(runInto(dir.path(), settingsFor("@@N@@", "@@N@@"), {"N", "a", "new/b"}), 2);
+    EXPECT_EQ(readFile(dir.filePath("a")), "a\n");
+}
+
+TEST(FolderRun, PartsEndAfterWholeRecordsAndFewFilesAreOpen) {
+    QTemporaryDir dir;
+    QStringList lines{QStringLiteral("V")};
+    for (const char* v : {"aaaa", "bbbb", "cccc", "a-record-longer-than-a-part", "dd"})
+        lines.append(QString::fromLatin1(v));
+    // Each record's code is "V;\n" plus its value: 7 bytes, two to a part of 16.
+    RunSettings settings = settingsFor("V@@V@@;", "");
+    FolderOutput output(dir.path(), 16);
+    FolderCodeSink sink(output, QStringLiteral("out.sql"));
+    EditorLines source(lines);
+    GenerationResult result;
+    runGeneration(settings, source, sink, result);
+    commitFolder(output);
+    EXPECT_EQ(readFile(dir.filePath("out.0001.sql")), "Vaaaa;\nVbbbb;\n");
+    EXPECT_EQ(readFile(dir.filePath("out.0002.sql")), "Vcccc;\n");
+    EXPECT_EQ(readFile(dir.filePath("out.0003.sql")), "Va-record-longer-than-a-part;\n");
+    EXPECT_EQ(readFile(dir.filePath("out.0004.sql")), "Vdd;\n");
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)
+                  .size(),
+              4);
+
+    // Names that take turns, more of them than may be open: each file still gets its records.
+    QTemporaryDir turns;
+    QStringList records{QStringLiteral("N;V")};
+    for (int i = 0; i < 12; ++i)
+        records.append(QStringLiteral("f%1;%2").arg(i % 4).arg(i));
+    runInto(turns.path(), settingsFor("@@V@@", "@@N@@"), records, 0, 2);
+    EXPECT_EQ(readFile(turns.filePath("f1")), "1\n5\n9\n");
+    EXPECT_EQ(readFile(turns.filePath("f3")), "3\n7\n11\n");
+}
