@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/messages.h"
 #include "core/file_output.h"
 
 #include <QByteArrayView>
@@ -38,6 +39,8 @@ public:
      * sink's own). Throws FolderNameError for a name that cannot be used.
      */
     virtual void beginUnit(const QString& name) { Q_UNUSED(name); }
+    /** The texts of the messages about file names (the window's captions). */
+    virtual FileNameMessages fileNameMessages() const { return {}; }
     /**
      * Called once at the end: `completed` is false after an error or a stop, when the code of the
      * records before has been written; then it must not throw.

@@ -36,7 +36,7 @@ QString shownFileName(const QString& name) {
     return shown;
 }
 
-void commitFolder(FolderOutput& output, const RunMessages& messages) {
+void commitFolder(FolderOutput& output, const FileNameMessages& messages) {
     try {
         output.commit();
     } catch (const FolderNameError& error) {

@@ -16,8 +16,10 @@
 class FolderCodeSink : public CodeSink {
 public:
     /** `fixedName`: every record into this one file (in parts), without a name template. */
-    explicit FolderCodeSink(FolderOutput& output, QString fixedName = {})
-        : m_output(output), m_fixedName(std::move(fixedName)) {}
+    explicit FolderCodeSink(FolderOutput& output, QString fixedName = {},
+                            FileNameMessages messages = {})
+        : m_output(output), m_fixedName(std::move(fixedName)), m_messages(std::move(messages)) {}
+    FileNameMessages fileNameMessages() const override { return m_messages; }
     bool wantsUnits() const override { return true; }
     void begin(qint64) override {}
     void write(QByteArrayView code) override;
@@ -27,6 +29,7 @@ public:
 private:
     FolderOutput& m_output;
     QString m_fixedName;
+    FileNameMessages m_messages;
     QByteArray m_preamble;
     bool m_units = false;
 };
@@ -41,4 +44,4 @@ QString shownFileName(const QString& name);
  * Moves the files of a completed run into place (FolderOutput::commit). A name that a link or
  * a folder planted since makes unusable throws AppError worded with `messages`.
  */
-void commitFolder(FolderOutput& output, const RunMessages& messages = {});
+void commitFolder(FolderOutput& output, const FileNameMessages& messages = {});

@@ -445,8 +445,8 @@ public:
 class FileNames {
 public:
     FileNames(const RunSettings& settings, const QStringList& fieldNames,
-              const RunMessages& messages)
-        : m_messages(messages) {
+              const RunMessages& messages, FileNameMessages nameMessages)
+        : m_messages(std::move(nameMessages)) {
         if (settings.fileNameTemplate.isEmpty())
             return;
         try {
@@ -459,8 +459,8 @@ public:
             m_expander.emplace(settings.separator, settings.prefixSuffix,
                                m_template->expanderText(), fieldNames, fields, plain);
         } catch (const TemplateError& error) {
-            throw AppError(
-                formatMessage(messages.fileNameTemplate, {templateErrorMessage(error, messages)}));
+            throw AppError(formatMessage(m_messages.fileNameTemplate,
+                                         {templateErrorMessage(error, messages)}));
         }
         m_expander->setEditorBreaks(false);
         m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false);
@@ -488,7 +488,7 @@ public:
     }
 
 private:
-    const RunMessages& m_messages;
+    FileNameMessages m_messages;
     std::optional<FileNameTemplate> m_template;
     std::optional<RecordExpander> m_expander;
     std::optional<RecordCoder> m_coder;
@@ -814,7 +814,7 @@ void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& si
         }
         std::optional<FileNames> names;
         if (sink.wantsUnits())
-            names.emplace(settings, fieldNames, messages);
+            names.emplace(settings, fieldNames, messages, sink.fileNameMessages());
         Run run(settings, cursor, expander, writer, groups, saved, result, observer,
                 names ? &*names : nullptr);
         result.stopped = !run.records();

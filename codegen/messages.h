@@ -60,9 +60,6 @@ struct RunMessages {
     QString unknownFilter = QString::fromUtf8(MessageText::UnknownFilter);
     QString pieceNotClosed = QString::fromUtf8(MessageText::PieceNotClosed);
     QString pieceCrossed = QString::fromUtf8(MessageText::PieceCrossed);
-    QString unsafeFileName = QString::fromUtf8(MessageText::UnsafeFileName);
-    QString fileNameNotAFile = QString::fromUtf8(MessageText::FileNameNotAFile);
-    QString fileNameTemplate = QString::fromUtf8(MessageText::FileNameTemplateFault);
 };
 
 /**
@@ -71,3 +68,10 @@ struct RunMessages {
  * fit its arguments.
  */
 QString templateErrorMessage(const TemplateError& error, const RunMessages& messages = {});
+
+/** The texts of the messages about file names of a run into many files. */
+struct FileNameMessages {
+    QString unsafeFileName = QString::fromUtf8(MessageText::UnsafeFileName);
+    QString fileNameNotAFile = QString::fromUtf8(MessageText::FileNameNotAFile);
+    QString fileNameTemplate = QString::fromUtf8(MessageText::FileNameTemplateFault);
+};
