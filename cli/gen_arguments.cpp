@@ -11,10 +11,12 @@
 #include "core/text_file.h"
 
 #include <QCommandLineParser>
+
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -30,9 +32,10 @@ const OptionRow& pairsSwitch() {
 
 /** The options that take a value: their value is never read as a --replace. */
 QStringList valueOptions() {
-    QStringList options = {QStringLiteral("-o"),        QStringLiteral("--output"),
-                           QStringLiteral("--options"), QStringLiteral("--template"),
-                           QStringLiteral("--job"),     QStringLiteral("--save-job")};
+    QStringList options = {
+        QStringLiteral("-o"),         QStringLiteral("--output"),    QStringLiteral("--options"),
+        QStringLiteral("--template"), QStringLiteral("--job"),       QStringLiteral("--save-job"),
+        QStringLiteral("--out-dir"),  QStringLiteral("--file-name"), QStringLiteral("--max-bytes")};
     for (const OptionRow& row : optionTable())
         if (row.switchKind == SwitchKind::Value)
             options << row.switchOn();
@@ -74,6 +77,24 @@ const char Description[] =
     "own around each group. In these texts \\t is a tab, \\n a line break, \\\\ a backslash.\n"
     "Example, one JSON array: --group-header \"[\" --between \",\" --group-footer \"]\".\n"
     "\n"
+    "Code into many files: --out-dir DIR --file-name TEMPLATE writes each record's code (with\n"
+    "--group-size N, each group's) into DIR/NAME, NAME the file-name template expanded for the\n"
+    "record (for a group, its first): placeholders, filters, conditional pieces, and the numbers\n"
+    "@@#record@@ and @@#group@@ (from 1; e.g. @@#record|zfill(5)@@). Records of equal names go\n"
+    "into one file in their order. A name that is empty, absolute, holds a \"..\" part or a\n"
+    "control character, or leads out of DIR through a symbolic link stops the run. The files\n"
+    "are written into a staging folder in DIR and moved into place when the run is through:\n"
+    "after an error DIR is as it was; files of the same names are replaced, no other is touched.\n"
+    "--max-bytes N (k, M, G: 1024-based) writes the output (-o FILE, or each named file) in\n"
+    "parts NAME.0001.EXT, NAME.0002.EXT... of at most N bytes, each ending after a whole record\n"
+    "or group; one bigger than N gets a part of its own.\n"
+    "  One configuration file per device:\n"
+    "    quelbrix-gen --template device.tpl --out-dir configs --file-name '@@HOST|lower@@.cfg'\n"
+    "      devices.csv\n"
+    "  A big INSERT file in parts of 100 MB that SQLite loads one by one:\n"
+    "    quelbrix-gen --template insert.tpl --max-bytes 100M -o parts/insert.sql rows.csv\n"
+    "    for f in parts/insert.*.sql; do sqlite3 my.db < \"$f\"; done\n"
+    "\n"
     "Exit status: 0 done, 1 error (nothing written to -o FILE), 2 wrong command line.";
 
 struct Parser {
@@ -103,6 +124,18 @@ struct Parser {
                                QStringLiteral("Write the run's settings and template as the job "
                                               "file FILE; no run."),
                                QStringLiteral("FILE")};
+    QCommandLineOption outDir{QStringLiteral("out-dir"),
+                              QStringLiteral("Write the code into files of the folder DIR "
+                                             "(see \"Code into many files\")."),
+                              QStringLiteral("DIR")};
+    QCommandLineOption fileName{QStringLiteral("file-name"),
+                                QStringLiteral("With --out-dir: each record's file name, a "
+                                               "template."),
+                                QStringLiteral("TEMPLATE")};
+    QCommandLineOption maxBytes{QStringLiteral("max-bytes"),
+                                QStringLiteral("Write the output in parts of at most N bytes "
+                                               "(k, M, G), each ending after a whole record."),
+                                QStringLiteral("N")};
     /** The option table's switches: each row's, and its "--no-" twin's where it has one. */
     struct RowOptions {
         const OptionRow* row;
@@ -114,7 +147,8 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-        parser.addOptions({help, version, output, job, saveJob, defaults, options, templ});
+        parser.addOptions({help, version, output, job, saveJob, defaults, options, templ, outDir,
+                           fileName, maxBytes});
         for (const OptionRow& row : optionTable()) {
             if (row.switchKind == SwitchKind::None)
                 continue;
@@ -223,6 +257,26 @@ GenArguments parseGenArguments(const QStringList& arguments) {
     };
     if (parser.isSet(p.output))
         args.output = fileName(lastValue(parser, p.output), "-o/--output");
+    if (parser.isSet(p.outDir))
+        args.outDir = fileName(lastValue(parser, p.outDir), "--out-dir");
+    if (parser.isSet(p.fileName)) {
+        args.fileName = lastValue(parser, p.fileName);
+        if (args.fileName.isEmpty())
+            throw UsageError(QStringLiteral("--file-name takes a template, not \"\""));
+    }
+    if (parser.isSet(p.maxBytes)) {
+        const QString value = lastValue(parser, p.maxBytes);
+        const std::optional<qint64> bytes = parseByteSize(value);
+        if (!bytes)
+            throw UsageError(
+                QStringLiteral("--max-bytes takes a size (100, 64k, 100M, 1G), not \"%1\"")
+                    .arg(value));
+        args.maxBytes = *bytes;
+    }
+    if (!args.outDir.isEmpty() && !args.output.isEmpty())
+        throw UsageError(QStringLiteral("--out-dir and -o/--output exclude each other"));
+    if (args.outDir.isEmpty() != args.fileName.isEmpty())
+        throw UsageError(QStringLiteral("--out-dir and --file-name go together"));
     if (parser.isSet(p.options))
         args.optionsFile = fileName(lastValue(parser, p.options), "--options");
     if (parser.isSet(p.templ))
@@ -286,6 +340,33 @@ GenArguments parseGenArguments(const QStringList& arguments) {
     if (!positional.isEmpty())
         args.input = fileName(positional.constFirst(), "CSV-FILE");
     return args;
+}
+
+std::optional<qint64> parseByteSize(const QString& text) {
+    QString digits = text.trimmed();
+    int shift = 0;
+    if (!digits.isEmpty()) {
+        switch (digits.back().toLower().unicode()) {
+        case 'k':
+            shift = 10;
+            break;
+        case 'm':
+            shift = 20;
+            break;
+        case 'g':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+        if (shift)
+            digits.chop(1);
+    }
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    if (!ok || number <= 0 || number > (std::numeric_limits<qint64>::max() >> shift))
+        return std::nullopt;
+    return number << shift;
 }
 
 QString genHelpText(const QString& programFile) {

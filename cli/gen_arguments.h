@@ -22,8 +22,14 @@ public:
 struct GenArguments {
     bool help = false;
     bool version = false;
-    QString input;        ///< empty or "-": standard input
-    QString output;       ///< empty or "-": standard output
+    QString input;  ///< empty or "-": standard input
+    QString output; ///< empty or "-": standard output
+    /** --out-dir: the code into files of this folder, named by fileName (or -o's name). */
+    QString outDir;
+    /** --file-name: the template of each record's (group's) file name in outDir. */
+    QString fileName;
+    /** --max-bytes: the output in parts of at most this many bytes each; 0: whole. */
+    qint64 maxBytes = 0;
     QString optionsFile;  ///< empty: the window's options file
     QString templateFile; ///< empty: the window's template file
     /** The window's saved files are ignored: factory settings, the template from --template. */
@@ -49,6 +55,9 @@ struct GenArguments {
  * given empty, a group size that is no number...): throws UsageError.
  */
 GenArguments parseGenArguments(const QStringList& arguments);
+
+/** "100", "64k", "100M", "1G" (1024-based) as bytes; nothing for anything else or 0. */
+std::optional<qint64> parseByteSize(const QString& text);
 
 /** A message about a file as command-line tools give it: "<name>: <message>". */
 QString withFileName(const QString& name, const QString& message);

@@ -4,18 +4,21 @@
 #include "cli/gen_arguments.h"
 #include "cli/gen_run.h"
 #include "codegen/expansion.h"
+#include "codegen/folder_code_sink.h"
 #include "core/app_error.h"
 #include "core/atomic_write.h"
 #include "core/file_error.h"
 #include "core/file_name.h"
 #include "core/file_output.h"
 #include "core/final_dot.h"
+#include "core/folder_output.h"
 #include "core/standard_streams.h"
 #include "core/version.h"
 #include "csv/csv_record.h"
 #include "options/job_file.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +64,49 @@ void printWarning(const QString& message) {
                  withFinalDot(message).toUtf8().constData());
 }
 
+/** The errors of reading the records, said with the records' name. */
+template <class Run> void withInputName(const QString& inputName, Run run) {
+    try {
+        run();
+    } catch (const FileError& e) {
+        throw AppError(withFileName(inputName, e.message()));
+    } catch (const CsvError& e) {
+        throw AppError(withFileName(inputName, e.message()));
+    } catch (const RecordTooLargeError& e) {
+        throw AppError(withFileName(inputName, e.message()));
+    } catch (const ValueFilterError& e) {
+        throw AppError(withFileName(inputName, e.message()));
+    }
+}
+
+/** The code into files of a folder (--out-dir), or into parts of -o FILE (--max-bytes). */
+int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& settings,
+                  FileLines& input, const QString& inputName) {
+    QString folder = args.outDir;
+    QString fixedName;
+    RunSettings run = settings;
+    run.clearOutput = true;
+    if (folder.isEmpty()) {
+        if (isStandardStream(job.output))
+            throw AppError(QStringLiteral("--max-bytes needs -o FILE or --out-dir"));
+        const QFileInfo file(job.output);
+        folder = file.path();
+        fixedName = file.fileName();
+    } else {
+        run.fileNameTemplate = args.fileName;
+    }
+    FolderOutput output(folder, args.maxBytes);
+    FolderCodeSink sink(output, fixedName);
+    withInputName(inputName, [&] {
+        if (input.atEnd())
+            throw FileError(QStringLiteral("No header line: the input is empty"));
+        GenerationResult result;
+        runGeneration(run, input, sink, result);
+    });
+    commitFolder(output);
+    return 0;
+}
+
 int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     const QString programFile = QCoreApplication::applicationFilePath();
     const Job job = resolveGenJob(args, programFile);
@@ -87,6 +133,9 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         throw AppError(withFileName(inputName, e.code() ? fileErrorExplanation(e.code(), inputName)
                                                         : e.message()));
     }
+
+    if (!args.outDir.isEmpty() || args.maxBytes > 0)
+        return runIntoFolder(args, job, settings, *input, inputName);
 
     std::unique_ptr<ByteOutput> output;
     if (isStandardStream(job.output)) {
