@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core
-  gawk sqlite3
+  gawk sqlite3 postgresql
   desktop-file-utils appstream dpkg-dev
 )
 

@@ -153,6 +153,8 @@ TEST(GenProcessTest, HelpAndVersion) {
          {"--replace <FIND> <REPLACE>", "--no-replace", "--separator <SEP>", "--no-quote-doubling",
           "--empty-line", "-o, --output <FILE>", "--rfc4180"})
         EXPECT_TRUE(help.out.contains(option)) << option;
+    // Where the template language is described.
+    EXPECT_TRUE(help.out.contains("see \"Template language\" in the manual\npage quelbrix-gen(1)"));
 }
 
 TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {

@@ -29,6 +29,9 @@ TEST(JobTest, EachExampleJobGivesTheExamplesOutput) {
         {"events-jsonl.quelbrix", "events.jsonl"},
         {"customers-multirow.quelbrix", "customers-multirow.sql"},
         {"products-json.quelbrix", "products.json"},
+        {"people-postgres.quelbrix", "people-postgres.sql"},
+        {"people-json.quelbrix", "people.json"},
+        {"people-table.quelbrix", "people-table.html"},
     };
     // Every job in the folder is run here.
     QSet<QString> listed;

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+// The template language's recipes as the README and the manual page print them: each one's
+// example job run by quelbrix-gen, its code read back by a real reader of its language (a JSON
+// parser, Python's HTML parser, a throwaway PostgreSQL server) and compared with the CSV.
+
+#include "gen_process.h"
+#include "qstring_printer.h"
+#include "test_files.h"
+
+#include "core/temp_dir.h"
+#include "options/job_file.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const RecipeTemplates[] = {"people-postgres.tpl", "people-json.tpl",
+                                       "people-table.tpl"};
+
+/** Text with LF line ends and without its last line break, as a code block shows it. */
+QString blockText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+/** The lines of the section that starts with a line beginning with `heading`, up to the next. */
+QStringList sectionLines(const QString& path, const QString& heading, const QString& next) {
+    const QStringList lines = QString::fromUtf8(bytesOf(path)).split(u'\n');
+    QStringList section;
+    bool in = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(heading))
+            in = true;
+        else if (in && line.startsWith(next))
+            break;
+        else if (in)
+            section << line;
+    }
+    return section;
+}
+
+/** The texts between `open` and `close` lines. */
+QStringList blocksBetween(const QStringList& lines, const QString& open, const QString& close) {
+    QStringList blocks;
+    std::optional<QStringList> block;
+    for (const QString& line : lines) {
+        if (!block && line == open)
+            block = QStringList();
+        else if (block && line == close) {
+            blocks << block->join(u'\n');
+            block.reset();
+        } else if (block)
+            *block << line;
+    }
+    return blocks;
+}
+
+/** Text as troff prints it, for the escapes the recipes need. */
+QString troffPrinted(QString text) {
+    return text.replace(QLatin1String("\\-"), QLatin1String("-"))
+        .replace(QLatin1String("\\(dq"), QLatin1String("\""))
+        .replace(QLatin1String("\\e"), QLatin1String("\\"));
+}
+
+TEST(RecipesTest, TheReadmeAndTheManualPageShowTheExampleTemplates) {
+    const QStringList readme =
+        blocksBetween(sectionLines(QStringLiteral(QUELBRIX_SOURCE_DIR "/README.md"),
+                                   QStringLiteral("## Template language"), QStringLiteral("## ")),
+                      QStringLiteral("```"), QStringLiteral("```"));
+    QStringList manual;
+    for (const QString& block : blocksBetween(
+             sectionLines(QStringLiteral(QUELBRIX_SOURCE_DIR "/packaging/quelbrix-gen.1"),
+                          QStringLiteral(".SH TEMPLATE LANGUAGE"), QStringLiteral(".SH ")),
+             QStringLiteral(".nf"), QStringLiteral(".fi")))
+        manual << troffPrinted(block);
+    ASSERT_EQ(readme.size(), qsizetype(std::size(RecipeTemplates)));
+    ASSERT_EQ(manual.size(), qsizetype(std::size(RecipeTemplates)));
+    for (qsizetype i = 0; i < readme.size(); ++i) {
+        const char* name = RecipeTemplates[i];
+        SCOPED_TRACE(name);
+        const QString templ = blockText(QString::fromUtf8(bytesOf(examplePath(name))));
+        EXPECT_EQ(readme[i], templ);
+        EXPECT_EQ(manual[i], templ);
+        // The job holds the same template.
+        const QString job =
+            examplePath(name).replace(QLatin1String(".tpl"), QLatin1String(".quelbrix"));
+        EXPECT_EQ(readJob(job).templateText, templ);
+    }
+}
+
+/** examples/people.csv read on its own: a plain split, as its values hold no separator. */
+QList<QStringList> peopleRecords() {
+    QList<QStringList> records;
+    for (const QByteArray& line : bytesOf(examplePath("people.csv")).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            records << QString::fromUtf8(line.chopped(line.endsWith('\r') ? 1 : 0)).split(u';');
+    }
+    return records;
+}
+
+struct PersonFields {
+    int id;
+    const char* born;   // the date as yyyy-MM-dd; nullptr: none
+    const char* amount; // as PostgreSQL's numeric(12,2) prints it; nullptr: none
+    double amountNumber;
+};
+
+// What the recipes must make of people.csv's dates and decimal commas.
+const PersonFields TypedPeople[] = {
+    {1, "1984-03-07", "1234.50", 1234.5}, {2, "2000-02-29", "-12.50", -12.5},
+    {3, nullptr, "0.99", 0.99},           {4, "1999-12-31", nullptr, 0},
+    {5, "1970-01-01", "1000.00", 1000},
+};
+
+enum Column { Id, Name, Email, Born, Amount, Code };
+
+TEST(RecipesTest, TheJsonRecipeGivesAnArrayWithoutEmptyMembers) {
+    const QList<QStringList> csv = peopleRecords();
+    ASSERT_EQ(csv.size(), qsizetype(std::size(TypedPeople)) + 1);
+    ASSERT_EQ(csv[0], (QStringList{"ID", "NAME", "EMAIL", "BORN", "AMOUNT", "CODE"}));
+
+    const GenResult gen = RunGen({"--job", examplePath("people-json.quelbrix")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(gen.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << " at " << error.offset;
+    ASSERT_TRUE(doc.isArray());
+    const QJsonArray people = doc.array();
+    ASSERT_EQ(people.size(), qsizetype(std::size(TypedPeople)));
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        const QStringList& values = csv[i + 1];
+        const PersonFields& typed = TypedPeople[i];
+        SCOPED_TRACE(typed.id);
+        ASSERT_TRUE(people[i].isObject());
+        const QJsonObject person = people[i].toObject();
+        QJsonObject expected{{"id", typed.id}};
+        if (!values[Name].isEmpty())
+            expected["name"] = values[Name];
+        if (!values[Email].isEmpty())
+            expected["email"] = values[Email];
+        if (typed.born)
+            expected["born"] = QLatin1String(typed.born);
+        if (typed.amount)
+            expected["amount"] = typed.amountNumber;
+        // As compact text, which names the members in one order and reads well when it fails.
+        EXPECT_EQ(QJsonDocument(person).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+    }
+}
+
+TEST(RecipesTest, TheHtmlRecipeGivesATableThatPythonsParserReads) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QList<QStringList> csv = peopleRecords();
+    TempDir dir;
+    const QString html = dir.path(QStringLiteral("people.html"));
+    const GenResult gen = RunGen({"--job", examplePath("people-table.quelbrix"), "-o", html});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+
+    QProcess parser;
+    parser.start(python, {QStringLiteral(QUELBRIX_SOURCE_DIR "/tests/cli/html_cells.py"), html});
+    ASSERT_TRUE(parser.waitForFinished(30'000));
+    ASSERT_EQ(parser.exitCode(), 0) << parser.readAllStandardError().toStdString();
+    const QJsonArray tables = QJsonDocument::fromJson(parser.readAllStandardOutput()).array();
+    ASSERT_EQ(tables.size(), 1);
+    const QJsonArray rows = tables[0].toArray();
+    ASSERT_EQ(rows.size(), csv.size()); // the heading row, then one per record
+
+    const auto cell = [&](qsizetype row, qsizetype column) {
+        return rows[row].toArray()[column].toObject();
+    };
+    const QStringList heading = {"Name", "Code", "E-mail"};
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(rows[r].toArray().size(), 3);
+        if (r == 0) {
+            for (qsizetype c = 0; c < 3; ++c) {
+                EXPECT_EQ(cell(0, c).value("tag").toString(), QLatin1String("th"));
+                EXPECT_EQ(cell(0, c).value("text").toString(), heading[c]);
+            }
+            continue;
+        }
+        const QStringList& values = csv[r];
+        EXPECT_EQ(cell(r, 0).value("text").toString(), values[Name]);
+        EXPECT_EQ(cell(r, 1).value("text").toString(), values[Code]);
+        EXPECT_EQ(cell(r, 2).value("text").toString(), values[Email]);
+        // The link only where there is an address; its target percent-decodes to it.
+        const QJsonArray hrefs = cell(r, 2).value("hrefs").toArray();
+        if (values[Email].isEmpty()) {
+            EXPECT_TRUE(hrefs.isEmpty());
+        } else {
+            ASSERT_EQ(hrefs.size(), 1);
+            EXPECT_EQ(QUrl::fromPercentEncoding(hrefs[0].toString().toUtf8()),
+                      QLatin1String("mailto:") + values[Email]);
+        }
+    }
+}
+
+/** The newest PostgreSQL server's programs of Debian's postgresql package, or nothing. */
+QString postgresBinaries() {
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& version : versions) {
+        const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version);
+        if (QFile::exists(bin + "initdb") && QFile::exists(bin + "pg_ctl") &&
+            QFile::exists(bin + "postgres") && QFile::exists(bin + "psql"))
+            return bin;
+    }
+    return {};
+}
+
+struct ToolResult {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+/**
+ * A PostgreSQL cluster in a temporary folder, reached only through a Unix socket there, stopped
+ * when it goes out of scope. The server refuses to run as root: then every program runs as
+ * nobody, who owns the folder.
+ */
+class ThrowawayCluster {
+public:
+    explicit ThrowawayCluster(QString bin) : m_bin(std::move(bin)) {}
+    ~ThrowawayCluster() {
+        if (m_started)
+            run("pg_ctl", {"stop", "-D", data(), "-m", "immediate", "-w"});
+    }
+
+    /** Empty when the server runs; else what went wrong. */
+    QString start() {
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody)
+                return QStringLiteral("running as root, and there is no user nobody to run as");
+            if (::chown(QFile::encodeName(m_dir.path(QStringLiteral("."))).constData(),
+                        nobody->pw_uid, nobody->pw_gid) != 0)
+                return QStringLiteral("cannot give the temporary folder to nobody");
+            m_asNobody = true;
+        }
+        const ToolResult init = run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E",
+                                               "UTF8", "--locale=C", "--no-sync"});
+        if (init.exitCode != 0)
+            return "initdb: " + QString::fromUtf8(init.out + init.err);
+        const ToolResult started =
+            run("pg_ctl", {"start", "-D", data(), "-w", "-l", m_dir.path("server.log"), "-o",
+                           "-k " + m_dir.path(".") + " -c listen_addresses='' -c fsync=off"});
+        m_started = started.exitCode == 0;
+        if (!m_started)
+            return "pg_ctl start: " + QString::fromUtf8(started.out + started.err) +
+                   QString::fromUtf8(m_dir.read("server.log"));
+        return {};
+    }
+
+    /** psql on the cluster's socket, stopping at the first error, `input` as its script. */
+    ToolResult psql(QStringList args, const QByteArray& input = {}) {
+        args = QStringList{"-X",       "-h", m_dir.path("."),  "-U", "postgres", "-d",
+                           "postgres", "-v", "ON_ERROR_STOP=1"} +
+               args;
+        return run("psql", args, input);
+    }
+
+private:
+    QString data() const { return m_dir.path(QStringLiteral("data")); }
+
+    ToolResult run(const char* tool, QStringList args, const QByteArray& input = {}) {
+        QString program = m_bin + QLatin1String(tool);
+        if (m_asNobody) {
+            args = QStringList{"-u", "nobody", "--", program} + args;
+            program = QStringLiteral("runuser");
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path(QStringLiteral(".")));
+        process.start(program, args);
+        process.write(input);
+        process.closeWriteChannel();
+        ToolResult result;
+        result.finished = process.waitForFinished(60'000);
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        if (result.finished && process.exitStatus() == QProcess::NormalExit)
+            result.exitCode = process.exitCode();
+        return result;
+    }
+
+    QString m_bin;
+    TempDir m_dir;
+    bool m_asNobody = false;
+    bool m_started = false;
+};
+
+TEST(RecipesTest, ThePostgresRecipeLoadsTypedRowsIntoARealServer) {
+    const QString bin = postgresBinaries();
+    if (bin.isEmpty())
+        GTEST_SKIP() << "PostgreSQL's server programs are not installed under "
+                        "/usr/lib/postgresql/*/bin (scripts/setup.sh installs postgresql)";
+    const QList<QStringList> csv = peopleRecords();
+    const GenResult gen = RunGen({"--job", examplePath("people-postgres.quelbrix")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+
+    ThrowawayCluster cluster(bin);
+    const QString fault = cluster.start();
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const ToolResult load =
+        cluster.psql({"-q"}, "CREATE TABLE person (id integer PRIMARY KEY, name text, email text, "
+                             "born date, amount numeric(12,2), code text);\n" +
+                                 gen.out);
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    // A unit separator between fields, which no value holds.
+    const ToolResult rows = cluster.psql(
+        {"-At", "-F", "\x1f", "-P", "null=(null)", "-c",
+         "SELECT id, name, email, to_char(born, 'YYYY-MM-DD'), amount, code FROM person "
+         "ORDER BY id"});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err.toStdString();
+
+    const QStringList lines = QString::fromUtf8(rows.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(std::size(TypedPeople)));
+    const auto orNull = [](const QString& value) {
+        return value.isEmpty() ? QStringLiteral("(null)") : value;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList& values = csv[i + 1];
+        const PersonFields& typed = TypedPeople[i];
+        SCOPED_TRACE(typed.id);
+        const QStringList expected = {
+            QString::number(typed.id),
+            orNull(values[Name].trimmed()),
+            orNull(values[Email]),
+            typed.born ? QLatin1String(typed.born) : QStringLiteral("(null)"),
+            typed.amount ? QLatin1String(typed.amount) : QStringLiteral("(null)"),
+            orNull(values[Code]), // leading zeros kept: a text, not a number
+        };
+        EXPECT_EQ(lines[i].split(u'\x1f').join(QLatin1String(" | ")),
+                  expected.join(QLatin1String(" | ")));
+    }
+}
+
+} // namespace
