@@ -25,6 +25,34 @@
 
 namespace {
 
+// A filtered value is decoded and encoded again; ASCII, most values, goes through buffers that
+// keep their room from value to value instead of a new string each time.
+
+/** `utf8` as text into `text`. */
+void decodeInto(QByteArrayView utf8, QString& text) {
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            text = QString::fromUtf8(utf8);
+            return;
+        }
+    }
+    text.resize(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), reinterpret_cast<char16_t*>(text.data()));
+}
+
+/** `text` as UTF-8 into `utf8`. */
+void encodeInto(QStringView text, QByteArray& utf8) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            utf8 = text.toUtf8();
+            return;
+        }
+    }
+    utf8.resize(text.size());
+    std::transform(text.begin(), text.end(), utf8.data(),
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
+}
+
 /** Find texts up to this length are searched in place; longer ones take the text path. */
 constexpr qsizetype ShortFind = 64;
 /** Any bound of a record's code beyond this is this. */
@@ -595,14 +623,14 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         for (std::size_t i = 0; i < count; ++i) {
             if (!m_wholeField[i])
                 continue;
-            m_decodedValue = QString::fromUtf8(m_valuesUtf8[i]);
+            decodeInto(m_valuesUtf8[i], m_decodedValue);
             QStringView put;
             try {
                 put = applyChain(m_program.chainOfField(i), m_decodedValue, m_filterBuffers);
             } catch (const ValueFilterError& e) {
                 throw e.at(m_fieldLabel[i], lineNumber);
             }
-            m_filteredUtf8[i] = put.toUtf8();
+            encodeInto(put, m_filteredUtf8[i]);
             m_valuesUtf8[i] = m_filteredUtf8[i];
             breaks = std::max(breaks, scanBreaks(m_filteredUtf8[i]));
         }

@@ -7,6 +7,7 @@
 #include "core/utf16_scan.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -35,6 +36,133 @@ bool hasTimeLetters(QStringView format) {
             return true;
     }
     return false;
+}
+
+/** A part of a plain date format: a field's letter and its count, or one literal character. */
+struct DatePart {
+    char16_t letter = 0; // 'd', 'M' or 'y'; 0 for a literal character
+    int width = 0;       // how often the letter is repeated
+    char16_t literal = 0;
+};
+using DateParts = QVarLengthArray<DatePart, 16>;
+
+/**
+ * The parts of a format made only of d, dd, M, MM, yy, yyyy and characters that are neither
+ * letters, digits nor quotes; false for any other format. Such formats are read and written here
+ * without Qt's date-time parser, which costs microseconds a value.
+ */
+bool plainDateFormat(QStringView format, DateParts& parts) {
+    for (qsizetype i = 0; i < format.size();) {
+        const char16_t c = format[i].unicode();
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (c == u'd' || c == u'M' || c == u'y') {
+            if (c == u'y' ? run != 2 && run != 4 : run > 2)
+                return false;
+            parts.push_back({c, int(run), 0});
+            i += run;
+        } else if (c == u'\'' || format[i].isLetterOrNumber()) {
+            return false;
+        } else {
+            parts.push_back({0, 0, c});
+            ++i;
+        }
+    }
+    return true;
+}
+
+struct PlainDate {
+    int day = -1;
+    int month = -1;
+    int year = -1;
+};
+
+/**
+ * The date `text` holds in the plain format `parts`, read only where Qt's parser is sure to read
+ * the same: dd, MM and yyyy as exactly that many digits (a year without a leading zero), d and M
+ * as one digit or two without a leading zero before a literal, each of day, month and year once,
+ * yy not at all. Nothing otherwise, and for a day that is not in its month: the caller then asks
+ * Qt.
+ */
+std::optional<PlainDate> readPlainDate(QStringView text, const DateParts& parts) {
+    PlainDate date;
+    qsizetype at = 0;
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        const DatePart& part = parts[p];
+        if (!part.letter) {
+            if (at >= text.size() || text[at] != part.literal)
+                return std::nullopt;
+            ++at;
+            continue;
+        }
+        int& value = part.letter == u'd' ? date.day : part.letter == u'M' ? date.month : date.year;
+        if (value >= 0 || (part.letter == u'y' && part.width == 2))
+            return std::nullopt;
+        qsizetype digits = 0;
+        while (at + digits < text.size() && isDigit(text[at + digits]))
+            ++digits;
+        if (part.width == 1) {
+            const bool literalNext = p + 1 == parts.size() || !parts[p + 1].letter;
+            if (!literalNext || digits < 1 || digits > 2 || (digits == 2 && text[at] == u'0'))
+                return std::nullopt;
+        } else if (digits < part.width || (part.width == 4 && text[at] == u'0')) {
+            return std::nullopt;
+        } else {
+            digits = part.width;
+        }
+        value = 0;
+        for (qsizetype i = 0; i < digits; ++i)
+            value = value * 10 + (text[at + i].unicode() - u'0');
+        at += digits;
+    }
+    if (at != text.size() || date.day < 0 || date.month < 0 || date.year < 1 ||
+        !QDate::isValid(date.year, date.month, date.day))
+        return std::nullopt;
+    return date;
+}
+
+/** `date` in the plain format `parts` into `out`, as QDate::toString writes years 1 to 9999. */
+void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out) {
+    out.resize(parts.size() * 4);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const start = dst;
+    const auto number = [&dst](int n, int width) {
+        char16_t digits[4];
+        int count = 0;
+        do {
+            digits[count++] = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n && count < 4);
+        for (int i = count; i < width; ++i)
+            *dst++ = u'0';
+        while (count)
+            *dst++ = digits[--count];
+    };
+    for (const DatePart& part : parts) {
+        if (part.letter == u'd')
+            number(date.day, part.width);
+        else if (part.letter == u'M')
+            number(date.month, part.width);
+        else if (part.letter == u'y')
+            number(part.width == 2 ? date.year % 100 : date.year, part.width);
+        else
+            *dst++ = part.literal;
+    }
+    out.resize(dst - start);
+}
+
+/** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
+bool plainDateInto(QStringView value, const QString& in, const QString& outFormat, QString& out) {
+    DateParts inParts;
+    DateParts outParts;
+    if (!plainDateFormat(in, inParts) || !plainDateFormat(outFormat, outParts))
+        return false;
+    const std::optional<PlainDate> date = readPlainDate(value, inParts);
+    if (!date)
+        return false;
+    writePlainDate(*date, outParts, out);
+    return true;
 }
 
 /** An empty value stays empty: there is no date in it to read. */
@@ -123,17 +251,50 @@ bool isSqlNumber(QStringView v) {
     return i == v.size() && i > fracStart;
 }
 
+/** `value` between `open` and `close`, each `close` in it doubled, into `out`. */
+void quotedInto(QStringView value, QChar open, QChar close, QString& out) {
+    out.resize(2 * value.size() + 2);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const start = dst;
+    *dst++ = open.unicode();
+    for (QChar c : value) {
+        *dst++ = c.unicode();
+        if (c == close)
+            *dst++ = c.unicode();
+    }
+    *dst++ = close.unicode();
+    out.resize(dst - start);
+}
+
 QString quoted(QStringView value, QChar open, QChar close) {
     QString out;
-    out.reserve(value.size() + 2);
-    out += open;
-    for (QChar c : value) {
-        out += c;
-        if (c == close)
-            out += c;
-    }
-    out += close;
+    quotedInto(value, open, close, out);
     return out;
+}
+
+enum class AsciiCase { NotAscii, Same, Written };
+
+/**
+ * `value` upper- or lower-cased into `out` when it is ASCII, where only a to z (A to Z) change;
+ * any other value is left to Qt's case rules.
+ */
+AsciiCase asciiCaseInto(QStringView value, bool upper, QString& out) {
+    const char16_t from = upper ? u'a' : u'A';
+    bool changes = false;
+    for (QChar c : value) {
+        if (c.unicode() >= 0x80)
+            return AsciiCase::NotAscii;
+        changes = changes || (c.unicode() >= from && c.unicode() <= from + 25);
+    }
+    if (!changes)
+        return AsciiCase::Same;
+    out.resize(value.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        *dst++ = u >= from && u <= from + 25 ? char16_t(u ^ 0x20) : u;
+    }
+    return AsciiCase::Written;
 }
 
 QString urlEncoded(QStringView value) {
@@ -540,13 +701,41 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         return out;
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? QStringView(NullValueText) : value;
-    default:
-        if (std::optional<QString> put = applyFilter(step, value)) {
-            out = std::move(*put);
+    // The filters most runs use, into `out` so that its room serves value after value.
+    case StepKind::Trim:
+        return value.trimmed();
+    case StepKind::Upper:
+    case StepKind::Lower:
+        switch (asciiCaseInto(value, step.kind == StepKind::Upper, out)) {
+        case AsciiCase::Written:
             return out;
+        case AsciiCase::Same:
+            return value;
+        case AsciiCase::NotAscii:
+            break;
         }
-        return value;
+        break;
+    case StepKind::Sql:
+        if (value.isEmpty())
+            return NullValueText;
+        if (isSqlNumber(value))
+            return value;
+        quotedInto(value, u'\'', u'\'', out);
+        return out;
+    case StepKind::Date:
+        if (value.isEmpty())
+            return value;
+        if (plainDateInto(value, step.args.value(0), step.args.value(1), out))
+            return out;
+        break;
+    default:
+        break;
     }
+    if (std::optional<QString> put = applyFilter(step, value)) {
+        out = std::move(*put);
+        return out;
+    }
+    return value;
 }
 
 QStringView applyChain(const ValueChain& chain, QStringView value,

@@ -107,8 +107,8 @@ using ValueChain = std::vector<ValueStep>;
 ByteRule byteRuleOf(StepKind kind);
 
 /**
- * What `step` makes of `value`: `value` itself when it changes nothing, else a view of `out`
- * (which must not hold `value`) or of a constant text.
+ * What `step` makes of `value`: `value` itself (or a part of it) when it changes nothing else,
+ * else a view of `out` (which must not hold `value`) or of a constant text.
  */
 QStringView applyStep(const ValueStep& step, QStringView value, QString& out);
 

@@ -45,7 +45,13 @@ TEST(TemplateLanguageTest, EachFilterOnItsValues) {
     };
     const Case cases[] = {
         {"upper", "Müller", "MÜLLER"},
+        {"upper", "smith-42 z", "SMITH-42 Z"}, // ASCII
+        {"upper", "ABC", "ABC"},
         {"lower", "ÄB", "äb"},
+        {"lower", "Hello @Z", "hello @z"},
+        {"trim|upper|sql", "  o'brien \t", "'O''BRIEN'"},
+        {"trim|sql", " 42 ", "42"},
+        {"sql|lower", "", "null"},
         {"trim", " \t a b \r\n", "a b"},
         {"default(n/a)", "", "n/a"},
         {"default(n/a)", "x", "x"},

@@ -8,6 +8,7 @@
 #include "codegen/value_steps.h"
 #include "qstring_printer.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -86,6 +87,36 @@ TEST(ValueStepsTest, TextAndBytesPutInTheSameValueForEveryChain) {
                 EXPECT_LE(rewritten.size(), weight);
                 EXPECT_LE(weight, utf8.size() * bytes.mostPerByte);
             }
+        }
+    }
+}
+
+// Plain formats (day, month, year and punctuation) are read without Qt's parser: they must
+// give what it gives, the same dates and the same refusals, across formats and odd values.
+TEST(ValueStepsTest, TheDateStepGivesWhatQtsParserGives) {
+    const std::pair<const char*, const char*> formats[] = {
+        {"dd.MM.yyyy", "yyyy-MM-dd"},  {"d.M.yyyy", "dd/MM/yy"},   {"yyyyMMdd", "d.M.yyyy"},
+        {"MM/dd/yyyy", "yyyy-MM-dd"},  {"dd.MM.yy", "yyyy-MM-dd"}, {"dd MMM yyyy", "yyyy-MM-dd"},
+        {"dd.MM.yyyy", "dd MMM yyyy"}, {"d.M.yyyy", "yyyy"},
+    };
+    const char* const values[] = {
+        "07.03.1984", "7.3.1984",    "29.02.2000",  "29.02.2001",  "31.04.2000",  "00.01.2000",
+        "07.03.0984", "07.03.19845", "07.3.1984",   "7.03.1984",   "17.11.2024",  "19840307",
+        "1.1.1",      "01.01.0001",  " 07.03.1984", "07.03.1984 ", "07-03-1984",  "x",
+        "12/31/1999", "07.03.84",    "07 Mar 1984", "31.12.9999",  "１2.03.1984",
+    };
+    for (const auto& [in, out] : formats) {
+        ValueStep step{StepKind::Date};
+        step.args = {QLatin1String(in), QLatin1String(out)};
+        for (const char* raw : values) {
+            const QString value = QString::fromUtf8(raw);
+            SCOPED_TRACE(testing::Message() << in << " -> " << out << ": " << raw);
+            const QDate qt = QDate::fromString(value, QLatin1String(in));
+            QString put;
+            if (qt.isValid())
+                EXPECT_EQ(applyStep(step, value, put).toString(), qt.toString(QLatin1String(out)));
+            else
+                EXPECT_THROW(applyStep(step, value, put), ValueFilterError);
         }
     }
 }
