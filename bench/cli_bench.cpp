@@ -263,9 +263,10 @@ ChildRun RunGen(const std::string& csv, const std::string& out = "/dev/null",
 }
 
 ChildRun RunGawk(const std::string& out = "/dev/null", const std::string& awk = TheFiles().awk,
-                 const std::string& csv = TheFiles().csv) {
-    // The C locale keeps gawk on bytes; the only letters that matter are ASCII.
-    return Spawn({"env", "LC_ALL=C", "gawk", "-f", awk, csv}, out);
+                 const std::string& csv = TheFiles().csv, const std::string& locale = "C") {
+    // The C locale keeps gawk on bytes where the only letters that matter are ASCII; a job that
+    // upper-cases letters beyond ASCII needs a UTF-8 one.
+    return Spawn({"env", "LC_ALL=" + locale, "gawk", "-f", awk, csv}, out);
 }
 
 ChildRun RunCat(const std::string& csv) {
@@ -299,16 +300,18 @@ void CompareFiles(const std::string& a, const std::string& b) {
     }
 }
 
-void VerifySameOutput(const std::string& csv, const std::string& tpl, const std::string& awk) {
+void VerifySameOutput(const std::string& csv, const std::string& tpl, const std::string& awk,
+                      const std::vector<std::string>& options = {},
+                      const std::string& locale = "C") {
     const Files& f = TheFiles();
     const std::string genOut = f.path("gen.sql");
     const std::string gawkOut = f.path("gawk.sql");
-    RunGen(csv, genOut, tpl);
-    RunGawk(gawkOut, awk, csv);
+    RunGen(csv, genOut, tpl, false, options);
+    RunGawk(gawkOut, awk, csv, locale);
     CompareFiles(genOut, gawkOut);
     // Standard reading gives the same code, with the fields quoted or not.
     const std::string standardOut = f.path("standard.sql");
-    RunGen(csv, standardOut, tpl, true);
+    RunGen(csv, standardOut, tpl, true, options);
     CompareFiles(standardOut, gawkOut);
     if (csv == f.csv) {
         RunGen(f.quoted, standardOut, tpl, true);
@@ -324,6 +327,90 @@ double Median(std::vector<double> v) {
 }
 
 /**
+ * The template language's job: trimmed upper-case names, SQL literals (bare numbers, quoted
+ * text, NULL for empty), dates from dd.MM.yyyy, and a second statement only for records with a
+ * note. Names with blanks around them and letters beyond ASCII, notes that are sometimes empty
+ * or numbers (one with a leading zero, which stays text).
+ */
+constexpr char FiltersHeader[] = "ID;NAME;BORN;PRICE;NOTE\r\n";
+constexpr char FiltersTemplate[] =
+    "INSERT INTO T (ID, NAME, BORN, PRICE) VALUES (@@ID|sql@@, @@NAME|trim|upper|sql@@, "
+    "@@BORN|date(dd.MM.yyyy,yyyy-MM-dd)|sql@@, @@PRICE|sql@@);@@?NOTE@@ INSERT INTO N (ID, NOTE) "
+    "VALUES (@@ID@@, @@NOTE|sql@@);@@/NOTE@@";
+const std::vector<std::string> FiltersOptions = {"--no-comment", "--no-replace"};
+
+// gawk's version: the same literals by the same rules, the date's form checked before it is
+// reordered, the note's statement only when there is a note.
+constexpr char FiltersAwkScript[] = R"(BEGIN { FS = ";"; RS = "\r\n"; ORS = "\r\n" }
+function sql(v) {
+    if (v == "") return "NULL"
+    if (v ~ /^[-+]?(0|[1-9][0-9]*)(\.[0-9]+)?$/) return v
+    gsub(/'/, "''", v)
+    return "'" v "'"
+}
+NR == 1 { next }
+{
+    name = $2
+    gsub(/^ +| +$/, "", name)
+    born = $3
+    if (born != "") {
+        if (born !~ /^[0-9][0-9]\.[0-9][0-9]\.[0-9][0-9][0-9][0-9]$/) {
+            print "not a date: " born > "/dev/stderr"
+            exit 1
+        }
+        born = substr(born, 7, 4) "-" substr(born, 4, 2) "-" substr(born, 1, 2)
+    }
+    line = "INSERT INTO T (ID, NAME, BORN, PRICE) VALUES (" sql($1) ", " sql(toupper(name)) ", " sql(born) ", " sql($4) ");"
+    if ($5 != "") line = line " INSERT INTO N (ID, NOTE) VALUES (" $1 ", " sql($5) ");"
+    print line
+}
+)";
+
+struct FiltersFiles {
+    std::string csv, tpl, awk;
+};
+
+const FiltersFiles& WriteFiltersJob() {
+    static const FiltersFiles files = [] {
+        const Files& f = TheFiles();
+        FiltersFiles job{f.path("filters.csv"), f.path("filters.tpl"), f.path("filters.awk")};
+        static const char* const names[] = {" o'brien ",
+                                            "smith",
+                                            "m\xC3\xBCller  ",
+                                            "  d'arcy",
+                                            "null",
+                                            "\xC3\xB8"
+                                            "degaard",
+                                            "ren\xC3\xA9"
+                                            "e",
+                                            "zo\xC3\xAB o'neil"};
+        static const char* const notes[] = {
+            "", "fragile", "it's here", "", "0815", "42", "", "na\xC3\xAFve caf\xC3\xA9"};
+        QFile csv(QString::fromStdString(job.csv));
+        if (!csv.open(QIODevice::WriteOnly))
+            Fail("cannot write " + job.csv);
+        QByteArray piece = FiltersHeader;
+        for (qint64 i = 1; i <= Records; ++i) {
+            char born[16];
+            std::snprintf(born, sizeof born, "%02d.%02d.%04d", int(1 + i % 28),
+                          int(1 + (i / 28) % 12), int(1930 + i % 90));
+            piece += QByteArray::number(i) + ';' + names[(i * 7) % std::size(names)] + ';' + born +
+                     ';' + QByteArray::number(i % 1000) + '.' + QByteArray::number(i % 97) + ';' +
+                     notes[(i * 5) % std::size(notes)] + "\r\n";
+            if (piece.size() >= (1 << 20) || i == Records) {
+                if (csv.write(piece) != piece.size())
+                    Fail("cannot write " + job.csv);
+                piece.clear();
+            }
+        }
+        bench::WriteFile(QString::fromStdString(job.tpl), FiltersTemplate);
+        bench::WriteFile(QString::fromStdString(job.awk), FiltersAwkScript);
+        return job;
+    }();
+    return files;
+}
+
+/**
  * The ratios that matter, from runs that alternate (quelbrix-gen, gawk, cat of the input), so
  * that each sees the same moments of a shared machine: medians of `rounds` runs each.
  */
@@ -331,21 +418,26 @@ void AlternatingRatios(int rounds) {
     const Files& f = TheFiles();
     struct Job {
         std::string name, csv, tpl, awk;
+        std::vector<std::string> options = {};
+        std::string locale = "C";
     };
     std::vector<Job> jobs = {{"shared job", f.csv, f.tpl, f.awk}};
     for (const Variant& v : Variants())
         jobs.push_back({v.name, v.csv, v.tpl, v.awk});
+    const FiltersFiles& filters = WriteFiltersJob();
+    jobs.push_back(
+        {"filters and a piece", filters.csv, filters.tpl, filters.awk, FiltersOptions, "C.UTF-8"});
     std::printf("\nmedians of %d alternating runs, %d records, code written to a file:\n", rounds,
                 Records);
     for (const Job& job : jobs) {
-        VerifySameOutput(job.csv, job.tpl, job.awk);
+        VerifySameOutput(job.csv, job.tpl, job.awk, job.options, job.locale);
         std::vector<double> gen, gawk, cat;
         // Both write their code to a file, as users do.
         const std::string genOut = f.path("ratio-gen.sql");
         const std::string gawkOut = f.path("ratio-gawk.sql");
         for (int i = 0; i < rounds; ++i) {
-            gen.push_back(RunGen(job.csv, genOut, job.tpl).seconds);
-            gawk.push_back(RunGawk(gawkOut, job.awk, job.csv).seconds);
+            gen.push_back(RunGen(job.csv, genOut, job.tpl, false, job.options).seconds);
+            gawk.push_back(RunGawk(gawkOut, job.awk, job.csv, job.locale).seconds);
             cat.push_back(RunCat(job.csv).seconds);
         }
         for (const std::string& out : {genOut, gawkOut})
