@@ -25,32 +25,49 @@
 
 namespace {
 
-// A filtered value is decoded and encoded again; ASCII, most values, goes through buffers that
-// keep their room from value to value instead of a new string each time.
+// A filtered value is decoded and encoded again. Characters below U+0800 (ASCII, the Latin,
+// Greek and Cyrillic letters of most values) go through buffers that keep their room from value
+// to value; anything else, and bytes that are no UTF-8, is left to Qt.
 
 /** `utf8` as text into `text`. */
 void decodeInto(QByteArrayView utf8, QString& text) {
-    for (char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+    text.resize(utf8.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const start = dst;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *dst++ = *p++;
+        } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *dst++ = char16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
             text = QString::fromUtf8(utf8);
             return;
         }
     }
-    text.resize(utf8.size());
-    std::copy(utf8.begin(), utf8.end(), reinterpret_cast<char16_t*>(text.data()));
+    text.resize(dst - start);
 }
 
 /** `text` as UTF-8 into `utf8`. */
 void encodeInto(QStringView text, QByteArray& utf8) {
+    utf8.resize(2 * text.size());
+    auto* dst = reinterpret_cast<unsigned char*>(utf8.data());
+    auto* const start = dst;
     for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *dst++ = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            *dst++ = static_cast<unsigned char>(0xC0 | u >> 6);
+            *dst++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
             utf8 = text.toUtf8();
             return;
         }
     }
-    utf8.resize(text.size());
-    std::transform(text.begin(), text.end(), utf8.data(),
-                   [](QChar c) { return static_cast<char>(c.unicode()); });
+    utf8.resize(dst - start);
 }
 
 /** Find texts up to this length are searched in place; longer ones take the text path. */

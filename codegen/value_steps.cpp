@@ -154,14 +154,26 @@ void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out)
 
 /** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
 bool plainDateInto(QStringView value, const QString& in, const QString& outFormat, QString& out) {
-    DateParts inParts;
-    DateParts outParts;
-    if (!plainDateFormat(in, inParts) || !plainDateFormat(outFormat, outParts))
+    // The formats of the slot last seen on this thread, read once rather than value after value.
+    struct Formats {
+        QString in, out;
+        bool plain = false;
+        DateParts inParts, outParts;
+    };
+    thread_local Formats last;
+    if (last.in != in || last.out != outFormat || last.in.isNull()) {
+        last.in = in;
+        last.out = outFormat;
+        last.inParts.clear();
+        last.outParts.clear();
+        last.plain = plainDateFormat(in, last.inParts) && plainDateFormat(outFormat, last.outParts);
+    }
+    if (!last.plain)
         return false;
-    const std::optional<PlainDate> date = readPlainDate(value, inParts);
+    const std::optional<PlainDate> date = readPlainDate(value, last.inParts);
     if (!date)
         return false;
-    writePlainDate(*date, outParts, out);
+    writePlainDate(*date, last.outParts, out);
     return true;
 }
 
@@ -253,17 +265,15 @@ bool isSqlNumber(QStringView v) {
 
 /** `value` between `open` and `close`, each `close` in it doubled, into `out`. */
 void quotedInto(QStringView value, QChar open, QChar close, QString& out) {
-    out.resize(2 * value.size() + 2);
+    out.resize(value.size() + value.count(close) + 2);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const start = dst;
     *dst++ = open.unicode();
     for (QChar c : value) {
         *dst++ = c.unicode();
         if (c == close)
             *dst++ = c.unicode();
     }
-    *dst++ = close.unicode();
-    out.resize(dst - start);
+    *dst = close.unicode();
 }
 
 QString quoted(QStringView value, QChar open, QChar close) {
@@ -272,29 +282,44 @@ QString quoted(QStringView value, QChar open, QChar close) {
     return out;
 }
 
-enum class AsciiCase { NotAscii, Same, Written };
+enum class SimpleCase { NotSimple, Same, Written };
 
 /**
- * `value` upper- or lower-cased into `out` when it is ASCII, where only a to z (A to Z) change;
- * any other value is left to Qt's case rules.
+ * The Latin-1 letter `u` in upper or lower case, where the case is a single Latin-1 letter too,
+ * as Qt's case rules give it; 0 for ß, µ and ÿ, whose upper case lies beyond (or is two).
  */
-AsciiCase asciiCaseInto(QStringView value, bool upper, QString& out) {
-    const char16_t from = upper ? u'a' : u'A';
-    bool changes = false;
-    for (QChar c : value) {
-        if (c.unicode() >= 0x80)
-            return AsciiCase::NotAscii;
-        changes = changes || (c.unicode() >= from && c.unicode() <= from + 25);
+char16_t latin1Case(char16_t u, bool upper) {
+    if (upper) {
+        if ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+            return char16_t(u - 0x20);
+        return u == 0xB5 || u == 0xDF || u == 0xFF ? 0 : u;
     }
-    if (!changes)
-        return AsciiCase::Same;
+    if ((u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+        return char16_t(u + 0x20);
+    return u;
+}
+
+/**
+ * `value` upper- or lower-cased into `out` when every character is in Latin-1 and its case is
+ * one Latin-1 letter; any other value is left to Qt's case rules.
+ */
+SimpleCase simpleCaseInto(QStringView value, bool upper, QString& out) {
+    qsizetype first = -1; // the first character that changes
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t u = value[i].unicode();
+        const char16_t put = u < 0x100 ? latin1Case(u, upper) : 0;
+        if (!put)
+            return SimpleCase::NotSimple;
+        if (put != u && first < 0)
+            first = i;
+    }
+    if (first < 0)
+        return SimpleCase::Same;
     out.resize(value.size());
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        *dst++ = u >= from && u <= from + 25 ? char16_t(u ^ 0x20) : u;
-    }
-    return AsciiCase::Written;
+    for (QChar c : value)
+        *dst++ = latin1Case(c.unicode(), upper);
+    return SimpleCase::Written;
 }
 
 QString urlEncoded(QStringView value) {
@@ -706,12 +731,12 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         return value.trimmed();
     case StepKind::Upper:
     case StepKind::Lower:
-        switch (asciiCaseInto(value, step.kind == StepKind::Upper, out)) {
-        case AsciiCase::Written:
+        switch (simpleCaseInto(value, step.kind == StepKind::Upper, out)) {
+        case SimpleCase::Written:
             return out;
-        case AsciiCase::Same:
+        case SimpleCase::Same:
             return value;
-        case AsciiCase::NotAscii:
+        case SimpleCase::NotSimple:
             break;
         }
         break;

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -236,23 +237,27 @@ struct ToolResult {
 /**
  * A PostgreSQL cluster in a temporary folder, reached only through a Unix socket there, stopped
  * when it goes out of scope. The server refuses to run as root: then every program runs as
- * nobody, who owns the folder.
+ * nobody, who owns the folder. The folder lies in /tmp, which nobody can reach whatever TMPDIR
+ * says, and whose short name keeps the socket's path within its 107 bytes.
  */
 class ThrowawayCluster {
 public:
     explicit ThrowawayCluster(QString bin) : m_bin(std::move(bin)) {}
     ~ThrowawayCluster() {
-        if (m_started)
+        // Also after a start that said it failed: a server may run all the same.
+        if (m_made)
             run("pg_ctl", {"stop", "-D", data(), "-m", "immediate", "-w"});
     }
 
     /** Empty when the server runs; else what went wrong. */
     QString start() {
+        if (!m_dir.isValid())
+            return QStringLiteral("cannot make a folder in /tmp");
         if (::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
             if (!nobody)
                 return QStringLiteral("running as root, and there is no user nobody to run as");
-            if (::chown(QFile::encodeName(m_dir.path(QStringLiteral("."))).constData(),
+            if (::chown(QFile::encodeName(m_dir.path()).constData(),
                         nobody->pw_uid, nobody->pw_gid) != 0)
                 return QStringLiteral("cannot give the temporary folder to nobody");
             m_asNobody = true;
@@ -261,26 +266,28 @@ public:
                                                "UTF8", "--locale=C", "--no-sync"});
         if (init.exitCode != 0)
             return "initdb: " + QString::fromUtf8(init.out + init.err);
+        m_made = true;
         const ToolResult started =
-            run("pg_ctl", {"start", "-D", data(), "-w", "-l", m_dir.path("server.log"), "-o",
-                           "-k " + m_dir.path(".") + " -c listen_addresses='' -c fsync=off"});
-        m_started = started.exitCode == 0;
-        if (!m_started)
-            return "pg_ctl start: " + QString::fromUtf8(started.out + started.err) +
-                   QString::fromUtf8(m_dir.read("server.log"));
+            run("pg_ctl", {"start", "-D", data(), "-w", "-l", m_dir.filePath("server.log"), "-o",
+                           "-k " + m_dir.path() + " -c listen_addresses='' -c fsync=off"});
+        if (started.exitCode != 0) {
+            QFile log(m_dir.filePath("server.log"));
+            log.open(QIODevice::ReadOnly);
+            return "pg_ctl start: " + QString::fromUtf8(started.out + started.err + log.readAll());
+        }
         return {};
     }
 
     /** psql on the cluster's socket, stopping at the first error, `input` as its script. */
     ToolResult psql(QStringList args, const QByteArray& input = {}) {
-        args = QStringList{"-X",       "-h", m_dir.path("."),  "-U", "postgres", "-d",
+        args = QStringList{"-X",       "-h", m_dir.path(),  "-U", "postgres", "-d",
                            "postgres", "-v", "ON_ERROR_STOP=1"} +
                args;
         return run("psql", args, input);
     }
 
 private:
-    QString data() const { return m_dir.path(QStringLiteral("data")); }
+    QString data() const { return m_dir.filePath(QStringLiteral("data")); }
 
     ToolResult run(const char* tool, QStringList args, const QByteArray& input = {}) {
         QString program = m_bin + QLatin1String(tool);
@@ -292,7 +299,7 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_dir.path(QStringLiteral(".")));
+        process.setWorkingDirectory(m_dir.path());
         process.start(program, args);
         process.write(input);
         process.closeWriteChannel();
@@ -306,9 +313,9 @@ private:
     }
 
     QString m_bin;
-    TempDir m_dir;
+    QTemporaryDir m_dir{QStringLiteral("/tmp/quelbrix-pg-XXXXXX")};
     bool m_asNobody = false;
-    bool m_started = false;
+    bool m_made = false; // initdb made the cluster
 };
 
 TEST(RecipesTest, ThePostgresRecipeLoadsTypedRowsIntoARealServer) {

@@ -91,6 +91,21 @@ TEST(ValueStepsTest, TextAndBytesPutInTheSameValueForEveryChain) {
     }
 }
 
+// Latin-1 text is cased without Qt's tables: it must give what they give, ß, µ and ÿ included.
+TEST(ValueStepsTest, UpperAndLowerGiveWhatQtsCaseRulesGive) {
+    std::vector<QString> values = {QString(), QStringLiteral("MiXed 42"),
+                                   QString::fromUtf8("Zoë Ødegaard straße"),
+                                   QString::fromUtf8("ǅ ΣΑΣ 日本 \xF0\x9F\x98\x80")};
+    for (char16_t u = 0; u < 0x100; ++u)
+        values.push_back(QStringLiteral("a") + QChar(u) + QStringLiteral("Z"));
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        QString put;
+        EXPECT_EQ(applyStep({StepKind::Upper}, value, put).toString(), value.toUpper());
+        EXPECT_EQ(applyStep({StepKind::Lower}, value, put).toString(), value.toLower());
+    }
+}
+
 // Plain formats (day, month, year and punctuation) are read without Qt's parser: they must
 // give what it gives, the same dates and the same refusals, across formats and odd values.
 TEST(ValueStepsTest, TheDateStepGivesWhatQtsParserGives) {
