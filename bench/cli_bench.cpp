@@ -3,7 +3,9 @@
 // file, in the same run so that both see the same machine load; then the program's peak memory
 // on inputs from a few bytes to about a gigabyte, which stays flat because it streams.
 // The files are generated in a temporary folder. Before any timing both programs' outputs are
-// compared byte for byte, so both really do the same work.
+// compared byte for byte, so both really do the same work. The jobs include one of the template
+// language: filters (trim, upper, sql, date) and a conditional piece, against a gawk program that
+// does the same per value.
 
 #include "bench_data.h"
 

@@ -253,7 +253,9 @@ private:
 
     std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
     std::vector<QString> m_fieldLabel;   // per template field: the field as written
-    std::vector<char> m_wholeField;      // per template field: its chain acts on whole values
+    // Per template field: whether its chain acts on whole values, and how the byte path does it.
+    enum WholeValue : char { NotWhole, WholeOnText, WholeSqlLiteral };
+    std::vector<char> m_wholeField;
     bool m_anyWhole = false;
     std::shared_ptr<const Conditions> m_conditions;  // when the template has conditional pieces
     std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant

@@ -31,43 +31,52 @@ namespace {
 
 /** `utf8` as text into `text`. */
 void decodeInto(QByteArrayView utf8, QString& text) {
-    text.resize(utf8.size());
-    char16_t* dst = reinterpret_cast<char16_t*>(text.data());
-    char16_t* const start = dst;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = p + utf8.size();
-    while (p < end) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = begin + utf8.size();
+    qsizetype units = 0;
+    for (const unsigned char* p = begin; p < end; ++units) {
         if (*p < 0x80) {
-            *dst++ = *p++;
+            ++p;
         } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            *dst++ = char16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
             p += 2;
         } else {
             text = QString::fromUtf8(utf8);
             return;
         }
     }
-    text.resize(dst - start);
+    text.resize(units);
+    char16_t* dst = reinterpret_cast<char16_t*>(text.data());
+    for (const unsigned char* p = begin; p < end;) {
+        if (*p < 0x80) {
+            *dst++ = *p++;
+        } else {
+            *dst++ = char16_t((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        }
+    }
 }
 
 /** `text` as UTF-8 into `utf8`. */
 void encodeInto(QStringView text, QByteArray& utf8) {
-    utf8.resize(2 * text.size());
+    qsizetype bytes = 0;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x800) {
+            utf8 = text.toUtf8();
+            return;
+        }
+        bytes += c.unicode() < 0x80 ? 1 : 2;
+    }
+    utf8.resize(bytes);
     auto* dst = reinterpret_cast<unsigned char*>(utf8.data());
-    auto* const start = dst;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80) {
             *dst++ = static_cast<unsigned char>(u);
-        } else if (u < 0x800) {
+        } else {
             *dst++ = static_cast<unsigned char>(0xC0 | u >> 6);
             *dst++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else {
-            utf8 = text.toUtf8();
-            return;
         }
     }
-    utf8.resize(dst - start);
 }
 
 /** Find texts up to this length are searched in place; longer ones take the text path. */
@@ -640,6 +649,12 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         for (std::size_t i = 0; i < count; ++i) {
             if (!m_wholeField[i])
                 continue;
+            if (m_wholeField[i] == WholeSqlLiteral) {
+                // Quotes and NULL bring no line break the value's own bytes did not have.
+                sqlLiteralInto(m_valuesUtf8[i], m_filteredUtf8[i]);
+                m_valuesUtf8[i] = m_filteredUtf8[i];
+                continue;
+            }
             decodeInto(m_valuesUtf8[i], m_decodedValue);
             QStringView put;
             try {

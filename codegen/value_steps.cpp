@@ -124,9 +124,15 @@ std::optional<PlainDate> readPlainDate(QStringView text, const DateParts& parts)
 
 /** `date` in the plain format `parts` into `out`, as QDate::toString writes years 1 to 9999. */
 void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out) {
-    out.resize(parts.size() * 4);
+    qsizetype size = 0;
+    for (const DatePart& part : parts) {
+        const int value = part.letter == u'd' ? date.day : date.month;
+        size += !part.letter          ? 1
+                : part.letter == u'y' ? part.width
+                                      : std::max(part.width, value < 10 ? 1 : 2);
+    }
+    out.resize(size);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const start = dst;
     const auto number = [&dst](int n, int width) {
         char16_t digits[4];
         int count = 0;
@@ -149,7 +155,6 @@ void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out)
         else
             *dst++ = part.literal;
     }
-    out.resize(dst - start);
 }
 
 /** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
@@ -242,25 +247,40 @@ QString normalDecimal(QStringView value) {
     return out;
 }
 
-/** A number SQL reads as one: a sign, digits without a leading zero, a decimal point. */
-bool isSqlNumber(QStringView v) {
+/**
+ * A number SQL reads as one: a sign, digits without a leading zero, a decimal point. On text or
+ * on UTF-8, where every character it looks for is the same one byte.
+ */
+char16_t unitAt(QStringView v, qsizetype i) {
+    return v[i].unicode();
+}
+char16_t unitAt(QByteArrayView v, qsizetype i) {
+    return static_cast<unsigned char>(v[i]);
+}
+
+template <typename View> bool isSqlNumberIn(View v) {
+    const auto at = [&v](qsizetype i) { return unitAt(v, i); };
     qsizetype i = 0;
-    if (i < v.size() && (v[i] == u'-' || v[i] == u'+'))
+    if (i < v.size() && (at(i) == u'-' || at(i) == u'+'))
         ++i;
     const qsizetype start = i;
-    while (i < v.size() && isDigit(v[i]))
+    while (i < v.size() && at(i) >= u'0' && at(i) <= u'9')
         ++i;
     const qsizetype intDigits = i - start;
-    if (intDigits == 0 || (intDigits > 1 && v[start] == u'0'))
+    if (intDigits == 0 || (intDigits > 1 && at(start) == u'0'))
         return false;
     if (i == v.size())
         return true;
-    if (v[i] != u'.')
+    if (at(i) != u'.')
         return false;
     const qsizetype fracStart = ++i;
-    while (i < v.size() && isDigit(v[i]))
+    while (i < v.size() && at(i) >= u'0' && at(i) <= u'9')
         ++i;
     return i == v.size() && i > fracStart;
+}
+
+bool isSqlNumber(QStringView v) {
+    return isSqlNumberIn(v);
 }
 
 /** `value` between `open` and `close`, each `close` in it doubled, into `out`. */
@@ -866,4 +886,29 @@ char* ByteRewrite::copyRest(QByteArrayView value, char* dst) const {
 void ByteRewrite::rewriteInto(QByteArrayView value, QByteArray& out) const {
     out.resize(std::max(qsizetype(emptyText.size()), value.size() * mostPerByte + 16));
     out.resize(copyTo(value, out.data()) - out.constData());
+}
+
+bool isSqlLiteralChain(const ValueChain& chain) {
+    // A run's empty-as-NULL step after it changes nothing: sql never gives an empty value.
+    return !chain.empty() && chain[0].kind == StepKind::Sql &&
+           std::all_of(chain.begin() + 1, chain.end(),
+                       [](const ValueStep& step) { return step.kind == StepKind::EmptyAsNull; });
+}
+
+void sqlLiteralInto(QByteArrayView utf8, QByteArray& out) {
+    if (utf8.isEmpty()) {
+        out = NullValueText.toLatin1();
+        return;
+    }
+    if (isSqlNumberIn(utf8)) {
+        out.resize(utf8.size());
+        std::memcpy(out.data(), utf8.data(), std::size_t(utf8.size()));
+        return;
+    }
+    // A quote is one byte in UTF-8 and never part of another character's bytes.
+    out.resize(utf8.size() + utf8.count('\'') + 2);
+    char* dst = out.data();
+    *dst++ = '\'';
+    dst = copyDoubled(utf8, dst);
+    *dst = '\'';
 }

@@ -144,6 +144,13 @@ std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain);
 
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
 char* copyDoubled(QByteArrayView value, char* dst);
+/**
+ * Whether the chain is the filter sql alone (as far as it changes anything), which the byte path
+ * does on UTF-8 with sqlLiteralInto rather than on decoded text.
+ */
+bool isSqlLiteralChain(const ValueChain& chain);
+/** What the filter sql makes of the UTF-8 value `utf8`, as UTF-8, into `out`. */
+void sqlLiteralInto(QByteArrayView utf8, QByteArray& out);
 
 /**
  * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is

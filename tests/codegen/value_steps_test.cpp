@@ -91,6 +91,25 @@ TEST(ValueStepsTest, TextAndBytesPutInTheSameValueForEveryChain) {
     }
 }
 
+// The byte path makes SQL literals on UTF-8 itself: the same bytes as the text step's.
+TEST(ValueStepsTest, SqlLiteralsOnBytesAreTheTextStepsEncoded) {
+    std::vector<QByteArray> values(std::begin(Values), std::end(Values));
+    for (const char* v : {"0", "-12.5", "+7", "08123", "1e5", "1.", ".5", "-", "12.5.1", "00",
+                          "\xD9\xA1\xD9\xA2", "\xC3\xA9'\xE2\x82\xAC''"})
+        values.emplace_back(v);
+    for (const QByteArray& utf8 : values) {
+        SCOPED_TRACE(utf8.toStdString());
+        QString text;
+        const QByteArray want = applyStep({StepKind::Sql}, QString::fromUtf8(utf8), text).toUtf8();
+        QByteArray put = "left over";
+        sqlLiteralInto(utf8, put);
+        EXPECT_EQ(put, want);
+    }
+    EXPECT_TRUE(isSqlLiteralChain({{StepKind::Sql}, {StepKind::EmptyAsNull}}));
+    EXPECT_FALSE(isSqlLiteralChain({{StepKind::Trim}, {StepKind::Sql}}));
+    EXPECT_FALSE(isSqlLiteralChain({{StepKind::Sql}, {StepKind::Upper}}));
+}
+
 // Latin-1 text is cased without Qt's tables: it must give what they give, ß, µ and ÿ included.
 TEST(ValueStepsTest, UpperAndLowerGiveWhatQtsCaseRulesGive) {
     std::vector<QString> values = {QString(), QStringLiteral("MiXed 42"),
