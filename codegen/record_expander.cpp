@@ -95,9 +95,9 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     // Every slot's value goes through the chain its filters and the options make.
     for (std::size_t i = 0; i < chainOfField.size(); ++i) {
         m_program.setChain(i, chainOfField[i]);
-        m_wholeField.push_back(!actsOnWholeValue(chainOfField[i])   ? NotWhole
-                               : isSqlLiteralChain(chainOfField[i]) ? WholeSqlLiteral
-                                                                    : WholeOnText);
+        m_wholeField.push_back(!actsOnWholeValue(chainOfField[i]) ? NotWhole
+                               : hasUtf8Steps(chainOfField[i])    ? WholeOnUtf8
+                                                                  : WholeOnText);
         m_anyWhole = m_anyWhole || m_wholeField.back();
     }
     for (const ValueChain& chain : m_program.chains) {

@@ -649,10 +649,23 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         for (std::size_t i = 0; i < count; ++i) {
             if (!m_wholeField[i])
                 continue;
-            if (m_wholeField[i] == WholeSqlLiteral) {
-                // Quotes and NULL bring no line break the value's own bytes did not have.
-                sqlLiteralInto(m_valuesUtf8[i], m_filteredUtf8[i]);
-                m_valuesUtf8[i] = m_filteredUtf8[i];
+            QByteArrayView onUtf8;
+            if (m_wholeField[i] == WholeOnUtf8 &&
+                applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers, onUtf8)) {
+                // No line break the value's own bytes did not have. The buffers serve the next
+                // field: a value made in one is kept.
+                const auto within = [&onUtf8](const QByteArray& buffer) {
+                    const auto at = reinterpret_cast<std::uintptr_t>(onUtf8.data());
+                    const auto from = reinterpret_cast<std::uintptr_t>(buffer.constData());
+                    return at >= from && at <= from + std::uintptr_t(buffer.size());
+                };
+                if (!onUtf8.isEmpty() && (within(m_utf8Buffers[0]) || within(m_utf8Buffers[1]))) {
+                    m_filteredUtf8[i].resize(onUtf8.size());
+                    std::memcpy(m_filteredUtf8[i].data(), onUtf8.data(),
+                                std::size_t(onUtf8.size()));
+                    onUtf8 = m_filteredUtf8[i];
+                }
+                m_valuesUtf8[i] = onUtf8;
                 continue;
             }
             decodeInto(m_valuesUtf8[i], m_decodedValue);

@@ -26,6 +26,14 @@ bool isDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+/** A code unit of text, or a byte of UTF-8 (which holds the same ASCII characters). */
+char16_t unitAt(QStringView v, qsizetype i) {
+    return v[i].unicode();
+}
+char16_t unitAt(QByteArrayView v, qsizetype i) {
+    return static_cast<unsigned char>(v[i]);
+}
+
 /** The format letters of Qt's date-time formats that belong to the time of day. */
 bool hasTimeLetters(QStringView format) {
     bool quoted = false;
@@ -85,13 +93,13 @@ struct PlainDate {
  * yy not at all. Nothing otherwise, and for a day that is not in its month: the caller then asks
  * Qt.
  */
-std::optional<PlainDate> readPlainDate(QStringView text, const DateParts& parts) {
+template <typename View> std::optional<PlainDate> readPlainDate(View text, const DateParts& parts) {
     PlainDate date;
     qsizetype at = 0;
     for (qsizetype p = 0; p < parts.size(); ++p) {
         const DatePart& part = parts[p];
         if (!part.letter) {
-            if (at >= text.size() || text[at] != part.literal)
+            if (at >= text.size() || unitAt(text, at) != part.literal)
                 return std::nullopt;
             ++at;
             continue;
@@ -100,20 +108,22 @@ std::optional<PlainDate> readPlainDate(QStringView text, const DateParts& parts)
         if (value >= 0 || (part.letter == u'y' && part.width == 2))
             return std::nullopt;
         qsizetype digits = 0;
-        while (at + digits < text.size() && isDigit(text[at + digits]))
+        while (at + digits < text.size() && unitAt(text, at + digits) >= u'0' &&
+               unitAt(text, at + digits) <= u'9')
             ++digits;
         if (part.width == 1) {
             const bool literalNext = p + 1 == parts.size() || !parts[p + 1].letter;
-            if (!literalNext || digits < 1 || digits > 2 || (digits == 2 && text[at] == u'0'))
+            if (!literalNext || digits < 1 || digits > 2 ||
+                (digits == 2 && unitAt(text, at) == u'0'))
                 return std::nullopt;
-        } else if (digits < part.width || (part.width == 4 && text[at] == u'0')) {
+        } else if (digits < part.width || (part.width == 4 && unitAt(text, at) == u'0')) {
             return std::nullopt;
         } else {
             digits = part.width;
         }
         value = 0;
         for (qsizetype i = 0; i < digits; ++i)
-            value = value * 10 + (text[at + i].unicode() - u'0');
+            value = value * 10 + (unitAt(text, at + i) - u'0');
         at += digits;
     }
     if (at != text.size() || date.day < 0 || date.month < 0 || date.year < 1 ||
@@ -122,8 +132,12 @@ std::optional<PlainDate> readPlainDate(QStringView text, const DateParts& parts)
     return date;
 }
 
-/** `date` in the plain format `parts` into `out`, as QDate::toString writes years 1 to 9999. */
-void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out) {
+/**
+ * `date` in the plain format `parts` into `out` (text, or UTF-8 for formats whose literals are
+ * ASCII), as QDate::toString writes years 1 to 9999.
+ */
+template <typename Char, typename Buffer>
+void writePlainDate(const PlainDate& date, const DateParts& parts, Buffer& out) {
     qsizetype size = 0;
     for (const DatePart& part : parts) {
         const int value = part.letter == u'd' ? date.day : date.month;
@@ -132,16 +146,16 @@ void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out)
                                       : std::max(part.width, value < 10 ? 1 : 2);
     }
     out.resize(size);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    Char* dst = reinterpret_cast<Char*>(out.data());
     const auto number = [&dst](int n, int width) {
-        char16_t digits[4];
+        Char digits[4];
         int count = 0;
         do {
-            digits[count++] = char16_t(u'0' + n % 10);
+            digits[count++] = Char('0' + n % 10);
             n /= 10;
         } while (n && count < 4);
         for (int i = count; i < width; ++i)
-            *dst++ = u'0';
+            *dst++ = Char('0');
         while (count)
             *dst++ = digits[--count];
     };
@@ -153,32 +167,57 @@ void writePlainDate(const PlainDate& date, const DateParts& parts, QString& out)
         else if (part.letter == u'y')
             number(part.width == 2 ? date.year % 100 : date.year, part.width);
         else
-            *dst++ = part.literal;
+            *dst++ = Char(part.literal);
     }
+}
+
+/** The plain parts of a slot's two date formats. */
+struct PlainFormats {
+    QString in, out;
+    bool plain = false;
+    bool asciiLiterals = false; // so that they can be read and written on UTF-8
+    DateParts inParts, outParts;
+};
+
+/** The formats `in` and `out`, read once per thread for the slot last seen, not value by value. */
+const PlainFormats& plainFormats(const QString& in, const QString& out) {
+    thread_local PlainFormats last;
+    if (last.in != in || last.out != out || last.in.isNull()) {
+        last.in = in;
+        last.out = out;
+        last.inParts.clear();
+        last.outParts.clear();
+        last.plain = plainDateFormat(in, last.inParts) && plainDateFormat(out, last.outParts);
+        last.asciiLiterals = true;
+        for (const DateParts* parts : {&last.inParts, &last.outParts})
+            for (const DatePart& part : *parts)
+                last.asciiLiterals = last.asciiLiterals && part.literal < 0x80;
+    }
+    return last;
 }
 
 /** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
 bool plainDateInto(QStringView value, const QString& in, const QString& outFormat, QString& out) {
-    // The formats of the slot last seen on this thread, read once rather than value after value.
-    struct Formats {
-        QString in, out;
-        bool plain = false;
-        DateParts inParts, outParts;
-    };
-    thread_local Formats last;
-    if (last.in != in || last.out != outFormat || last.in.isNull()) {
-        last.in = in;
-        last.out = outFormat;
-        last.inParts.clear();
-        last.outParts.clear();
-        last.plain = plainDateFormat(in, last.inParts) && plainDateFormat(outFormat, last.outParts);
-    }
-    if (!last.plain)
+    const PlainFormats& formats = plainFormats(in, outFormat);
+    if (!formats.plain)
         return false;
-    const std::optional<PlainDate> date = readPlainDate(value, last.inParts);
+    const std::optional<PlainDate> date = readPlainDate(value, formats.inParts);
     if (!date)
         return false;
-    writePlainDate(*date, last.outParts, out);
+    writePlainDate<char16_t>(*date, formats.outParts, out);
+    return true;
+}
+
+/** plainDateInto on UTF-8. */
+bool plainDateInto(QByteArrayView value, const QString& in, const QString& outFormat,
+                   QByteArray& out) {
+    const PlainFormats& formats = plainFormats(in, outFormat);
+    if (!formats.plain || !formats.asciiLiterals)
+        return false;
+    const std::optional<PlainDate> date = readPlainDate(value, formats.inParts);
+    if (!date)
+        return false;
+    writePlainDate<char>(*date, formats.outParts, out);
     return true;
 }
 
@@ -251,13 +290,6 @@ QString normalDecimal(QStringView value) {
  * A number SQL reads as one: a sign, digits without a leading zero, a decimal point. On text or
  * on UTF-8, where every character it looks for is the same one byte.
  */
-char16_t unitAt(QStringView v, qsizetype i) {
-    return v[i].unicode();
-}
-char16_t unitAt(QByteArrayView v, qsizetype i) {
-    return static_cast<unsigned char>(v[i]);
-}
-
 template <typename View> bool isSqlNumberIn(View v) {
     const auto at = [&v](qsizetype i) { return unitAt(v, i); };
     qsizetype i = 0;
@@ -888,27 +920,125 @@ void ByteRewrite::rewriteInto(QByteArrayView value, QByteArray& out) const {
     out.resize(copyTo(value, out.data()) - out.constData());
 }
 
-bool isSqlLiteralChain(const ValueChain& chain) {
-    // A run's empty-as-NULL step after it changes nothing: sql never gives an empty value.
-    return !chain.empty() && chain[0].kind == StepKind::Sql &&
-           std::all_of(chain.begin() + 1, chain.end(),
-                       [](const ValueStep& step) { return step.kind == StepKind::EmptyAsNull; });
-}
+namespace {
 
-void sqlLiteralInto(QByteArrayView utf8, QByteArray& out) {
-    if (utf8.isEmpty()) {
-        out = NullValueText.toLatin1();
-        return;
-    }
-    if (isSqlNumberIn(utf8)) {
-        out.resize(utf8.size());
-        std::memcpy(out.data(), utf8.data(), std::size_t(utf8.size()));
-        return;
-    }
+const QByteArray NullUtf8 = NullValueText.toUtf8();
+
+/** What the filter sql makes of the UTF-8 value `utf8`: a view of it, of a constant or of `out`. */
+QByteArrayView sqlLiteralUtf8(QByteArrayView utf8, QByteArray& out) {
+    if (utf8.isEmpty())
+        return NullUtf8;
+    if (isSqlNumberIn(utf8))
+        return utf8;
     // A quote is one byte in UTF-8 and never part of another character's bytes.
     out.resize(utf8.size() + utf8.count('\'') + 2);
     char* dst = out.data();
     *dst++ = '\'';
     dst = copyDoubled(utf8, dst);
     *dst = '\'';
+    return out;
+}
+
+bool isAsciiSpace(unsigned char b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0D); // QChar::isSpace below U+0080
+}
+
+/** `utf8` without the blanks around it; nothing when a character beyond ASCII ends it. */
+std::optional<QByteArrayView> trimmedUtf8(QByteArrayView utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end && isAsciiSpace(*p))
+        ++p;
+    while (end > p && isAsciiSpace(end[-1]))
+        --end;
+    if (p < end && (*p >= 0x80 || end[-1] >= 0x80))
+        return std::nullopt; // it may be a blank beyond ASCII
+    return QByteArrayView(reinterpret_cast<const char*>(p), end - p);
+}
+
+/** `utf8` cased into `out` when each character is a Latin-1 one whose case is one too. */
+std::optional<QByteArrayView> casedUtf8(QByteArrayView utf8, bool upper, QByteArray& out) {
+    out.resize(utf8.size());
+    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    bool changed = false;
+    while (p < end) {
+        char16_t u = *p;
+        if (u >= 0x80) {
+            if ((u != 0xC2 && u != 0xC3) || end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return std::nullopt;
+            u = char16_t((u & 0x1F) << 6 | (p[1] & 0x3F));
+        }
+        const char16_t put = latin1Case(u, upper);
+        if (!put)
+            return std::nullopt;
+        changed = changed || put != u;
+        if (u < 0x80) {
+            *dst++ = static_cast<unsigned char>(put);
+            ++p;
+        } else {
+            *dst++ = static_cast<unsigned char>(0xC0 | put >> 6);
+            *dst++ = static_cast<unsigned char>(0x80 | (put & 0x3F));
+            p += 2;
+        }
+    }
+    return changed ? QByteArrayView(out) : utf8;
+}
+
+/** What `step` makes of the UTF-8 value `utf8` (see applyChainUtf8); nothing: ask the text. */
+std::optional<QByteArrayView> applyStepUtf8(const ValueStep& step, QByteArrayView utf8,
+                                            QByteArray& out) {
+    switch (step.kind) {
+    case StepKind::Sql:
+        return sqlLiteralUtf8(utf8, out);
+    case StepKind::EmptyAsNull:
+        return utf8.isEmpty() ? QByteArrayView(NullUtf8) : utf8;
+    case StepKind::Trim:
+        return trimmedUtf8(utf8);
+    case StepKind::Upper:
+    case StepKind::Lower:
+        return casedUtf8(utf8, step.kind == StepKind::Upper, out);
+    case StepKind::Date:
+        if (utf8.isEmpty())
+            return utf8;
+        if (plainDateInto(utf8, step.args.value(0), step.args.value(1), out))
+            return QByteArrayView(out);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool hasUtf8Steps(const ValueChain& chain) {
+    return std::all_of(chain.begin(), chain.end(), [](const ValueStep& step) {
+        switch (step.kind) {
+        case StepKind::Sql:
+        case StepKind::EmptyAsNull:
+        case StepKind::Trim:
+        case StepKind::Upper:
+        case StepKind::Lower:
+        case StepKind::Date:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+bool applyChainUtf8(const ValueChain& chain, QByteArrayView utf8,
+                    std::array<QByteArray, 2>& buffers, QByteArrayView& put) {
+    std::size_t next = 0; // the buffer that does not hold the value
+    for (const ValueStep& step : chain) {
+        const std::optional<QByteArrayView> made = applyStepUtf8(step, utf8, buffers[next]);
+        if (!made)
+            return false;
+        if (made->data() == buffers[next].constData() && !made->isEmpty())
+            next ^= 1;
+        utf8 = *made;
+    }
+    put = utf8;
+    return true;
 }

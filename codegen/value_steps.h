@@ -145,12 +145,19 @@ std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain);
 /** Copies `value` with each single quote doubled to `dst`; returns the end of the copy. */
 char* copyDoubled(QByteArrayView value, char* dst);
 /**
- * Whether the chain is the filter sql alone (as far as it changes anything), which the byte path
- * does on UTF-8 with sqlLiteralInto rather than on decoded text.
+ * Whether every step of the chain also has a form on UTF-8 (sql, trim, upper, lower, date and the
+ * run's empty-as-NULL), which the byte path tries before it decodes a value: applyChainUtf8.
  */
-bool isSqlLiteralChain(const ValueChain& chain);
-/** What the filter sql makes of the UTF-8 value `utf8`, as UTF-8, into `out`. */
-void sqlLiteralInto(QByteArrayView utf8, QByteArray& out);
+bool hasUtf8Steps(const ValueChain& chain);
+/**
+ * The chain on the UTF-8 value `utf8` (valid, as records are): the bytes that applyChain on its
+ * text gives, encoded, as `put` (a view of `utf8`, of a constant or of one of `buffers`). False
+ * when this value needs the text steps: a case or a trim at letters beyond Latin-1 or blanks beyond
+ * ASCII, a date that Qt's parser must read. The steps bring in no line break and no character
+ * beyond Latin-1.
+ */
+bool applyChainUtf8(const ValueChain& chain, QByteArrayView utf8,
+                    std::array<QByteArray, 2>& buffers, QByteArrayView& put);
 
 /**
  * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is

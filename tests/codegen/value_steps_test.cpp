@@ -91,23 +91,88 @@ TEST(ValueStepsTest, TextAndBytesPutInTheSameValueForEveryChain) {
     }
 }
 
-// The byte path makes SQL literals on UTF-8 itself: the same bytes as the text step's.
-TEST(ValueStepsTest, SqlLiteralsOnBytesAreTheTextStepsEncoded) {
+// The byte path runs some chains on UTF-8 itself: where it does, the same bytes as the text
+// chain's; where it cannot, it says so, and it does for plain ASCII and Latin-1 values.
+TEST(ValueStepsTest, ChainsOnUtf8GiveTheTextChainsBytes) {
     std::vector<QByteArray> values(std::begin(Values), std::end(Values));
-    for (const char* v : {"0", "-12.5", "+7", "08123", "1e5", "1.", ".5", "-", "12.5.1", "00",
-                          "\xD9\xA1\xD9\xA2", "\xC3\xA9'\xE2\x82\xAC''"})
+    for (const char* v : {"0",
+                          "-12.5",
+                          "+7",
+                          "08123",
+                          "1e5",
+                          "1.",
+                          ".5",
+                          "12.5.1",
+                          "\xD9\xA1\xD9\xA2",
+                          "\xC3\xA9'\xE2\x82\xAC''",
+                          "  o'brien \t",
+                          "m\xC3\xBCller  ",
+                          " \xC3\xB8"
+                          "degaard",
+                          "stra\xC3\x9F"
+                          "e",
+                          "\xC2\xB5m",
+                          "\xC3\xBF",
+                          "\xC2\xA0x\xC2\xA0",
+                          "\xC7\x85",
+                          "\xC3\x80\xC3\x9E\xC3\x97\xC3\xB7",
+                          "07.03.1984",
+                          "7.3.1984",
+                          "31.02.2000",
+                          " 07.03.1984"})
         values.emplace_back(v);
-    for (const QByteArray& utf8 : values) {
-        SCOPED_TRACE(utf8.toStdString());
-        QString text;
-        const QByteArray want = applyStep({StepKind::Sql}, QString::fromUtf8(utf8), text).toUtf8();
-        QByteArray put = "left over";
-        sqlLiteralInto(utf8, put);
-        EXPECT_EQ(put, want);
+    const char* const specs[] = {"sql",
+                                 "trim|upper|sql",
+                                 "upper",
+                                 "lower|trim",
+                                 "upper|trim|lower",
+                                 "date(dd.MM.yyyy,yyyy-MM-dd)|sql",
+                                 "date(d.M.yyyy,dd/MM/yy)",
+                                 "trim|date(dd.MM.yyyy,yyyy-MM-dd)",
+                                 "date(dd.MM.yyyy,dd\xC2\xB7MM)"};
+    for (const char* spec : specs) {
+        for (bool null : {false, true}) {
+            bool raw = false;
+            QString fault;
+            ValueChain chain = *parseFilters(QString::fromUtf8(spec), raw, fault);
+            if (null)
+                chain.push_back({StepKind::EmptyAsNull});
+            ASSERT_TRUE(hasUtf8Steps(chain)) << spec;
+            for (const QByteArray& utf8 : values) {
+                SCOPED_TRACE(testing::Message()
+                             << spec << " null " << null << ": " << utf8.toStdString());
+                std::array<QString, 2> texts;
+                std::optional<QByteArray> want;
+                try {
+                    want = applyChain(chain, QString::fromUtf8(utf8), texts).toUtf8();
+                } catch (const ValueFilterError&) {
+                }
+                std::array<QByteArray, 2> buffers = {"left", "over"};
+                QByteArrayView put;
+                if (applyChainUtf8(chain, utf8, buffers, put)) {
+                    ASSERT_TRUE(want.has_value());
+                    EXPECT_EQ(put.toByteArray(), *want);
+                } else {
+                    // Only where the text matters: beyond ASCII, or a date Qt must read.
+                    EXPECT_TRUE(
+                        std::any_of(utf8.begin(), utf8.end(), [](char c) { return c & 0x80; }) ||
+                        QByteArray(spec).contains("date"));
+                }
+            }
+        }
     }
-    EXPECT_TRUE(isSqlLiteralChain({{StepKind::Sql}, {StepKind::EmptyAsNull}}));
-    EXPECT_FALSE(isSqlLiteralChain({{StepKind::Trim}, {StepKind::Sql}}));
-    EXPECT_FALSE(isSqlLiteralChain({{StepKind::Sql}, {StepKind::Upper}}));
+    // Plain values stay on UTF-8.
+    bool raw = false;
+    QString fault;
+    const ValueChain chain = *parseFilters(u"trim|upper|sql", raw, fault);
+    std::array<QByteArray, 2> buffers;
+    QByteArrayView put;
+    EXPECT_TRUE(applyChainUtf8(chain, " m\xC3\xBCller ", buffers, put));
+    EXPECT_EQ(put, "'M\xC3\x9CLLER'");
+    const ValueChain date = *parseFilters(u"date(dd.MM.yyyy,yyyy-MM-dd)|sql", raw, fault);
+    EXPECT_TRUE(applyChainUtf8(date, "29.02.2000", buffers, put));
+    EXPECT_EQ(put, "'2000-02-29'");
+    EXPECT_FALSE(hasUtf8Steps(*parseFilters(u"trim|json", raw, fault)));
 }
 
 // Latin-1 text is cased without Qt's tables: it must give what they give, ß, µ and ÿ included.
