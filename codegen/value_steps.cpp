@@ -943,7 +943,12 @@ bool isAsciiSpace(unsigned char b) {
     return b == ' ' || (b >= 0x09 && b <= 0x0D); // QChar::isSpace below U+0080
 }
 
-/** `utf8` without the blanks around it; nothing when a character beyond ASCII ends it. */
+/** Whether a character that starts with `lead` may be a blank beyond ASCII (U+0085 to U+3000). */
+bool mayBeWideBlank(unsigned char lead) {
+    return lead == 0xC2 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3;
+}
+
+/** `utf8` without the blanks around it; nothing when a blank beyond ASCII may end it. */
 std::optional<QByteArrayView> trimmedUtf8(QByteArrayView utf8) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
@@ -951,8 +956,13 @@ std::optional<QByteArrayView> trimmedUtf8(QByteArrayView utf8) {
         ++p;
     while (end > p && isAsciiSpace(end[-1]))
         --end;
-    if (p < end && (*p >= 0x80 || end[-1] >= 0x80))
-        return std::nullopt; // it may be a blank beyond ASCII
+    if (p < end) {
+        const unsigned char* last = end - 1;
+        while (last > p && (*last & 0xC0) == 0x80)
+            --last; // to the start of the last character
+        if (mayBeWideBlank(*p) || mayBeWideBlank(*last))
+            return std::nullopt;
+    }
     return QByteArrayView(reinterpret_cast<const char*>(p), end - p);
 }
 

@@ -114,6 +114,8 @@ TEST(ValueStepsTest, ChainsOnUtf8GiveTheTextChainsBytes) {
                           "\xC2\xB5m",
                           "\xC3\xBF",
                           "\xC2\xA0x\xC2\xA0",
+                          "\xE2\x80\x83x\xE3\x80\x80",
+                          " x\xE2\x80\xA8",
                           "\xC7\x85",
                           "\xC3\x80\xC3\x9E\xC3\x97\xC3\xB7",
                           "07.03.1984",
