@@ -802,7 +802,7 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
     case StepKind::Date:
         if (value.isEmpty())
             return value;
-        if (plainDateInto(value, step.args.value(0), step.args.value(1), out))
+        if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
             return out;
         break;
     default:
@@ -1012,7 +1012,7 @@ std::optional<QByteArrayView> applyStepUtf8(const ValueStep& step, QByteArrayVie
     case StepKind::Date:
         if (utf8.isEmpty())
             return utf8;
-        if (plainDateInto(utf8, step.args.value(0), step.args.value(1), out))
+        if (step.args.size() == 2 && plainDateInto(utf8, step.args.at(0), step.args.at(1), out))
             return QByteArrayView(out);
         return std::nullopt;
     default:
