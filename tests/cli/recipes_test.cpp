@@ -257,8 +257,8 @@ public:
             const passwd* nobody = ::getpwnam("nobody");
             if (!nobody)
                 return QStringLiteral("running as root, and there is no user nobody to run as");
-            if (::chown(QFile::encodeName(m_dir.path()).constData(),
-                        nobody->pw_uid, nobody->pw_gid) != 0)
+            if (::chown(QFile::encodeName(m_dir.path()).constData(), nobody->pw_uid,
+                        nobody->pw_gid) != 0)
                 return QStringLiteral("cannot give the temporary folder to nobody");
             m_asNobody = true;
         }
@@ -280,7 +280,7 @@ public:
 
     /** psql on the cluster's socket, stopping at the first error, `input` as its script. */
     ToolResult psql(QStringList args, const QByteArray& input = {}) {
-        args = QStringList{"-X",       "-h", m_dir.path(),  "-U", "postgres", "-d",
+        args = QStringList{"-X",       "-h", m_dir.path(),     "-U", "postgres", "-d",
                            "postgres", "-v", "ON_ERROR_STOP=1"} +
                args;
         return run("psql", args, input);
