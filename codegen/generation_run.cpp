@@ -773,9 +773,17 @@ int RunThreads::workerCount() {
     return cpus > 1 ? std::min(cpus, 8) : 0;
 }
 
-void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& sink,
+void runGeneration(const RunSettings& given, LineSource& source, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages, RunObserver* observer) {
     result = GenerationResult{};
+    // A source that writes its own records (a spreadsheet's rows) says how they are cut.
+    RunSettings fixed;
+    if (!source.fixedSeparator().isNull()) {
+        fixed = given;
+        fixed.separator = source.fixedSeparator();
+        fixed.standardCsv = true;
+    }
+    const RunSettings& settings = source.fixedSeparator().isNull() ? given : fixed;
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
     const RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);

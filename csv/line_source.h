@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QChar>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -36,6 +37,13 @@ public:
     virtual qint64 total() const { return -1; }
     /** How many lines are to come when that is known cheaply, else -1. */
     virtual qint64 lineCountHint() const { return -1; }
+    /**
+     * Null, or the separator of the standard CSV records this source gives whatever the run's
+     * settings say (a spreadsheet's rows).
+     */
+    virtual QChar fixedSeparator() const { return QChar(); }
+    /** The number of the first line, for messages: a sheet's rows may begin further down. */
+    virtual qint64 firstLineNumber() const { return 1; }
 };
 
 /** A text read with TextFileReader: a file, or a byte stream such as standard input. */

@@ -49,8 +49,9 @@ const std::vector<QStringView>& RecordCutter::cutText(QStringView record, qint64
 }
 
 RecordCursor::RecordCursor(LineSource& lines, QChar separator, bool standard)
-    : m_lines(lines), m_sep(separator), m_standard(standard), m_splitter(separator),
-      m_textSplitter(separator) {}
+    : m_lines(lines), m_sep(lines.fixedSeparator().isNull() ? separator : lines.fixedSeparator()),
+      m_standard(standard || !lines.fixedSeparator().isNull()),
+      m_lineNumber(lines.firstLineNumber() - 1), m_splitter(m_sep), m_textSplitter(m_sep) {}
 
 void RecordCursor::setMaxRecordChars(qint64 limit) {
     m_splitter.setMaxRecordChars(limit);

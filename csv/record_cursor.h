@@ -42,7 +42,8 @@ private:
 
 /**
  * Reads records from a LineSource: one line each, or standard CSV records that may go on over
- * several lines. The first record is the header (readHeader); line numbers count from 1 there.
+ * several lines. The first record is the header (readHeader); line numbers count from the
+ * source's first line number there. A source with a fixed separator sets separator and quoting.
  * Memory: the record read last and, for one over several lines, its joined text when it is
  * small (for the workers) and its cut values.
  */

@@ -16,4 +16,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The Qt libraries by this system's package names, from what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Spreadsheets are unzipped with QuaZip.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libquazip1-qt6-1")
 include(CPack)
