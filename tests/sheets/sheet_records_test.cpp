@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+// Spreadsheets written by other programs give the same code as the same data as CSV.
+#include "codegen/generation_run.h"
+#include "codegen/run_helpers.h"
+#include "core/temp_dir.h"
+#include "csv/record_cursor.h"
+#include "qstring_printer.h"
+#include "sheets/cell_text.h"
+#include "sheets/record_file.h"
+#include "sheets/sheet_reader.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+#include <quazip.h>
+#include <quazipfile.h>
+
+namespace {
+
+QString sheetFixture(const char* name) {
+    return fixturePath("sheets/") + QLatin1String(name);
+}
+
+/** Each field as NAME=<value>| so that any difference in a value shows. */
+RunSettings settingsFor(const QStringList& fields, bool noHeader = false) {
+    RunSettings settings;
+    settings.templateComment = false;
+    settings.noHeader = noHeader;
+    QString text = QStringLiteral("[");
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        text += noHeader ? QStringLiteral("<@@#%1@@>").arg(i + 1)
+                         : QStringLiteral("%1=<@@%1@@>").arg(fields[i]);
+    settings.templateText = text;
+    return settings;
+}
+
+QString codeOf(const RunSettings& settings, LineSource& source) {
+    TextCodeSink sink;
+    GenerationResult result;
+    runGeneration(settings, source, sink, result);
+    return sink.takeNewCode();
+}
+
+/** The code of `sheet` of `book`, and that of the CSV file, read as standard CSV. */
+void expectSameCode(const char* book, const QString& sheet, const char* csv,
+                    const QStringList& fields) {
+    for (const bool noHeader : {false, true}) {
+        SCOPED_TRACE(noHeader ? "no header" : "header");
+        RunSettings settings = settingsFor(fields, noHeader);
+        // The separator and quoting set for CSV must not matter to a sheet.
+        settings.separator = u';';
+        settings.standardCsv = false;
+        SheetLines sheetLines(sheetFixture(book), sheet);
+        const QString fromSheet = codeOf(settings, sheetLines);
+        settings.separator = u',';
+        settings.standardCsv = true;
+        FileLines csvLines(sheetFixture(csv));
+        EXPECT_EQ(fromSheet, codeOf(settings, csvLines));
+        EXPECT_FALSE(fromSheet.isEmpty());
+    }
+}
+
+const QStringList ValueFields{"id",    "name", "price", "day", "stamp",
+                              "clock", "flag", "calc",  "note"};
+
+TEST(SheetRecords, SheetsGiveTheCodeOfTheirCsv) {
+    expectSameCode("values.xlsx", {}, "values.csv", ValueFields);
+    expectSameCode("values.xlsx", "Other", "other.csv", {"code", "count"});
+    expectSameCode("values.xlsx", "2", "other.csv", {"code", "count"});
+    expectSameCode("dates1904.xlsx", {}, "dates1904.csv", {"day", "stamp"});
+    expectSameCode("values.ods", {}, "values_ods.csv",
+                   {"id", "amount", "share", "price", "day", "stamp", "clock", "flag", "text"});
+    expectSameCode("values.ods", "Zweite Tabelle", "second_ods.csv", {"k", "v"});
+}
+
+TEST(SheetRecords, WorkersAndTheTextRouteGiveTheSameCode) {
+    const RunSettings settings = settingsFor(ValueFields);
+    SheetLines plain(sheetFixture("values.xlsx"), {});
+    const QString expected = codeOf(settings, plain);
+    {
+        ThreadedRuns threads(16);
+        SheetLines lines(sheetFixture("values.xlsx"), {});
+        EXPECT_EQ(codeOf(settings, lines), expected);
+    }
+    TextRoute text;
+    SheetLines lines(sheetFixture("values.xlsx"), {});
+    EXPECT_EQ(codeOf(settings, lines), expected);
+}
+
+TEST(SheetRecords, SheetNamesAndChoices) {
+    EXPECT_EQ(sheetNames(sheetFixture("values.xlsx")), (QStringList{"Data", "Other"}));
+    EXPECT_EQ(sheetNames(sheetFixture("values.ods")), (QStringList{"Sheet1", "Zweite Tabelle"}));
+    EXPECT_EQ(SheetLines(sheetFixture("values.ods"), "2").sheetName(), "Zweite Tabelle");
+    for (const char* book : {"values.xlsx", "values.ods"}) {
+        try {
+            SheetLines(sheetFixture(book), "Nope");
+            ADD_FAILURE() << book;
+        } catch (const SheetError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("no sheet \"Nope\"")));
+            EXPECT_TRUE(e.message().contains(QLatin1String("\"Data\", \"Other\"")) ||
+                        e.message().contains(QLatin1String("\"Sheet1\", \"Zweite Tabelle\"")))
+                << e.message().toStdString();
+        }
+    }
+}
+
+TEST(SheetRecords, RecordFilesByExtension) {
+    EXPECT_TRUE(isSpreadsheetFile("a/b.XLSX"));
+    EXPECT_TRUE(isSpreadsheetFile("b.xlsm"));
+    EXPECT_FALSE(isSpreadsheetFile("b.xls"));
+    EXPECT_TRUE(openRecordFile(sheetFixture("values.csv"))->fixedSeparator().isNull());
+}
+
+TEST(CellText, NumbersAsTheUserSeesThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"12", "12"},       {"12.0", "12"},
+        {"0.1", "0.1"},     {"0.10000000000000001", "0.1"},
+        {"1E-3", "0.001"},  {"1e-07", "0.0000001"},
+        {"-0", "0"},        {"123456789012345", "123456789012345"},
+        {"1E+15", "1e+15"}, {"2.5E+20", "2.5e+20"},
+        {"007", "7"},       {"-3.25", "-3.25"},
+        {"#N/A", "#N/A"},   {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        QByteArray text;
+        appendNumber(text, in);
+        EXPECT_EQ(text, QByteArray(out)) << in;
+    }
+}
+
+TEST(CellText, DatesOfBothSystemsAndFormatLooks) {
+    struct Case {
+        double serial;
+        NumberLook look;
+        bool mac;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, NumberLook::Date, false, "1900-01-01"},
+        {59, NumberLook::Date, false, "1900-02-28"},
+        {60, NumberLook::Date, false, "1900-02-29"},
+        {61, NumberLook::Date, false, "1900-03-01"},
+        {45351.5, NumberLook::DateTime, false, "2024-02-29 12:00:00"},
+        {0.99999999, NumberLook::Time, false, "00:00:00"},
+        {0.5, NumberLook::Time, false, "12:00:00"},
+        {0, NumberLook::Date, true, "1904-01-01"},
+        {43830.25, NumberLook::DateTime, true, "2024-01-01 06:00:00"},
+    };
+    for (const Case& c : cases) {
+        QByteArray text;
+        appendSerialDate(text, c.serial, c.look, c.mac);
+        EXPECT_EQ(text, QByteArray(c.text)) << c.serial;
+    }
+    const std::pair<const char*, NumberLook> looks[] = {
+        {"yyyy-mm-dd", NumberLook::Date},
+        {"mm/yy", NumberLook::Date},
+        {"h:mm", NumberLook::Time},
+        {"[h]:mm:ss", NumberLook::Time},
+        {"dd.mm.yyyy hh:mm", NumberLook::DateTime},
+        {"0.00", NumberLook::Number},
+        {"\"day\" 0", NumberLook::Number},
+        {"[Red]0.0", NumberLook::Number},
+        {"0.00E+00", NumberLook::Number},
+        {"General", NumberLook::Number},
+        {"[$-409]mmm d", NumberLook::Date},
+        {"#,##0\\ \"m\"", NumberLook::Number},
+    };
+    for (const auto& [code, look] : looks)
+        EXPECT_EQ(formatCodeLook(QString::fromLatin1(code)), look) << code;
+}
+
+/** A zip with the parts `parts` (name, bytes), written with QuaZip. */
+QString writeZip(const TempDir& dir, const QString& name,
+                 const QList<std::pair<QString, QByteArray>>& parts) {
+    QuaZip zip(dir.path(name));
+    zip.open(QuaZip::mdCreate);
+    for (const auto& [part, bytes] : parts) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::WriteOnly, QuaZipNewInfo(part));
+        file.write(bytes);
+        file.close();
+    }
+    zip.close();
+    return dir.path(name);
+}
+
+const QByteArray Workbook =
+    "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const QByteArray WorkbookRels = "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                                "Target=\"worksheets/sheet1.xml\"/></Relationships>";
+
+QString bookWithSheet(const TempDir& dir, const QString& name, const QByteArray& sheet) {
+    return writeZip(dir, name,
+                    {{"xl/workbook.xml", Workbook},
+                     {"xl/_rels/workbook.xml.rels", WorkbookRels},
+                     {"xl/worksheets/sheet1.xml", sheet}});
+}
+
+/** Reads every line of `path`; the message of the SheetError it throws, or "" without one. */
+QString readingFault(const QString& path) {
+    try {
+        SheetLines lines(path, {});
+        QByteArrayView line;
+        while (lines.nextLine(line)) {
+        }
+    } catch (const SheetError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+class LowerLimits {
+public:
+    LowerLimits() {
+        SheetLimits::partBytes = 8 << 20;
+        SheetLimits::ratio = 100;
+        SheetLimits::ratioFrom = 1 << 20;
+    }
+    ~LowerLimits() {
+        SheetLimits::partBytes = m_part;
+        SheetLimits::ratio = m_ratio;
+        SheetLimits::ratioFrom = m_from;
+    }
+
+private:
+    qint64 m_part = SheetLimits::partBytes, m_ratio = SheetLimits::ratio,
+           m_from = SheetLimits::ratioFrom;
+};
+
+TEST(SheetRecords, HostileFilesSayWhatIsWrongAndWhere) {
+    TempDir dir;
+    LowerLimits limits;
+    const QByteArray padding(4 << 20, ' ');
+    const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + QByteArray(600, '\0'));
+    QByteArray truncated = bytesOf(sheetFixture("values.xlsx"));
+    truncated.chop(truncated.size() / 2);
+    QByteArray bigRows;
+    for (int r = 1; bigRows.size() < (9 << 20); ++r)
+        bigRows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                   "\" t=\"inlineStr\"><is><t>" + QByteArray(200, 'x') + "</t></is></c></row>";
+    struct Case {
+        QString path;
+        const char* said;
+    };
+    const Case cases[] = {
+        {dir.write("enc.xlsx", ole), "password-protected workbook or an old binary .xls"},
+        {dir.write("old.xls.xlsx", ole), "password-protected"},
+        {dir.write("text.xlsx", "id,name\r\n1,a\r\n"), "not a spreadsheet"},
+        {dir.write("empty.ods", ""), "empty"},
+        {dir.write("cut.xlsx", truncated), "damaged zip"},
+        {writeZip(dir, "nobook.xlsx", {{"x.txt", "x"}}), "xl/workbook.xml is missing"},
+        {writeZip(dir, "nosheet.xlsx",
+                  {{"xl/workbook.xml", Workbook}, {"xl/_rels/workbook.xml.rels", WorkbookRels}}),
+         "xl/worksheets/sheet1.xml is missing"},
+        {bookWithSheet(dir, "broken.xlsx",
+                       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                       "<row r=\"2\"><c r=\"B2\"><v>2</v></row></sheetData></worksheet>"),
+         "sheet \"S\", near cell B2: its part xl/worksheets/sheet1.xml is no valid XML"},
+        {bookWithSheet(dir, "string.xlsx",
+                       "<worksheet><sheetData><row r=\"3\"><c r=\"C3\" t=\"s\"><v>7</v></c></row>"
+                       "</sheetData></worksheet>"),
+         "sheet \"S\", cell C3: refers to shared string 7"},
+        {bookWithSheet(dir, "wide.xlsx",
+                       "<worksheet><sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"
+                       "</sheetData></worksheet>"),
+         "beyond the last column"},
+        {bookWithSheet(dir, "bomb.xlsx",
+                       "<worksheet><sheetData>" + padding + padding + "</sheetData></worksheet>"),
+         "over 100 times its packed size"},
+        {bookWithSheet(dir, "big.xlsx",
+                       "<worksheet><sheetData>" + bigRows + "</sheetData></worksheet>"),
+         "more than 8 MB"},
+        {writeZip(dir, "broken.ods", {{"content.xml", "<office:document-content><table"}}),
+         "content.xml is no valid XML"},
+    };
+    for (const Case& c : cases) {
+        const QString fault = readingFault(c.path);
+        EXPECT_TRUE(fault.startsWith(c.path + QStringLiteral(": "))) << fault.toStdString();
+        EXPECT_TRUE(fault.contains(QLatin1String(c.said))) << fault.toStdString();
+    }
+}
+
+TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
+    TempDir dir;
+    // The first rows are empty; the record on row 4 is cut short by a value's line break.
+    const QString path = bookWithSheet(
+        dir, "rows.xlsx",
+        "<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>a</t></is></c>"
+        "</row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>x\ny</t></is></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>z</t></is></c></row>"
+        "</sheetData></worksheet>");
+    SheetLines lines(path, {});
+    RecordCursor cursor(lines, u',', false);
+    EXPECT_EQ(cursor.readHeader().names, QStringList{"a"});
+    ASSERT_TRUE(cursor.next());
+    EXPECT_EQ(cursor.line(), 3);
+    ASSERT_TRUE(cursor.next());
+    EXPECT_EQ(cursor.line(), 4);
+    EXPECT_EQ(cursor.bytes(), "z");
+    EXPECT_FALSE(cursor.next());
+}
+
+} // namespace
