@@ -63,7 +63,10 @@ const char Description[] =
     "The window writes them after each run that goes through and when it closes, also while it\n"
     "has a job open: a run without --job uses the settings and template the window ran last.\n"
     "The CSV records are read from CSV-FILE, or from standard input when it is missing or \"-\"\n"
-    "(and the job names none); the first line holds the field names. The code goes to standard\n"
+    "(and the job names none); the first line holds the field names. A spreadsheet (.xlsx,\n"
+    ".xlsm, .ods) is read as it is: its first sheet or the one --sheet names, one record per\n"
+    "row, the first row the field names, values as the spreadsheet shows them; the separator\n"
+    "and quoting options do not matter for it. The code goes to standard\n"
     "output (or FILE), in UTF-8 with the saved line ends (CR LF by default), exactly as the\n"
     "window's \"Save code...\" writes it.\n"
     "\n"
@@ -120,6 +123,11 @@ struct Parser {
                            QStringLiteral("Run the job file FILE (.quelbrix): its settings, "
                                           "template and files."),
                            QStringLiteral("FILE")};
+    QCommandLineOption sheet{QStringLiteral("sheet"),
+                             QStringLiteral("The sheet of a spreadsheet (.xlsx, .xlsm, .ods) to "
+                                            "read, by its name or its number from 1; the first "
+                                            "when not given."),
+                             QStringLiteral("NAME|N")};
     QCommandLineOption saveJob{QStringLiteral("save-job"),
                                QStringLiteral("Write the run's settings and template as the job "
                                               "file FILE; no run."),
@@ -148,7 +156,7 @@ struct Parser {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.addOptions({help, version, output, job, saveJob, defaults, options, templ, outDir,
-                           fileName, maxBytes});
+                           fileName, maxBytes, sheet});
         for (const OptionRow& row : optionTable()) {
             if (row.switchKind == SwitchKind::None)
                 continue;
@@ -283,6 +291,8 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         args.templateFile = fileName(lastValue(parser, p.templ), "--template");
     if (parser.isSet(p.job))
         args.job = fileName(lastValue(parser, p.job), "--job");
+    if (parser.isSet(p.sheet))
+        args.sheet = lastValue(parser, p.sheet);
     if (parser.isSet(p.saveJob))
         args.saveJob = fileName(lastValue(parser, p.saveJob), "--save-job");
 
@@ -450,6 +460,8 @@ Job resolveGenJob(const GenArguments& args, const QString& programFile) {
         job.records = args.input;
     if (!args.output.isEmpty())
         job.output = args.output;
+    if (!args.sheet.isEmpty())
+        job.sheet = args.sheet;
     return job;
 }
 

@@ -38,6 +38,8 @@ struct GenArguments {
     QString job;
     /** --save-job: write the settings of a run as this job file instead of running. */
     QString saveJob;
+    /** --sheet: the sheet of a spreadsheet, by name or number; empty: the job's or the first. */
+    QString sheet;
 
     /**
      * The single settings given, which override the options file: the last one of each switch

@@ -16,6 +16,7 @@
 #include "core/version.h"
 #include "csv/csv_record.h"
 #include "options/job_file.h"
+#include "sheets/sheet_reader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -122,12 +123,24 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
 
     const bool fromStdin = isStandardStream(job.records);
     const QString inputName = fromStdin ? StandardInput : job.records;
-    std::optional<FileLines> input;
+    std::unique_ptr<LineSource> input;
+    bool inputEmpty = false;
     try {
-        if (fromStdin)
-            input.emplace(STDIN_FILENO, StandardInput);
-        else
-            input.emplace(job.records);
+        if (fromStdin) {
+            auto lines = std::make_unique<FileLines>(STDIN_FILENO, StandardInput);
+            inputEmpty = lines->atEnd();
+            input = std::move(lines);
+        } else if (isSpreadsheetFile(job.records)) {
+            auto lines = std::make_unique<SheetLines>(job.records, job.sheet);
+            inputEmpty = lines->isEmpty();
+            input = std::move(lines);
+        } else {
+            auto lines = std::make_unique<FileLines>(job.records);
+            inputEmpty = lines->atEnd();
+            input = std::move(lines);
+        }
+    } catch (const SheetError& e) {
+        throw AppError(e.message()); // it names the file
     } catch (const FileError& e) {
         // Said in full, as for the output: a folder, a missing folder, no permission.
         throw AppError(withFileName(inputName, e.code() ? fileErrorExplanation(e.code(), inputName)
@@ -157,9 +170,11 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         progress.emplace(STDERR_FILENO, input->total(), settingsSource(args));
 
     try {
-        if (input->atEnd())
+        if (inputEmpty)
             throw FileError(QStringLiteral("No header line: the input is empty"));
         runJob(settings, *input, *output, progress ? &*progress : nullptr);
+    } catch (const SheetError& e) {
+        throw AppError(e.message());
     } catch (const FileError& e) {
         // The output's own errors are worded already; what is left comes from reading.
         throw AppError(withFileName(inputName, e.message()));

@@ -18,6 +18,7 @@ namespace {
 
 const QString RecordsKey = QStringLiteral("records");
 const QString OutputKey = QStringLiteral("output");
+const QString SheetKey = QStringLiteral("sheet");
 const QString TemplateMarker = QStringLiteral("template:");
 
 QString formatLine() {
@@ -127,7 +128,7 @@ private:
             const QString lower = key.toLower();
 
             const OptionRow* row = rowsByKey().value(lower);
-            if (!row && lower != RecordsKey && lower != OutputKey) {
+            if (!row && lower != RecordsKey && lower != OutputKey && lower != SheetKey) {
                 // A newer version's setting: kept for writing back, not used.
                 m_job.unknownKeys.push_back(JobUnknownKey{key, raw, previousKey, number});
                 previousKey = key;
@@ -138,7 +139,9 @@ private:
                      QStringLiteral("%1 is given twice (first on line %2)").arg(key).arg(*first));
             m_job.keyLines.insert(lower, number);
             previousKey = key;
-            if (row) {
+            if (lower == SheetKey) {
+                m_job.sheet = value;
+            } else if (row) {
                 if (!row->setValueText(m_job.settings, value))
                     fail(number, QStringLiteral("%1 takes %2, not \"%3\"")
                                      .arg(key, row->takesText(), shown(value)));
@@ -189,6 +192,9 @@ public:
         }
         writePath(RecordsKey, m_job.records);
         writePath(OutputKey, m_job.output);
+        // Only a job that reads a spreadsheet's other sheet has one.
+        if (!m_job.sheet.isEmpty())
+            writeLine(SheetKey, quoted(m_job.sheet));
         // Those whose neighbour is gone.
         for (std::size_t i = 0; i < m_job.unknownKeys.size(); ++i)
             if (!m_written[i])

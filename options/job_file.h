@@ -24,7 +24,8 @@
 //   that is missing keeps the option's default, a value the option cannot take is an error that
 //   names the line. A key this version does not know (one of a newer version) is kept with its
 //   value and written back after the key it followed.
-// - `records` and `output` name files relative to the job file's folder.
+// - `records` and `output` name files relative to the job file's folder; `sheet` (after them,
+//   only when set) is the sheet of a spreadsheet records file, by name or number.
 // - The line "template:" ends the settings; every line after it is the template, as it is. The
 //   file's last line break ends the template's last line and is not part of the template, so an
 //   editor that adds or drops a final line break changes nothing.
@@ -80,6 +81,8 @@ struct Job {
     QString records;
     /** The code's file, absolute; empty: none (standard output, or a file given). */
     QString output;
+    /** The sheet of a spreadsheet records file, by name or number; empty: the first. */
+    QString sheet;
     /** The keys this version does not know, in the order of the file. */
     std::vector<JobUnknownKey> unknownKeys;
     /** The line of each key it gives that this version knows, by the key in lower case. */

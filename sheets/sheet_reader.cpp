@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "sheets/sheet_reader.h"
 
+#include "core/file_error.h"
 #include "sheets/cell_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
@@ -98,7 +100,7 @@ public:
     explicit Package(const QString& path) : m_path(path), m_zip(path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw SheetError(m_path + QStringLiteral(": ") + fileDeviceErrorText(file.error()));
+            fail(fileErrorMessage(QFileInfo::exists(path) ? EACCES : ENOENT, path));
         const QByteArray start = file.read(8);
         if (start.isEmpty())
             fail(QStringLiteral("the file is empty, no spreadsheet"));
@@ -116,11 +118,6 @@ public:
 
     [[noreturn]] void fail(const QString& what) const {
         throw SheetError(m_path + QStringLiteral(": ") + what);
-    }
-
-    static QString fileDeviceErrorText(QFileDevice::FileError error) {
-        return error == QFileDevice::PermissionsError ? QStringLiteral("access denied")
-                                                      : QStringLiteral("the file cannot be read");
     }
 
     bool has(const QString& part) const { return m_parts.contains(part.toLower()); }

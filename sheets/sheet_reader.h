@@ -60,6 +60,8 @@ public:
     QChar fixedSeparator() const override { return QChar(SheetSeparator); }
     qint64 firstLineNumber() const override;
 
+    /** Whether the sheet has no row with a value. */
+    bool isEmpty() const { return m_width < 0; }
     /** The name of the sheet read. */
     QString sheetName() const;
 
