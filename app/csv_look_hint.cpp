@@ -4,6 +4,7 @@
 #include "app/editor_records.h"
 #include "csv/csv_look.h"
 #include "csv/separators.h"
+#include "sheets/sheet_reader.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ void TForm1::connectCsvLook() {
 
 void TForm1::lookAtRecords() {
     m_csvLook.reset();
+    // A spreadsheet's rows are cut by the program itself: separator and quoting do not apply.
+    if (RadioButtonFile->isChecked() && isSpreadsheetFile(EditFileName->text())) {
+        showCsvLook();
+        return;
+    }
     try {
         const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
         m_csvLook = lookAtLines(firstLines(*lines, LookLines, LookChars));

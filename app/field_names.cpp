@@ -34,13 +34,16 @@ void TForm1::buttonExtractFieldNamesClick() {
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
         CsvHeader header;
+        bool ownSeparator = false;
         {
             // The file is closed again right here.
             const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
+            ownSeparator = !lines->fixedSeparator().isNull();
             header = RecordCursor(*lines, separator, standard).readHeader();
         }
         FieldNames = header.names;
-        if (FieldNames.size() == 1) {
+        // A spreadsheet's one column is one column: no separator setting changes that.
+        if (FieldNames.size() == 1 && !ownSeparator) {
             if (trimmedControls(FieldNames.first()).isEmpty()) {
                 showMessage(messageText(LabelErrNoFld));
                 return;

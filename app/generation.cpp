@@ -9,6 +9,8 @@
 #include "core/editor_lines.h"
 #include "core/file_output.h"
 #include "options/option_table.h"
+#include "sheets/record_file.h"
+#include "sheets/sheet_reader.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
@@ -247,9 +249,44 @@ void TForm1::showNewCode(QString code, bool replace) {
 std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
     // A file is read line by line as the run goes, so its start costs what a small file costs.
     if (RadioButtonFile->isChecked())
-        return std::make_unique<FileLines>(EditFileName->text());
+        return openRecordFile(EditFileName->text(), sheetInUse());
     // The whole text is split fastest in one pass; the start is taken line by line.
     if (reach == InputReach::Start)
         return std::make_unique<DocumentLines>(RichEditRecords->document());
     return std::make_unique<EditorLines>(editorLines(RichEditRecords));
+}
+
+void TForm1::showSheets() {
+    QStringList names;
+    const QString file = EditFileName->text();
+    if (isSpreadsheetFile(file)) {
+        try {
+            names = sheetNames(file);
+        } catch (const FileError&) {
+            // The run says what is wrong with the file; the box just has nothing to offer.
+        }
+    }
+    const QString before = ComboBoxSheet->currentText();
+    {
+        const QSignalBlocker quiet(ComboBoxSheet);
+        ComboBoxSheet->clear();
+        ComboBoxSheet->addItems(names);
+        ComboBoxSheet->setCurrentIndex(std::max<int>(0, int(names.indexOf(before))));
+    }
+    const bool choice = names.size() > 1;
+    LabelSheet->setVisible(choice);
+    ComboBoxSheet->setVisible(choice);
+}
+
+QString TForm1::sheetInUse() const {
+    return ComboBoxSheet->count() > 0 ? ComboBoxSheet->currentText() : QString();
+}
+
+void TForm1::chooseSheet(const QString& sheet) {
+    int item = ComboBoxSheet->findText(sheet, Qt::MatchExactly);
+    bool number = false;
+    if (item < 0)
+        item = sheet.toInt(&number) - 1;
+    if (item >= 0 && item < ComboBoxSheet->count())
+        ComboBoxSheet->setCurrentIndex(item);
 }

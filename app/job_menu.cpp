@@ -183,8 +183,10 @@ void TForm1::applyJob(const Job& job, const QString& path) {
     }
     // One edit: Ctrl+Z brings back the template that was there.
     replaceAsEdit(RichEditCodeTemplate, job.hasTemplate ? job.templateText : QString());
-    if (!job.records.isEmpty())
+    if (!job.records.isEmpty()) {
         selectCsvFile(job.records);
+        chooseSheet(job.sheet);
+    }
     m_jobOpen = true;
     m_jobFile = path;
     m_jobOutput = job.output;
@@ -210,8 +212,12 @@ Job TForm1::windowJob() const {
     job.templateText = editorLines(RichEditCodeTemplate).join(u'\n');
     // A job opened without a template gets none unless one has been written since.
     job.hasTemplate = m_jobHadTemplate || !job.templateText.isEmpty();
-    if (RadioButtonFile->isChecked() && !EditFileName->text().isEmpty())
+    if (RadioButtonFile->isChecked() && !EditFileName->text().isEmpty()) {
         job.records = QFileInfo(EditFileName->text()).absoluteFilePath();
+        // The first sheet goes without saying.
+        if (ComboBoxSheet->currentIndex() > 0)
+            job.sheet = sheetInUse();
+    }
     job.output = m_jobOutput;
     job.unknownKeys = m_jobUnknownKeys;
     return job;

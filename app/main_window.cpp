@@ -394,6 +394,15 @@ void TForm1::createComponents() {
         "LabelMsgSettingsJobChanged", "Settings: job %s with changes not saved in it", false);
     LabelMsgSettingsWindow =
         messageLabel("LabelMsgSettingsWindow", "Settings: the window's saved settings", false);
+    // A workbook's sheets: shown only when there is a choice.
+    LabelSheet = make<TLabel>("LabelSheet", Panel2);
+    LabelSheet->setText(QStringLiteral("S&heet:"));
+    ComboBoxSheet = make<TComboBox>("ComboBoxSheet", Panel2);
+    LabelSheet->setBuddy(ComboBoxSheet);
+    LabelSheet->hide();
+    ComboBoxSheet->hide();
+    LabelFilterSheets =
+        messageLabel("LabelFilterSheets", "Spreadsheets (*.xlsx *.xlsm *.ods)", true);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
@@ -409,6 +418,8 @@ void TForm1::connectHandlers() {
     }
     connect(BitBtnSelectCSVFile, &QPushButton::clicked, this,
             guarded([this] { bitBtnSelectCSVFileClick(); }));
+    // A name typed in: its sheets are listed once it is complete.
+    connect(EditFileName, &QLineEdit::editingFinished, this, [this] { showSheets(); });
     connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
             guarded([this] { bitBtnLoadCodeTemplateClick(); }));
     connect(BitBtnSaveCodeTemplate, &QPushButton::clicked, this,

@@ -198,6 +198,9 @@ public:
     TLabel* LabelMsgSettingsJob;
     TLabel* LabelMsgSettingsJobChanged;
     TLabel* LabelMsgSettingsWindow;
+    TLabel* LabelSheet;
+    TComboBox* ComboBoxSheet;
+    TLabel* LabelFilterSheets;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -381,6 +384,12 @@ private:
     void fitFirstSize(const QRect& available);
     /** Once the template page has been on screen, its splitter's sizes are the real ones. */
     void noteTemplateSplitShown();
+    /** Lists the sheets of the records file when it is a spreadsheet; the box shows for two. */
+    void showSheets();
+    /** The sheet chosen in ComboBoxSheet; empty: none listed (the first is read). */
+    QString sheetInUse() const;
+    /** Chooses the sheet `sheet` (its name or number from 1) when the box lists it. */
+    void chooseSheet(const QString& sheet);
     /** Looks at the first lines of the records as they are now, then shows what it saw. */
     void lookAtRecords();
     /** Shows the hint when the first lines looked at disagree with the separator or quoting. */

@@ -83,7 +83,11 @@ void TForm1::arrangeControls() {
     csvTop->addWidget(RadioButtonFile, 3, 0);
     csvTop->addWidget(EditFileName, 3, 1, 1, 2);
     csvTop->addWidget(BitBtnSelectCSVFile, 3, 3);
-    csvTop->addWidget(Label1, 4, 0, 1, 4);
+    auto* sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(LabelSheet);
+    sheetRow->addWidget(ComboBoxSheet, 1);
+    csvTop->addLayout(sheetRow, 4, 1, 1, 2);
+    csvTop->addWidget(Label1, 5, 0, 1, 4);
     csvTop->setColumnStretch(2, 1);
 
     auto* csvBottom = new QVBoxLayout(Panel3);
@@ -216,57 +220,32 @@ void TForm1::arrangeTabOrder() {
     // comes first and the About button last.
     // The tab bar itself, not the page control: ordering the page control would order the last
     // control inside its pages.
-    const QList<QWidget*> order{PageControl1->tabBar(),
-                                ComboBoxDelimiter,
-                                CheckBoxStandardCsv,
-                                ButtonSaveCaptions,
-                                ButtonUseCsvLook,
-                                ButtonLoadCaptions,
-                                RadioButtonMemo,
-                                CheckBoxNoHeader,
-                                RadioButtonFile,
-                                EditFileName,
-                                BitBtnSelectCSVFile,
-                                RichEditRecords,
-                                ButtonExtractFieldNames,
-                                CheckBoxSortFieldNames,
-                                EditPrefixSuffix,
-                                CheckBoxPreview,
-                                EditQuote,
-                                EditPrefixUserDef,
-                                EditSuffixUserDef,
-                                EditSepAllFields,
-                                BitBtnLoadCodeTemplate,
-                                BitBtnSaveCodeTemplate,
-                                RichEditCodeTemplate,
-                                RichEditPreview,
-                                CheckBoxTemplateComment,
-                                CheckBoxReplace1,
-                                EditFind1,
-                                EditReplace1,
-                                CheckBoxQuotes,
-                                CheckBoxReplace2,
-                                EditFind2,
-                                EditReplace2,
-                                CheckBoxCodeClear,
-                                CheckBoxReplace3,
-                                EditFind3,
-                                EditReplace3,
-                                CheckBoxCRLF,
-                                ComboBoxEscape,
-                                CheckBoxEmptyNull,
-                                ButtonGenerateCode,
-                                ComboBoxLineEnds,
-                                BitBtnSaveCode,
-                                BitBtnGenerateToFile,
-                                RichEditCode,
-                                EditBetweenRecords,
-                                EditAfterLast,
-                                EditGroupHeader,
-                                EditGroupFooter,
-                                EditGroupSize,
-                                ButtonCancelRun,
-                                ButtonAbout};
+    const QList<QWidget*> order{PageControl1->tabBar(), ComboBoxDelimiter,
+                                CheckBoxStandardCsv,    ButtonSaveCaptions,
+                                ButtonUseCsvLook,       ButtonLoadCaptions,
+                                RadioButtonMemo,        CheckBoxNoHeader,
+                                RadioButtonFile,        EditFileName,
+                                BitBtnSelectCSVFile,    ComboBoxSheet,
+                                RichEditRecords,        ButtonExtractFieldNames,
+                                CheckBoxSortFieldNames, EditPrefixSuffix,
+                                CheckBoxPreview,        EditQuote,
+                                EditPrefixUserDef,      EditSuffixUserDef,
+                                EditSepAllFields,       BitBtnLoadCodeTemplate,
+                                BitBtnSaveCodeTemplate, RichEditCodeTemplate,
+                                RichEditPreview,        CheckBoxTemplateComment,
+                                CheckBoxReplace1,       EditFind1,
+                                EditReplace1,           CheckBoxQuotes,
+                                CheckBoxReplace2,       EditFind2,
+                                EditReplace2,           CheckBoxCodeClear,
+                                CheckBoxReplace3,       EditFind3,
+                                EditReplace3,           CheckBoxCRLF,
+                                ComboBoxEscape,         CheckBoxEmptyNull,
+                                ButtonGenerateCode,     ComboBoxLineEnds,
+                                BitBtnSaveCode,         BitBtnGenerateToFile,
+                                RichEditCode,           EditBetweenRecords,
+                                EditAfterLast,          EditGroupHeader,
+                                EditGroupFooter,        EditGroupSize,
+                                ButtonCancelRun,        ButtonAbout};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -51,6 +51,9 @@ void TForm1::loadOptions() {
         } else if (auto* radio = qobject_cast<QRadioButton*>(component)) {
             setRadioSelected(radio, options.radioButton(name).value_or(radio->isChecked()));
         } else if (auto* combo = qobject_cast<QComboBox*>(component)) {
+            // The sheets of the records file read back before it: the sheet comes back too.
+            if (combo == ComboBoxSheet)
+                showSheets();
             const int index = options.comboBox(name).value_or(0);
             combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
         }

@@ -37,6 +37,7 @@ QList<QWidget*> TForm1::runInputs() const {
             RadioButtonFile,
             EditFileName,
             BitBtnSelectCSVFile,
+            ComboBoxSheet,
             RichEditRecords,
             EditPrefixSuffix,
             BitBtnLoadCodeTemplate,

@@ -49,6 +49,7 @@ void TForm1::selectCsvFile(const QString& name) {
     m_csvFolder = QFileInfo(name).absolutePath();
     EditFileName->setText(name);
     RadioButtonFile->setChecked(true);
+    showSheets();
     lookAtRecords();
 }
 
@@ -91,7 +92,7 @@ QStringList TForm1::fileFilters(FileKind kind) const {
     QList<const TLabel*> labels;
     switch (kind) {
     case FileKind::Records:
-        labels = {LabelFilterRecords};
+        labels = {LabelFilterRecords, LabelFilterSheets};
         break;
     case FileKind::Template:
         labels = {LabelFilterTemplates};

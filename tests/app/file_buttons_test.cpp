@@ -181,7 +181,8 @@ TEST(FileQuestionsTest, EachQuestionOffersItsFileTypesAndAllFiles) {
     QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
     QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
     EXPECT_EQ(f.dialogs.openFilters,
-              (QList<QStringList>{{"CSV and text files (*.csv *.tsv *.txt)", "All files (*)"},
+              (QList<QStringList>{{"CSV and text files (*.csv *.tsv *.txt)",
+                                   "Spreadsheets (*.xlsx *.xlsm *.ods)", "All files (*)"},
                                   {"Templates (*.tpl *.txt)", "All files (*)"}}));
     f.dialogs.saveAnswers << std::nullopt;
     QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
