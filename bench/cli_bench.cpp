@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <quazip.h>
+#include <quazipfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -530,6 +532,170 @@ void WideJsonRatios(int rounds) {
         std::printf("; mlr not found (apt-get install miller) for the comparison\n");
 }
 
+constexpr int SheetRows = 100'000;
+constexpr int SheetColumns = 20;
+
+/** Writes `parts` as a zip with QuaZip, deflated as office programs do. */
+void WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& parts) {
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        Fail("cannot write " + path.toStdString());
+    for (const auto& [name, bytes] : parts) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, 6);
+        file.write(bytes);
+        file.close();
+    }
+    zip.close();
+}
+
+QByteArray ColumnLetters(int column) {
+    QByteArray letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(char('A' + (n - 1) % 26));
+    return letters;
+}
+
+/**
+ * A workbook of SheetRows x SheetColumns as a spreadsheet program writes one: shared strings,
+ * numbers, dates with a date style, booleans and a formula's cached value; and the template of
+ * one INSERT per row.
+ */
+std::pair<std::string, std::string> SheetJob() {
+    const Files& f = TheFiles();
+    const std::string xlsx = f.path("wide.xlsx");
+    const std::string tpl = f.path("sheet-insert.tpl");
+    QByteArray strings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    constexpr int Distinct = 5000;
+    for (int i = 0; i < Distinct; ++i)
+        strings += "<si><t>name " + QByteArray::number(i) + " &amp; Co.</t></si>";
+    strings += "</sst>";
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                       "main\"><dimension ref=\"A1:T100001\"/><sheetData>";
+    sheet.reserve(qsizetype(SheetRows) * SheetColumns * 40);
+    QByteArray tplText = "INSERT INTO T VALUES (";
+    sheet += "<row r=\"1\">";
+    for (int c = 0; c < SheetColumns; ++c) {
+        const QByteArray name = "C" + QByteArray::number(c + 1);
+        sheet +=
+            "<c r=\"" + ColumnLetters(c) + "1\" t=\"inlineStr\"><is><t>" + name + "</t></is></c>";
+        tplText += (c ? ", '@@" : "'@@") + name + "@@'";
+    }
+    tplText += ");";
+    sheet += "</row>";
+    for (int r = 2; r <= SheetRows + 1; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        sheet += "<row r=\"" + row + "\">";
+        for (int c = 0; c < SheetColumns; ++c) {
+            const QByteArray ref = ColumnLetters(c) + row;
+            switch (c % 5) {
+            case 0:
+                sheet += "<c r=\"" + ref + "\"><v>" + QByteArray::number(r * 7 + c) + "</v></c>";
+                break;
+            case 1:
+                sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" +
+                         QByteArray::number((r * 31 + c) % Distinct) + "</v></c>";
+                break;
+            case 2:
+                sheet += "<c r=\"" + ref + "\"><v>" + QByteArray::number(r * 0.25 + c / 100.0) +
+                         "</v></c>";
+                break;
+            case 3:
+                sheet += "<c r=\"" + ref + "\" s=\"1\"><v>" + QByteArray::number(40000 + r % 9000) +
+                         "</v></c>";
+                break;
+            default:
+                sheet += (r % 2 ? "<c r=\"" + ref + "\" t=\"b\"><v>1</v></c>"
+                                : "<c r=\"" + ref + "\"><f>A" + row + "*2</f><v>" +
+                                      QByteArray::number((r * 7) * 2) + "</v></c>");
+            }
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    WriteZip(QString::fromStdString(xlsx),
+             {{"[Content_Types].xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas."
+               "openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+               "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+               "PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-"
+               "officedocument.spreadsheetml.sheet.main+xml\"/><Override PartName=\"/xl/"
+               "worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-"
+               "officedocument.spreadsheetml.worksheet+xml\"/><Override PartName=\"/xl/"
+               "sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-"
+               "officedocument.spreadsheetml.sharedStrings+xml\"/><Override PartName=\"/xl/"
+               "styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+               "spreadsheetml.styles+xml\"/></Types>"},
+              {"_rels/.rels",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+               "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+              {"xl/workbook.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas."
+               "openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"http://schemas."
+               "openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+               "name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+              {"xl/_rels/workbook.xml.rels",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+               "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "styles\" Target=\"styles.xml\"/></Relationships>"},
+              {"xl/styles.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://schemas."
+               "openxmlformats.org/spreadsheetml/2006/main\"><cellXfs count=\"2\"><xf "
+               "numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs>"
+               "</styleSheet>"},
+              {"xl/sharedStrings.xml", strings},
+              {"xl/worksheets/sheet1.xml", sheet}});
+    bench::WriteFile(QString::fromStdString(tpl), tplText);
+    return {xlsx, tpl};
+}
+
+/**
+ * A 100,000 x 20 sheet turned into INSERT statements against xlsx2csv turning it into CSV, and
+ * against cat of the same code as a floor; medians of alternating runs, and the peak memory.
+ */
+void SheetRatios(int rounds) {
+    const auto [xlsx, tpl] = SheetJob();
+    const bool haveXlsx2csv = std::system("xlsx2csv --version >/dev/null 2>&1") == 0;
+    const std::string out = TheFiles().path("sheet-out.sql");
+    std::vector<double> gen, converter;
+    double peak = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
+        gen.push_back(run.seconds);
+        peak = std::max(peak, run.peakMb);
+        if (haveXlsx2csv)
+            converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
+    }
+    const qint64 lines = [&] {
+        QFile code(QString::fromStdString(out));
+        code.open(QIODevice::ReadOnly);
+        return code.readAll().count('\n');
+    }();
+    if (lines != SheetRows)
+        Fail("the sheet gave " + std::to_string(lines) + " statements");
+    QFile::remove(QString::fromStdString(out));
+    std::printf("\nsheet of %d rows x %d columns (.xlsx, %.1f MB) to INSERT statements, medians "
+                "of %d alternating runs:\n  quelbrix-gen %.0f ms, peak memory %.1f MB",
+                SheetRows, SheetColumns, double(QFile(QString::fromStdString(xlsx)).size()) / 1e6,
+                rounds, Median(gen) * 1e3, peak);
+    if (haveXlsx2csv)
+        std::printf(", xlsx2csv to CSV %.0f ms: xlsx2csv/quelbrix-gen = %.2f\n",
+                    Median(converter) * 1e3, Median(converter) / Median(gen));
+    else
+        std::printf("; xlsx2csv not found (apt-get install xlsx2csv) for the comparison\n");
+}
+
 void Report(benchmark::State& state, const ChildRun& run) {
     state.SetIterationTime(run.seconds);
     state.counters["peak_MB"] = run.peakMb;
@@ -722,6 +888,11 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // --sheet-only: just the spreadsheet against xlsx2csv, without the big CSV inputs.
+    if (argc == 2 && std::string(argv[1]) == "--sheet-only") {
+        SheetRatios(5);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -788,6 +959,7 @@ int main(int argc, char** argv) {
     }
     AlternatingRatios(5);
     WideJsonRatios(5);
+    SheetRatios(5);
     benchmark::Shutdown();
     return 0;
 }
