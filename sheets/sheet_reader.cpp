@@ -3,12 +3,14 @@
 
 #include "core/file_error.h"
 #include "sheets/cell_text.h"
+#include "sheets/xml_scanner.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <charconv>
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
@@ -205,17 +207,17 @@ QString folderOf(const QString& part) {
 }
 
 /** Text of .xlsx that stands for characters XML cannot hold: _x000D_; _x005F_ is "_". */
-void decodeEscapes(QString& text) {
-    if (!text.contains(QLatin1String("_x")))
+void decodeEscapes(QByteArray& text) {
+    if (!text.contains("_x"))
         return;
-    QString out;
+    QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
             bool ok = false;
-            const uint code = QStringView(text).sliced(i + 2, 4).toUInt(&ok, 16);
+            const uint code = QByteArrayView(text).sliced(i + 2, 4).toUInt(&ok, 16);
             if (ok) {
-                out.append(QChar(char16_t(code)));
+                out.append(QString(QChar(char16_t(code))).toUtf8());
                 i += 6;
                 continue;
             }
@@ -355,31 +357,38 @@ public:
         if (!strings.isEmpty() && m_package.has(strings))
             readStrings(strings);
         m_part = m_package.open(m_partName);
-        m_xml.setDevice(m_part.get());
+        m_scan = std::make_unique<XmlScanner>(m_part.get());
     }
 
     bool readRow(std::vector<QByteArray>& cells, qsizetype& count, qint64& number,
                  qint64& repeat) override {
         if (m_ended)
             return false;
-        while (!m_xml.atEnd()) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::StartElement && m_xml.name() == u"row") {
-                const qint64 r = attributeNumber(QLatin1StringView("r"));
-                m_row = r > 0 ? r : m_row + 1;
-                if (m_row > SheetLimits::rows)
-                    failAt(0, m_row, QStringLiteral("beyond the last row a sheet may have"));
-                count = 0;
-                readCells(cells, count);
-                trim(cells, count);
-                number = m_row;
-                repeat = 1;
-                return true;
+        qsizetype column = 0;
+        try {
+            for (;;) {
+                const XmlScanner::Token token = m_scan->next();
+                if (token == XmlScanner::Done)
+                    break;
+                if (token == XmlScanner::Start && m_scan->named("row")) {
+                    const qint64 r = numberOf(m_scan->attribute("r"));
+                    m_row = r > 0 ? r : m_row + 1;
+                    if (m_row > SheetLimits::rows)
+                        failAt(0, m_row, QStringLiteral("beyond the last row a sheet may have"));
+                    count = 0;
+                    readCells(cells, count, column);
+                    trim(cells, count);
+                    number = m_row;
+                    repeat = 1;
+                    return true;
+                }
+                // What follows the cells (merged ranges, page setup) is no part of the records.
+                if (token == XmlScanner::End && m_scan->named("sheetData"))
+                    break;
             }
-            if (token == QXmlStreamReader::EndElement && m_xml.name() == u"sheetData")
-                break;
+        } catch (const XmlFault& fault) {
+            failXml(fault, column, m_row);
         }
-        checkXml(0, m_row + 1);
         m_ended = true;
         return false;
     }
@@ -419,132 +428,200 @@ private:
         m_package.check(xml, *device, part);
     }
 
-    /** Plain and rich text (runs joined); phonetic hints are no part of the value. */
-    void readRichText(QXmlStreamReader& xml, QString& text) {
-        const QString end = xml.name().toString();
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                if (xml.name() == u"t")
-                    text += xml.readElementText();
-                else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr" ||
-                         xml.name() == u"rPr")
-                    xml.skipCurrentElement();
-            } else if (token == QXmlStreamReader::EndElement && xml.name() == end) {
-                break;
-            }
-        }
-        decodeEscapes(text);
-    }
-
     void readStrings(const QString& part) {
         const std::unique_ptr<CappedPart> device = m_package.open(part);
-        QXmlStreamReader xml(device.get());
-        QString text;
-        while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
-                text.resize(0);
-                readRichText(xml, text);
-                m_strings.append(text.toUtf8());
+        XmlScanner scan(device.get());
+        try {
+            for (;;) {
+                const XmlScanner::Token token = scan.next();
+                if (token == XmlScanner::Done)
+                    break;
+                if (token != XmlScanner::Start || !scan.named("si"))
+                    continue;
+                m_bytes.resize(0);
+                readInline(scan, "si", m_bytes);
+                decodeEscapes(m_bytes);
+                m_strings.append(m_bytes);
                 m_stringEnds.push_back(m_strings.size());
                 if (m_strings.size() > SheetLimits::sharedStringBytes)
                     m_package.fail(QStringLiteral("its shared strings take more than %1 MB")
                                        .arg(SheetLimits::sharedStringBytes >> 20));
             }
+        } catch (const XmlFault& fault) {
+            m_package.fail(!device->fault().isEmpty()
+                               ? device->fault()
+                               : QStringLiteral("its part %1 is no valid XML (byte %2: %3)")
+                                     .arg(part)
+                                     .arg(fault.offset)
+                                     .arg(fault.what));
         }
-        m_package.check(xml, *device, part);
+    }
+
+    static qint64 numberOf(QByteArrayView digits) {
+        if (digits.isEmpty() || digits.size() > 15)
+            return -1;
+        qint64 n = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return -1;
+            n = n * 10 + (c - '0');
+        }
+        return n;
     }
 
     /** The column of a reference such as "AB12" (from 0), or -1. */
-    static qsizetype columnOf(QStringView ref) {
+    static qsizetype columnOf(QByteArrayView ref) {
         qsizetype column = 0;
         qsizetype i = 0;
-        for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i) {
-            column = column * 26 + (ref[i].unicode() - u'A' + 1);
+        for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
+            column = column * 26 + (ref[i] - 'A' + 1);
             if (column > SheetLimits::columns)
                 return SheetLimits::columns;
         }
         return i == 0 ? -1 : column - 1;
     }
 
-    void readCells(std::vector<QByteArray>& cells, qsizetype& count) {
-        qsizetype column = -1;
-        while (!m_xml.atEnd()) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::EndElement && m_xml.name() == u"row")
+    [[noreturn]] void failXml(const XmlFault& fault, qsizetype column, qint64 row) const {
+        QString text = QStringLiteral("sheet %1, near cell %2: ")
+                           .arg(quoted(name), cellName(column, std::max<qint64>(row, 1)));
+        if (!m_part->fault().isEmpty())
+            text += m_part->fault();
+        else
+            text += QStringLiteral("its part %1 is no valid XML (byte %2: %3)")
+                        .arg(m_partName)
+                        .arg(fault.offset)
+                        .arg(fault.what);
+        m_package.fail(text);
+    }
+
+    enum class CellType { Number, Shared, Boolean, Text, Inline, Date };
+
+    static CellType typeOf(QByteArrayView t) {
+        if (t.isEmpty() || t == "n")
+            return CellType::Number;
+        if (t == "s")
+            return CellType::Shared;
+        if (t == "b")
+            return CellType::Boolean;
+        if (t == "inlineStr")
+            return CellType::Inline;
+        if (t == "d")
+            return CellType::Date;
+        return CellType::Text; // str (a formula's text), e (an error's text)
+    }
+
+    void readCells(std::vector<QByteArray>& cells, qsizetype& count, qsizetype& column) {
+        column = -1;
+        for (;;) {
+            const XmlScanner::Token token = m_scan->next();
+            if (token == XmlScanner::End && m_scan->named("row"))
                 return;
-            if (token != QXmlStreamReader::StartElement || m_xml.name() != u"c")
+            if (token != XmlScanner::Start)
                 continue;
-            const QXmlStreamAttributes attrs = m_xml.attributes();
-            const qsizetype at = columnOf(attrs.value(QLatin1StringView("r")));
+            if (!m_scan->named("c")) {
+                m_scan->skipElement();
+                continue;
+            }
+            const qsizetype at = columnOf(m_scan->attribute("r"));
             column = at >= 0 ? at : column + 1;
             if (column >= SheetLimits::columns)
                 failAt(SheetLimits::columns - 1, m_row,
                        QStringLiteral("beyond the last column a sheet may have"));
-            const QStringView type = attrs.value(QLatin1StringView("t"));
-            const QStringView style = attrs.value(QLatin1StringView("s"));
-            readCell(type, style.isEmpty() ? 0 : style.toInt(), cellAt(cells, count, column),
-                     column);
+            const CellType type = typeOf(m_scan->attribute("t"));
+            const qint64 style = numberOf(m_scan->attribute("s"));
+            readCell(type, style, cellAt(cells, count, column), column);
         }
-        checkXml(column, m_row);
     }
 
-    void readCell(QStringView type, int style, QByteArray& out, qsizetype column) {
-        m_value.resize(0);
-        bool inline_ = false;
-        // The element is read up to its end; only <v> and <is> hold the value.
-        const QString typeText = type.toString();
-        while (!m_xml.atEnd()) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::EndElement && m_xml.name() == u"c")
-                break;
-            if (token != QXmlStreamReader::StartElement)
+    /** The text of the element just begun, all of it. */
+    static void readText(XmlScanner& scan, QByteArray& text) {
+        for (;;) {
+            const XmlScanner::Token token = scan.next();
+            if (token == XmlScanner::Text)
+                text.append(scan.text());
+            else if (token == XmlScanner::Start)
+                scan.skipElement();
+            else
+                return;
+        }
+    }
+
+    /**
+     * The text of the element `end` just begun, plain or rich (its runs joined; phonetic hints
+     * are no part of it).
+     */
+    static void readInline(XmlScanner& scan, QByteArrayView end, QByteArray& text) {
+        for (;;) {
+            const XmlScanner::Token token = scan.next();
+            if ((token == XmlScanner::End && scan.name() == end) || token == XmlScanner::Done)
+                return;
+            if (token != XmlScanner::Start)
                 continue;
-            if (m_xml.name() == u"v") {
-                m_value = m_xml.readElementText();
-            } else if (m_xml.name() == u"is") {
-                readRichText(m_xml, m_value);
+            if (scan.named("t"))
+                readText(scan, text);
+            else if (!scan.named("r"))
+                scan.skipElement();
+        }
+    }
+
+    void readCell(CellType type, qint64 style, QByteArray& out, qsizetype column) {
+        m_bytes.resize(0);
+        bool inline_ = false;
+        for (;;) {
+            const XmlScanner::Token token = m_scan->next();
+            if (token == XmlScanner::End && m_scan->named("c"))
+                break;
+            if (token != XmlScanner::Start)
+                continue;
+            if (m_scan->named("v")) {
+                m_bytes.resize(0);
+                readText(*m_scan, m_bytes);
+            } else if (m_scan->named("is")) {
+                readInline(*m_scan, "is", m_bytes);
                 inline_ = true;
             } else {
-                m_xml.skipCurrentElement();
+                m_scan->skipElement(); // the formula itself, extensions
             }
         }
-        checkXml(column, m_row);
-        if (m_value.isEmpty())
+        if (m_bytes.isEmpty())
             return;
-        if (typeText == u"s") {
-            bool ok = false;
-            const qsizetype index = m_value.toLongLong(&ok);
-            if (!ok || index < 0 || index >= qsizetype(m_stringEnds.size()))
-                failAt(
-                    column, m_row,
-                    QStringLiteral("refers to shared string %1, which is not there").arg(m_value));
+        if (inline_ || type == CellType::Text || type == CellType::Inline) {
+            decodeEscapes(m_bytes);
+            out.append(m_bytes);
+            return;
+        }
+        switch (type) {
+        case CellType::Shared: {
+            const qint64 index = numberOf(m_bytes);
+            if (index < 0 || index >= qint64(m_stringEnds.size()))
+                failAt(column, m_row,
+                       QStringLiteral("refers to shared string %1, which is not there")
+                           .arg(QString::fromUtf8(m_bytes)));
             const qsizetype start = index == 0 ? 0 : m_stringEnds[size_t(index - 1)];
             out.append(m_strings.constData() + start, m_stringEnds[size_t(index)] - start);
-        } else if (typeText == u"b") {
-            out.append(m_value == u"1" || m_value == u"true" ? "TRUE" : "FALSE");
-        } else if (inline_ || typeText == u"str" || typeText == u"inlineStr" || typeText == u"e") {
-            if (!inline_)
-                decodeEscapes(m_value);
-            out.append(m_value.toUtf8());
+            return;
+        }
+        case CellType::Boolean:
+            out.append(m_bytes == "1" || m_bytes == "true" ? "TRUE" : "FALSE");
+            return;
+        default:
+            break;
+        }
+        const NumberLook look = style >= 0 && style < qint64(m_looks.size())
+                                    ? m_looks[size_t(style)]
+                                    : NumberLook::Number;
+        if (type == CellType::Date) {
+            appendIsoDateTime(out, m_bytes, look);
+        } else if (look != NumberLook::Number) {
+            double serial = 0;
+            const char* end = m_bytes.constData() + m_bytes.size();
+            const auto result = std::from_chars(m_bytes.constData(), end, serial);
+            if (result.ec == std::errc() && result.ptr == end)
+                appendSerialDate(out, serial, look, m_date1904);
+            else
+                out.append(m_bytes);
         } else {
-            m_ascii.resize(0);
-            m_ascii.append(m_value.toLatin1());
-            const NumberLook look = style >= 0 && style < qsizetype(m_looks.size())
-                                        ? m_looks[size_t(style)]
-                                        : NumberLook::Number;
-            if (typeText == u"d") {
-                appendIsoDateTime(out, m_ascii, look);
-            } else if (look != NumberLook::Number) {
-                bool ok = false;
-                const double serial = m_value.toDouble(&ok);
-                if (ok)
-                    appendSerialDate(out, serial, look, m_date1904);
-                else
-                    out.append(m_ascii);
-            } else {
-                appendNumber(out, m_ascii);
-            }
+            appendNumber(out, m_bytes);
         }
     }
 
@@ -554,8 +631,8 @@ private:
     std::vector<NumberLook> m_looks;
     QByteArray m_strings;
     std::vector<qsizetype> m_stringEnds;
-    QString m_value;
-    QByteArray m_ascii;
+    QByteArray m_bytes;
+    std::unique_ptr<XmlScanner> m_scan;
 };
 
 class OdsRows : public SheetRows {
