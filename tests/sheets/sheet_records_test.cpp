@@ -8,8 +8,10 @@
 #include "sheets/cell_text.h"
 #include "sheets/record_file.h"
 #include "sheets/sheet_reader.h"
+#include "sheets/xml_scanner.h"
 #include "test_files.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 #include <quazip.h>
 #include <quazipfile.h>
@@ -298,6 +300,60 @@ TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
     EXPECT_EQ(cursor.line(), 4);
     EXPECT_EQ(cursor.bytes(), "z");
     EXPECT_FALSE(cursor.next());
+}
+
+} // namespace
+
+namespace {
+
+/** The tokens of `xml` as S:name, E:name and T:text, or "fault" when it is refused. */
+QString scanned(const QByteArray& xml) {
+    QByteArray copy = xml;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    XmlScanner scan(&buffer);
+    QStringList tokens;
+    try {
+        for (;;) {
+            const XmlScanner::Token token = scan.next();
+            if (token == XmlScanner::Done)
+                break;
+            if (token == XmlScanner::Text)
+                tokens << QStringLiteral("T:") + QString::fromUtf8(scan.text());
+            else
+                tokens << (token == XmlScanner::Start ? QStringLiteral("S:")
+                                                      : QStringLiteral("E:")) +
+                              QString::fromUtf8(scan.name()) +
+                              (token == XmlScanner::Start && !scan.attribute("r").isNull()
+                                   ? QStringLiteral("@") + QString::fromUtf8(scan.attribute("r"))
+                                   : QString());
+        }
+    } catch (const XmlFault&) {
+        return QStringLiteral("fault");
+    }
+    return tokens.join(u' ');
+}
+
+TEST(XmlScanner, WellFormedSheetsAndFaults) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<?xml version=\"1.0\"?>\n<x:a r='1&amp;2'><!-- c --><b/>t&lt;&#x263A;&#65;</x:a>",
+         "S:a@1&2 S:b E:b T:t<\u263AA E:a"},
+        {"<a><![CDATA[<v>]]></a>", "S:a T:<v> E:a"},
+        {"<a r=\"x>y\">1</a>", "S:a@x>y T:1 E:a"},
+        {"<a><b></a></b>", "fault"},
+        {"<a><b>", "fault"},
+        {"<a></a><b/>", "fault"},
+        {"<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", "fault"},
+        {"<a>&bogus;</a>", "fault"},
+        {"<a>&#0;</a>", "fault"},
+        {"<a r=1/>", "fault"},
+        {"<a r=\"1\"s=\"2\"/>", "fault"},
+        {"<a><!-- open", "fault"},
+        {"", "fault"},
+        {"x<a/>", "fault"},
+    };
+    for (const auto& [xml, tokens] : cases)
+        EXPECT_EQ(scanned(xml), QString::fromUtf8(tokens)) << xml;
 }
 
 } // namespace
