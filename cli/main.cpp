@@ -69,6 +69,8 @@ void printWarning(const QString& message) {
 template <class Run> void withInputName(const QString& inputName, Run run) {
     try {
         run();
+    } catch (const SheetError& e) {
+        throw AppError(e.message()); // it names the file
     } catch (const FileError& e) {
         throw AppError(withFileName(inputName, e.message()));
     } catch (const CsvError& e) {
@@ -82,7 +84,7 @@ template <class Run> void withInputName(const QString& inputName, Run run) {
 
 /** The code into files of a folder (--out-dir), or into parts of -o FILE (--max-bytes). */
 int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& settings,
-                  FileLines& input, const QString& inputName) {
+                  LineSource& input, bool inputEmpty, const QString& inputName) {
     QString folder = args.outDir;
     QString fixedName;
     RunSettings run = settings;
@@ -99,7 +101,7 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
     FolderOutput output(folder, args.maxBytes);
     FolderCodeSink sink(output, fixedName);
     withInputName(inputName, [&] {
-        if (input.atEnd())
+        if (inputEmpty)
             throw FileError(QStringLiteral("No header line: the input is empty"));
         GenerationResult result;
         runGeneration(run, input, sink, result);
@@ -148,7 +150,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     }
 
     if (!args.outDir.isEmpty() || args.maxBytes > 0)
-        return runIntoFolder(args, job, settings, *input, inputName);
+        return runIntoFolder(args, job, settings, *input, inputEmpty, inputName);
 
     std::unique_ptr<ByteOutput> output;
     if (isStandardStream(job.output)) {
