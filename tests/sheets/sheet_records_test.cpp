@@ -282,6 +282,36 @@ TEST(SheetRecords, HostileFilesSayWhatIsWrongAndWhere) {
     }
 }
 
+TEST(SheetRecords, SharedStringsRichTextAndEscapesAsExcelWritesThem) {
+    // Excel keeps text as shared strings; openpyxl's fixtures hold inline text only.
+    TempDir dir;
+    const QString path = writeZip(
+        dir, "shared.xlsx",
+        {{"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" "
+                         "Target=\"/xl/workbook.xml\"/></Relationships>"},
+         {"xl/workbook.xml", Workbook},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+          "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+          "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+         {"xl/sharedStrings.xml",
+          "<x:sst xmlns:x=\"s\"><x:si><x:t>name</x:t></x:si><x:si><x:r><x:rPr><x:b/></x:rPr>"
+          "<x:t xml:space=\"preserve\">A &amp; </x:t></x:r><x:r><x:t>B</x:t></x:r>"
+          "<x:rPh><x:t>phonetic</x:t></x:rPh></x:si><x:si><x:t>tab_x0009_here_x005F_x</x:t>"
+          "</x:si></x:sst>"},
+         {"xl/worksheets/sheet1.xml",
+          "<x:worksheet xmlns:x=\"s\"><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c>"
+          "</x:row><x:row><x:c t=\"s\"><x:v>1</x:v></x:c></x:row><x:row><x:c t=\"s\">"
+          "<x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"}});
+    SheetLines lines(path, {});
+    RecordCursor cursor(lines, u',', false);
+    EXPECT_EQ(cursor.readHeader().names, QStringList{"name"});
+    ASSERT_TRUE(cursor.next());
+    EXPECT_EQ(cursor.bytes(), "A & B");
+    ASSERT_TRUE(cursor.next());
+    EXPECT_EQ(cursor.bytes(), "tab\there_x");
+}
+
 TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
     TempDir dir;
     // The first rows are empty; the record on row 4 is cut short by a value's line break.
