@@ -171,23 +171,13 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     if (!codeOnTerminal && ProgressLine::wanted(STDERR_FILENO, *input))
         progress.emplace(STDERR_FILENO, input->total(), settingsSource(args));
 
-    try {
+    // The output's own errors are worded already; what is left comes from reading, and a
+    // record's own faults say its line: the input's name goes with them.
+    withInputName(inputName, [&] {
         if (inputEmpty)
             throw FileError(QStringLiteral("No header line: the input is empty"));
         runJob(settings, *input, *output, progress ? &*progress : nullptr);
-    } catch (const SheetError& e) {
-        throw AppError(e.message());
-    } catch (const FileError& e) {
-        // The output's own errors are worded already; what is left comes from reading.
-        throw AppError(withFileName(inputName, e.message()));
-    } catch (const CsvError& e) {
-        // A record's own faults say its line: the input's name goes with it.
-        throw AppError(withFileName(inputName, e.message()));
-    } catch (const RecordTooLargeError& e) {
-        throw AppError(withFileName(inputName, e.message()));
-    } catch (const ValueFilterError& e) {
-        throw AppError(withFileName(inputName, e.message()));
-    }
+    });
     return 0;
 }
 
