@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/file_name_marks.h"
 #include "app/placeholder_highlighter.h"
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
@@ -25,6 +26,7 @@ constexpr qint64 PreviewRecordChars = qint64(1) << 20;
 
 void TForm1::connectLiveUpdate() {
     m_highlighter = new PlaceholderHighlighter(RichEditCodeTemplate->document());
+    m_fileNameMarks = new FileNameMarks(EditFileNameTemplate);
     m_liveTimer = new QTimer(this);
     m_liveTimer->setSingleShot(true);
     m_liveTimer->setInterval(LiveUpdateDelayMs);
@@ -84,8 +86,16 @@ void TForm1::liveUpdate() {
     std::optional<QStringList> header;
     if (CheckBoxPreview->isChecked())
         header = updatePreview();
-    m_highlighter->setFieldNames(header ? *header : liveHeaderFieldNames(),
-                                 CheckBoxNoHeader->isChecked());
+    const QStringList names = header ? *header : liveHeaderFieldNames();
+    m_highlighter->setFieldNames(names, CheckBoxNoHeader->isChecked());
+    // A file name also knows the numbers of its record and its group.
+    QStringList nameFields =
+        CheckBoxNoHeader->isChecked() ? positionNames(liveFirstRecord().size()) : names;
+    if (!nameFields.isEmpty())
+        nameFields << QStringLiteral("#record") << QStringLiteral("#group");
+    m_fileNameMarks->setPrefixSuffix(EditPrefixSuffix->text());
+    m_fileNameMarks->setFieldNames(nameFields);
+    updateFileNames();
 }
 
 std::optional<QStringList> TForm1::updatePreview() {

@@ -404,6 +404,33 @@ void TForm1::createComponents() {
     LabelFilterSheets =
         messageLabel("LabelFilterSheets", "Spreadsheets (*.xlsx *.xlsm *.ods)", true);
 
+    // The code into one file per record or group: the names' template, the first names it
+    // gives, and the run's messages.
+    BitBtnGenerateToFolder = make<TBitBtn>("BitBtnGenerateToFolder", Panel5);
+    BitBtnGenerateToFolder->setText(QStringLiteral("Generate to f&older..."));
+    BitBtnGenerateToFolder->setIcon(diskettePicture());
+    LabelFileNameTemplate = make<TLabel>("LabelFileNameTemplate", Panel5);
+    LabelFileNameTemplate->setText(QStringLiteral("file na&mes"));
+    EditFileNameTemplate = make<TEdit>("EditFileNameTemplate", Panel5);
+    LabelFileNameTemplate->setBuddy(EditFileNameTemplate);
+    LabelFileNames = make<TLabel>("LabelFileNames", Panel5);
+    LabelCaptionFileNames = messageLabel("LabelCaptionFileNames", "Files: %s", true);
+    LabelErrNoFileNameTemplate = messageLabel(
+        "LabelErrNoFileNameTemplate",
+        "Give the file names first: a template such as @@ID@@.sql beside \"file names\".", false);
+    LabelErrUnsafeFileName =
+        messageLabel("LabelErrUnsafeFileName", MessageText::UnsafeFileName, false);
+    LabelErrFileNameNotAFile =
+        messageLabel("LabelErrFileNameNotAFile", MessageText::FileNameNotAFile, false);
+    LabelErrFileNameTemplate =
+        messageLabel("LabelErrFileNameTemplate", MessageText::FileNameTemplateFault, false);
+    LabelMsgFilesReplaced =
+        messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
+    LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
+    LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
+    LabelErrFileNameTaken =
+        messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
+
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
 
@@ -432,6 +459,8 @@ void TForm1::connectHandlers() {
             guarded([this] { buttonGenerateCodeClick(); }));
     connect(BitBtnGenerateToFile, &QPushButton::clicked, this,
             guarded([this] { bitBtnGenerateToFileClick(); }));
+    connect(BitBtnGenerateToFolder, &QPushButton::clicked, this,
+            guarded([this] { bitBtnGenerateToFolderClick(); }));
     connect(ButtonCancelRun, &QPushButton::clicked, this,
             guarded([this] { buttonCancelRunClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,

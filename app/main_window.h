@@ -20,6 +20,7 @@
 class TFormAbout2;
 class BackgroundRun;
 class PlaceholderHighlighter;
+class FileNameMarks;
 class OptionsFile;
 class QLabel;
 class QSplitter;
@@ -201,6 +202,19 @@ public:
     TLabel* LabelSheet;
     TComboBox* ComboBoxSheet;
     TLabel* LabelFilterSheets;
+    TBitBtn* BitBtnGenerateToFolder;
+    TLabel* LabelFileNameTemplate;
+    TEdit* EditFileNameTemplate;
+    TLabel* LabelFileNames;
+    TLabel* LabelCaptionFileNames;
+    TLabel* LabelErrNoFileNameTemplate;
+    TLabel* LabelErrUnsafeFileName;
+    TLabel* LabelErrFileNameNotAFile;
+    TLabel* LabelErrFileNameTemplate;
+    TLabel* LabelMsgFilesReplaced;
+    TLabel* LabelCaptionYes;
+    TLabel* LabelMsgFilesWritten;
+    TLabel* LabelErrFileNameTaken;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -227,6 +241,11 @@ public:
     void buttonGenerateCodeClick();
     /** Asks for a file and runs the generation straight into it, never through the editor. */
     void bitBtnGenerateToFileClick();
+    /**
+     * Asks for a folder and runs the generation into one file per record (group) there, named
+     * by the file-name template; asks once before files already there are replaced.
+     */
+    void bitBtnGenerateToFolderClick();
     void buttonExtractFieldNamesClick();
     /** Takes the separator and standard quoting that the first lines of the records show. */
     void buttonUseCsvLookClick();
@@ -324,6 +343,10 @@ private:
     void keepRunLists(const GenerationResult& result);
     /** The run's messages as their labels read now. */
     RunMessages runMessages() const;
+    /** The messages about file names as their labels read now. */
+    FileNameMessages fileNameMessages() const;
+    /** Shows the first file names the file-name template gives for the records now. */
+    void updateFileNames();
     /** How the output editor's text ends, which is where appended code joins on. */
     OutputBefore outputEnding() const;
     /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
@@ -441,6 +464,9 @@ private:
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;
     PlaceholderHighlighter* m_highlighter = nullptr;
+    FileNameMarks* m_fileNameMarks = nullptr;
+    // The folder "Generate to folder..." wrote to last, where its question starts.
+    QString m_outFolder;
     QTimer* m_liveTimer = nullptr;
     QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
     QSplitter* m_templateSplitter = nullptr;

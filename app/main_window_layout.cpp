@@ -178,6 +178,16 @@ void TForm1::arrangeControls() {
     valueRow->addWidget(CheckBoxEmptyNull);
     valueRow->addStretch(1);
     generateTop->addLayout(valueRow, 4, 0, 1, 6);
+    // The names of the files "Generate to folder..." writes, its button, and the first names
+    // below them; a long name is cut rather than widen the window.
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(LabelFileNameTemplate);
+    nameRow->addWidget(EditFileNameTemplate, 1);
+    nameRow->addWidget(BitBtnGenerateToFolder);
+    generateTop->addLayout(nameRow, 5, 0, 1, 6);
+    LabelFileNames->setTextFormat(Qt::PlainText);
+    LabelFileNames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    generateTop->addWidget(LabelFileNames, 6, 0, 1, 6);
     // The line ends sit beside the buttons they apply to.
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(ButtonGenerateCode);
@@ -187,7 +197,7 @@ void TForm1::arrangeControls() {
     buttonRow->addSpacing(12);
     buttonRow->addWidget(BitBtnSaveCode);
     buttonRow->addWidget(BitBtnGenerateToFile);
-    generateTop->addLayout(buttonRow, 5, 0, 1, 6);
+    generateTop->addLayout(buttonRow, 7, 0, 1, 6);
 
     // Records in groups: each label beside its edit, the note on escapes below them.
     auto* groups = new QGridLayout(TabSheetGroups);
@@ -240,6 +250,7 @@ void TForm1::arrangeTabOrder() {
                                 CheckBoxReplace3,       EditFind3,
                                 EditReplace3,           CheckBoxCRLF,
                                 ComboBoxEscape,         CheckBoxEmptyNull,
+                                EditFileNameTemplate,   BitBtnGenerateToFolder,
                                 ButtonGenerateCode,     ComboBoxLineEnds,
                                 BitBtnSaveCode,         BitBtnGenerateToFile,
                                 RichEditCode,           EditBetweenRecords,

@@ -69,7 +69,9 @@ QList<QWidget*> TForm1::runInputs() const {
             ComboBoxEscape,
             CheckBoxEmptyNull,
             ComboBoxLineEnds,
-            BitBtnGenerateToFile};
+            BitBtnGenerateToFile,
+            EditFileNameTemplate,
+            BitBtnGenerateToFolder};
 }
 
 bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {

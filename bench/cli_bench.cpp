@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -451,6 +453,86 @@ void AlternatingRatios(int rounds) {
                     job.name.c_str(), Median(gen) * 1e3, Median(gawk) * 1e3, Median(cat) * 1e3,
                     Median(gawk) / Median(gen), Median(gen) / Median(cat));
     }
+}
+
+/** One file per record: how many, and the code of each. */
+constexpr int FolderRecords = 100'000;
+
+std::string FolderCode(int record) {
+    return "INSERT INTO t VALUES (" + std::to_string(record) + ", 'name " +
+           std::to_string(record % 977) + "');\r\n";
+}
+
+std::string FolderFileName(int record) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%06d.sql", record);
+    return name;
+}
+
+/** The baseline: the same files with the same contents, each opened, written and closed. */
+double WriteFilesLoop(const std::string& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    if (::mkdir(folder.c_str(), 0777) != 0)
+        Fail("cannot create " + folder);
+    for (int i = 1; i <= FolderRecords; ++i) {
+        const std::string path = folder + '/' + FolderFileName(i);
+        const std::string code = FolderCode(i);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, code.data(), code.size()) != ssize_t(code.size()) ||
+            ::close(fd) != 0)
+            Fail("cannot write " + path);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/**
+ * quelbrix-gen writing 100,000 one-record files (--out-dir, --file-name) against the loop above
+ * writing the same files into another folder of the same disk; alternating, medians. Every
+ * folder starts empty; removing it afterwards is not timed.
+ */
+void FolderRatios(int rounds) {
+    const Files& f = TheFiles();
+    const std::string csv = f.path("folder.csv");
+    const std::string tpl = f.path("folder.tpl");
+    QByteArray data = "ID;NAME\r\n";
+    for (int i = 1; i <= FolderRecords; ++i)
+        data += QByteArray::number(i) + ";name " + QByteArray::number(i % 977) + "\r\n";
+    bench::WriteFile(QString::fromStdString(csv), data);
+    bench::WriteFile(QString::fromStdString(tpl), "INSERT INTO t VALUES (@@ID@@, '@@NAME@@');");
+    const auto gen = [&](const std::string& folder) {
+        return RunGen(csv, "/dev/null", tpl, false,
+                      {"--no-comment", "--out-dir", folder, "--file-name",
+                       "f@@#record|zfill(6)@@.sql"})
+            .seconds;
+    };
+    const auto remove = [](const std::string& folder) {
+        QDir(QString::fromStdString(folder)).removeRecursively();
+    };
+    // Both write the same files, byte for byte.
+    const std::string genFolder = f.path("files-gen");
+    const std::string loopFolder = f.path("files-loop");
+    gen(genFolder);
+    WriteFilesLoop(loopFolder);
+    const QStringList names =
+        QDir(QString::fromStdString(genFolder))
+            .entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot);
+    if (names.size() != FolderRecords)
+        Fail("quelbrix-gen wrote " + std::to_string(names.size()) + " entries");
+    for (int i = 1; i <= FolderRecords; ++i)
+        CompareFiles(genFolder + '/' + FolderFileName(i), loopFolder + '/' + FolderFileName(i));
+    remove(genFolder);
+    remove(loopFolder);
+    std::vector<double> genTimes, loopTimes;
+    for (int i = 0; i < rounds; ++i) {
+        genTimes.push_back(gen(genFolder));
+        remove(genFolder);
+        loopTimes.push_back(WriteFilesLoop(loopFolder));
+        remove(loopFolder);
+    }
+    std::printf("\n%d one-record files, medians of %d alternating runs: quelbrix-gen %.0f ms, "
+                "open/write/close loop %.0f ms: quelbrix-gen/loop = %.2f\n",
+                FolderRecords, rounds, Median(genTimes) * 1e3, Median(loopTimes) * 1e3,
+                Median(genTimes) / Median(loopTimes));
 }
 
 /** Records and columns of the wide file. */
@@ -893,6 +975,11 @@ int main(int argc, char** argv) {
         SheetRatios(5);
         return 0;
     }
+    // --folders-only: the many-files comparison alone, without the large inputs' runs.
+    if (argc == 2 && std::string(argv[1]) == "--folders-only") {
+        FolderRatios(5);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -960,6 +1047,7 @@ int main(int argc, char** argv) {
     AlternatingRatios(5);
     WideJsonRatios(5);
     SheetRatios(5);
+    FolderRatios(5);
     benchmark::Shutdown();
     return 0;
 }

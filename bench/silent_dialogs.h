@@ -14,6 +14,7 @@
 class SilentDialogs : public Dialogs {
 public:
     std::optional<QString> saveAnswer;
+    std::optional<QString> folderAnswer;
 
     void message(const QString&, const QString& text) override {
         std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -27,6 +28,7 @@ public:
     std::optional<QString> saveFile(const QString&, const QStringList&) override {
         return saveAnswer;
     }
+    std::optional<QString> openFolder(const QString&) override { return folderAnswer; }
     int question(const QString&, const QString&, const QStringList& buttons) override {
         return int(buttons.size()) - 1;
     }

@@ -95,6 +95,7 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
         const QFileInfo file(job.output);
         folder = file.path();
         fixedName = file.fileName();
+        run.fileNameTemplate.clear(); // a job's names are for --out-dir only
     } else {
         run.fileNameTemplate = args.fileName;
     }

@@ -40,11 +40,7 @@ void commitFolder(FolderOutput& output, const FileNameMessages& messages) {
     try {
         output.commit();
     } catch (const FolderNameError& error) {
-        // Only a change to the folder during the run gets here; the line is not known any more.
-        const QString text = error.fault == NameFault::NotAFile ? messages.fileNameNotAFile
-                                                                : messages.unsafeFileName;
-        QString message = formatMessage(text, {qint64(0), shownFileName(error.name)});
-        message.replace(QLatin1String(" in line 0"), QString());
-        throw AppError(message);
+        // Only a change to the folder during the run gets here: no record's line to name.
+        throw AppError(formatMessage(messages.takenMeanwhile, {shownFileName(error.name)}));
     }
 }

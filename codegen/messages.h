@@ -45,6 +45,10 @@ inline constexpr char UnsafeFileName[] =
 inline constexpr char FileNameNotAFile[] =
     "Error in line %d: the file name \"%s\" is a folder, or goes through a file as if it were a "
     "folder; nothing was written";
+/** Argument: the file name. */
+inline constexpr char FileNameTakenMeanwhile[] =
+    "Error: a symbolic link or a folder came into the place of the file \"%s\" while the code "
+    "was written; nothing was written";
 /** Argument: the template's fault, worded. */
 inline constexpr char FileNameTemplateFault[] = "Error in the file name template: %s";
 } // namespace MessageText
@@ -74,4 +78,6 @@ struct FileNameMessages {
     QString unsafeFileName = QString::fromUtf8(MessageText::UnsafeFileName);
     QString fileNameNotAFile = QString::fromUtf8(MessageText::FileNameNotAFile);
     QString fileNameTemplate = QString::fromUtf8(MessageText::FileNameTemplateFault);
+    /** A name that a link or a folder made unusable after the run, before the move. */
+    QString takenMeanwhile = QString::fromUtf8(MessageText::FileNameTakenMeanwhile);
 };

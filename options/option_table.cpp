@@ -269,6 +269,11 @@ std::vector<OptionRow> makeTable() {
         // The command line always writes into an emptied output.
         keyed(checkBox("CheckBoxCodeClear", [](RunSettings& s) -> bool& { return s.clearOutput; }),
               "clear-output"),
+        // The names of the files "Generate to folder..." writes; the command line takes them
+        // with --out-dir.
+        keyed(edit("EditFileNameTemplate",
+                   [](RunSettings& s) -> QString& { return s.fileNameTemplate; }),
+              "file-name"),
     };
 }
 

@@ -24,6 +24,8 @@ public:
      * of `filters` that fits the name `initial` is chosen.
      */
     virtual std::optional<QString> saveFile(const QString& initial, const QStringList& filters) = 0;
+    /** Asks for a folder, starting at `initial`; nothing when the user cancels. */
+    virtual std::optional<QString> openFolder(const QString& initial) = 0;
     /**
      * A question with the title, a question icon, the text and one button per caption of
      * `buttons` ("&" marks a mnemonic), the first one the default. Gives the index of the button

@@ -73,6 +73,15 @@ std::optional<QString> QtDialogs::saveFile(const QString& initial, const QString
     return name;
 }
 
+std::optional<QString> QtDialogs::openFolder(const QString& initial) {
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QString name = QFileDialog::getExistingDirectory(window, QString(), initial);
+    giveBackKeyboard(window);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
 int QtDialogs::question(const QString& title, const QString& text, const QStringList& buttons) {
     const QPointer<QWidget> window = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Question, title,

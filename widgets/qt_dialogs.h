@@ -10,5 +10,6 @@ public:
     void errorBox(const QString& title, const QString& text) override;
     std::optional<QString> openFile(const QString& initial, const QStringList& filters) override;
     std::optional<QString> saveFile(const QString& initial, const QStringList& filters) override;
+    std::optional<QString> openFolder(const QString& initial) override;
     int question(const QString& title, const QString& text, const QStringList& buttons) override;
 };

@@ -24,6 +24,8 @@ public:
     QList<std::optional<QString>> saveAnswers;
     QStringList openInitials;
     QStringList saveInitials;
+    QList<std::optional<QString>> folderAnswers;
+    QStringList folderInitials;
     // The file types each question offered.
     QList<QStringList> openFilters;
     QList<QStringList> saveFilters;
@@ -48,6 +50,10 @@ public:
         saveInitials << initial;
         saveFilters << filters;
         return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    std::optional<QString> openFolder(const QString& initial) override {
+        folderInitials << initial;
+        return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
     }
     int question(const QString&, const QString& text, const QStringList& buttons) override {
         questions << text;

@@ -164,6 +164,37 @@ TEST(FolderRun, AFaultInTheMiddleLeavesTheFolderAsItWas) {
     FolderOutput::beforeMove = nullptr;
     EXPECT_EQ(snapshot(dir.path()), before);
 
+    // A link planted after the run where a file goes: the message names the file, worded by the
+    // texts given (a translation's), and nothing moves.
+    for (const bool translated : {false, true}) {
+        FileNameMessages messages;
+        if (translated)
+            messages.takenMeanwhile = QStringLiteral("Fehler: \"%s\" ist belegt");
+        {
+            FolderOutput output(dir.path());
+            FolderCodeSink sink(output, QString(), messages);
+            EditorLines source({"N", "a", "new/b"});
+            GenerationResult result;
+            runGeneration(settingsFor("@@N@@", "@@N@@"), source, sink, result);
+            QDir(dir.path()).mkdir("new");
+            ASSERT_TRUE(QFile::link("/tmp", dir.filePath("new/b")));
+            try {
+                commitFolder(output, messages);
+                ADD_FAILURE() << "no error";
+            } catch (const AppError& error) {
+                EXPECT_EQ(error.message(),
+                          translated
+                              ? QStringLiteral("Fehler: \"new/b\" ist belegt")
+                              : QStringLiteral("Error: a symbolic link or a folder came into "
+                                               "the place of the file \"new/b\" while the "
+                                               "code was written; nothing was written"));
+            }
+        }
+        QFile::remove(dir.filePath("new/b"));
+        QDir(dir.path()).rmdir("new");
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+
     // And when it goes through, the old file is replaced whole.
     EXPECT_EQ(runInto(dir.path(), settingsFor("@@N@@", "@@N@@"), {"N", "a", "new/b"}), 2);
     EXPECT_EQ(readFile(dir.filePath("a")), "a\n");

@@ -123,6 +123,7 @@ TEST(JobFileTest, TheDefaultJobInFull) {
                                                                  "group-footer =\n"
                                                                  "group-size = 0\n"
                                                                  "clear-output = on\n"
+                                                                 "file-name =\n"
                                                                  "records = data/in.csv\n"
                                                                  "template:\n"
                                                                  "INSERT @@ID@@;\n"));
@@ -256,14 +257,14 @@ TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
     EXPECT_EQ(job.unknownKeys[1].value, QStringLiteral("upper(\"x\")"));
     EXPECT_EQ(unknownKeysWarning(job, QStringLiteral("u.quelbrix")),
               QStringLiteral("u.quelbrix: settings this version does not know: theme (line 2), "
-                             "filter-1 (line 12), filter-2 (line 13), sort (line 31)"));
+                             "filter-1 (line 12), filter-2 (line 13), sort (line 32)"));
     EXPECT_EQ(jobFileBytes(job, path), bytes);
     EXPECT_TRUE(unknownKeysWarning(plain, path).isEmpty());
 
     // The key they followed is no longer written: they come after the settings.
     Job noRecords = job;
     noRecords.records.clear();
-    EXPECT_TRUE(jobFileBytes(noRecords, path).contains("clear-output = on\nsort = ID desc\n"));
+    EXPECT_TRUE(jobFileBytes(noRecords, path).contains("file-name =\nsort = ID desc\n"));
 }
 
 TEST(JobFileTest, WhatCannotBeUsedNamesTheFileAndLine) {

@@ -38,6 +38,7 @@ inline QStringList fieldLines(const RunSettings& s) {
         QStringLiteral("groups.size=") + s.groups.size,
         QStringLiteral("lineEnds=%1").arg(int(s.lineEnds)),
         QStringLiteral("maxRecords=%1").arg(s.maxRecords),
+        QStringLiteral("fileNameTemplate=") + s.fileNameTemplate,
     };
     for (std::size_t i = 0; i < s.expansion.rows.size(); ++i) {
         const ReplaceRow& row = s.expansion.rows[i];
@@ -102,6 +103,7 @@ inline const std::vector<OptionCase>& optionCases() {
         {"EditGroupFooter", "]", {"--group-footer", "]"}, "groups.footer=]"},
         {"EditGroupSize", "7", {"--group-size", "7"}, "groups.size=7"},
         {"CheckBoxCodeClear", "0", {}, "clearOutput=0"},
+        {"EditFileNameTemplate", "f@@ID@@.sql", {}, "fileNameTemplate=f@@ID@@.sql"},
     };
     return cases;
 }
