@@ -124,19 +124,8 @@ void TForm1::bitBtnGenerateToFolderClick() {
     FolderOutput output(folder);
     FolderCodeSink sink(output, QString(), nameMessages);
     GenerationResult result;
-    bool windowStays = true;
-    try {
-        windowStays = runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, *source, sink, result, messages, &observer);
-        });
-    } catch (const TemplateRunError& error) {
-        keepRunLists(result);
-        selectTemplateFault(*settings, error.at);
-        throw;
-    } catch (...) {
-        keepRunLists(result);
-        throw;
-    }
+    const bool windowStays =
+        generateInWindow(*settings, *source, sink, result, messages, [&] { keepRunLists(result); });
     keepRunLists(result);
     if (result.stopped) {
         output.discard();

@@ -118,19 +118,7 @@ void TForm1::buttonGenerateCodeClick() {
         if (sink.begun())
             showNewCode(sink.takeNewCode(), settings->clearOutput);
     };
-    bool windowStays = true;
-    try {
-        windowStays = runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, *source, sink, result, messages, &observer);
-        });
-    } catch (const TemplateRunError& error) {
-        keep();
-        selectTemplateFault(*settings, error.at);
-        throw;
-    } catch (...) {
-        keep();
-        throw;
-    }
+    const bool windowStays = generateInWindow(*settings, *source, sink, result, messages, keep);
     // Filling the editor of a window that goes would only hold up the close.
     if (!windowStays) {
         keepRunLists(result);
@@ -160,18 +148,7 @@ void TForm1::bitBtnGenerateToFileClick() {
     file.checkTarget();
     Utf8CodeSink sink(file);
     GenerationResult result;
-    try {
-        runInWindow([&](RunObserver& observer) {
-            runGeneration(*settings, *source, sink, result, messages, &observer);
-        });
-    } catch (const TemplateRunError& error) {
-        keepRunLists(result);
-        selectTemplateFault(*settings, error.at);
-        throw;
-    } catch (...) {
-        keepRunLists(result);
-        throw;
-    }
+    generateInWindow(*settings, *source, sink, result, messages, [&] { keepRunLists(result); });
     keepRunLists(result);
     showRunEnd(result);
     if (!result.stopped) {
@@ -203,6 +180,23 @@ int documentPosition(const QTextDocument* document, qsizetype offset) {
 }
 
 } // namespace
+
+bool TForm1::generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
+                              GenerationResult& result, const RunMessages& messages,
+                              const std::function<void()>& onFailure) {
+    try {
+        return runInWindow([&](RunObserver& observer) {
+            runGeneration(settings, source, sink, result, messages, &observer);
+        });
+    } catch (const TemplateRunError& error) {
+        onFailure();
+        selectTemplateFault(settings, error.at);
+        throw;
+    } catch (...) {
+        onFailure();
+        throw;
+    }
+}
 
 void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
     if (at < 0)

@@ -339,6 +339,13 @@ private:
      * `at`: the template page, the placeholder selected, the editor focused. Nothing for -1.
      */
     void selectTemplateFault(const RunSettings& settings, qsizetype at);
+    /**
+     * runGeneration in runInWindow, returning what that returns; a failure calls `onFailure`
+     * (what the run did stays) and, for a template fault, selects it, then goes on up.
+     */
+    bool generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
+                          GenerationResult& result, const RunMessages& messages,
+                          const std::function<void()>& onFailure);
     /** The window's lists as a run leaves them, also after a failure. */
     void keepRunLists(const GenerationResult& result);
     /** The run's messages as their labels read now. */
