@@ -487,8 +487,10 @@ double WriteFilesLoop(const std::string& folder) {
 
 /**
  * quelbrix-gen writing 100,000 one-record files (--out-dir, --file-name) against the loop above
- * writing the same files into another folder of the same disk; alternating, medians. Every
- * folder starts empty; removing it afterwards is not timed.
+ * writing the same files into another folder of the same disk; alternating, medians. Each run
+ * makes its folder, as the loop does; removing it afterwards is not timed. A third series
+ * writes into a folder that is there already (empty, made before the timing): then every file
+ * is written in the staging folder and moved into place on its own.
  */
 void FolderRatios(int rounds) {
     const Files& f = TheFiles();
@@ -522,17 +524,23 @@ void FolderRatios(int rounds) {
         CompareFiles(genFolder + '/' + FolderFileName(i), loopFolder + '/' + FolderFileName(i));
     remove(genFolder);
     remove(loopFolder);
-    std::vector<double> genTimes, loopTimes;
+    std::vector<double> genTimes, loopTimes, existingTimes;
     for (int i = 0; i < rounds; ++i) {
         genTimes.push_back(gen(genFolder));
         remove(genFolder);
         loopTimes.push_back(WriteFilesLoop(loopFolder));
         remove(loopFolder);
+        if (::mkdir(genFolder.c_str(), 0777) != 0)
+            Fail("cannot create " + genFolder);
+        existingTimes.push_back(gen(genFolder));
+        remove(genFolder);
     }
     std::printf("\n%d one-record files, medians of %d alternating runs: quelbrix-gen %.0f ms, "
-                "open/write/close loop %.0f ms: quelbrix-gen/loop = %.2f\n",
+                "open/write/close loop %.0f ms: quelbrix-gen/loop = %.2f\n"
+                "into a folder that is there: quelbrix-gen %.0f ms: quelbrix-gen/loop = %.2f\n",
                 FolderRecords, rounds, Median(genTimes) * 1e3, Median(loopTimes) * 1e3,
-                Median(genTimes) / Median(loopTimes));
+                Median(genTimes) / Median(loopTimes), Median(existingTimes) * 1e3,
+                Median(existingTimes) / Median(loopTimes));
 }
 
 /** Records and columns of the wide file. */

@@ -7,6 +7,7 @@
 #include "core/file_name.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,8 +20,11 @@ namespace {
 constexpr char NewFolder[] = "new";
 constexpr char OldFolder[] = "old";
 
-/** The name's parts without empty ones and ".", or nothing when it has a fault. */
-QStringList nameParts(const QString& name, NameFault& fault) {
+/**
+ * The name's parts without empty ones and ".", joined by "/", as the bytes the system gets; or
+ * nothing when it has a fault.
+ */
+QByteArray relativeName(const QString& name, NameFault& fault) {
     fault = NameFault::None;
     if (name.isEmpty()) {
         fault = NameFault::Empty;
@@ -30,11 +34,27 @@ QStringList nameParts(const QString& name, NameFault& fault) {
         fault = NameFault::Absolute;
         return {};
     }
+    bool folders = false;
     for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control) {
+        // The control characters (category Cc) are exactly U+0000-U+001F and U+007F-U+009F.
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
             fault = NameFault::Control;
             return {};
         }
+        folders = folders || u == '/';
+    }
+    // Most names are one part: nothing to split.
+    if (!folders) {
+        if (name == QLatin1String("..")) {
+            fault = NameFault::ParentPart;
+            return {};
+        }
+        if (name == QLatin1String(".")) {
+            fault = NameFault::Empty;
+            return {};
+        }
+        return encodeFileName(name);
     }
     QStringList parts;
     const QStringList all = name.split(QLatin1Char('/'));
@@ -47,9 +67,11 @@ QStringList nameParts(const QString& name, NameFault& fault) {
             parts.append(part);
     }
     // "a/" and "a/." name a folder, not a file.
-    if (parts.isEmpty() || all.last().isEmpty() || all.last() == QLatin1String("."))
+    if (parts.isEmpty() || all.last().isEmpty() || all.last() == QLatin1String(".")) {
         fault = NameFault::Empty;
-    return parts;
+        return {};
+    }
+    return encodeFileName(parts.join(QLatin1Char('/')));
 }
 
 /** Closes a descriptor when it goes out of scope. */
@@ -87,6 +109,24 @@ int openParent(int base, const QByteArray& relative, std::vector<QByteArray>* cr
     return fd;
 }
 
+/**
+ * The folder a name is in: `base` itself for a name without folders (most names, so no
+ * descriptor is made for them), else one opened by openParent and closed with this.
+ */
+struct ParentFolder {
+    ParentFolder(int base, const QByteArray& relative, std::vector<QByteArray>* created)
+        : fd(relative.contains('/') ? openParent(base, relative, created) : base),
+          owned(fd != base) {}
+    ~ParentFolder() {
+        if (owned && fd >= 0)
+            ::close(fd);
+    }
+    ParentFolder(const ParentFolder&) = delete;
+    ParentFolder& operator=(const ParentFolder&) = delete;
+    int fd;
+    bool owned;
+};
+
 QByteArray leafOf(const QByteArray& relative) {
     const qsizetype slash = relative.lastIndexOf('/');
     return slash < 0 ? relative : relative.sliced(slash + 1);
@@ -96,7 +136,7 @@ QByteArray leafOf(const QByteArray& relative) {
 
 NameFault checkRelativeName(const QString& name) {
     NameFault fault;
-    nameParts(name, fault);
+    relativeName(name, fault);
     return fault;
 }
 
@@ -114,9 +154,9 @@ struct FolderOutput::File {
 FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
     : m_folder(folder), m_folderBytes(encodeFileName(folder)), m_maxBytes(maxBytes),
       m_maxOpen(std::max(1, maxOpen)) {
-    if (::mkdir(m_folderBytes.constData(), 0777) == 0)
-        m_createdFolder = true;
     m_folderFd = ::open(m_folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0 && errno == ENOENT && startNewFolder())
+        return;
     if (m_folderFd < 0) {
         const int err = errno;
         discard();
@@ -131,14 +171,51 @@ FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
                            .arg(folder, fileErrorExplanation(err, folder)));
     }
     m_staging = leafOf(pattern);
+    m_stagingPath = m_folder + QLatin1Char('/') + decodeFileName(m_staging);
     m_stagingFd = ::openat(m_folderFd, m_staging.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_stagingFd < 0 || ::mkdirat(m_stagingFd, NewFolder, 0777) != 0 ||
-        ::mkdirat(m_stagingFd, OldFolder, 0777) != 0) {
+        ::mkdirat(m_stagingFd, OldFolder, 0777) != 0 ||
+        (m_newFd = ::openat(m_stagingFd, NewFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
         const int err = errno;
         discard();
         throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
                            .arg(folder, fileErrorExplanation(err, folder)));
     }
+}
+
+bool FolderOutput::startNewFolder() {
+    QByteArray path = m_folderBytes;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    m_folderLeaf = slash < 0 ? path : path.sliced(slash + 1);
+    if (m_folderLeaf.isEmpty() || m_folderLeaf == "." || m_folderLeaf == "..") {
+        errno = ENOENT;
+        return false;
+    }
+    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.first(slash);
+    m_parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_parentFd < 0)
+        return false;
+    // Named by hand rather than by mkdtemp, so that the folder gets the permissions mkdir gives
+    // (the umask's), which it keeps when it becomes the output folder.
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = '.' + m_folderLeaf + ".quelbrix-staging-";
+        for (int i = 0; i < 6; ++i)
+            name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        if (::mkdirat(m_parentFd, name.constData(), 0777) == 0) {
+            m_staging = name;
+            m_stagingPath = decodeFileName(parent + '/' + name);
+            m_newFd = ::openat(m_parentFd, name.constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            m_newFolder = true;
+            return m_newFd >= 0;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 FolderOutput::~FolderOutput() {
@@ -155,7 +232,7 @@ void FolderOutput::fail(int err, const QByteArray& relative) const {
 void FolderOutput::checkInFolder(const QString& name, const QByteArray& relative,
                                  bool* exists) const {
     *exists = false;
-    FdCloser parent{openParent(m_folderFd, relative, nullptr)};
+    const ParentFolder parent(m_folderFd, relative, nullptr);
     if (parent.fd < 0) {
         if (errno == ENOENT)
             return; // a new folder: nothing below it is there
@@ -175,29 +252,29 @@ void FolderOutput::checkInFolder(const QString& name, const QByteArray& relative
 }
 
 FolderOutput::File& FolderOutput::fileFor(const QString& name) {
-    if (File* known = m_byName.value(name))
-        return *known;
+    // Records of one group, or in a row, often go into one file.
+    if (m_current && m_current->name == name)
+        return *m_current;
     NameFault fault;
-    const QStringList parts = nameParts(name, fault);
+    const QByteArray relative = relativeName(name, fault);
     if (fault != NameFault::None)
         throw FolderNameError(fault, name);
-    const QByteArray relative = encodeFileName(parts.join(QLatin1Char('/')));
     // "a//b" and "a/b" are one file.
-    if (File* same = m_byRelative.value(relative)) {
-        m_byName.insert(name, same);
-        return *same;
-    }
+    File*& known = m_byRelative[relative];
+    if (known)
+        return *known;
     auto file = std::make_unique<File>();
     file->name = name;
     file->relative = relative;
     file->part = m_maxBytes > 0 ? 1 : 0;
-    bool exists;
-    checkInFolder(name, partName(*file, file->part), &exists);
-    File& added = *file;
+    // A folder that is made by this run holds nothing to check yet.
+    if (!m_newFolder) {
+        bool exists;
+        checkInFolder(name, partName(*file, file->part), &exists);
+    }
+    known = file.get();
     m_files.push_back(std::move(file));
-    m_byName.insert(name, &added);
-    m_byRelative.insert(relative, &added);
-    return added;
+    return *known;
 }
 
 QByteArray FolderOutput::partName(const File& file, int part) const {
@@ -223,10 +300,10 @@ void FolderOutput::open(File& file) {
         ::close(oldest->fd);
         oldest->fd = -1;
     }
-    const QByteArray staged = QByteArray(NewFolder) + '/' + partName(file, file.part);
+    const QByteArray staged = partName(file, file.part); // in the staging folder's new/
     if (!file.created) {
         std::vector<QByteArray> made;
-        FdCloser parent{openParent(m_stagingFd, staged, &made)};
+        const ParentFolder parent(m_newFd, staged, &made);
         if (parent.fd < 0)
             throw FolderNameError(NameFault::NotAFile, file.name); // a file where a folder goes
         file.fd = ::openat(parent.fd, leafOf(staged).constData(),
@@ -238,7 +315,7 @@ void FolderOutput::open(File& file) {
         }
         file.created = true;
     } else {
-        file.fd = ::openat(m_stagingFd, staged.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        file.fd = ::openat(m_newFd, staged.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
         if (file.fd < 0)
             fail(errno, partName(file, file.part));
     }
@@ -329,6 +406,8 @@ qsizetype FolderOutput::prepareCommit() {
         file->fd = -1;
     }
     m_open.clear();
+    if (m_newFolder)
+        return 0;
     qsizetype existing = 0;
     for (const auto& file : m_files) {
         for (int part = file->part == 0 ? 0 : 1; part <= file->part; ++part) {
@@ -341,7 +420,15 @@ qsizetype FolderOutput::prepareCommit() {
 }
 
 void FolderOutput::commit() {
-    prepareCommit();
+    for (File* file : m_open) {
+        ::close(file->fd);
+        file->fd = -1;
+    }
+    m_open.clear();
+    if (m_newFolder) {
+        commitNewFolder();
+        return;
+    }
     // What was done, to be undone in reverse when a move fails.
     struct Step {
         enum Kind { Folder, Backup, Moved } kind;
@@ -357,12 +444,26 @@ void FolderOutput::commit() {
                     beforeMove(index);
                 const QByteArray relative = partName(*file, part);
                 std::vector<QByteArray> made;
-                FdCloser parent{openParent(m_folderFd, relative, &made)};
+                const ParentFolder parent(m_folderFd, relative, &made);
                 for (const QByteArray& folder : made)
                     steps.push_back({Step::Folder, folder, {}});
-                if (parent.fd < 0)
+                if (parent.fd < 0) {
+                    if (errno == ELOOP || errno == ENOTDIR)
+                        throw FolderNameError(NameFault::LeavesFolder, file->name);
                     fail(errno, relative);
+                }
                 const QByteArray leaf = leafOf(relative);
+                const QByteArray staged = QByteArray(NewFolder) + '/' + relative;
+                // Most names are new in the folder: one move that never replaces anything says
+                // so. What is there (a file to keep for undoing, a link, a folder) is looked at
+                // only when it refuses.
+                if (::renameat2(m_newFd, relative.constData(), parent.fd, leaf.constData(),
+                                RENAME_NOREPLACE) == 0) {
+                    steps.push_back({Step::Moved, relative, staged});
+                    continue;
+                }
+                if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+                    fail(errno, relative);
                 struct stat st {};
                 if (::fstatat(parent.fd, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
                     if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))
@@ -376,8 +477,7 @@ void FolderOutput::commit() {
                         fail(errno, relative);
                     steps.push_back({Step::Backup, relative, backup});
                 }
-                const QByteArray staged = QByteArray(NewFolder) + '/' + relative;
-                if (::renameat(m_stagingFd, staged.constData(), parent.fd, leaf.constData()) != 0)
+                if (::renameat(m_newFd, relative.constData(), parent.fd, leaf.constData()) != 0)
                     fail(errno, relative);
                 steps.push_back({Step::Moved, relative, staged});
             }
@@ -401,8 +501,46 @@ void FolderOutput::commit() {
         discard();
         throw;
     }
-    m_createdFolder = false;
     discard(); // only the staging folder (with the replaced files) is left to remove
+}
+
+void FolderOutput::commitNewFolder() {
+    try {
+        if (beforeMove)
+            beforeMove(0);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    // The staging folder becomes the output folder in one move, unless something took its
+    // name during the run.
+    int err = 0;
+    if (::renameat2(m_parentFd, m_staging.constData(), m_parentFd, m_folderLeaf.constData(),
+                    RENAME_NOREPLACE) != 0) {
+        err = errno;
+        if (err == EINVAL || err == ENOSYS) { // a file system without RENAME_NOREPLACE
+            struct stat st {};
+            if (::fstatat(m_parentFd, m_folderLeaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                err = EEXIST;
+            else if (::renameat(m_parentFd, m_staging.constData(), m_parentFd,
+                                m_folderLeaf.constData()) == 0)
+                err = 0;
+            else
+                err = errno;
+        }
+    }
+    if (err != 0) {
+        discard();
+        if (err == EEXIST || err == ENOTEMPTY)
+            throw AppError(QStringLiteral("Cannot write into the folder \"%1\". Another program "
+                                          "made it while the code was written; nothing was "
+                                          "written into it")
+                               .arg(m_folder));
+        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
+                           .arg(m_folder, fileErrorExplanation(err, m_folder)));
+    }
+    m_staging.clear(); // it is the output folder now
+    discard();
 }
 
 void FolderOutput::discard() noexcept {
@@ -410,16 +548,19 @@ void FolderOutput::discard() noexcept {
     for (File* file : m_open)
         ::close(file->fd);
     m_open.clear();
+    if (m_newFd >= 0)
+        ::close(m_newFd);
+    m_newFd = -1;
     if (m_stagingFd >= 0)
         ::close(m_stagingFd);
     m_stagingFd = -1;
     if (!m_staging.isEmpty())
-        QDir(m_folder + QLatin1Char('/') + decodeFileName(m_staging)).removeRecursively();
+        QDir(m_stagingPath).removeRecursively();
     m_staging.clear();
     if (m_folderFd >= 0)
         ::close(m_folderFd);
     m_folderFd = -1;
-    if (m_createdFolder)
-        ::rmdir(m_folderBytes.constData()); // only when nothing came into it
-    m_createdFolder = false;
+    if (m_parentFd >= 0)
+        ::close(m_parentFd);
+    m_parentFd = -1;
 }

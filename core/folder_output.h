@@ -37,7 +37,10 @@ public:
 /**
  * Many files written into one folder whole or not at all. Every file is written into a staging
  * folder inside the output folder and moved into place by commit(); without commit() (a failure,
- * a stop) the staging folder goes and the output folder is as it was. Files of the same name
+ * a stop) the staging folder goes and the output folder is as it was. An output folder that is
+ * not there yet is made the way a file is written whole: its staging folder is made beside it
+ * (".NAME.quelbrix-staging-XXXXXX") and takes its name in one move, so a run that does not get
+ * through leaves no output folder, and no file is moved twice. Files of the same name
  * are replaced whole; no other file of the folder is touched. At most maxOpen files are open at
  * once: the least recently used one is closed and opened again to append when its turn comes.
  *
@@ -49,7 +52,7 @@ public:
  */
 class FolderOutput {
 public:
-    /** Creates the staging folder in `folder`, and the folder itself when only it is missing. */
+    /** Creates the staging folder in `folder`, or beside it when only the folder is missing. */
     FolderOutput(const QString& folder, qint64 maxBytes = 0, int maxOpen = 64);
     ~FolderOutput();
     FolderOutput(const FolderOutput&) = delete;
@@ -72,8 +75,9 @@ public:
      */
     qsizetype prepareCommit();
     /**
-     * Moves every file into place, then removes the staging folder. When a move fails, the ones
-     * before are moved back and the files they replaced put back, then the error is thrown.
+     * Moves every file into place, then removes the staging folder. Each file's place is
+     * checked again at its move, as beginUnit does. When a move fails, the ones before are
+     * moved back and the files they replaced put back, then the error is thrown.
      */
     void commit();
     /** Drops everything written; the folder is as it was. Never throws. */
@@ -90,20 +94,25 @@ private:
     void startPart(File& file);
     void splitPart(File& file);
     QByteArray partName(const File& file, int part) const;
+    bool startNewFolder();
+    void commitNewFolder();
     void checkInFolder(const QString& name, const QByteArray& relative, bool* exists) const;
     [[noreturn]] void fail(int err, const QByteArray& relative) const;
 
     QString m_folder;
     QByteArray m_folderBytes;
-    bool m_createdFolder = false;
     int m_folderFd = -1;
-    QByteArray m_staging; // its name in the folder
+    bool m_newFolder = false; // the output folder is made by commit()
+    int m_parentFd = -1;      // with m_newFolder: the folder it is made in
+    QByteArray m_folderLeaf;  // with m_newFolder: its name there
+    QByteArray m_staging; // its name in the output folder (in the parent with m_newFolder)
+    QString m_stagingPath;
     int m_stagingFd = -1;
+    int m_newFd = -1; // where the files are written: the staging folder's new/ (or itself)
     qint64 m_maxBytes;
     int m_maxOpen;
     QByteArray m_preamble;
     std::vector<std::unique_ptr<File>> m_files; // in the order of their first unit
-    QHash<QString, File*> m_byName;
     QHash<QByteArray, File*> m_byRelative;
     std::list<File*> m_open; // most recently used first
     File* m_current = nullptr;

@@ -200,6 +200,53 @@ TEST(FolderRun, AFaultInTheMiddleLeavesTheFolderAsItWas) {
     EXPECT_EQ(readFile(dir.filePath("a")), "a\n");
 }
 
+TEST(FolderRun, AFolderThatIsNotThereComesWholeOrNotAtAll) {
+    QTemporaryDir parent;
+    const QString dir = parent.filePath("out");
+    const auto before = snapshot(parent.path());
+    const auto settings = settingsFor("host @@HOST@@", "@@ROLE@@/@@HOST@@.cfg");
+
+    // A value a filter refuses, and a fault at the one move: no folder, no staging folder.
+    EXPECT_THROW(runInto(dir, settingsFor("@@N|date(yyyy,yy)@@", "@@N@@"), {"N", "2001", "x"}),
+                 AppError);
+    EXPECT_EQ(snapshot(parent.path()), before);
+    FolderOutput::beforeMove = [](qsizetype) { throw AppError(QStringLiteral("I/O error 5")); };
+    EXPECT_THROW(runInto(dir, settings, Devices), AppError);
+    FolderOutput::beforeMove = nullptr;
+    EXPECT_EQ(snapshot(parent.path()), before);
+
+    // Another program makes the folder during the run: it is left as that program made it.
+    {
+        FolderOutput output(dir);
+        FolderCodeSink sink(output);
+        EditorLines source(Devices);
+        GenerationResult result;
+        runGeneration(settings, source, sink, result);
+        ASSERT_TRUE(QDir(parent.path()).mkdir("out"));
+        try {
+            commitFolder(output);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.message().contains("Another program made it"))
+                << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(snapshot(parent.path()), (std::map<QString, QByteArray>{{"out", "<dir>"}}));
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+
+    // Through: the files, and the folder with the permissions mkdir gives it.
+    EXPECT_EQ(runInto(dir + "/", settings, Devices), 3);
+    EXPECT_EQ(snapshot(parent.path()),
+              (std::map<QString, QByteArray>{{"out", "<dir>"},
+                                             {"out/core", "<dir>"},
+                                             {"out/core/r1.cfg", "host r1\n"},
+                                             {"out/core/r2.cfg", "host r2\n"},
+                                             {"out/edge", "<dir>"},
+                                             {"out/edge/s1.cfg", "host s1\n"}}));
+    ASSERT_TRUE(QDir(parent.path()).mkdir("made"));
+    EXPECT_EQ(QFileInfo(dir).permissions(), QFileInfo(parent.filePath("made")).permissions());
+}
+
 TEST(FolderRun, PartsEndAfterWholeRecordsAndFewFilesAreOpen) {
     QTemporaryDir dir;
     QStringList lines{QStringLiteral("V")};
