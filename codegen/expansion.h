@@ -256,7 +256,8 @@ private:
     // Per template field: whether its chain acts on whole values, and how the byte path does it.
     enum WholeValue : char { NotWhole, WholeOnText, WholeOnUtf8 };
     std::vector<char> m_wholeField;
-    std::array<QByteArray, 2> m_utf8Buffers; // between a chain's steps on UTF-8
+    // Per template field: the buffers between its chain's steps on UTF-8.
+    std::vector<std::array<QByteArray, 2>> m_utf8Buffers;
     bool m_anyWhole = false;
     std::shared_ptr<const Conditions> m_conditions;  // when the template has conditional pieces
     std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant

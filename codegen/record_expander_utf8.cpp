@@ -414,7 +414,13 @@ qsizetype RecordExpander::utf8CodeBoundOfValues() const {
             continue;
         const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
         const ByteRewrite& rewrite = m_rewrites[std::size_t(piece.chain)];
-        bytes += value.isEmpty() ? rewrite.emptyText.size() : weighed(value, rewrite.weight);
+        // Copied as they are or with quotes doubled, no byte becomes more than two (a line
+        // break saved as CR LF, a doubled quote): a bound without a look at each byte.
+        bytes += value.isEmpty()                                ? rewrite.emptyText.size()
+                 : rewrite.copy == ByteRewrite::Copy::Plain ||
+                         rewrite.copy == ByteRewrite::Copy::QuotesDoubled
+                     ? 2 * qint64(value.size())
+                     : weighed(value, rewrite.weight);
     }
     return qsizetype(std::min(std::ceil(double(bytes) * m_growth), double(MostBound))) + 6;
 }
@@ -646,25 +652,16 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     if (m_anyWhole) {
         // A filter is defined on text: the value is decoded, filtered and encoded again.
         m_filteredUtf8.resize(count);
+        m_utf8Buffers.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             if (!m_wholeField[i])
                 continue;
             QByteArrayView onUtf8;
+            // Each field has buffers of its own, so a value made in them stays until the next
+            // record. No line break the value's own bytes did not have.
             if (m_wholeField[i] == WholeOnUtf8 &&
-                applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers, onUtf8)) {
-                // No line break the value's own bytes did not have. The buffers serve the next
-                // field: a value made in one is kept.
-                const auto within = [&onUtf8](const QByteArray& buffer) {
-                    const auto at = reinterpret_cast<std::uintptr_t>(onUtf8.data());
-                    const auto from = reinterpret_cast<std::uintptr_t>(buffer.constData());
-                    return at >= from && at <= from + std::uintptr_t(buffer.size());
-                };
-                if (!onUtf8.isEmpty() && (within(m_utf8Buffers[0]) || within(m_utf8Buffers[1]))) {
-                    m_filteredUtf8[i].resize(onUtf8.size());
-                    std::memcpy(m_filteredUtf8[i].data(), onUtf8.data(),
-                                std::size_t(onUtf8.size()));
-                    onUtf8 = m_filteredUtf8[i];
-                }
+                applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers[i],
+                               onUtf8)) {
                 m_valuesUtf8[i] = onUtf8;
                 continue;
             }

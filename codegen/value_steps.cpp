@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QVarLengthArray>
 
+#include <type_traits>
+
 namespace {
 
 /** `value` with each single quote doubled, into `out` (which keeps its capacity). */
@@ -133,11 +135,21 @@ template <typename View> std::optional<PlainDate> readPlainDate(View text, const
 }
 
 /**
+ * A UTF-8 buffer of at least `size` bytes. Buffers between steps only grow, so that a value
+ * costs no resize (the steps return views of the bytes they wrote).
+ */
+char* roomFor(QByteArray& buffer, qsizetype size) {
+    if (buffer.size() < size)
+        buffer.resize(std::max<qsizetype>(size, 64));
+    return buffer.data();
+}
+
+/**
  * `date` in the plain format `parts` into `out` (text, or UTF-8 for formats whose literals are
- * ASCII), as QDate::toString writes years 1 to 9999.
+ * ASCII), as QDate::toString writes years 1 to 9999; its size (a UTF-8 buffer may be longer).
  */
 template <typename Char, typename Buffer>
-void writePlainDate(const PlainDate& date, const DateParts& parts, Buffer& out) {
+qsizetype writePlainDate(const PlainDate& date, const DateParts& parts, Buffer& out) {
     qsizetype size = 0;
     for (const DatePart& part : parts) {
         const int value = part.letter == u'd' ? date.day : date.month;
@@ -145,8 +157,13 @@ void writePlainDate(const PlainDate& date, const DateParts& parts, Buffer& out) 
                 : part.letter == u'y' ? part.width
                                       : std::max(part.width, value < 10 ? 1 : 2);
     }
-    out.resize(size);
-    Char* dst = reinterpret_cast<Char*>(out.data());
+    Char* dst;
+    if constexpr (std::is_same_v<Buffer, QByteArray>)
+        dst = roomFor(out, size);
+    else {
+        out.resize(size);
+        dst = reinterpret_cast<Char*>(out.data());
+    }
     const auto number = [&dst](int n, int width) {
         Char digits[4];
         int count = 0;
@@ -169,6 +186,7 @@ void writePlainDate(const PlainDate& date, const DateParts& parts, Buffer& out) 
         else
             *dst++ = Char(part.literal);
     }
+    return size;
 }
 
 /** The plain parts of a slot's two date formats. */
@@ -208,17 +226,16 @@ bool plainDateInto(QStringView value, const QString& in, const QString& outForma
     return true;
 }
 
-/** plainDateInto on UTF-8. */
-bool plainDateInto(QByteArrayView value, const QString& in, const QString& outFormat,
-                   QByteArray& out) {
+/** plainDateInto on UTF-8: the bytes written at the start of `out`, or -1. */
+qsizetype plainDateInto(QByteArrayView value, const QString& in, const QString& outFormat,
+                        QByteArray& out) {
     const PlainFormats& formats = plainFormats(in, outFormat);
     if (!formats.plain || !formats.asciiLiterals)
-        return false;
+        return -1;
     const std::optional<PlainDate> date = readPlainDate(value, formats.inParts);
     if (!date)
-        return false;
-    writePlainDate<char>(*date, formats.outParts, out);
-    return true;
+        return -1;
+    return writePlainDate<char>(*date, formats.outParts, out);
 }
 
 /** An empty value stays empty: there is no date in it to read. */
@@ -931,12 +948,12 @@ QByteArrayView sqlLiteralUtf8(QByteArrayView utf8, QByteArray& out) {
     if (isSqlNumberIn(utf8))
         return utf8;
     // A quote is one byte in UTF-8 and never part of another character's bytes.
-    out.resize(utf8.size() + utf8.count('\'') + 2);
-    char* dst = out.data();
+    char* const start = roomFor(out, 2 * utf8.size() + 2);
+    char* dst = start;
     *dst++ = '\'';
     dst = copyDoubled(utf8, dst);
-    *dst = '\'';
-    return out;
+    *dst++ = '\'';
+    return QByteArrayView(start, dst - start);
 }
 
 bool isAsciiSpace(unsigned char b) {
@@ -968,8 +985,8 @@ std::optional<QByteArrayView> trimmedUtf8(QByteArrayView utf8) {
 
 /** `utf8` cased into `out` when each character is a Latin-1 one whose case is one too. */
 std::optional<QByteArrayView> casedUtf8(QByteArrayView utf8, bool upper, QByteArray& out) {
-    out.resize(utf8.size());
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    auto* const start = reinterpret_cast<unsigned char*>(roomFor(out, utf8.size()));
+    auto* dst = start;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
     bool changed = false;
@@ -993,7 +1010,7 @@ std::optional<QByteArrayView> casedUtf8(QByteArrayView utf8, bool upper, QByteAr
             p += 2;
         }
     }
-    return changed ? QByteArrayView(out) : utf8;
+    return changed ? QByteArrayView(start, dst - start) : utf8;
 }
 
 /** What `step` makes of the UTF-8 value `utf8` (see applyChainUtf8); nothing: ask the text. */
@@ -1012,8 +1029,11 @@ std::optional<QByteArrayView> applyStepUtf8(const ValueStep& step, QByteArrayVie
     case StepKind::Date:
         if (utf8.isEmpty())
             return utf8;
-        if (step.args.size() == 2 && plainDateInto(utf8, step.args.at(0), step.args.at(1), out))
-            return QByteArrayView(out);
+        if (step.args.size() == 2) {
+            const qsizetype size = plainDateInto(utf8, step.args.at(0), step.args.at(1), out);
+            if (size >= 0)
+                return QByteArrayView(out.constData(), size);
+        }
         return std::nullopt;
     default:
         return std::nullopt;
