@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -417,8 +418,21 @@ const FiltersFiles& WriteFiltersJob() {
 }
 
 /**
- * The ratios that matter, from runs that alternate (quelbrix-gen, gawk, cat of the input), so
- * that each sees the same moments of a shared machine: medians of `rounds` runs each.
+ * Runs `runs` one after the other `rounds` times, each round beginning with the next one, so
+ * that each follows each of the others about equally often. On a shared machine a run right
+ * after a long one on both cores is measurably slower (the same run after two busy loops of
+ * 2.7 s took 0.39 s instead of 0.25 s), and a fixed order gives that to one program every time.
+ */
+void RotatingRounds(int rounds, const std::vector<std::function<void()>>& runs) {
+    for (int i = 0; i < rounds; ++i)
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            runs[(k + std::size_t(i)) % runs.size()]();
+}
+
+/**
+ * The ratios that matter, from runs that alternate (quelbrix-gen, gawk, cat of the input; see
+ * RotatingRounds), so that each sees the same moments of a shared machine: medians of `rounds`
+ * runs each.
  */
 void AlternatingRatios(int rounds) {
     const Files& f = TheFiles();
@@ -441,11 +455,11 @@ void AlternatingRatios(int rounds) {
         // Both write their code to a file, as users do.
         const std::string genOut = f.path("ratio-gen.sql");
         const std::string gawkOut = f.path("ratio-gawk.sql");
-        for (int i = 0; i < rounds; ++i) {
-            gen.push_back(RunGen(job.csv, genOut, job.tpl, false, job.options).seconds);
-            gawk.push_back(RunGawk(gawkOut, job.awk, job.csv, job.locale).seconds);
-            cat.push_back(RunCat(job.csv).seconds);
-        }
+        RotatingRounds(
+            rounds,
+            {[&] { gen.push_back(RunGen(job.csv, genOut, job.tpl, false, job.options).seconds); },
+             [&] { gawk.push_back(RunGawk(gawkOut, job.awk, job.csv, job.locale).seconds); },
+             [&] { cat.push_back(RunCat(job.csv).seconds); }});
         for (const std::string& out : {genOut, gawkOut})
             QFile::remove(QString::fromStdString(out));
         std::printf("  %-22s quelbrix-gen %6.0f ms, gawk %6.0f ms, cat %5.0f ms: gawk/quelbrix-gen "
@@ -525,16 +539,20 @@ void FolderRatios(int rounds) {
     remove(genFolder);
     remove(loopFolder);
     std::vector<double> genTimes, loopTimes, existingTimes;
-    for (int i = 0; i < rounds; ++i) {
-        genTimes.push_back(gen(genFolder));
-        remove(genFolder);
-        loopTimes.push_back(WriteFilesLoop(loopFolder));
-        remove(loopFolder);
-        if (::mkdir(genFolder.c_str(), 0777) != 0)
-            Fail("cannot create " + genFolder);
-        existingTimes.push_back(gen(genFolder));
-        remove(genFolder);
-    }
+    RotatingRounds(rounds, {[&] {
+                                genTimes.push_back(gen(genFolder));
+                                remove(genFolder);
+                            },
+                            [&] {
+                                loopTimes.push_back(WriteFilesLoop(loopFolder));
+                                remove(loopFolder);
+                            },
+                            [&] {
+                                if (::mkdir(genFolder.c_str(), 0777) != 0)
+                                    Fail("cannot create " + genFolder);
+                                existingTimes.push_back(gen(genFolder));
+                                remove(genFolder);
+                            }});
     std::printf("\n%d one-record files, medians of %d alternating runs: quelbrix-gen %.0f ms, "
                 "open/write/close loop %.0f ms: quelbrix-gen/loop = %.2f\n"
                 "into a folder that is there: quelbrix-gen %.0f ms: quelbrix-gen/loop = %.2f\n",
@@ -600,12 +618,14 @@ void WideJsonRatios(int rounds) {
     const bool haveMiller = std::system("mlr --version >/dev/null 2>&1") == 0;
     std::vector<double> gen, plain, miller;
     const std::string out = TheFiles().path("wide-out.json");
-    for (int i = 0; i < rounds; ++i) {
-        gen.push_back(RunGen(csv, out, tpl, true, options).seconds);
-        plain.push_back(RunGen(TheFiles().csv, out).seconds);
-        if (haveMiller)
-            miller.push_back(Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, out).seconds);
-    }
+    RotatingRounds(rounds, {[&] { gen.push_back(RunGen(csv, out, tpl, true, options).seconds); },
+                            [&] { plain.push_back(RunGen(TheFiles().csv, out).seconds); },
+                            [&] {
+                                if (haveMiller)
+                                    miller.push_back(
+                                        Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, out)
+                                            .seconds);
+                            }});
     QFile::remove(QString::fromStdString(out));
     const double wideMb = double(QFile(QString::fromStdString(csv)).size()) / 1e6;
     const double plainMb = double(QFile(QString::fromStdString(TheFiles().csv)).size()) / 1e6;
@@ -760,13 +780,16 @@ void SheetRatios(int rounds) {
     const std::string out = TheFiles().path("sheet-out.sql");
     std::vector<double> gen, converter;
     double peak = 0;
-    for (int i = 0; i < rounds; ++i) {
-        const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
-        gen.push_back(run.seconds);
-        peak = std::max(peak, run.peakMb);
-        if (haveXlsx2csv)
-            converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
-    }
+    RotatingRounds(rounds, {[&] {
+                                const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
+                                gen.push_back(run.seconds);
+                                peak = std::max(peak, run.peakMb);
+                            },
+                            [&] {
+                                if (haveXlsx2csv)
+                                    converter.push_back(
+                                        Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
+                            }});
     const qint64 lines = [&] {
         QFile code(QString::fromStdString(out));
         code.open(QIODevice::ReadOnly);

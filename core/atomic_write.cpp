@@ -279,7 +279,19 @@ bool AtomicWrite::openNamed(mode_t mode) {
 }
 
 bool AtomicWrite::write(QByteArrayView bytes) {
-    return m_fd >= 0 && writeAll(m_fd, bytes);
+    if (m_fd < 0 || !writeAll(m_fd, bytes))
+        return false;
+    m_written += bytes.size();
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The disk gets the bytes while the rest is made, not all at once in commit()'s fsync,
+    // which then has little left to wait for. Only starts the writing: never waits for it.
+    constexpr qint64 Stride = qint64(8) << 20;
+    if (m_written - m_startedTo >= Stride) {
+        ::sync_file_range(m_fd, m_startedTo, m_written - m_startedTo, SYNC_FILE_RANGE_WRITE);
+        m_startedTo = m_written;
+    }
+#endif
+    return true;
 }
 
 /**

@@ -65,6 +65,8 @@ private:
     QByteArray m_temp; ///< the named temporary, while there is one
     Temporary m_temporary;
     int m_fd = -1;
+    qint64 m_written = 0;   ///< bytes written so far
+    qint64 m_startedTo = 0; ///< the disk has been asked to take the bytes up to here
     int m_slot = -1; ///< the named temporary's place in the registry, or -1
     bool m_anonymous = false;
 };
