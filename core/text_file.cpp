@@ -279,6 +279,7 @@ QByteArrayView TextFileReader::readRawLine() {
         const char* from = data + m_pos + scanned;
         const qsizetype avail = end - m_pos - scanned;
         const char* hit = nullptr;
+        const char* z = nullptr; // a Ctrl+Z before the line end ends the text there
         if (m_lineEnds == LineEnds::Undecided) {
             for (qsizetype i = 0; i < avail; ++i) {
                 if (from[i] == '\r' || from[i] == '\n') {
@@ -287,13 +288,18 @@ QByteArrayView TextFileReader::readRawLine() {
                     break;
                 }
             }
+            z = static_cast<const char*>(std::memchr(from, CtrlZ, hit ? hit - from : avail));
         } else {
-            hit = static_cast<const char*>(
-                std::memchr(from, m_lineEnds == LineEnds::Cr ? '\r' : '\n', avail));
+            // One look for both, as most lines are short: a call of its own for each would
+            // cost more than the look.
+            const qsizetype at = m_lineEnds == LineEnds::Cr
+                                     ? bytescan::findAnyOf<'\r', CtrlZ>(from, avail, 0)
+                                     : bytescan::findAnyOf<'\n', CtrlZ>(from, avail, 0);
+            if (at >= 0)
+                (from[at] == CtrlZ ? z : hit) = from + at;
         }
-        const qsizetype upTo = hit ? hit - from : avail;
-        if (const void* z = std::memchr(from, CtrlZ, upTo)) {
-            const qsizetype lineLen = static_cast<const char*>(z) - (data + m_pos);
+        if (z) {
+            const qsizetype lineLen = z - (data + m_pos);
             m_textEnded = true;
             return takeLine(lineLen, m_pos + lineLen);
         }

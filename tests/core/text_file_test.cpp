@@ -67,6 +67,13 @@ TEST(TextFileReaderTest, LineEndsCtrlZAndMarks) {
          "h\r\n1\r\n\x1a"
          "2\r\n",
          {"h", "1"}},
+        {"Ctrl-Z far into a line, before its end",
+         "h\r\n0123456789abcdefghij\x1a"
+         "0123456789abcdefghij\r\nnext\r\n",
+         {"h", "0123456789abcdefghij"}},
+        {"Ctrl-Z after a long line's end",
+         "h\r\n0123456789abcdefghij\r\n0123456789\x1a\r\n",
+         {"h", "0123456789abcdefghij", "0123456789"}},
         {"byte-order mark dropped", "\xEF\xBB\xBFID;N\r\n", {"ID;N"}},
         {"empty file", "", {}},
         {"one line break", "\r\n", {""}},
