@@ -158,17 +158,11 @@ FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
     if (m_folderFd < 0 && errno == ENOENT && startNewFolder())
         return;
     if (m_folderFd < 0) {
-        const int err = errno;
-        discard();
-        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
-                           .arg(folder, fileErrorExplanation(err, folder)));
+        failFolder(errno);
     }
     QByteArray pattern = m_folderBytes + "/.quelbrix-staging-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        const int err = errno;
-        discard();
-        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
-                           .arg(folder, fileErrorExplanation(err, folder)));
+        failFolder(errno);
     }
     m_staging = leafOf(pattern);
     m_stagingPath = m_folder + QLatin1Char('/') + decodeFileName(m_staging);
@@ -176,10 +170,7 @@ FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
     if (m_stagingFd < 0 || ::mkdirat(m_stagingFd, NewFolder, 0777) != 0 ||
         ::mkdirat(m_stagingFd, OldFolder, 0777) != 0 ||
         (m_newFd = ::openat(m_stagingFd, NewFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
-        const int err = errno;
-        discard();
-        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
-                           .arg(folder, fileErrorExplanation(err, folder)));
+        failFolder(errno);
     }
 }
 
@@ -216,6 +207,20 @@ bool FolderOutput::startNewFolder() {
             return false;
     }
     return false;
+}
+
+void FolderOutput::failFolder(int err) {
+    discard();
+    throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
+                       .arg(m_folder, fileErrorExplanation(err, m_folder)));
+}
+
+void FolderOutput::closeOpenFiles() noexcept {
+    for (File* file : m_open) {
+        ::close(file->fd);
+        file->fd = -1;
+    }
+    m_open.clear();
 }
 
 FolderOutput::~FolderOutput() {
@@ -401,11 +406,7 @@ qsizetype FolderOutput::fileCount() const {
 }
 
 qsizetype FolderOutput::prepareCommit() {
-    for (File* file : m_open) {
-        ::close(file->fd);
-        file->fd = -1;
-    }
-    m_open.clear();
+    closeOpenFiles();
     if (m_newFolder)
         return 0;
     qsizetype existing = 0;
@@ -420,11 +421,7 @@ qsizetype FolderOutput::prepareCommit() {
 }
 
 void FolderOutput::commit() {
-    for (File* file : m_open) {
-        ::close(file->fd);
-        file->fd = -1;
-    }
-    m_open.clear();
+    closeOpenFiles();
     if (m_newFolder) {
         commitNewFolder();
         return;
@@ -433,7 +430,7 @@ void FolderOutput::commit() {
     struct Step {
         enum Kind { Folder, Backup, Moved } kind;
         QByteArray relative;
-        QByteArray staged;
+        QByteArray backup; // of a Backup: its name in the staging folder
     };
     std::vector<Step> steps;
     qsizetype index = 0;
@@ -453,13 +450,12 @@ void FolderOutput::commit() {
                     fail(errno, relative);
                 }
                 const QByteArray leaf = leafOf(relative);
-                const QByteArray staged = QByteArray(NewFolder) + '/' + relative;
                 // Most names are new in the folder: one move that never replaces anything says
                 // so. What is there (a file to keep for undoing, a link, a folder) is looked at
                 // only when it refuses.
                 if (::renameat2(m_newFd, relative.constData(), parent.fd, leaf.constData(),
                                 RENAME_NOREPLACE) == 0) {
-                    steps.push_back({Step::Moved, relative, staged});
+                    steps.push_back({Step::Moved, relative, {}});
                     continue;
                 }
                 if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
@@ -479,7 +475,7 @@ void FolderOutput::commit() {
                 }
                 if (::renameat(m_newFd, relative.constData(), parent.fd, leaf.constData()) != 0)
                     fail(errno, relative);
-                steps.push_back({Step::Moved, relative, staged});
+                steps.push_back({Step::Moved, relative, {}});
             }
         }
     } catch (...) {
@@ -489,12 +485,12 @@ void FolderOutput::commit() {
                 ::unlinkat(m_folderFd, step->relative.constData(), AT_REMOVEDIR);
                 break;
             case Step::Backup:
-                ::renameat(m_stagingFd, step->staged.constData(), m_folderFd,
+                ::renameat(m_stagingFd, step->backup.constData(), m_folderFd,
                            step->relative.constData());
                 break;
             case Step::Moved:
-                ::renameat(m_folderFd, step->relative.constData(), m_stagingFd,
-                           step->staged.constData());
+                ::renameat(m_folderFd, step->relative.constData(), m_newFd,
+                           step->relative.constData());
                 break;
             }
         }
@@ -529,25 +525,22 @@ void FolderOutput::commitNewFolder() {
                 err = errno;
         }
     }
-    if (err != 0) {
+    if (err == EEXIST || err == ENOTEMPTY) {
         discard();
-        if (err == EEXIST || err == ENOTEMPTY)
-            throw AppError(QStringLiteral("Cannot write into the folder \"%1\". Another program "
-                                          "made it while the code was written; nothing was "
-                                          "written into it")
-                               .arg(m_folder));
-        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". %2")
-                           .arg(m_folder, fileErrorExplanation(err, m_folder)));
+        throw AppError(QStringLiteral("Cannot write into the folder \"%1\". Another program made "
+                                      "it while the code was written; nothing was written into "
+                                      "it")
+                           .arg(m_folder));
     }
+    if (err != 0)
+        failFolder(err);
     m_staging.clear(); // it is the output folder now
     discard();
 }
 
 void FolderOutput::discard() noexcept {
     m_done = true;
-    for (File* file : m_open)
-        ::close(file->fd);
-    m_open.clear();
+    closeOpenFiles();
     if (m_newFd >= 0)
         ::close(m_newFd);
     m_newFd = -1;

@@ -98,6 +98,9 @@ private:
     void commitNewFolder();
     void checkInFolder(const QString& name, const QByteArray& relative, bool* exists) const;
     [[noreturn]] void fail(int err, const QByteArray& relative) const;
+    /** Drops everything and throws the output folder's error for `err`. */
+    [[noreturn]] void failFolder(int err);
+    void closeOpenFiles() noexcept;
 
     QString m_folder;
     QByteArray m_folderBytes;

@@ -140,6 +140,9 @@ TEST(ValueStepsTest, ChainsOnUtf8GiveTheTextChainsBytes) {
             if (null)
                 chain.push_back({StepKind::EmptyAsNull});
             ASSERT_TRUE(hasUtf8Steps(chain)) << spec;
+            // Kept from value to value, as the engine keeps them: what is left in them from
+            // before (longer than what a step writes) is no part of a value.
+            std::array<QByteArray, 2> buffers = {QByteArray(64, 'L'), QByteArray(64, 'O')};
             for (const QByteArray& utf8 : values) {
                 SCOPED_TRACE(testing::Message()
                              << spec << " null " << null << ": " << utf8.toStdString());
@@ -149,7 +152,6 @@ TEST(ValueStepsTest, ChainsOnUtf8GiveTheTextChainsBytes) {
                     want = applyChain(chain, QString::fromUtf8(utf8), texts).toUtf8();
                 } catch (const ValueFilterError&) {
                 }
-                std::array<QByteArray, 2> buffers = {"left", "over"};
                 QByteArrayView put;
                 if (applyChainUtf8(chain, utf8, buffers, put)) {
                     ASSERT_TRUE(want.has_value());
