@@ -6,6 +6,7 @@
 #include "codegen/placeholders.h"
 #include "codegen/record_batches.h"
 #include "core/app_error.h"
+#include "core/byte_scan.h"
 #include "core/cpu_count.h"
 #include "core/editor_lines.h"
 #include "core/message_format.h"
@@ -574,7 +575,16 @@ private:
     }
 
     bool readRecords() {
-        while (m_left != 0 && m_cursor.next()) {
+        while (m_left != 0) {
+            if (m_workers && m_left < 0) {
+                const Batched lines = linesToBatch();
+                if (lines == Batched::Stop)
+                    return false;
+                if (lines == Batched::Yes)
+                    continue;
+            }
+            if (!m_cursor.next())
+                break;
             if (m_left > 0)
                 --m_left;
             const bool whole = m_cursor.whole();
@@ -646,6 +656,52 @@ private:
         return Batched::No;
     }
 
+    /**
+     * Once the workers run: one-line records read as a block, when the cursor can, into a batch
+     * of their own. The lines are found on the worker, and this thread does nothing per record.
+     */
+    Batched linesToBatch() {
+        if (!m_grouper && !m_writer.atLineStart())
+            return Batched::No;
+        if (m_linesBytes < 0) {
+            // The most lines a batch may take, so that their code stays within its bound.
+            m_linesBytes = RunThreads::batchBytes;
+            const qsizetype fixed = std::max<qsizetype>(1, m_expander.utf8CodeBound(0));
+            while (m_linesBytes > 1024 &&
+                   m_expander.utf8CodeBound(3 * m_linesBytes) - fixed > BatchCodeBytes / 2)
+                m_linesBytes /= 2;
+            const qsizetype rest =
+                BatchCodeBytes - (m_expander.utf8CodeBound(3 * m_linesBytes) - fixed);
+            m_linesMost = rest > fixed ? rest / fixed : 0;
+        }
+        if (m_linesMost == 0 || m_bytesSeen < m_linesRetryAt)
+            return Batched::No;
+        if (!m_workers->filling().empty()) {
+            m_workers->submit();
+            if (m_workers->full() && !takeBatch())
+                return Batched::Stop;
+        }
+        qint64 first = 0;
+        qint64 count = 0;
+        char lineEnd = '\n';
+        const QByteArrayView lines =
+            m_cursor.nextLines(m_linesBytes, m_linesMost, first, count, lineEnd);
+        if (count == 0) {
+            // Not here (a huge line, a Ctrl-Z, the end): not again for a while, as each look may
+            // read ahead as far as a batch.
+            m_linesRetryAt = m_bytesSeen + 4 * m_linesBytes;
+            return Batched::No;
+        }
+        m_bytesSeen += lines.size();
+        RecordBatch& batch = m_workers->filling();
+        batch.addLines(lines, first, count, lineEnd);
+        batch.inputDone = m_cursor.lines().done();
+        m_workers->submit();
+        if (m_workers->full() && !takeBatch())
+            return Batched::Stop;
+        return Batched::Yes;
+    }
+
     /** Whether the workers are there, started now when they were not. */
     bool startWorkers() {
         if (m_workers)
@@ -674,23 +730,50 @@ private:
         // Read once: the run's thread keeps writing next to it, and a worker must not share its
         // cache line record after record.
         const bool grouped = m_grouper != nullptr;
-        for (qsizetype i = 0; i < batch.size(); ++i) {
+        // One record's code; false when it failed.
+        const auto codeOne = [&](QByteArrayView record, qint64 line, bool spans) {
             const qsizetype before = out.size();
             bool lone = false;
             try {
-                lone = coder.code(batch.record(i), batch.lines[std::size_t(i)],
-                                  batch.spans[std::size_t(i)], out);
+                lone = coder.code(record, line, spans, out);
             } catch (...) {
                 out.truncate(before);
                 batch.error = std::current_exception();
-                break;
+                return false;
             }
             if (grouped) {
                 // Records in groups: each record's code as the grouper takes it.
                 batch.codeEnds.push_back(out.size());
                 batch.loneBreaks.push_back(lone);
             }
-            batch.done = i + 1;
+            ++batch.done;
+            return true;
+        };
+        if (batch.firstLine >= 0) {
+            // Whole lines, each ended by LF (with a CR before it) or CR (with an LF after it).
+            const char* const data = batch.bytes.constData();
+            const qsizetype size = batch.used;
+            const bool lf = batch.lineEnd == '\n';
+            qsizetype at = 0;
+            for (qint64 line = batch.firstLine; at < size; ++line) {
+                qsizetype stop = bytescan::find(data, size, batch.lineEnd, at);
+                if (stop < 0)
+                    stop = size;
+                qsizetype next = stop + 1;
+                if (lf && stop > at && data[stop - 1] == '\r')
+                    --stop;
+                else if (!lf && next < size && data[next] == '\n')
+                    ++next;
+                if (!codeOne(QByteArrayView(data + at, stop - at), line, false))
+                    break;
+                at = next;
+            }
+        } else {
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                if (!codeOne(batch.record(i), batch.lines[std::size_t(i)],
+                             batch.spans[std::size_t(i)]))
+                    break;
+            }
         }
         out.finish();
     }
@@ -754,7 +837,10 @@ private:
     int m_threads;
     qint64 m_every;
     qint64 m_bytesSeen = 0;
-    qint64 m_inputDone = -1; // how far the input was read after the last record out
+    qsizetype m_linesBytes = -1; // the most bytes of lines a batch takes; -1: not worked out
+    qint64 m_linesMost = 0;      // and the most lines
+    qint64 m_linesRetryAt = 0;   // lines are looked for again from here on (m_bytesSeen)
+    qint64 m_inputDone = -1;     // how far the input was read after the last record out
     FileNames* m_names;
     qint64 m_unitSize = 1; // records a file's unit: 1, a group's size, 0: all
     std::unique_ptr<RecordGrouper> m_grouper;

@@ -16,6 +16,8 @@ void clear(RecordBatch& batch) {
     batch.ends.clear();
     batch.lines.clear();
     batch.spans.clear();
+    batch.firstLine = -1;
+    batch.lineCount = 0;
     batch.inputDone = -1;
     batch.codeEnds.clear();
     batch.loneBreaks.clear();
@@ -70,7 +72,7 @@ RecordBatchWorkers::~RecordBatchWorkers() {
 }
 
 void RecordBatchWorkers::submit() {
-    if (m_filling->ends.empty())
+    if (m_filling->empty())
         return;
     {
         const std::lock_guard lock(m_mutex);

@@ -34,7 +34,17 @@ struct RecordBatch {
     std::vector<qsizetype> codeEnds;
     std::vector<bool> loneBreaks;
 
+    /**
+     * -1, or the line of the first of the lines `bytes` holds instead of records: whole lines
+     * with their line ends, a record each, `lineCount` of them, each ended by `lineEnd` (see
+     * LineSource::nextLines).
+     */
+    qint64 firstLine = -1;
+    qint64 lineCount = 0;
+    char lineEnd = '\n';
+
     qsizetype size() const { return qsizetype(ends.size()); }
+    bool empty() const { return ends.empty() && firstLine < 0; }
     QByteArrayView record(qsizetype i) const {
         const qsizetype from = i == 0 ? 0 : ends[std::size_t(i - 1)];
         return QByteArrayView(bytes).sliced(from, ends[std::size_t(i)] - from);
@@ -52,6 +62,17 @@ struct RecordBatch {
         lines.push_back(line);
         spans.push_back(spansLines);
         codeBound += bound;
+    }
+    /** Takes `count` one-line records as RecordCursor::nextLines gives them; into an empty batch.
+     */
+    void addLines(QByteArrayView records, qint64 first, qint64 count, char end) {
+        if (bytes.size() < records.size())
+            bytes.resize(std::max<qsizetype>(records.size(), qsizetype(1) << 16));
+        std::memcpy(bytes.data(), records.data(), std::size_t(records.size()));
+        used = records.size();
+        firstLine = first;
+        lineCount = count;
+        lineEnd = end;
     }
 };
 

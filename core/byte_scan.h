@@ -118,6 +118,45 @@ inline qsizetype find(const char* p, qsizetype n, char c, qsizetype from) {
     return -1;
 }
 
+/**
+ * Counts `c` in `p` (of `n` bytes), up to `most` of them: sets `count` to how many were counted
+ * and returns the position just after the last one counted (0 when none).
+ */
+inline qsizetype afterNth(const char* p, qsizetype n, char c, qint64 most, qint64& count) {
+    count = 0;
+    qsizetype after = 0;
+    qsizetype from = 0;
+    if (most <= 0)
+        return 0;
+#if QUELBRIX_SSE2
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; from + 16 <= n; from += 16) {
+        unsigned hits = sse::marks(_mm_cmpeq_epi8(sse::load(p + from), wanted));
+        if (!hits)
+            continue;
+        const int here = std::popcount(hits);
+        if (count + here < most) {
+            count += here;
+            after = from + 16 - std::countl_zero(hits << 16);
+            continue;
+        }
+        // The last one wanted is in this block: drop those after it.
+        for (qint64 k = count; k + 1 < most; ++k)
+            hits &= hits - 1;
+        count = most;
+        return from + std::countr_zero(hits) + 1;
+    }
+#endif
+    for (; from < n; ++from) {
+        if (p[from] != c)
+            continue;
+        after = from + 1;
+        if (++count == most)
+            break;
+    }
+    return after;
+}
+
 /** The bytes that equalBits looks at in one go. */
 inline constexpr qsizetype BlockBytes = 16;
 

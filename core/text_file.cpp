@@ -324,6 +324,43 @@ QByteArrayView TextFileReader::readRawLine() {
     }
 }
 
+QByteArrayView TextFileReader::readRawLines(qsizetype maxBytes, qint64 maxLines, qint64& lines,
+                                            char& lineEnd) {
+    lines = 0;
+    if (m_lineEnds == LineEnds::Undecided || m_textEnded || m_compact)
+        return {};
+    const bool cr = m_lineEnds == LineEnds::Cr;
+    lineEnd = cr ? '\r' : '\n';
+    applyPendingLfSkip();
+    while (m_buf.size() - m_pos < maxBytes && fill()) {
+    }
+    const char* from = m_buf.constData() + m_pos;
+    const qsizetype held = m_buf.size() - m_pos;
+    qsizetype size = std::min(held, maxBytes);
+    // The text ends at a Ctrl-Z: the lines up to it are read one by one.
+    if (std::memchr(from, CtrlZ, std::size_t(size)))
+        return {};
+    // An LF right after a CR belongs to its line end, so the byte after the last CR must be
+    // there to look at and within the room, unless the text ends with the CR.
+    const qsizetype scanned = cr && (size < held || !m_sourceDone) ? size - 1 : size;
+    size = bytescan::afterNth(from, scanned, lineEnd, maxLines, lines);
+    if (lines == 0)
+        return {};
+    if (cr) {
+        m_lastEnd = LineEnd::Cr;
+        if (size < held && from[size] == '\n') {
+            ++size;
+            m_lastEnd = LineEnd::CrLf;
+        }
+    } else {
+        m_lastEnd = size >= 2 && from[size - 2] == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+    }
+    m_pos += size;
+    m_lineNumber += lines;
+    m_lastTerminated = true;
+    return QByteArrayView(from, size);
+}
+
 QString TextFileReader::readWholeText(const QString& path) {
     TextFileReader reader(path);
     QStringList lines;

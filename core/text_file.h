@@ -45,6 +45,15 @@ public:
      * decoded, see decodeLine); valid until the next read. Empty when nothing is left.
      */
     QByteArrayView readRawLine();
+    /**
+     * Whole lines as the file has them, each with its line end, from where reading stands: as
+     * many as `maxBytes` and `maxLines` allow; `lines` says how many. `lineEnd` is the byte that
+     * ends each: LF (a CR right before it belongs to the line end) or CR (an LF right after it
+     * does). Empty when lines cannot be handed out so (line ends not yet decided, a Ctrl-Z or the
+     * end of the text ahead, a line longer than `maxBytes`): readRawLine then. Valid until the
+     * next read.
+     */
+    QByteArrayView readRawLines(qsizetype maxBytes, qint64 maxLines, qint64& lines, char& lineEnd);
     /** The line read last is no longer looked at: a buffer that a huge line grew goes back now. */
     void releaseLine();
     /** Whether the line last read was ended by a line break (not by the end of the text). */

@@ -40,6 +40,11 @@ QByteArrayView FileLines::lineEnd() {
     return {};
 }
 
+QByteArrayView FileLines::nextLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
+                                    char& lineEnd) {
+    return m_reader->readRawLines(maxBytes, maxLines, count, lineEnd);
+}
+
 void FileLines::releaseLine() {
     m_reader->releaseLine();
 }

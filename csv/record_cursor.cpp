@@ -97,6 +97,23 @@ bool RecordCursor::next() {
     return readSpanning(line);
 }
 
+QByteArrayView RecordCursor::nextLines(qsizetype maxBytes, qint64 maxLines, qint64& first,
+                                       qint64& count, char& lineEnd) {
+    count = 0;
+    if (m_standard)
+        return {};
+    const QByteArrayView lines = m_lines.nextLines(maxBytes, maxLines, count, lineEnd);
+    if (count == 0)
+        return {};
+    first = m_lineNumber + 1;
+    m_lineNumber += count;
+    m_startLine = m_lineNumber;
+    m_spans = false;
+    m_whole = true;
+    m_bytes = QByteArrayView();
+    return lines;
+}
+
 bool RecordCursor::readSpanning(QByteArrayView first) {
     m_spans = true;
     const bool bytes = m_sep.unicode() < 0x80;

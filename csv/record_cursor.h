@@ -66,6 +66,16 @@ public:
      */
     bool next();
 
+    /**
+     * One-line records read as a block: whole lines with their line ends, each a record, as
+     * many as `maxBytes` and `maxLines` allow, the first on line `first`, `count` of them;
+     * `lineEnd` as LineSource::nextLines says. Empty when records cannot be read so here
+     * (records in standard CSV, or see LineSource::nextLines): next() then. Valid until the
+     * next read.
+     */
+    QByteArrayView nextLines(qsizetype maxBytes, qint64 maxLines, qint64& first, qint64& count,
+                             char& lineEnd);
+
     /** The line on which the record read last began. */
     qint64 line() const { return m_startLine; }
     /** Whether it took more than one line. */

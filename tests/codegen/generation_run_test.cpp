@@ -409,6 +409,9 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
             for (char c : atom)
                 bytes += c == '|' ? separatorBytes(sep, below(2)) : QByteArray(1, c);
         }
+        // Now and then a Ctrl-Z, which ends the text, somewhere in the records.
+        if (below(10) == 0)
+            bytes.insert(bytes.size() - below(int(bytes.size()) / 2 + 1), '\x1A');
         const QString path = dir.write(QStringLiteral("r.csv"), bytes);
         RunSettings s = settingsFor(templates[std::size_t(below(int(templates.size())))]);
         s.separator = sep;

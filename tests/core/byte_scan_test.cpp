@@ -47,6 +47,21 @@ TEST(ByteScanTest, ScansGiveThePlainLoopsAnswers) {
                     bits |= unsigned(p[from + k] == '\'') << k;
                 ASSERT_EQ(bytescan::equalBits(p, n, from, '\''), bits);
             }
+            // Counting up to a number of line ends: where the last one counted ends.
+            for (qint64 most = 0; most <= 6; ++most) {
+                qint64 want = 0;
+                qsizetype after = 0;
+                for (qsizetype i = 0; i < n && want < most; ++i) {
+                    if (p[i] == '\n') {
+                        ++want;
+                        after = i + 1;
+                    }
+                }
+                qint64 count = -1;
+                ASSERT_EQ(bytescan::afterNth(p, n, '\n', most, count), after)
+                    << "length " << n << " most " << most;
+                ASSERT_EQ(count, want);
+            }
         }
     }
 }

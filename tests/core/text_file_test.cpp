@@ -197,6 +197,86 @@ TEST(TextFileReaderTest, ReportsTheLineEndItConsumed) {
     }
 }
 
+// Lines read as blocks are the lines read one by one: the same bytes, numbers and line ends,
+// however the blocks fall (a CR LF across a block's end or a read chunk's, a block's room
+// smaller than a line) and whatever stops them (a Ctrl-Z ahead, undecided line ends).
+TEST(TextFileReaderTest, LinesReadAsBlocksAreTheLinesReadOneByOne) {
+    const QByteArray chunkEdge = "h\r\n" + QByteArray(256 * 1024 - 4, 'x') + "\r\ny\r\nz";
+    const QByteArray cases[] = {
+        "ID;N\r\n1;a\r\n2;b\r\n",
+        "a\rb\r\rc\r\nd\r",
+        "h\r\nb\nc\r\n\r\nd",
+        "h\nb\r\nc\rd\n\n\r\ne\n",
+        "h\r\nab\r\ncd\x1a\r\nnext\r\n",
+        "h\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11",
+        "\xEF\xBB\xBFh\r\nZ\xFCrich\r\n\xC3\xA9\r\n",
+        chunkEdge,
+    };
+    TempDir dir;
+    struct Line {
+        QByteArray bytes, end;
+        qint64 number;
+        bool operator==(const Line&) const = default;
+    };
+    for (const QByteArray& bytes : cases) {
+        const QString path = dir.write(QStringLiteral("f.txt"), bytes);
+        std::vector<Line> want;
+        {
+            TextFileReader reader(path);
+            while (!reader.atEnd()) {
+                const QByteArray line = reader.readRawLine().toByteArray();
+                want.push_back({line, reader.lastLineEnd().toLatin1(), reader.lineNumber()});
+            }
+        }
+        for (const qsizetype room :
+             {qsizetype(1), qsizetype(5), qsizetype(12), qsizetype(1) << 20}) {
+            for (const qint64 most : {1, 2, 1000}) {
+                SCOPED_TRACE(testing::Message() << bytes.left(40).toStdString() << " room " << room
+                                                << " most " << most);
+                TextFileReader reader(path);
+                std::vector<Line> got;
+                bool blocks = true;
+                while (!reader.atEnd()) {
+                    qint64 count = 0;
+                    char end = 0;
+                    const QByteArrayView block =
+                        blocks ? reader.readRawLines(room, most, count, end) : QByteArrayView();
+                    blocks = !blocks; // a line one by one after each block, and at the start
+                    if (count == 0) {
+                        const QByteArray line = reader.readRawLine().toByteArray();
+                        got.push_back({line, reader.lastLineEnd().toLatin1(), reader.lineNumber()});
+                        continue;
+                    }
+                    ASSERT_LE(block.size(), room);
+                    ASSERT_LE(count, most);
+                    const qint64 first = reader.lineNumber() - count + 1;
+                    // Cut as the workers cut it.
+                    qsizetype at = 0;
+                    for (qint64 k = 0; k < count; ++k) {
+                        const qsizetype stop = QByteArrayView(block).indexOf(end, at);
+                        ASSERT_GE(stop, 0);
+                        qsizetype lineEnd = stop, next = stop + 1;
+                        if (end == '\n' && stop > at && block[stop - 1] == '\r')
+                            --lineEnd;
+                        if (end == '\r' && next < block.size() && block[next] == '\n')
+                            ++next;
+                        got.push_back({block.sliced(at, lineEnd - at).toByteArray(),
+                                       block.sliced(lineEnd, next - lineEnd).toByteArray(),
+                                       first + k});
+                        at = next;
+                    }
+                    ASSERT_EQ(at, block.size());
+                    // The line end of the block's last line, as lastLineEnd reports it.
+                    ASSERT_EQ(reader.lastLineEnd().toLatin1(), got.back().end);
+                }
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t i = 0; i < want.size(); ++i)
+                    ASSERT_TRUE(got[i] == want[i]) << "line " << i + 1;
+            }
+        }
+    }
+}
+
 TEST(TextFileReaderTest, ReadWholeTextKeepsTheFinalLineBreak) {
     TempDir dir;
     EXPECT_EQ(TextFileReader::readWholeText(dir.write(QStringLiteral("a"), "x\r\ny\r\n")),
