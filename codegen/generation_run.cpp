@@ -684,8 +684,9 @@ private:
         qint64 first = 0;
         qint64 count = 0;
         char lineEnd = '\n';
+        bool spans = false;
         const QByteArrayView lines =
-            m_cursor.nextLines(m_linesBytes, m_linesMost, first, count, lineEnd);
+            m_cursor.nextLines(m_linesBytes, m_linesMost, first, count, lineEnd, spans);
         if (count == 0) {
             // Not here (a huge line, a Ctrl-Z, the end): not again for a while, as each look may
             // read ahead as far as a batch.
@@ -694,7 +695,7 @@ private:
         }
         m_bytesSeen += lines.size();
         RecordBatch& batch = m_workers->filling();
-        batch.addLines(lines, first, count, lineEnd);
+        batch.addLines(lines, first, count, lineEnd, spans);
         batch.inputDone = m_cursor.lines().done();
         m_workers->submit();
         if (m_workers->full() && !takeBatch())
@@ -750,23 +751,11 @@ private:
             return true;
         };
         if (batch.firstLine >= 0) {
-            // Whole lines, each ended by LF (with a CR before it) or CR (with an LF after it).
-            const char* const data = batch.bytes.constData();
-            const qsizetype size = batch.used;
-            const bool lf = batch.lineEnd == '\n';
-            qsizetype at = 0;
-            for (qint64 line = batch.firstLine; at < size; ++line) {
-                qsizetype stop = bytescan::find(data, size, batch.lineEnd, at);
-                if (stop < 0)
-                    stop = size;
-                qsizetype next = stop + 1;
-                if (lf && stop > at && data[stop - 1] == '\r')
-                    --stop;
-                else if (!lf && next < size && data[next] == '\n')
-                    ++next;
-                if (!codeOne(QByteArrayView(data + at, stop - at), line, false))
+            BlockRecords records(QByteArrayView(batch.bytes).first(batch.used), batch.firstLine,
+                                 batch.lineEnd, batch.spanning);
+            while (records.next()) {
+                if (!codeOne(records.bytes(), records.line(), records.spansLines()))
                     break;
-                at = next;
             }
         } else {
             for (qsizetype i = 0; i < batch.size(); ++i) {

@@ -18,6 +18,7 @@ void clear(RecordBatch& batch) {
     batch.spans.clear();
     batch.firstLine = -1;
     batch.lineCount = 0;
+    batch.spanning = false;
     batch.inputDone = -1;
     batch.codeEnds.clear();
     batch.loneBreaks.clear();

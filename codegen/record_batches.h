@@ -36,12 +36,13 @@ struct RecordBatch {
 
     /**
      * -1, or the line of the first of the lines `bytes` holds instead of records: whole lines
-     * with their line ends, a record each, `lineCount` of them, each ended by `lineEnd` (see
-     * LineSource::nextLines).
+     * with their line ends, `lineCount` of them, each ended by `lineEnd` (see
+     * LineSource::peekLines): a record each, or whole standard records (BlockRecords).
      */
     qint64 firstLine = -1;
     qint64 lineCount = 0;
     char lineEnd = '\n';
+    bool spanning = false; // whether a record there may span lines
 
     qsizetype size() const { return qsizetype(ends.size()); }
     bool empty() const { return ends.empty() && firstLine < 0; }
@@ -65,7 +66,7 @@ struct RecordBatch {
     }
     /** Takes `count` one-line records as RecordCursor::nextLines gives them; into an empty batch.
      */
-    void addLines(QByteArrayView records, qint64 first, qint64 count, char end) {
+    void addLines(QByteArrayView records, qint64 first, qint64 count, char end, bool spans) {
         if (bytes.size() < records.size())
             bytes.resize(std::max<qsizetype>(records.size(), qsizetype(1) << 16));
         std::memcpy(bytes.data(), records.data(), std::size_t(records.size()));
@@ -73,6 +74,7 @@ struct RecordBatch {
         firstLine = first;
         lineCount = count;
         lineEnd = end;
+        spanning = spans;
     }
 };
 

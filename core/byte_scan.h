@@ -119,6 +119,17 @@ inline qsizetype find(const char* p, qsizetype n, char c, qsizetype from) {
 }
 
 /**
+ * The set bits of `bits`, in a few instructions: std::popcount is a library call on a CPU not
+ * known to have POPCNT.
+ */
+inline int bitCount(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return int((bits * 0x0101010101010101u) >> 56);
+}
+
+/**
  * Counts `c` in `p` (of `n` bytes), up to `most` of them: sets `count` to how many were counted
  * and returns the position just after the last one counted (0 when none).
  */
@@ -134,7 +145,7 @@ inline qsizetype afterNth(const char* p, qsizetype n, char c, qint64 most, qint6
         unsigned hits = sse::marks(_mm_cmpeq_epi8(sse::load(p + from), wanted));
         if (!hits)
             continue;
-        const int here = std::popcount(hits);
+        const int here = bitCount(hits);
         if (count + here < most) {
             count += here;
             after = from + 16 - std::countl_zero(hits << 16);
@@ -155,6 +166,29 @@ inline qsizetype afterNth(const char* p, qsizetype n, char c, qint64 most, qint6
             break;
     }
     return after;
+}
+
+/**
+ * For the 64 bytes from `p` (all of them readable): bit k of `bits[i]` set where `p[k]` is
+ * `bytes[i]`.
+ */
+template <std::size_t N>
+inline void equalBits64(const char* p, const char (&bytes)[N], std::uint64_t (&bits)[N]) {
+#if QUELBRIX_SSE2
+    const __m128i v[4] = {sse::load(p), sse::load(p + 16), sse::load(p + 32), sse::load(p + 48)};
+    for (std::size_t i = 0; i < N; ++i) {
+        const __m128i wanted = _mm_set1_epi8(bytes[i]);
+        bits[i] = 0;
+        for (int j = 0; j < 4; ++j)
+            bits[i] |= std::uint64_t(sse::marks(_mm_cmpeq_epi8(v[j], wanted))) << (16 * j);
+    }
+#else
+    for (std::size_t i = 0; i < N; ++i) {
+        bits[i] = 0;
+        for (int k = 0; k < 64; ++k)
+            bits[i] |= std::uint64_t(p[k] == bytes[i]) << k;
+    }
+#endif
 }
 
 /** The bytes that equalBits looks at in one go. */

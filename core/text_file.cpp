@@ -324,7 +324,7 @@ QByteArrayView TextFileReader::readRawLine() {
     }
 }
 
-QByteArrayView TextFileReader::readRawLines(qsizetype maxBytes, qint64 maxLines, qint64& lines,
+QByteArrayView TextFileReader::peekRawLines(qsizetype maxBytes, qint64 maxLines, qint64& lines,
                                             char& lineEnd) {
     lines = 0;
     if (m_lineEnds == LineEnds::Undecided || m_textEnded || m_compact)
@@ -346,19 +346,20 @@ QByteArrayView TextFileReader::readRawLines(qsizetype maxBytes, qint64 maxLines,
     size = bytescan::afterNth(from, scanned, lineEnd, maxLines, lines);
     if (lines == 0)
         return {};
-    if (cr) {
-        m_lastEnd = LineEnd::Cr;
-        if (size < held && from[size] == '\n') {
-            ++size;
-            m_lastEnd = LineEnd::CrLf;
-        }
-    } else {
-        m_lastEnd = size >= 2 && from[size - 2] == '\r' ? LineEnd::CrLf : LineEnd::Lf;
-    }
-    m_pos += size;
+    if (cr && size < held && from[size] == '\n')
+        ++size;
+    return QByteArrayView(from, size);
+}
+
+void TextFileReader::skipRawLines(qsizetype bytes, qint64 lines) {
+    const char* from = m_buf.constData() + m_pos;
+    if (m_lineEnds == LineEnds::Cr)
+        m_lastEnd = from[bytes - 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+    else
+        m_lastEnd = bytes >= 2 && from[bytes - 2] == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+    m_pos += bytes;
     m_lineNumber += lines;
     m_lastTerminated = true;
-    return QByteArrayView(from, size);
 }
 
 QString TextFileReader::readWholeText(const QString& path) {

@@ -46,14 +46,16 @@ public:
      */
     QByteArrayView readRawLine();
     /**
-     * Whole lines as the file has them, each with its line end, from where reading stands: as
-     * many as `maxBytes` and `maxLines` allow; `lines` says how many. `lineEnd` is the byte that
-     * ends each: LF (a CR right before it belongs to the line end) or CR (an LF right after it
-     * does). Empty when lines cannot be handed out so (line ends not yet decided, a Ctrl-Z or the
-     * end of the text ahead, a line longer than `maxBytes`): readRawLine then. Valid until the
-     * next read.
+     * Whole lines as the file has them, each with its line end, from where reading stands,
+     * without reading past them: as many as `maxBytes` and `maxLines` allow; `lines` says how
+     * many. `lineEnd` is the byte that ends each: LF (a CR right before it belongs to the line
+     * end) or CR (an LF right after it does). Empty when lines cannot be handed out so (line
+     * ends not yet decided, a Ctrl-Z ahead, the end of the text without a line end, a line
+     * longer than `maxBytes`): readRawLine then. Valid until the next read.
      */
-    QByteArrayView readRawLines(qsizetype maxBytes, qint64 maxLines, qint64& lines, char& lineEnd);
+    QByteArrayView peekRawLines(qsizetype maxBytes, qint64 maxLines, qint64& lines, char& lineEnd);
+    /** Reads past the first `lines` lines, `bytes` bytes, of those peekRawLines gave last. */
+    void skipRawLines(qsizetype bytes, qint64 lines);
     /** The line read last is no longer looked at: a buffer that a huge line grew goes back now. */
     void releaseLine();
     /** Whether the line last read was ended by a line break (not by the end of the text). */

@@ -322,6 +322,90 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep) {
     }
 }
 
+namespace {
+
+/** `bits` one place up, the top bit of the block before (`carry`) coming in at the bottom. */
+inline std::uint64_t upOne(std::uint64_t bits, std::uint64_t carry) {
+    return (bits << 1) | (carry >> 63);
+}
+
+/** Bit k set where an odd number of the bits 0..k of `bits` are set. */
+inline std::uint64_t prefixXor(std::uint64_t bits) {
+    for (int shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
+} // namespace
+
+qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qint64& lines,
+                                bool& spans) {
+    const bool lf = lineEnd == '\n';
+    const char* p = text.data();
+    const qsizetype n = text.size();
+    lines = 0;
+    spans = false;
+    bool insideBefore = false; // a line end inside quotes in the blocks before
+    qsizetype prefix = 0;
+    // What the block before leaves: its top bits, and whether a quoted field is open.
+    std::uint64_t inside = 0, fieldStartBefore = ~std::uint64_t(0), closers = 0, crAfterCloser = 0,
+                  cr = 0;
+    qint64 linesBefore = 0;
+    char tail[64];
+    for (qsizetype at = 0; at < n; at += 64) {
+        const char* block = p + at;
+        if (n - at < 64) {
+            // The last bytes, with bytes that are none of those looked for after them.
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, block, std::size_t(n - at));
+            block = tail;
+        }
+        std::uint64_t b[4];
+        bytescan::equalBits64(block, {'"', sep, '\r', '\n'}, b);
+        const std::uint64_t q = b[0], s = b[1], r = b[2], l = b[3];
+        const std::uint64_t in = prefixXor(q) ^ (inside >> 63 ? ~std::uint64_t(0) : 0);
+        const std::uint64_t opening = q & in;
+        const std::uint64_t closing = q & ~in;
+        // A field begins after a separator, a quote (a doubled one) or a line end: in a CR
+        // file an LF right after a CR belongs to it, a lone LF is text.
+        const std::uint64_t lineStart = lf ? l : r | (l & upOne(r, cr));
+        const std::uint64_t fieldStart = s | q | lineStart;
+        const std::uint64_t afterCloser = upOne(closing, closers);
+        // After a closing quote: a separator, a quote or the line end; in an LF file a CR there
+        // must be part of a CR LF.
+        const std::uint64_t crNext = afterCloser & r & (lf ? ~std::uint64_t(0) : 0);
+        std::uint64_t wrong = (opening & ~upOne(fieldStart, fieldStartBefore)) |
+                              (afterCloser & ~(s | q | (lf ? l | r : r))) |
+                              (upOne(crNext, crAfterCloser) & ~l);
+        const std::uint64_t lineEnds = lf ? l : r;
+        std::uint64_t usable = lineEnds & ~in;
+        if (wrong) {
+            const int first = std::countr_zero(wrong);
+            usable &= first == 0 ? 0 : ~std::uint64_t(0) >> (64 - first);
+        }
+        if (usable) {
+            const int last = 63 - std::countl_zero(usable);
+            const std::uint64_t upToLast = ~std::uint64_t(0) >> (63 - last);
+            prefix = at + last + 1;
+            lines = linesBefore + bytescan::bitCount(lineEnds & upToLast);
+            spans = insideBefore || (lineEnds & in & upToLast) != 0;
+        }
+        if (wrong)
+            break;
+        linesBefore += bytescan::bitCount(lineEnds);
+        insideBefore = insideBefore || (lineEnds & in) != 0;
+        inside = in;
+        fieldStartBefore = fieldStart;
+        closers = closing;
+        crAfterCloser = crNext;
+        cr = r;
+    }
+    // In a CR file an LF right after the last CR belongs to its line end.
+    if (!lf && prefix > 0 && prefix < n && p[prefix] == '\n')
+        ++prefix;
+    return prefix;
+}
+
 bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values,
                         QByteArray* built) {
     values.clear();

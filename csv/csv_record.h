@@ -121,6 +121,19 @@ using CsvByteRecordSplitter = BasicCsvRecordSplitter<char>;
 bool csvRecordEndsOnLine(QByteArrayView line, char sep);
 
 /**
+ * The start of `text` (whole lines, each ended as `lineEnd` says: LF with a CR before it
+ * belonging to the line end, or CR with an LF after it belonging to it) that holds whole
+ * standard CSV records with plain quoting, found from the count of quotes alone: every quote
+ * opens a field right after a separator, a quote or a line end, or closes one right before
+ * them, so that a record ends at each line end after an even number of quotes. The start ends
+ * before the first quote that does not, at a record's end; 0 when no record ends before it.
+ * `lines`: how many lines that start holds; `spans`: whether a record in it spans lines. `sep`
+ * is ASCII and neither a quote, CR, LF nor 0.
+ */
+qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qint64& lines,
+                                bool& spans);
+
+/**
  * Cuts a standard CSV record that stands on `line` alone (its line breaks, if any, inside
  * quoted values) as CsvByteRecordSplitter would, when every quoted field ends with its closing
  * quote right before a separator or the line's end. Without `built`, also only when no quoted

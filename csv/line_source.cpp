@@ -40,9 +40,13 @@ QByteArrayView FileLines::lineEnd() {
     return {};
 }
 
-QByteArrayView FileLines::nextLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
+QByteArrayView FileLines::peekLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
                                     char& lineEnd) {
-    return m_reader->readRawLines(maxBytes, maxLines, count, lineEnd);
+    return m_reader->peekRawLines(maxBytes, maxLines, count, lineEnd);
+}
+
+void FileLines::takeLines(qsizetype bytes, qint64 count) {
+    m_reader->skipRawLines(bytes, count);
 }
 
 void FileLines::releaseLine() {

@@ -31,18 +31,24 @@ public:
      */
     virtual QByteArrayView lineEnd() = 0;
     /**
-     * Whole lines from here on, each with its line end, as many as `maxBytes` and `maxLines`
-     * allow; `count` says how many. `lineEnd` is the byte that ends each: LF (a CR right before
-     * it belongs to the line end) or CR (an LF right after it does). Empty when the source
-     * cannot hand them out so now (then nextLine). Valid until the next call.
+     * Whole lines from here on, each with its line end, without reading past them: as many as
+     * `maxBytes` and `maxLines` allow; `count` says how many. `lineEnd` is the byte that ends
+     * each: LF (a CR right before it belongs to the line end) or CR (an LF right after it does).
+     * Empty when the source cannot hand them out so now (then nextLine). Valid until the next
+     * call.
      */
-    virtual QByteArrayView nextLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
+    virtual QByteArrayView peekLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
                                      char& lineEnd) {
         Q_UNUSED(maxBytes);
         Q_UNUSED(maxLines);
         Q_UNUSED(lineEnd);
         count = 0;
         return {};
+    }
+    /** Reads past the first `count` lines, `bytes` bytes, of those peekLines gave last. */
+    virtual void takeLines(qsizetype bytes, qint64 count) {
+        Q_UNUSED(bytes);
+        Q_UNUSED(count);
     }
     /** The line read last is no longer looked at: room a huge line took may go back. */
     virtual void releaseLine() {}
@@ -71,8 +77,9 @@ public:
 
     bool nextLine(QByteArrayView& line) override;
     QByteArrayView lineEnd() override;
-    QByteArrayView nextLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
+    QByteArrayView peekLines(qsizetype maxBytes, qint64 maxLines, qint64& count,
                              char& lineEnd) override;
+    void takeLines(qsizetype bytes, qint64 count) override;
     void releaseLine() override;
     /** Bytes read and the size of the file (-1 for a stream). */
     qint64 done() const override;

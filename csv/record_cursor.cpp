@@ -54,6 +54,7 @@ RecordCursor::RecordCursor(LineSource& lines, QChar separator, bool standard)
       m_lineNumber(lines.firstLineNumber() - 1), m_splitter(m_sep), m_textSplitter(m_sep) {}
 
 void RecordCursor::setMaxRecordChars(qint64 limit) {
+    m_maxRecordChars = limit;
     m_splitter.setMaxRecordChars(limit);
     m_textSplitter.setMaxRecordChars(limit);
 }
@@ -98,20 +99,32 @@ bool RecordCursor::next() {
 }
 
 QByteArrayView RecordCursor::nextLines(qsizetype maxBytes, qint64 maxLines, qint64& first,
-                                       qint64& count, char& lineEnd) {
+                                       qint64& count, char& lineEnd, bool& spans) {
     count = 0;
-    if (m_standard)
+    spans = false;
+    const char sep = char(m_sep.unicode());
+    // Standard records are found by the count of their quotes, where it tells their ends.
+    if (m_standard && (m_sep.unicode() >= 0x80 || sep == '"' || sep == '\r' || sep == '\n' ||
+                       sep == '\0' || maxBytes > m_maxRecordChars))
         return {};
-    const QByteArrayView lines = m_lines.nextLines(maxBytes, maxLines, count, lineEnd);
-    if (count == 0)
+    qint64 lines = 0;
+    QByteArrayView block = m_lines.peekLines(maxBytes, maxLines, lines, lineEnd);
+    if (lines == 0)
         return {};
+    if (m_standard) {
+        block = block.first(plainCsvRecordsPrefix(block, sep, lineEnd, lines, spans));
+        if (block.isEmpty())
+            return {};
+    }
+    m_lines.takeLines(block.size(), lines);
+    count = lines;
     first = m_lineNumber + 1;
     m_lineNumber += count;
     m_startLine = m_lineNumber;
     m_spans = false;
     m_whole = true;
     m_bytes = QByteArrayView();
-    return lines;
+    return block;
 }
 
 bool RecordCursor::readSpanning(QByteArrayView first) {
@@ -153,5 +166,58 @@ bool RecordCursor::readSpanning(QByteArrayView first) {
             m_joined.append(lineEnd).append(utf8);
     }
     m_bytes = m_whole ? QByteArrayView(m_joined) : QByteArrayView();
+    return true;
+}
+
+qsizetype BlockRecords::lineAt(qsizetype at, qsizetype& next) const {
+    const char* p = m_block.data();
+    const qsizetype size = m_block.size();
+    qsizetype stop = bytescan::find(p, size, m_lineEnd, at);
+    if (stop < 0)
+        stop = size;
+    next = stop + 1;
+    if (m_lineEnd == '\n' && stop > at && p[stop - 1] == '\r')
+        --stop; // the CR of a CR LF
+    else if (m_lineEnd == '\r' && next < size && p[next] == '\n')
+        ++next; // the LF of a CR LF
+    return stop;
+}
+
+bool BlockRecords::next() {
+    const char* p = m_block.data();
+    const qsizetype size = m_block.size();
+    if (m_at >= size)
+        return false;
+    const qsizetype start = m_at;
+    m_startLine = m_line;
+    // A standard record goes on over the next line while its quotes are odd: the block holds
+    // only records whose quotes tell their ends.
+    qsizetype stop = 0;
+    qint64 quotes = 0;
+    do {
+        qsizetype next = 0;
+        stop = lineAt(m_at, next);
+        if (m_maySpan) {
+            qint64 here = 0;
+            bytescan::afterNth(p + m_at, stop - m_at, '"', size, here);
+            quotes += here;
+        }
+        ++m_line;
+        m_at = next;
+    } while (quotes % 2 != 0 && m_at < size);
+    m_bytes = QByteArrayView(p + start, stop - start);
+    m_spans = m_line - m_startLine > 1;
+    if (m_spans && !isValidUtf8(m_bytes.data(), m_bytes.size())) {
+        // Each line is UTF-8 or Windows-1252 on its own, as the cursor reads it.
+        m_joined.resize(0);
+        for (qsizetype from = start; from < stop;) {
+            qsizetype next = 0;
+            const qsizetype end = lineAt(from, next);
+            m_joined += asUtf8(QByteArrayView(p + from, end - from), m_converted);
+            m_joined += QByteArrayView(p + end, std::min(next, stop) - end);
+            from = next;
+        }
+        m_bytes = m_joined;
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/line_source.h"
 
@@ -67,14 +68,15 @@ public:
     bool next();
 
     /**
-     * One-line records read as a block: whole lines with their line ends, each a record, as
-     * many as `maxBytes` and `maxLines` allow, the first on line `first`, `count` of them;
-     * `lineEnd` as LineSource::nextLines says. Empty when records cannot be read so here
-     * (records in standard CSV, or see LineSource::nextLines): next() then. Valid until the
-     * next read.
+     * Records read as a block: whole lines with their line ends, `count` of them, the first on
+     * line `first`, as many as `maxBytes` and `maxLines` allow; `lineEnd` as
+     * LineSource::peekLines says. Each line is a record or, in standard CSV, the lines hold
+     * whole records whose quotes tell where they end (plainCsvRecordsPrefix); `spans` says
+     * whether one of them spans lines. Empty when records cannot be read so here: next() then.
+     * Valid until the next read.
      */
     QByteArrayView nextLines(qsizetype maxBytes, qint64 maxLines, qint64& first, qint64& count,
-                             char& lineEnd);
+                             char& lineEnd, bool& spans);
 
     /** The line on which the record read last began. */
     qint64 line() const { return m_startLine; }
@@ -106,10 +108,43 @@ private:
     bool m_spans = false;
     bool m_whole = true;
     qsizetype m_joinBytes = JoinBytes;
+    qint64 m_maxRecordChars = TextFileReader::MaxLineBytes;
     QByteArrayView m_bytes;
     QByteArray m_joined;
     QByteArray m_converted;
     CsvByteRecordSplitter m_splitter;
     CsvRecordSplitter m_textSplitter;
     QString m_text;
+};
+
+/**
+ * The records of a block of lines that RecordCursor::nextLines gave, one by one, as next() gives
+ * them: a record's bytes (its line as read or, for one over several lines, its UTF-8 text with
+ * the line ends in its values as read), the line it begins on and whether it spans lines.
+ * `spans` as nextLines said: without it, each line is a record.
+ */
+class BlockRecords {
+public:
+    BlockRecords(QByteArrayView block, qint64 firstLine, char lineEnd, bool spans)
+        : m_block(block), m_line(firstLine), m_lineEnd(lineEnd), m_maySpan(spans) {}
+    /** Goes to the next record; false when the block is used up. */
+    bool next();
+    QByteArrayView bytes() const { return m_bytes; }
+    qint64 line() const { return m_startLine; }
+    bool spansLines() const { return m_spans; }
+
+private:
+    /** Where the line at `at` stops; `next`: where the line after it begins. */
+    qsizetype lineAt(qsizetype at, qsizetype& next) const;
+
+    QByteArrayView m_block;
+    qint64 m_line;
+    char m_lineEnd;
+    bool m_maySpan;
+    qsizetype m_at = 0;
+    qint64 m_startLine = 0;
+    bool m_spans = false;
+    QByteArrayView m_bytes;
+    QByteArray m_joined;
+    QByteArray m_converted;
 };

@@ -240,7 +240,7 @@ TEST(TextFileReaderTest, LinesReadAsBlocksAreTheLinesReadOneByOne) {
                     qint64 count = 0;
                     char end = 0;
                     const QByteArrayView block =
-                        blocks ? reader.readRawLines(room, most, count, end) : QByteArrayView();
+                        blocks ? reader.peekRawLines(room, most, count, end) : QByteArrayView();
                     blocks = !blocks; // a line one by one after each block, and at the start
                     if (count == 0) {
                         const QByteArray line = reader.readRawLine().toByteArray();
@@ -249,8 +249,9 @@ TEST(TextFileReaderTest, LinesReadAsBlocksAreTheLinesReadOneByOne) {
                     }
                     ASSERT_LE(block.size(), room);
                     ASSERT_LE(count, most);
-                    const qint64 first = reader.lineNumber() - count + 1;
-                    // Cut as the workers cut it.
+                    // Cut as the workers cut it; only the first half of the lines is read past.
+                    const qint64 first = reader.lineNumber() + 1;
+                    const qint64 taken = (count + 1) / 2;
                     qsizetype at = 0;
                     for (qint64 k = 0; k < count; ++k) {
                         const qsizetype stop = QByteArrayView(block).indexOf(end, at);
@@ -260,14 +261,23 @@ TEST(TextFileReaderTest, LinesReadAsBlocksAreTheLinesReadOneByOne) {
                             --lineEnd;
                         if (end == '\r' && next < block.size() && block[next] == '\n')
                             ++next;
-                        got.push_back({block.sliced(at, lineEnd - at).toByteArray(),
-                                       block.sliced(lineEnd, next - lineEnd).toByteArray(),
-                                       first + k});
+                        if (k < taken) {
+                            got.push_back({block.sliced(at, lineEnd - at).toByteArray(),
+                                           block.sliced(lineEnd, next - lineEnd).toByteArray(),
+                                           first + k});
+                        }
                         at = next;
+                        if (k + 1 == taken)
+                            reader.skipRawLines(at, taken); // the block is no longer valid
+                        if (k + 1 == taken && taken < count)
+                            break;
                     }
-                    ASSERT_EQ(at, block.size());
-                    // The line end of the block's last line, as lastLineEnd reports it.
+                    if (taken == count) {
+                        ASSERT_EQ(at, block.size());
+                    }
+                    // The line end of the last line read past, as lastLineEnd reports it.
                     ASSERT_EQ(reader.lastLineEnd().toLatin1(), got.back().end);
+                    ASSERT_EQ(reader.lineNumber(), got.back().number);
                 }
                 ASSERT_EQ(got.size(), want.size());
                 for (std::size_t i = 0; i < want.size(); ++i)

@@ -4,6 +4,9 @@
 #include "csv/record_cursor.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,109 @@ TEST(RecordCursorTest, AnOpenQuoteAtTheEndIsAnError) {
     }
     EditorLines none(QStringList{});
     EXPECT_EQ(RecordCursor(none, u';', true).readHeader().names, QStringList{QString()});
+}
+
+/** One record as a reader gave it. */
+struct Record {
+    QByteArray bytes;
+    qint64 line;
+    bool spans;
+    bool operator==(const Record&) const = default;
+};
+
+/**
+ * The records of `path` read one by one, or (with `room`) as blocks where the cursor gives them,
+ * with `alternate` a record one by one after each block; then the error, if any. `fromBlocks`
+ * counts the records that came in blocks.
+ */
+std::pair<std::vector<Record>, QString> recordsOf(const QString& path, QChar sep, bool standard,
+                                                  qsizetype room, qint64& fromBlocks,
+                                                  bool alternate = true) {
+    FileLines file(path);
+    RecordCursor cursor(file, sep, standard);
+    std::vector<Record> records;
+    try {
+        cursor.readHeader();
+        bool block = room > 0;
+        for (;;) {
+            qint64 first = 0, count = 0;
+            char lineEnd = 0;
+            bool spans = false;
+            const QByteArrayView lines =
+                block ? cursor.nextLines(room, alternate ? 3 : 1000, first, count, lineEnd, spans)
+                      : QByteArrayView();
+            block = room > 0 && (!block || !alternate);
+            if (count > 0) {
+                EXPECT_LE(lines.size(), room);
+                BlockRecords each(lines, first, lineEnd, spans);
+                qint64 last = first;
+                while (each.next()) {
+                    records.push_back({each.bytes().toByteArray(), each.line(), each.spansLines()});
+                    last = each.line();
+                    ++fromBlocks;
+                }
+                EXPECT_GE(first + count - 1, last);
+                continue;
+            }
+            if (!cursor.next())
+                break;
+            records.push_back({cursor.bytes().toByteArray(), cursor.line(), cursor.spansLines()});
+        }
+    } catch (const AppError& e) {
+        return {records, e.message()};
+    }
+    return {records, QString()};
+}
+
+// Records read as blocks (the workers' records) are the records read one by one, line numbers
+// and errors included, whatever the quotes, line ends and encodings; and blocks do come.
+TEST(RecordCursorTest, RecordsReadAsBlocksAreTheRecordsReadOneByOne) {
+    const char* const atoms[] = {"a",        "Z",       ";",        ",",          "\"",
+                                 "\"\"",     "\"a;b\"", "\"x\ny\"", "\"p\r\nq\"", "\"r\"\"s\"",
+                                 "\r\n",     "\r\n",    "\n",       "\r",         "\xE9",
+                                 "\xC3\xA9", " \"",     "\"c\"d",   "\"\"\"\"",   "12"};
+    // Fields of plain quoting only: blocks take records of them all.
+    const char* const plainFields[] = {"a", "", "12", "\"a;b\"", "\"x\ny\"", "\"r\"\"s\"", "\"\""};
+    TempDir dir;
+    std::mt19937 rng(24);
+    const auto below = [&](int n) { return int(rng() % unsigned(n)); };
+    qint64 fromBlocks = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool plain = round % 3 == 0;
+        const char* const ends[] = {"\r\n", "\n", "\r"};
+        QByteArray bytes = QByteArray("h;i") + ends[below(3)];
+        for (int i = below(60); i > 0 && !plain; --i)
+            bytes += atoms[below(int(std::size(atoms)))];
+        for (int i = below(12); i > 0 && plain; --i) {
+            for (int k = below(4); k >= 0; --k)
+                bytes += plainFields[below(int(std::size(plainFields)))] + QByteArray(k ? ";" : "");
+            bytes += "\r\n";
+        }
+        const QString path = dir.write(QStringLiteral("r.csv"), bytes);
+        const QChar sep = below(4) ? u';' : u',';
+        const bool standard = plain || below(3) != 0;
+        qint64 none = 0;
+        const auto want = recordsOf(path, sep, standard, 0, none);
+        for (const qsizetype room : {qsizetype(4), qsizetype(16), qsizetype(1) << 16}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " room " << room << "\n"
+                                            << bytes.toStdString());
+            qint64 blocks = 0;
+            const auto got = recordsOf(path, sep, standard, room, blocks);
+            ASSERT_EQ(got.second, want.second);
+            ASSERT_EQ(got.first.size(), want.first.size());
+            for (std::size_t i = 0; i < want.first.size(); ++i)
+                ASSERT_TRUE(got.first[i] == want.first[i]) << "record " << i;
+            fromBlocks += blocks;
+        }
+        if (plain && sep == u';') {
+            // Records of plain quoting all come in blocks.
+            qint64 blocks = 0;
+            const auto got = recordsOf(path, sep, standard, qsizetype(1) << 16, blocks, false);
+            EXPECT_TRUE(got.first == want.first);
+            EXPECT_EQ(blocks, qint64(want.first.size())) << round;
+        }
+    }
+    EXPECT_GT(fromBlocks, 1000);
 }
 
 } // namespace
