@@ -201,10 +201,14 @@ std::optional<Utf8Breaks> lookAtUtf8(QByteArrayView bytes) {
             ++i;
             continue;
         }
-        const int length = utf8SequenceLength(p + i, p + n);
-        if (length == 0)
-            return std::nullopt;
-        text = text || sendsToText(p, n, i);
+        // Most letters beyond ASCII take two bytes: those are checked here, the rest by the rule.
+        int length = 2;
+        if (b < 0xC2 || b > 0xDF || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) {
+            length = utf8SequenceLength(p + i, p + n);
+            if (length == 0)
+                return std::nullopt;
+        }
+        text = text || ((b == 0xC4 || b == 0xC5 || b >= 0xE2) && sendsToText(p, n, i));
         i += length;
     }
     return text ? Breaks::Text : found;
@@ -416,7 +420,7 @@ qsizetype RecordExpander::utf8CodeBoundOfValues() const {
         const ByteRewrite& rewrite = m_rewrites[std::size_t(piece.chain)];
         // Copied as they are or with quotes doubled, no byte becomes more than two (a line
         // break saved as CR LF, a doubled quote): a bound without a look at each byte.
-        bytes += value.isEmpty()                                ? rewrite.emptyText.size()
+        bytes += value.isEmpty() ? rewrite.emptyText.size()
                  : rewrite.copy == ByteRewrite::Copy::Plain ||
                          rewrite.copy == ByteRewrite::Copy::QuotesDoubled
                      ? 2 * qint64(value.size())

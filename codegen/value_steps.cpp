@@ -873,6 +873,10 @@ ByteRewrite::ByteRewrite(const ValueChain& given) {
         }
         const auto i = std::size_t(b);
         to[i] = put.toUtf8();
+        if (to[i].size() <= qsizetype(sizeof toShort[i])) {
+            std::copy(to[i].begin(), to[i].end(), toShort[i].begin());
+            toShortSize[i] = static_cast<unsigned char>(to[i].size());
+        }
         changes[i] = put != one;
         extraUnits[i] = put.size() - 1;
         mostPerByte = std::max(mostPerByte, qsizetype(to[i].size()));

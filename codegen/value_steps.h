@@ -182,6 +182,9 @@ struct ByteRewrite {
 
     /** The text of an ASCII byte in a value (unchanged bytes hold themselves). */
     std::array<QByteArray, 128> to;
+    /** The same in eight bytes where it fits (its size; 0: it does not), copied in one go. */
+    std::array<std::array<char, 8>, 128> toShort{};
+    std::array<unsigned char, 128> toShortSize{};
     std::array<bool, 256> changes{};         // the byte becomes something else
     std::array<qsizetype, 256> extraUnits{}; // UTF-16 code units it adds when it does
     std::array<unsigned char, 256> weight{}; // the most code a byte makes (CR and LF at least 2)
@@ -233,10 +236,15 @@ struct ByteRewrite {
             dst += at;
             const auto b = static_cast<unsigned char>(*p++);
             n -= at + 1;
-            if (changes[b])
-                dst = std::copy(to[b].begin(), to[b].end(), dst);
-            else
+            if (!changes[b]) {
                 *dst++ = char(b);
+            } else if (toShortSize[b] != 0) {
+                // Eight bytes whatever the text's size: the room holds 16 bytes more.
+                std::memcpy(dst, toShort[b].data(), 8);
+                dst += toShortSize[b];
+            } else {
+                dst = std::copy(to[b].begin(), to[b].end(), dst);
+            }
         }
         return dst;
     }

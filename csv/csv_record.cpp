@@ -411,12 +411,16 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
     values.clear();
     const char* p = line.data();
     const qsizetype n = line.size();
+    // Built values are never longer than the line: the room is there once, none of them moves.
+    // Written by hand, as they are many and short; `builtSize` is what is written.
+    char* room = nullptr;
+    qsizetype builtSize = 0;
     if (built) {
-        // Built values are never longer than the line: reserved once, none of them moves.
         if (built->capacity() > KeptBufferChars && n <= KeptBufferChars)
             *built = QByteArray();
-        built->resize(0);
-        built->reserve(n);
+        if (built->size() < n)
+            built->resize(std::max(n, qsizetype(256)));
+        room = built->data();
     }
     LineMarks<true> marks(line, sep);
     qsizetype start = 0; // of the field being cut
@@ -431,17 +435,19 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
                 return false;
             if (quote + 1 < n && p[quote + 1] == '"' && built && sep != '"') {
                 // Doubled quotes: the value is its runs between them, each with one quote.
-                const qsizetype at = built->size();
+                const qsizetype at = builtSize;
                 qsizetype from = start + 1;
                 while (quote >= 0 && quote + 1 < n && p[quote + 1] == '"') {
-                    built->append(p + from, quote + 1 - from);
+                    std::memcpy(room + builtSize, p + from, std::size_t(quote + 1 - from));
+                    builtSize += quote + 1 - from;
                     from = quote + 2;
                     quote = marks.quote(from);
                 }
                 if (quote < 0 || (quote + 1 < n && p[quote + 1] != sep))
                     return false;
-                built->append(p + from, quote - from);
-                values.emplace_back(built->constData() + at, built->size() - at);
+                std::memcpy(room + builtSize, p + from, std::size_t(quote - from));
+                builtSize += quote - from;
+                values.emplace_back(room + at, builtSize - at);
             } else {
                 if (quote + 1 < n && (p[quote + 1] != sep || sep == '"'))
                     return false;

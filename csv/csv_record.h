@@ -137,8 +137,8 @@ qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qin
  * Cuts a standard CSV record that stands on `line` alone (its line breaks, if any, inside
  * quoted values) as CsvByteRecordSplitter would, when every quoted field ends with its closing
  * quote right before a separator or the line's end. Without `built`, also only when no quoted
- * field holds a doubled quote; with it, such values are built there (it is emptied first and
- * stays as long as the values are used). False for any other line (`values` then holds
+ * field holds a doubled quote; with it, such values are built in its bytes, which are written
+ * over (it stays as long as the values are used). False for any other line (`values` then holds
  * anything); the splitter cuts those.
  */
 bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values,
