@@ -419,9 +419,11 @@ const FiltersFiles& WriteFiltersJob() {
 
 /**
  * Runs `runs` one after the other `rounds` times, each round beginning with the next one, so
- * that each follows each of the others about equally often. On a shared machine a run right
- * after a long one on both cores is measurably slower (the same run after two busy loops of
- * 2.7 s took 0.39 s instead of 0.25 s), and a fixed order gives that to one program every time.
+ * that no program always runs first or last in a round. On a shared machine a run right after a
+ * long one on both cores can be slower (the same run after two busy loops of 2.7 s took 0.39 s
+ * instead of 0.25 s). With three runs the one before each stays mostly the same, as the order
+ * only turns: the outputs go to files of their own so that what one leaves does not slow the
+ * next.
  */
 void RotatingRounds(int rounds, const std::vector<std::function<void()>>& runs) {
     for (int i = 0; i < rounds; ++i)
@@ -617,16 +619,24 @@ void WideJsonRatios(int rounds) {
         "--group-footer", "]"};
     const bool haveMiller = std::system("mlr --version >/dev/null 2>&1") == 0;
     std::vector<double> gen, plain, miller;
-    const std::string out = TheFiles().path("wide-out.json");
-    RotatingRounds(rounds, {[&] { gen.push_back(RunGen(csv, out, tpl, true, options).seconds); },
-                            [&] { plain.push_back(RunGen(TheFiles().csv, out).seconds); },
-                            [&] {
-                                if (haveMiller)
-                                    miller.push_back(
-                                        Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, out)
-                                            .seconds);
-                            }});
-    QFile::remove(QString::fromStdString(out));
+    // Each program writes a file of its own, as in the other comparisons: writing over the
+    // 130 MB that another program has just written costs the one that follows a tenth of a
+    // second of system time, which would go to whoever comes after Miller.
+    const std::string genOut = TheFiles().path("wide-gen.json");
+    const std::string plainOut = TheFiles().path("wide-plain.sql");
+    const std::string millerOut = TheFiles().path("wide-mlr.json");
+    // The input just written goes to the disk before the runs, not during the first one.
+    ::sync();
+    RotatingRounds(rounds,
+                   {[&] { gen.push_back(RunGen(csv, genOut, tpl, true, options).seconds); },
+                    [&] { plain.push_back(RunGen(TheFiles().csv, plainOut).seconds); },
+                    [&] {
+                        if (haveMiller)
+                            miller.push_back(
+                                Spawn({"mlr", "--icsv", "--ojson", "cat", csv}, millerOut).seconds);
+                    }});
+    for (const std::string& out : {genOut, plainOut, millerOut})
+        QFile::remove(QString::fromStdString(out));
     const double wideMb = double(QFile(QString::fromStdString(csv)).size()) / 1e6;
     const double plainMb = double(QFile(QString::fromStdString(TheFiles().csv)).size()) / 1e6;
     std::printf(
@@ -780,16 +790,16 @@ void SheetRatios(int rounds) {
     const std::string out = TheFiles().path("sheet-out.sql");
     std::vector<double> gen, converter;
     double peak = 0;
-    RotatingRounds(rounds, {[&] {
-                                const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
-                                gen.push_back(run.seconds);
-                                peak = std::max(peak, run.peakMb);
-                            },
-                            [&] {
-                                if (haveXlsx2csv)
-                                    converter.push_back(
-                                        Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
-                            }});
+    RotatingRounds(rounds,
+                   {[&] {
+                        const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
+                        gen.push_back(run.seconds);
+                        peak = std::max(peak, run.peakMb);
+                    },
+                    [&] {
+                        if (haveXlsx2csv)
+                            converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
+                    }});
     const qint64 lines = [&] {
         QFile code(QString::fromStdString(out));
         code.open(QIODevice::ReadOnly);
@@ -1009,6 +1019,16 @@ int main(int argc, char** argv) {
     // --folders-only: the many-files comparison alone, without the large inputs' runs.
     if (argc == 2 && std::string(argv[1]) == "--folders-only") {
         FolderRatios(5);
+        return 0;
+    }
+    // --wide-only: the wide JSON job against Miller and the shared job.
+    if (argc == 2 && std::string(argv[1]) == "--wide-only") {
+        WideJsonRatios(5);
+        return 0;
+    }
+    // --wide-only: the wide JSON job against Miller and the shared job.
+    if (argc == 2 && std::string(argv[1]) == "--wide-only") {
+        WideJsonRatios(5);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
