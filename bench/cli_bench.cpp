@@ -790,16 +790,16 @@ void SheetRatios(int rounds) {
     const std::string out = TheFiles().path("sheet-out.sql");
     std::vector<double> gen, converter;
     double peak = 0;
-    RotatingRounds(rounds,
-                   {[&] {
-                        const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
-                        gen.push_back(run.seconds);
-                        peak = std::max(peak, run.peakMb);
-                    },
-                    [&] {
-                        if (haveXlsx2csv)
-                            converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
-                    }});
+    RotatingRounds(rounds, {[&] {
+                                const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
+                                gen.push_back(run.seconds);
+                                peak = std::max(peak, run.peakMb);
+                            },
+                            [&] {
+                                if (haveXlsx2csv)
+                                    converter.push_back(
+                                        Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
+                            }});
     const qint64 lines = [&] {
         QFile code(QString::fromStdString(out));
         code.open(QIODevice::ReadOnly);
@@ -1019,11 +1019,6 @@ int main(int argc, char** argv) {
     // --folders-only: the many-files comparison alone, without the large inputs' runs.
     if (argc == 2 && std::string(argv[1]) == "--folders-only") {
         FolderRatios(5);
-        return 0;
-    }
-    // --wide-only: the wide JSON job against Miller and the shared job.
-    if (argc == 2 && std::string(argv[1]) == "--wide-only") {
-        WideJsonRatios(5);
         return 0;
     }
     // --wide-only: the wide JSON job against Miller and the shared job.
