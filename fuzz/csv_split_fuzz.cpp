@@ -115,7 +115,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray built; // values with doubled quotes, for the quick cut
     QByteArray converted;
     qsizetype next = 0; // the line the next record begins on
+    // Where the count of quotes says the records end (the workers' blocks): at the end of one of
+    // the reader's records, with as many lines, and spanning lines as they do.
+    const bool blocks = byteSeparator && sepByte != '"' && sepByte != '\r' && sepByte != 0;
+    qint64 blockLines = 0;
+    bool blockSpans = false;
+    qsizetype blockBytes = 0;
+    if (blocks) {
+        QByteArray whole = raw.join('\n');
+        if (lastEnded)
+            whole += '\n';
+        blockBytes = plainCsvRecordsPrefix(whole, sepByte, '\n', blockLines, blockSpans);
+        FUZZ_CHECK((blockBytes == 0) == (blockLines == 0));
+        qsizetype bytesOfLines = 0;
+        for (qint64 i = 0; i < blockLines; ++i)
+            bytesOfLines += raw[i].size() + 1;
+        FUZZ_CHECK(blockBytes == bytesOfLines);
+    }
+    bool spannedBefore = false; // a record before `next` spans lines
     for (;;) {
+        if (blocks && next == blockLines && blockLines > 0)
+            FUZZ_CHECK(blockSpans == spannedBefore);
         bool read = false, failed = false;
         try {
             read = cursor.next();
@@ -168,7 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(cursor.values() == bytes.fields());
         }
+        spannedBefore = spannedBefore || last != next;
+        // A block never ends inside a record.
+        FUZZ_CHECK(!blocks || !(next < blockLines && last + 1 > blockLines));
         next = last + 1;
     }
+    // Nor after where the reader stopped (the input's end or a quoted field left open).
+    FUZZ_CHECK(!blocks || blockLines <= next);
     return 0;
 }

@@ -556,6 +556,31 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
         EXPECT_GE(result.records, 2500);
         EXPECT_TRUE(partial == NumberedLines::code(1, int(result.records)));
 
+        // The same from a file, whose lines reach the workers as blocks.
+        TempDir files;
+        const auto fileOf = [&](NumberedLines lines) {
+            QByteArray csv;
+            QByteArrayView line;
+            while (lines.nextLine(line))
+                csv += line.toByteArray() + "\r\n";
+            return files.write(QStringLiteral("numbered.csv"), csv);
+        };
+        FileLines allFile(fileOf(NumberedLines(5000)));
+        EXPECT_TRUE(run(allFile, result) == NumberedLines::code(1, 5000));
+        s.expansion.codeLimit = 16;
+        FileLines refusedFile(fileOf(NumberedLines(5000, 0, 2345)));
+        const QByteArray refusedCode = run(refusedFile, result);
+        EXPECT_TRUE(refusedCode.startsWith(NumberedLines::code(1, 2344) + "!"));
+        EXPECT_TRUE(refusedCode.contains("2346")) << refusedCode.right(200).toStdString();
+        EXPECT_EQ(result.records, 2344);
+        s.expansion.codeLimit = ExpansionOptions{}.codeLimit;
+        Stopper fileStopper(2500);
+        FileLines stoppedFile(fileOf(NumberedLines(5000)));
+        const QByteArray filePartial = run(stoppedFile, result, &fileStopper);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_GE(result.records, 2500);
+        EXPECT_TRUE(filePartial == NumberedLines::code(1, int(result.records)));
+
         // A record too long for a batch is expanded on the run's own thread, in its place. The
         // workers cut the records around it as the reader does, whatever the separator: with the
         // double quote as separator, "" in a quoted field is still one quote.
