@@ -657,8 +657,9 @@ private:
     }
 
     /**
-     * Once the workers run: one-line records read as a block, when the cursor can, into a batch
-     * of their own. The lines are found on the worker, and this thread does nothing per record.
+     * Once the workers run: records read as a block of whole lines, when the cursor can, into a
+     * batch of their own. The worker finds the lines and records; this thread does nothing per
+     * record.
      */
     Batched linesToBatch() {
         if (!m_grouper && !m_writer.atLineStart())
@@ -695,7 +696,7 @@ private:
         }
         m_bytesSeen += lines.size();
         RecordBatch& batch = m_workers->filling();
-        batch.addLines(lines, first, count, lineEnd, spans);
+        batch.addLines(lines, first, lineEnd, spans);
         batch.inputDone = m_cursor.lines().done();
         m_workers->submit();
         if (m_workers->full() && !takeBatch())

@@ -17,7 +17,6 @@ void clear(RecordBatch& batch) {
     batch.lines.clear();
     batch.spans.clear();
     batch.firstLine = -1;
-    batch.lineCount = 0;
     batch.spanning = false;
     batch.inputDone = -1;
     batch.codeEnds.clear();

@@ -36,11 +36,10 @@ struct RecordBatch {
 
     /**
      * -1, or the line of the first of the lines `bytes` holds instead of records: whole lines
-     * with their line ends, `lineCount` of them, each ended by `lineEnd` (see
-     * LineSource::peekLines): a record each, or whole standard records (BlockRecords).
+     * with their line ends, each ended by `lineEnd` (see LineSource::peekLines), a record each
+     * or whole standard records (BlockRecords).
      */
     qint64 firstLine = -1;
-    qint64 lineCount = 0;
     char lineEnd = '\n';
     bool spanning = false; // whether a record there may span lines
 
@@ -64,15 +63,13 @@ struct RecordBatch {
         spans.push_back(spansLines);
         codeBound += bound;
     }
-    /** Takes `count` one-line records as RecordCursor::nextLines gives them; into an empty batch.
-     */
-    void addLines(QByteArrayView records, qint64 first, qint64 count, char end, bool spans) {
+    /** Takes a block of records as RecordCursor::nextLines gives it; into an empty batch. */
+    void addLines(QByteArrayView records, qint64 first, char end, bool spans) {
         if (bytes.size() < records.size())
             bytes.resize(std::max<qsizetype>(records.size(), qsizetype(1) << 16));
         std::memcpy(bytes.data(), records.data(), std::size_t(records.size()));
         used = records.size();
         firstLine = first;
-        lineCount = count;
         lineEnd = end;
         spanning = spans;
     }
