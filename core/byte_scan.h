@@ -168,29 +168,6 @@ inline qsizetype afterNth(const char* p, qsizetype n, char c, qint64 most, qint6
     return after;
 }
 
-/**
- * For the 64 bytes from `p` (all of them readable): bit k of `bits[i]` set where `p[k]` is
- * `bytes[i]`.
- */
-template <std::size_t N>
-inline void equalBits64(const char* p, const char (&bytes)[N], std::uint64_t (&bits)[N]) {
-#if QUELBRIX_SSE2
-    const __m128i v[4] = {sse::load(p), sse::load(p + 16), sse::load(p + 32), sse::load(p + 48)};
-    for (std::size_t i = 0; i < N; ++i) {
-        const __m128i wanted = _mm_set1_epi8(bytes[i]);
-        bits[i] = 0;
-        for (int j = 0; j < 4; ++j)
-            bits[i] |= std::uint64_t(sse::marks(_mm_cmpeq_epi8(v[j], wanted))) << (16 * j);
-    }
-#else
-    for (std::size_t i = 0; i < N; ++i) {
-        bits[i] = 0;
-        for (int k = 0; k < 64; ++k)
-            bits[i] |= std::uint64_t(p[k] == bytes[i]) << k;
-    }
-#endif
-}
-
 /** The bytes that equalBits looks at in one go. */
 inline constexpr qsizetype BlockBytes = 16;
 
@@ -210,6 +187,34 @@ inline unsigned equalBits(const char* p, qsizetype n, qsizetype from, char c) {
     for (qsizetype k = 0; k < BlockBytes && from + k < n; ++k)
         bits |= unsigned(p[from + k] == c) << k;
     return bits;
+}
+
+/**
+ * Bit k of `bits[i]` set where `p[from + k]` is `bytes[i]`, for the 64 bytes from `from` on
+ * (fewer at the end of the `n` bytes): one look at a window for several bytes.
+ */
+template <std::size_t N>
+inline void equalBits64(const char* p, qsizetype n, qsizetype from, const char (&bytes)[N],
+                        std::uint64_t (&bits)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        bits[i] = 0;
+#if QUELBRIX_SSE2
+    if (n - from >= 64) {
+        const char* at = p + from;
+        const __m128i v[4] = {sse::load(at), sse::load(at + 16), sse::load(at + 32),
+                              sse::load(at + 48)};
+        for (std::size_t i = 0; i < N; ++i) {
+            const __m128i wanted = _mm_set1_epi8(bytes[i]);
+            for (int j = 0; j < 4; ++j)
+                bits[i] |= std::uint64_t(sse::marks(_mm_cmpeq_epi8(v[j], wanted))) << (16 * j);
+        }
+        return;
+    }
+#endif
+    for (qsizetype k = 0; k < 64 && from + k < n; k += BlockBytes) {
+        for (std::size_t i = 0; i < N; ++i)
+            bits[i] |= std::uint64_t(equalBits(p, n, from + k, bytes[i])) << k;
+    }
 }
 
 /** Where the first byte beyond ASCII (high bit set) is in `p` from `from` on; -1: nowhere. */

@@ -71,11 +71,15 @@ private:
     }
     [[gnu::noinline]] void load(qsizetype at) {
         m_base = at;
-        m_seps = m_quotes = 0;
-        for (qsizetype k = 0; k < Window && at + k < m_n; k += bytescan::BlockBytes) {
-            if constexpr (WithSeparators)
-                m_seps |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, m_sep)) << k;
-            m_quotes |= std::uint64_t(bytescan::equalBits(m_p, m_n, at + k, '"')) << k;
+        if constexpr (WithSeparators) {
+            std::uint64_t bits[2];
+            bytescan::equalBits64(m_p, m_n, at, {'"', m_sep}, bits);
+            m_quotes = bits[0];
+            m_seps = bits[1];
+        } else {
+            std::uint64_t bits[1];
+            bytescan::equalBits64(m_p, m_n, at, {'"'}, bits);
+            m_quotes = bits[0];
         }
     }
 
@@ -351,17 +355,9 @@ qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qin
     std::uint64_t inside = 0, fieldStartBefore = ~std::uint64_t(0), closers = 0, crAfterCloser = 0,
                   cr = 0;
     qint64 linesBefore = 0;
-    char tail[64];
     for (qsizetype at = 0; at < n; at += 64) {
-        const char* block = p + at;
-        if (n - at < 64) {
-            // The last bytes, with bytes that are none of those looked for after them.
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, block, std::size_t(n - at));
-            block = tail;
-        }
         std::uint64_t b[4];
-        bytescan::equalBits64(block, {'"', sep, '\r', '\n'}, b);
+        bytescan::equalBits64(p, n, at, {'"', sep, '\r', '\n'}, b);
         const std::uint64_t q = b[0], s = b[1], r = b[2], l = b[3];
         const std::uint64_t in = prefixXor(q) ^ (inside >> 63 ? ~std::uint64_t(0) : 0);
         const std::uint64_t opening = q & in;

@@ -128,7 +128,7 @@ bool csvRecordEndsOnLine(QByteArrayView line, char sep);
  * them, so that a record ends at each line end after an even number of quotes. The start ends
  * before the first quote that does not, at a record's end; 0 when no record ends before it.
  * `lines`: how many lines that start holds; `spans`: whether a record in it spans lines. `sep`
- * is ASCII and neither a quote, CR, LF nor 0.
+ * is ASCII and neither a quote, CR nor LF.
  */
 qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qint64& lines,
                                 bool& spans);

@@ -105,7 +105,7 @@ QByteArrayView RecordCursor::nextLines(qsizetype maxBytes, qint64 maxLines, qint
     const char sep = char(m_sep.unicode());
     // Standard records are found by the count of their quotes, where it tells their ends.
     if (m_standard && (m_sep.unicode() >= 0x80 || sep == '"' || sep == '\r' || sep == '\n' ||
-                       sep == '\0' || maxBytes > m_maxRecordChars))
+                       maxBytes > m_maxRecordChars))
         return {};
     qint64 lines = 0;
     QByteArrayView block = m_lines.peekLines(maxBytes, maxLines, lines, lineEnd);

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qsizetype next = 0; // the line the next record begins on
     // Where the count of quotes says the records end (the workers' blocks): at the end of one of
     // the reader's records, with as many lines, and spanning lines as they do.
-    const bool blocks = byteSeparator && sepByte != '"' && sepByte != '\r' && sepByte != 0;
+    const bool blocks = byteSeparator && sepByte != '"' && sepByte != '\r';
     qint64 blockLines = 0;
     bool blockSpans = false;
     qsizetype blockBytes = 0;

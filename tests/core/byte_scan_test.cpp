@@ -66,6 +66,25 @@ TEST(ByteScanTest, ScansGiveThePlainLoopsAnswers) {
     }
 }
 
+TEST(ByteScanTest, WindowsOfSixtyFourBytesMarkWhatThePlainLoopMarks) {
+    std::mt19937 rng(13);
+    for (int n = 0; n <= 140; ++n) {
+        const std::string s = randomBytes(rng, n);
+        const char* p = s.data();
+        for (qsizetype from = 0; from <= n; ++from) {
+            std::uint64_t want[2] = {0, 0};
+            for (qsizetype k = 0; k < 64 && from + k < n; ++k) {
+                want[0] |= std::uint64_t(p[from + k] == '"') << k;
+                want[1] |= std::uint64_t(p[from + k] == '\0') << k;
+            }
+            std::uint64_t got[2];
+            bytescan::equalBits64(p, n, from, {'"', '\0'}, got);
+            ASSERT_EQ(got[0], want[0]) << "length " << n << " from " << from;
+            ASSERT_EQ(got[1], want[1]) << "length " << n << " from " << from;
+        }
+    }
+}
+
 TEST(ByteScanTest, FindPairTakesOnlyWindowsWithBothBytesAndTheChecksYes) {
     std::mt19937 rng(12);
     for (int n = 0; n <= 40; ++n) {

@@ -171,7 +171,9 @@ TEST(RecordCursorTest, RecordsReadAsBlocksAreTheRecordsReadOneByOne) {
             bytes += "\r\n";
         }
         const QString path = dir.write(QStringLiteral("r.csv"), bytes);
-        const QChar sep = below(4) ? u';' : u',';
+        // A TAB, and the quote itself, which the count of quotes leaves to the reader.
+        const char16_t seps[] = {u';', u';', u',', u'\t', u'"'};
+        const QChar sep = seps[below(int(std::size(seps)))];
         const bool standard = plain || below(3) != 0;
         qint64 none = 0;
         const auto want = recordsOf(path, sep, standard, 0, none);
