@@ -184,34 +184,46 @@ Breaks scanBreaks(QByteArrayView text) {
 std::optional<Utf8Breaks> lookAtUtf8(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    Breaks found = Breaks::CrLfOnly;
+    bool lone = false;
     bool text = false;
-    for (qsizetype i = 0; (i = bytescan::findHighOrAnyOf<'\r', '\n'>(bytes.data(), n, i)) >= 0;) {
-        const unsigned char b = p[i];
-        if (b == '\r') {
-            if (i + 1 < n && p[i + 1] == '\n')
-                ++i; // CR LF stays as it is
-            else
-                found = Breaks::Lone;
-            ++i;
-            continue;
-        }
-        if (b == '\n') {
-            found = Breaks::Lone;
-            ++i;
-            continue;
-        }
-        // Most letters beyond ASCII take two bytes: those are checked here, the rest by the rule.
-        int length = 2;
-        if (b < 0xC2 || b > 0xDF || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) {
-            length = utf8SequenceLength(p + i, p + n);
+    // 64 bytes at a time. Most letters beyond ASCII take two bytes: a lead of those asks for
+    // the continuation byte after it, and the window's continuation bytes must be exactly the
+    // ones asked for. The rest (line breaks, longer sequences, the leads the rule rejects or
+    // sendsToText looks at) is looked at one by one; what a longer sequence asks for is added.
+    std::uint64_t asked = 0; // of the window, by the one before
+    for (qsizetype at = 0; at < n; at += 64) {
+        std::uint64_t bits[3];
+        bytescan::utf8Bits64<'\r', '\n', 0xC0, 0xC1, 0xC4, 0xC5>(bytes.data(), n, at, 0xE0, bits);
+        const std::uint64_t high = bits[0], continuation = bits[1], marked = bits[2];
+        const std::uint64_t twoByteLeads = high & ~continuation & ~marked;
+        std::uint64_t wanted = (twoByteLeads << 1) | asked;
+        asked = twoByteLeads >> 63;
+        for (std::uint64_t m = marked; m; m &= m - 1) {
+            const int k = std::countr_zero(m);
+            const qsizetype i = at + k;
+            const unsigned char b = p[i];
+            if (b == '\r' || b == '\n') {
+                // A CR LF is one line break; any other CR or LF is a lone one.
+                lone = lone ||
+                       (b == '\r' ? i + 1 >= n || p[i + 1] != '\n' : i == 0 || p[i - 1] != '\r');
+                continue;
+            }
+            const int length = utf8SequenceLength(p + i, p + n);
             if (length == 0)
                 return std::nullopt;
+            text = text || ((b == 0xC4 || b == 0xC5 || b >= 0xE2) && sendsToText(p, n, i));
+            // Its continuation bytes, checked by the rule, in this window or the next.
+            const std::uint64_t own = (std::uint64_t(1) << (length - 1)) - 1;
+            if (k < 63)
+                wanted |= own << (k + 1);
+            asked |= own >> (63 - k);
         }
-        text = text || ((b == 0xC4 || b == 0xC5 || b >= 0xE2) && sendsToText(p, n, i));
-        i += length;
+        if (continuation != wanted)
+            return std::nullopt;
     }
-    return text ? Breaks::Text : found;
+    if (asked != 0)
+        return std::nullopt; // a sequence cut off at the end
+    return text ? Utf8Breaks::Text : lone ? Utf8Breaks::Lone : Utf8Breaks::CrLfOnly;
 }
 
 void EditorBreaksOut::append(QByteArrayView bytes) {

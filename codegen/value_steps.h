@@ -207,7 +207,7 @@ struct ByteRewrite {
      * `value` as it is put in, to `dst`, which has room for `emptyText` and for
      * `value.size() * mostPerByte` bytes and 16 more; returns the end of the copy.
      */
-    char* copyTo(QByteArrayView value, char* dst) const {
+    [[gnu::always_inline]] char* copyTo(QByteArrayView value, char* dst) const {
         // The usual cases inline; the others (an empty value, a table) in one call.
         if (copy == Copy::QuotesDoubled && !value.isEmpty())
             return copyDoubledPadded(value, dst);

@@ -217,6 +217,51 @@ inline void equalBits64(const char* p, qsizetype n, qsizetype from, const char (
     }
 }
 
+/**
+ * The classes of the 64 bytes from `from` on (fewer at the end of the `n` bytes) that a UTF-8
+ * scan looks at, in one look at the window: bit k of `bits[0]` set where `p[from + k]` is beyond
+ * ASCII, of `bits[1]` where it is a continuation byte (0x80 to 0xBF), of `bits[2]` where it is
+ * `atLeast` (0x80 or more) or above, or one of `Bytes`.
+ */
+template <unsigned char... Bytes>
+inline void utf8Bits64(const char* p, qsizetype n, qsizetype from, unsigned char atLeast,
+                       std::uint64_t (&bits)[3]) {
+    bits[0] = bits[1] = bits[2] = 0;
+#if QUELBRIX_SSE2
+    if (n >= 16) {
+        const __m128i least = _mm_set1_epi8(static_cast<char>(atLeast));
+        const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
+        const auto look = [&](const char* at, int shift, int k) {
+            const __m128i v = sse::load(at);
+            // Signed, the continuation bytes are the ones below 0xC0 (-64).
+            const __m128i continuation = _mm_cmplt_epi8(v, firstLead);
+            __m128i marked = _mm_cmpeq_epi8(_mm_max_epu8(v, least), v);
+            ((marked = _mm_or_si128(marked, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(Bytes))))), ...);
+            bits[0] |= std::uint64_t(sse::marks(v) >> shift) << k;
+            bits[1] |= std::uint64_t(sse::marks(continuation) >> shift) << k;
+            bits[2] |= std::uint64_t(sse::marks(marked) >> shift) << k;
+        };
+        if (n - from >= 64) {
+            for (int k = 0; k < 64; k += 16)
+                look(p + from + k, 0, k);
+            return;
+        }
+        // Near the end, the last sixteen bytes stand in for a short block, as in blockMask.
+        for (qsizetype k = 0; from + k < n; k += 16) {
+            const qsizetype at = std::min(from + k, n - 16);
+            look(p + at, int(from + k - at), int(k));
+        }
+        return;
+    }
+#endif
+    for (qsizetype k = 0; k < 64 && from + k < n; ++k) {
+        const auto b = static_cast<unsigned char>(p[from + k]);
+        bits[0] |= std::uint64_t(b >= 0x80) << k;
+        bits[1] |= std::uint64_t(b >= 0x80 && b < 0xC0) << k;
+        bits[2] |= std::uint64_t(b >= atLeast || ((b == Bytes) || ...)) << k;
+    }
+}
+
 /** Where the first byte beyond ASCII (high bit set) is in `p` from `from` on; -1: nowhere. */
 inline qsizetype findHigh(const char* p, qsizetype n, qsizetype from) {
 #if QUELBRIX_SSE2

@@ -27,8 +27,9 @@ Utf8Breaks modelBreaks(const QString& text) {
 }
 
 TEST(Utf8LookTest, TellsValidityAndBreaksAsTheDecodedTextHasThem) {
-    // Pieces that make valid and broken sequences, line breaks and the letters that matter,
-    // around the sixteen-byte blocks of the scan.
+    // Pieces that make valid and broken sequences (the bounds of the second byte after E0, ED,
+    // F0 and F4 too), line breaks and the letters that matter, around the 64-byte windows of
+    // the scan.
     const QByteArray pieces[] = {"a",
                                  "\r\n",
                                  "\r",
@@ -45,11 +46,20 @@ TEST(Utf8LookTest, TellsValidityAndBreaksAsTheDecodedTextHasThem) {
                                  "\xED\xA0\x80",
                                  "\xC0\xAF",
                                  "\xFF",
-                                 "0123456789abcdef"};
+                                 "\x80",
+                                 "\xE2\x82",
+                                 "\xE0\xA0\x80",
+                                 "\xE0\x9F\xBF",
+                                 "\xED\x9F\xBF",
+                                 "\xF4\x8F\xBF\xBF",
+                                 "\xF4\x90\x80\x80",
+                                 "\xF0\x8F\xBF\xBF",
+                                 "0123456789abcdef",
+                                 "0123456789abcdef0123456789abcdef0123456789abcde"};
     std::mt19937 rng(29);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         QByteArray bytes;
-        const int count = int(rng() % 12);
+        const int count = int(rng() % (round % 2 ? 12 : 40));
         for (int k = 0; k < count; ++k)
             bytes += pieces[rng() % std::size(pieces)];
         const std::optional<Utf8Breaks> look = lookAtUtf8(bytes);

@@ -12,10 +12,10 @@
 
 namespace {
 
-const char Tempting[] = {',',        ';',  '\'',       '"',        '\r',       '\n',
-                         'a',        'A',  'z',        'Z',        '@',        '`',
-                         '{',        0x7F, char(0x80), char(0xC4), char(0xE2), char(0xEF),
-                         char(0xFF), '\0', '\x1F',     '\\',       '<',        '&'};
+const char Tempting[] = {
+    ',',        ';',  '\'',   '"',  '\r', '\n',       'a',        'A',        'z',
+    'Z',        '@',  '`',    '{',  0x7F, char(0x80), char(0xC4), char(0xE2), char(0xEF),
+    char(0xFF), '\0', '\x1F', '\\', '<',  '&',        char(0xBF), char(0xC0), char(0xE1)};
 
 std::string randomBytes(std::mt19937& rng, int n) {
     std::string s(std::size_t(n), '\0');
@@ -81,6 +81,17 @@ TEST(ByteScanTest, WindowsOfSixtyFourBytesMarkWhatThePlainLoopMarks) {
             bytescan::equalBits64(p, n, from, {'"', '\0'}, got);
             ASSERT_EQ(got[0], want[0]) << "length " << n << " from " << from;
             ASSERT_EQ(got[1], want[1]) << "length " << n << " from " << from;
+            std::uint64_t classes[3] = {0, 0, 0};
+            for (qsizetype k = 0; k < 64 && from + k < n; ++k) {
+                const auto b = static_cast<unsigned char>(p[from + k]);
+                classes[0] |= std::uint64_t(b >= 0x80) << k;
+                classes[1] |= std::uint64_t(b >= 0x80 && b < 0xC0) << k;
+                classes[2] |= std::uint64_t(b >= 0xE2 || b == '\n' || b == 0xC4) << k;
+            }
+            std::uint64_t utf8[3];
+            bytescan::utf8Bits64<'\n', 0xC4>(p, n, from, 0xE2, utf8);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(utf8[i], classes[i]) << i << " length " << n << " from " << from;
         }
     }
 }
