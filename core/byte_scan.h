@@ -194,8 +194,8 @@ inline unsigned equalBits(const char* p, qsizetype n, qsizetype from, char c) {
  * (fewer at the end of the `n` bytes): one look at a window for several bytes.
  */
 template <std::size_t N>
-inline void equalBits64(const char* p, qsizetype n, qsizetype from, const char (&bytes)[N],
-                        std::uint64_t (&bits)[N]) {
+[[gnu::always_inline]] inline void equalBits64(const char* p, qsizetype n, qsizetype from,
+                                               const char (&bytes)[N], std::uint64_t (&bits)[N]) {
     for (std::size_t i = 0; i < N; ++i)
         bits[i] = 0;
 #if QUELBRIX_SSE2

@@ -402,6 +402,103 @@ qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qin
     return prefix;
 }
 
+namespace {
+
+/** Bits `from` (at most 64) and up. */
+inline std::uint64_t bitsFrom(qsizetype from) {
+    return from >= 64 ? 0 : ~std::uint64_t(0) << from;
+}
+
+/** The value of a quoted field in [start, end) with doubled quotes, built at `room + size`. */
+[[gnu::noinline]] QByteArrayView buildDoubled(const char* p, qsizetype start, qsizetype end,
+                                              char* room, qsizetype& size) {
+    const qsizetype at = size;
+    const qsizetype closing = end - 1;
+    // Runs up to each first quote of a doubled one, which is kept; the second is left out.
+    for (qsizetype from = start + 1; from < closing;) {
+        const qsizetype quote = bytescan::find(p, closing, '"', from);
+        const qsizetype run = (quote < 0 ? closing : quote + 1) - from;
+        std::memcpy(room + size, p + from, std::size_t(run));
+        size += run;
+        from += run + 1;
+    }
+    return QByteArrayView(room + at, size - at);
+}
+
+/**
+ * cutSimpleCsvRecord from the line's masks, 64 bytes at a time, for a line whose quotes are all
+ * where a quoted field puts them (as plainCsvRecordsPrefix takes them): the fields end at the
+ * separators outside quotes, a quoted field's value lies between its first and last byte, and one
+ * that holds a doubled quote is built in `room` (none: false). False for any other line, which
+ * the field-by-field cut then takes. `sep` is not the quote.
+ */
+bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& values, char* room) {
+    const char* p = line.data();
+    const qsizetype n = line.size();
+    values.clear();
+    qsizetype builtSize = 0;
+    std::uint64_t inside = 0; // all ones when a quoted field is open at the window
+    std::uint64_t startsBefore = ~std::uint64_t(0) >> 63 << 63; // the line's start
+    std::uint64_t closersBefore = 0;
+    std::uint64_t separatorsBefore = startsBefore;
+    qsizetype fieldStart = 0;
+    bool doubledSeen = false; // in the open field, in the windows before
+    // The open field up to `end`: a view of the line or, with a doubled quote, built.
+    for (qsizetype at = 0; at < n; at += 64) {
+        std::uint64_t b[2];
+        bytescan::equalBits64(p, n, at, {'"', sep}, b);
+        const std::uint64_t q = b[0], s = b[1];
+        const std::uint64_t in = prefixXor(q) ^ inside;
+        const std::uint64_t opening = q & in;
+        const std::uint64_t closing = q & ~in;
+        const std::uint64_t within = n - at >= 64 ? ~std::uint64_t(0) : ~bitsFrom(n - at);
+        // A quote opens a field right after a separator or the line's start, or doubles the
+        // one before it; after a closing quote comes a separator, a quote or the line's end.
+        const std::uint64_t wrong = (opening & ~upOne(s | q, startsBefore)) |
+                                    (upOne(closing, closersBefore) & ~(s | q) & within);
+        if (wrong)
+            return false;
+        const std::uint64_t separators = s & ~in;
+        // The second quote of each doubled one: an opening quote that begins no field.
+        const std::uint64_t doubled = opening & ~upOne(separators, separatorsBefore);
+        for (std::uint64_t ends = separators; ends; ends &= ends - 1) {
+            const qsizetype end = at + std::countr_zero(ends);
+            const std::uint64_t here =
+                doubled & bitsFrom(std::max<qsizetype>(fieldStart - at, 0)) & ~bitsFrom(end - at);
+            // The field's first byte is in the line: at worst the separator.
+            const qsizetype quoted = (p[fieldStart] == '"') & (fieldStart < end);
+            if (doubledSeen || here != 0) [[unlikely]] {
+                if (!room)
+                    return false;
+                values.push_back(buildDoubled(p, fieldStart, end, room, builtSize));
+            } else {
+                values.emplace_back(p + fieldStart + quoted, end - fieldStart - 2 * quoted);
+            }
+            doubledSeen = false;
+            fieldStart = end + 1;
+        }
+        doubledSeen =
+            doubledSeen || (doubled & bitsFrom(std::max<qsizetype>(fieldStart - at, 0))) != 0;
+        inside = in >> 63 ? ~std::uint64_t(0) : 0;
+        startsBefore = s | q;
+        closersBefore = closing;
+        separatorsBefore = separators;
+    }
+    if (inside)
+        return false; // a quoted field still open
+    if (doubledSeen) {
+        if (!room)
+            return false;
+        values.push_back(buildDoubled(p, fieldStart, n, room, builtSize));
+        return true;
+    }
+    const qsizetype quoted = fieldStart < n && p[fieldStart] == '"';
+    values.emplace_back(p + fieldStart + quoted, n - fieldStart - 2 * quoted);
+    return true;
+}
+
+} // namespace
+
 bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayView>& values,
                         QByteArray* built) {
     values.clear();
@@ -418,6 +515,9 @@ bool cutSimpleCsvRecord(QByteArrayView line, char sep, std::vector<QByteArrayVie
             built->resize(std::max(n, qsizetype(256)));
         room = built->data();
     }
+    if (sep != '"' && cutByMasks(line, sep, values, room))
+        return true;
+    values.clear();
     LineMarks<true> marks(line, sep);
     qsizetype start = 0; // of the field being cut
     for (;;) {
