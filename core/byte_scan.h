@@ -417,8 +417,9 @@ template <class Test>
             std::memcpy(&tail, src + n - 8, 8);
             std::memcpy(dst, &head, 8);
             std::memcpy(dst + n - 8, &tail, 8);
-            const unsigned hits = (marks(test(_mm_cvtsi64_si128(qint64(head)))) & 0xFFu) |
-                                  (marks(test(_mm_cvtsi64_si128(qint64(tail)))) & 0xFFu) << (n - 8);
+            // Both halves in one register, one test.
+            const unsigned both = marks(test(_mm_set_epi64x(qint64(tail), qint64(head))));
+            const unsigned hits = (both & 0xFFu) | (both >> 8) << (n - 8);
             return hits ? std::countr_zero(hits) : -1;
         }
         std::uint32_t head = 0, tail = 0;
@@ -434,9 +435,10 @@ template <class Test>
             }
             tail = head;
         }
+        const unsigned both =
+            marks(test(_mm_cvtsi64_si128(qint64(std::uint64_t(tail) << 32 | head))));
         const unsigned hits =
-            ((marks(test(_mm_cvtsi32_si128(int(head)))) & 0xFu) |
-             (marks(test(_mm_cvtsi32_si128(int(tail)))) & 0xFu) << std::max<qsizetype>(n - 4, 0)) &
+            ((both & 0xFu) | ((both >> 4) & 0xFu) << std::max<qsizetype>(n - 4, 0)) &
             ((1u << n) - 1);
         return hits ? std::countr_zero(hits) : -1;
     }
