@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "codegen/generation_run.h"
 #include "fake_dialogs.h"
 #include "test_files.h"
 #include "widgets/editor_text.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,8 +40,19 @@ QString codeOf(int record) {
     });
 }
 
+/**
+ * Workers as on a machine of two cores at most: on many cores the records are through before the
+ * progress would show.
+ */
+struct TwoWorkersAtMost {
+    int kept = RunThreads::workers;
+    TwoWorkersAtMost() { RunThreads::workers = std::min(RunThreads::workerCount(), 2); }
+    ~TwoWorkersAtMost() { RunThreads::workers = kept; }
+};
+
 /** A window over a file of several hundred thousand records, shown and active. */
 struct LongRun : MainWindowFixture {
+    TwoWorkersAtMost workers;
     QString csv;
     QString templateText = lineWith([](const QString& field) { return "@@" + field + "@@"; });
 
