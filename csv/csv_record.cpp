@@ -426,6 +426,24 @@ inline std::uint64_t bitsFrom(qsizetype from) {
 }
 
 /**
+ * The field in [start, end) as the next value: a view of the line or, when it holds a doubled
+ * quote, built in `room` (none: false).
+ */
+[[gnu::always_inline]] inline bool putField(const char* p, qsizetype start, qsizetype end,
+                                            bool quoted, bool doubled,
+                                            std::vector<QByteArrayView>& values, char* room,
+                                            qsizetype& builtSize) {
+    if (doubled) [[unlikely]] {
+        if (!room)
+            return false;
+        values.push_back(buildDoubled(p, start, end, room, builtSize));
+        return true;
+    }
+    values.emplace_back(p + start + quoted, end - start - 2 * qsizetype(quoted));
+    return true;
+}
+
+/**
  * cutSimpleCsvRecord from the line's masks, 64 bytes at a time, for a line whose quotes are all
  * where a quoted field puts them (as plainCsvRecordsPrefix takes them): the fields end at the
  * separators outside quotes, a quoted field's value lies between its first and last byte, and one
@@ -435,7 +453,6 @@ inline std::uint64_t bitsFrom(qsizetype from) {
 bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& values, char* room) {
     const char* p = line.data();
     const qsizetype n = line.size();
-    values.clear();
     qsizetype builtSize = 0;
     std::uint64_t inside = 0; // all ones when a quoted field is open at the window
     std::uint64_t startsBefore = ~std::uint64_t(0) >> 63 << 63; // the line's start
@@ -443,7 +460,6 @@ bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& valu
     std::uint64_t separatorsBefore = startsBefore;
     qsizetype fieldStart = 0;
     bool doubledSeen = false; // in the open field, in the windows before
-    // The open field up to `end`: a view of the line or, with a doubled quote, built.
     for (qsizetype at = 0; at < n; at += 64) {
         std::uint64_t b[2];
         bytescan::equalBits64(p, n, at, {'"', sep}, b);
@@ -466,14 +482,10 @@ bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& valu
             const std::uint64_t here =
                 doubled & bitsFrom(std::max<qsizetype>(fieldStart - at, 0)) & ~bitsFrom(end - at);
             // The field's first byte is in the line: at worst the separator.
-            const qsizetype quoted = (p[fieldStart] == '"') & (fieldStart < end);
-            if (doubledSeen || here != 0) [[unlikely]] {
-                if (!room)
-                    return false;
-                values.push_back(buildDoubled(p, fieldStart, end, room, builtSize));
-            } else {
-                values.emplace_back(p + fieldStart + quoted, end - fieldStart - 2 * quoted);
-            }
+            const bool quoted = (p[fieldStart] == '"') & (fieldStart < end);
+            if (!putField(p, fieldStart, end, quoted, doubledSeen || here != 0, values, room,
+                          builtSize))
+                return false;
             doubledSeen = false;
             fieldStart = end + 1;
         }
@@ -486,15 +498,8 @@ bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& valu
     }
     if (inside)
         return false; // a quoted field still open
-    if (doubledSeen) {
-        if (!room)
-            return false;
-        values.push_back(buildDoubled(p, fieldStart, n, room, builtSize));
-        return true;
-    }
-    const qsizetype quoted = fieldStart < n && p[fieldStart] == '"';
-    values.emplace_back(p + fieldStart + quoted, n - fieldStart - 2 * quoted);
-    return true;
+    const bool quoted = fieldStart < n && p[fieldStart] == '"';
+    return putField(p, fieldStart, n, quoted, doubledSeen, values, room, builtSize);
 }
 
 } // namespace
