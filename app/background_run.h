@@ -33,6 +33,12 @@ public:
     qint64 interval() const override { return 32; }
     bool progress(const RunProgress& state) override;
 
+    /**
+     * While this says so, a run waits at its progress reports until it is cancelled: tests hold
+     * a run part-way to look at the window during it, however fast the machine.
+     */
+    static inline std::function<bool(const RunProgress&)> holdWhile;
+
 private:
     std::atomic<bool> m_cancel{false};
     bool m_abandoned = false;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "app/background_run.h"
 #include "app/file_name_marks.h"
 #include "app/placeholder_highlighter.h"
 #include "fake_dialogs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -131,10 +133,16 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     EXPECT_EQ(w.tree(), before);
     EXPECT_FALSE(QFile::exists(w.dir.path(QStringLiteral("up.sql"))));
 
-    // Cancelled while it runs, with a template that makes each record slow.
+    // Cancelled while it runs: held after its first records, it is still going when the
+    // progress shows, however fast the machine.
     w.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
     w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@ID@@ ") + QString(2000, u'x'));
+    QElapsedTimer clock; // should the cancel not come, the run goes on after a while
+    clock.start();
+    BackgroundRun::holdWhile = [&clock](const RunProgress& state) {
+        return state.records >= 1000 && !clock.hasExpired(20000);
+    };
     bool seen = false;
     QTimer poll;
     poll.setInterval(5);
@@ -146,6 +154,7 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     });
     poll.start();
     w.generate(w.out);
+    BackgroundRun::holdWhile = nullptr;
     EXPECT_TRUE(seen) << "no progress showed";
     EXPECT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_TRUE(w.dialogs.questions.isEmpty());

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "app/background_run.h"
 #include "codegen/generation_run.h"
 #include "fake_dialogs.h"
 #include "test_files.h"
 #include "widgets/editor_text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,12 +17,10 @@
 namespace {
 
 constexpr int Records = 600000;
+constexpr int HeldAfter = 20000;
 const QStringList Fields{"ID", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
 
-/**
- * Each record's A holds a later placeholder, which takes the expansion its slow, literal way:
- * a run over all records takes seconds, but a few hundred milliseconds of it give little code.
- */
+/** Each record's A holds a later placeholder, which the expansion must leave as it is. */
 QString lineWith(const std::function<QString(const QString&)>& value) {
     QStringList parts;
     for (const QString& field : Fields)
@@ -40,19 +39,8 @@ QString codeOf(int record) {
     });
 }
 
-/**
- * Workers as on a machine of two cores at most: on many cores the records are through before the
- * progress would show.
- */
-struct TwoWorkersAtMost {
-    int kept = RunThreads::workers;
-    TwoWorkersAtMost() { RunThreads::workers = std::min(RunThreads::workerCount(), 2); }
-    ~TwoWorkersAtMost() { RunThreads::workers = kept; }
-};
-
 /** A window over a file of several hundred thousand records, shown and active. */
 struct LongRun : MainWindowFixture {
-    TwoWorkersAtMost workers;
     QString csv;
     QString templateText = lineWith([](const QString& field) { return "@@" + field + "@@"; });
 
@@ -73,8 +61,17 @@ struct LongRun : MainWindowFixture {
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    /** Presses `button`; `during` runs once, as soon as the run's progress shows. */
+    /**
+     * Presses `button`; `during` runs once, as soon as the run's progress shows. The run waits
+     * after its first HeldAfter records until it is cancelled, so that it is still going then on
+     * any machine.
+     */
     void pressWhileRunning(QPushButton* button, const std::function<void()>& during) {
+        QElapsedTimer clock; // should the cancel not come, the run goes on after a while
+        clock.start();
+        BackgroundRun::holdWhile = [&clock](const RunProgress& state) {
+            return state.records >= HeldAfter && !clock.hasExpired(20000);
+        };
         bool seen = false;
         QTimer poll;
         poll.setInterval(5);
@@ -86,6 +83,7 @@ struct LongRun : MainWindowFixture {
         });
         poll.start();
         QTest::mouseClick(button, Qt::LeftButton);
+        BackgroundRun::holdWhile = nullptr;
         EXPECT_TRUE(seen) << "no progress showed";
     }
 
