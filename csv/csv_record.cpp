@@ -340,6 +340,33 @@ inline std::uint64_t prefixXor(std::uint64_t bits) {
     return bits;
 }
 
+/**
+ * The quotes of a 64-byte window, and the rule a quoted field keeps to: a quote opens a field
+ * right after a field's start or doubles the quote before it, and after a closing quote comes a
+ * separator, a quote or a line end.
+ */
+struct WindowQuotes {
+    std::uint64_t in = 0;      // bit k: byte k is inside quotes, or opens them
+    std::uint64_t opening = 0; // the quotes that open, the second of a doubled one too
+    std::uint64_t closing = 0;
+    std::uint64_t afterCloser = 0; // the bytes right after a closing quote
+
+    WindowQuotes() = default;
+    /** Of the window whose quotes are `q`, after the window `before`. */
+    WindowQuotes(std::uint64_t q, const WindowQuotes& before)
+        : in(prefixXor(q) ^ (before.in >> 63 ? ~std::uint64_t(0) : 0)), opening(q & in),
+          closing(q & ~in), afterCloser(upOne(closing, before.closing)) {}
+
+    /**
+     * The quotes out of place, where fields start after `fieldStarts` (`fieldStartsBefore`: of
+     * the window before) and a closing quote may be followed by `mayFollow`.
+     */
+    std::uint64_t wrong(std::uint64_t fieldStarts, std::uint64_t fieldStartsBefore,
+                        std::uint64_t mayFollow) const {
+        return (opening & ~upOne(fieldStarts, fieldStartsBefore)) | (afterCloser & ~mayFollow);
+    }
+};
+
 } // namespace
 
 qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qint64& lines,
@@ -352,26 +379,22 @@ qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qin
     bool insideBefore = false; // a line end inside quotes in the blocks before
     qsizetype prefix = 0;
     // What the block before leaves: its top bits, and whether a quoted field is open.
-    std::uint64_t inside = 0, fieldStartBefore = ~std::uint64_t(0), closers = 0, crAfterCloser = 0,
-                  cr = 0;
+    WindowQuotes before;
+    std::uint64_t fieldStartBefore = ~std::uint64_t(0), crAfterCloser = 0, cr = 0;
     qint64 linesBefore = 0;
     for (qsizetype at = 0; at < n; at += 64) {
         std::uint64_t b[4];
         bytescan::equalBits64(p, n, at, {'"', sep, '\r', '\n'}, b);
         const std::uint64_t q = b[0], s = b[1], r = b[2], l = b[3];
-        const std::uint64_t in = prefixXor(q) ^ (inside >> 63 ? ~std::uint64_t(0) : 0);
-        const std::uint64_t opening = q & in;
-        const std::uint64_t closing = q & ~in;
+        const WindowQuotes quotes(q, before);
+        const std::uint64_t in = quotes.in;
         // A field begins after a separator, a quote (a doubled one) or a line end: in a CR
         // file an LF right after a CR belongs to it, a lone LF is text.
         const std::uint64_t lineStart = lf ? l : r | (l & upOne(r, cr));
         const std::uint64_t fieldStart = s | q | lineStart;
-        const std::uint64_t afterCloser = upOne(closing, closers);
-        // After a closing quote: a separator, a quote or the line end; in an LF file a CR there
-        // must be part of a CR LF.
-        const std::uint64_t crNext = afterCloser & r & (lf ? ~std::uint64_t(0) : 0);
-        std::uint64_t wrong = (opening & ~upOne(fieldStart, fieldStartBefore)) |
-                              (afterCloser & ~(s | q | (lf ? l | r : r))) |
+        // In an LF file a CR after a closing quote must be part of a CR LF.
+        const std::uint64_t crNext = quotes.afterCloser & r & (lf ? ~std::uint64_t(0) : 0);
+        std::uint64_t wrong = quotes.wrong(fieldStart, fieldStartBefore, s | q | (lf ? l | r : r)) |
                               (upOne(crNext, crAfterCloser) & ~l);
         const std::uint64_t lineEnds = lf ? l : r;
         std::uint64_t usable = lineEnds & ~in;
@@ -390,9 +413,8 @@ qsizetype plainCsvRecordsPrefix(QByteArrayView text, char sep, char lineEnd, qin
             break;
         linesBefore += bytescan::bitCount(lineEnds);
         insideBefore = insideBefore || (lineEnds & in) != 0;
-        inside = in;
+        before = quotes;
         fieldStartBefore = fieldStart;
-        closers = closing;
         crAfterCloser = crNext;
         cr = r;
     }
@@ -454,9 +476,8 @@ bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& valu
     const char* p = line.data();
     const qsizetype n = line.size();
     qsizetype builtSize = 0;
-    std::uint64_t inside = 0; // all ones when a quoted field is open at the window
+    WindowQuotes before;
     std::uint64_t startsBefore = ~std::uint64_t(0) >> 63 << 63; // the line's start
-    std::uint64_t closersBefore = 0;
     std::uint64_t separatorsBefore = startsBefore;
     qsizetype fieldStart = 0;
     bool doubledSeen = false; // in the open field, in the windows before
@@ -464,19 +485,13 @@ bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& valu
         std::uint64_t b[2];
         bytescan::equalBits64(p, n, at, {'"', sep}, b);
         const std::uint64_t q = b[0], s = b[1];
-        const std::uint64_t in = prefixXor(q) ^ inside;
-        const std::uint64_t opening = q & in;
-        const std::uint64_t closing = q & ~in;
-        const std::uint64_t within = n - at >= 64 ? ~std::uint64_t(0) : ~bitsFrom(n - at);
-        // A quote opens a field right after a separator or the line's start, or doubles the
-        // one before it; after a closing quote comes a separator, a quote or the line's end.
-        const std::uint64_t wrong = (opening & ~upOne(s | q, startsBefore)) |
-                                    (upOne(closing, closersBefore) & ~(s | q) & within);
-        if (wrong)
+        const WindowQuotes quotes(q, before);
+        // Fields start after a separator or the line's start; past the line's end is its end.
+        if (quotes.wrong(s | q, startsBefore, s | q | bitsFrom(n - at)))
             return false;
-        const std::uint64_t separators = s & ~in;
+        const std::uint64_t separators = s & ~quotes.in;
         // The second quote of each doubled one: an opening quote that begins no field.
-        const std::uint64_t doubled = opening & ~upOne(separators, separatorsBefore);
+        const std::uint64_t doubled = quotes.opening & ~upOne(separators, separatorsBefore);
         for (std::uint64_t ends = separators; ends; ends &= ends - 1) {
             const qsizetype end = at + std::countr_zero(ends);
             const std::uint64_t here =
@@ -491,12 +506,11 @@ bool cutByMasks(QByteArrayView line, char sep, std::vector<QByteArrayView>& valu
         }
         doubledSeen =
             doubledSeen || (doubled & bitsFrom(std::max<qsizetype>(fieldStart - at, 0))) != 0;
-        inside = in >> 63 ? ~std::uint64_t(0) : 0;
+        before = quotes;
         startsBefore = s | q;
-        closersBefore = closing;
         separatorsBefore = separators;
     }
-    if (inside)
+    if (before.in >> 63)
         return false; // a quoted field still open
     const bool quoted = fieldStart < n && p[fieldStart] == '"';
     return putField(p, fieldStart, n, quoted, doubledSeen, values, room, builtSize);

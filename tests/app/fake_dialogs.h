@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/background_run.h"
 #include "app/main_window.h"
 #include "core/temp_dir.h"
 #include "fake_links.h"
 #include "qstring_printer.h"
 #include "widgets/dialogs.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,3 +89,31 @@ struct MainWindowFixture {
     void open() { form = std::make_unique<TForm1>(environment()); }
     void close() { form.reset(); }
 };
+
+/**
+ * Calls `start`, which starts a run in `form`; `during` runs once, as soon as the run's progress
+ * shows. The run waits after its first `heldAfter` records until it is cancelled, so that it is
+ * still going then however fast the machine (should the cancel not come, it goes on after 20 s).
+ * Returns whether the progress showed.
+ */
+inline bool whileRunning(TForm1& form, qint64 heldAfter, const std::function<void()>& start,
+                         const std::function<void()>& during) {
+    QElapsedTimer clock;
+    clock.start();
+    BackgroundRun::holdWhile = [&](const RunProgress& state) {
+        return state.records >= heldAfter && !clock.hasExpired(20000);
+    };
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!seen && form.ProgressBarRun->isVisible()) {
+            seen = true;
+            during();
+        }
+    });
+    poll.start();
+    start();
+    BackgroundRun::holdWhile = nullptr;
+    return seen;
+}

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/background_run.h"
 #include "app/file_name_marks.h"
 #include "app/placeholder_highlighter.h"
 #include "fake_dialogs.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,29 +130,14 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     EXPECT_EQ(w.tree(), before);
     EXPECT_FALSE(QFile::exists(w.dir.path(QStringLiteral("up.sql"))));
 
-    // Cancelled while it runs: held after its first records, it is still going when the
-    // progress shows, however fast the machine.
+    // Cancelled while it runs.
     w.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
     w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@ID@@ ") + QString(2000, u'x'));
-    QElapsedTimer clock; // should the cancel not come, the run goes on after a while
-    clock.start();
-    BackgroundRun::holdWhile = [&clock](const RunProgress& state) {
-        return state.records >= 1000 && !clock.hasExpired(20000);
-    };
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!seen && w.form->ButtonCancelRun->isVisible()) {
-            seen = true;
-            QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
-        }
-    });
-    poll.start();
-    w.generate(w.out);
-    BackgroundRun::holdWhile = nullptr;
-    EXPECT_TRUE(seen) << "no progress showed";
+    EXPECT_TRUE(whileRunning(
+        *w.form, 1000, [&] { w.generate(w.out); },
+        [&] { QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton); }))
+        << "no progress showed";
     EXPECT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_TRUE(w.dialogs.questions.isEmpty());
     EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Cancelled after ")));

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/background_run.h"
 #include "codegen/generation_run.h"
 #include "fake_dialogs.h"
 #include "test_files.h"
 #include "widgets/editor_text.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,30 +58,11 @@ struct LongRun : MainWindowFixture {
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    /**
-     * Presses `button`; `during` runs once, as soon as the run's progress shows. The run waits
-     * after its first HeldAfter records until it is cancelled, so that it is still going then on
-     * any machine.
-     */
+    /** Presses `button`; `during` runs once, as soon as the run's progress shows. */
     void pressWhileRunning(QPushButton* button, const std::function<void()>& during) {
-        QElapsedTimer clock; // should the cancel not come, the run goes on after a while
-        clock.start();
-        BackgroundRun::holdWhile = [&clock](const RunProgress& state) {
-            return state.records >= HeldAfter && !clock.hasExpired(20000);
-        };
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!seen && form->ProgressBarRun->isVisible()) {
-                seen = true;
-                during();
-            }
-        });
-        poll.start();
-        QTest::mouseClick(button, Qt::LeftButton);
-        BackgroundRun::holdWhile = nullptr;
-        EXPECT_TRUE(seen) << "no progress showed";
+        EXPECT_TRUE(whileRunning(
+            *form, HeldAfter, [button] { QTest::mouseClick(button, Qt::LeftButton); }, during))
+            << "no progress showed";
     }
 
     QStringList outputLines() const {
