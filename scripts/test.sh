@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Quelbrix and runs every test: once in a normal build and
 # once built with AddressSanitizer and UndefinedBehaviorSanitizer; then the core and command-line
-# tests once more with the plain scans in place of the SSE2 ones.
+# tests once more with the plain scans in place of the SSE2 ones, and once built with
+# ThreadSanitizer for the worker threads.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -17,3 +18,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$root" -B "$root/build-scalar" -G Ninja -DQUELBRIX_NO_SIMD=ON -DQUELBRIX_BENCH=OFF >/dev/null
 cmake --build "$root/build-scalar" --target core_tests cli_tests quelbrix-gen
 (cd "$root/build-scalar" && ./tests/core_tests && ./tests/cli_tests)
+
+# The worker threads under ThreadSanitizer: the core tests run their records through workers, and
+# the command-line tests run the program itself (also instrumented) on inputs big enough for them.
+# Forking the program from the multi-threaded test process is fine: the child execs at once.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DQUELBRIX_TSAN=ON -DQUELBRIX_BENCH=OFF >/dev/null
+cmake --build "$root/build-tsan" --target core_tests cli_tests quelbrix-gen
+(cd "$root/build-tsan" && export TSAN_OPTIONS="die_after_fork=0 halt_on_error=1" &&
+  ./tests/core_tests && ./tests/cli_tests)

@@ -188,8 +188,8 @@ TEST(HostileInputTest, EachInputIsOpenedOnceSoAFifoWorks) {
 }
 
 TEST(HostileInputTest, EndlessInputsEndWithOutOfMemoryNotACrash) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
 #else
     Job job;
     const QStringList cases[] = {
