@@ -85,6 +85,20 @@ RunSettings settingsOf(QByteArrayView options, QByteArrayView templateLine) {
     return s;
 }
 
+/** Stops the run, showing both outcomes, when a route gives another one than the byte path. */
+void checkSame(const Outcome& got, const Outcome& want, const char* route) {
+    if (got == want)
+        return;
+    const auto show = [](const char* name, const Outcome& o) {
+        std::fprintf(stderr, "%s: %lld records, %s, error \"%s\", code:\n%s\n--\n", name,
+                     static_cast<long long>(o.records), o.finished ? "finished" : "not finished",
+                     qPrintable(o.error), o.code.constData());
+    };
+    show("byte path", want);
+    show(route, got);
+    fuzzFail(route);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,10 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TextRoute text;
         textPath = run(settings, file);
     }
-    FUZZ_CHECK(textPath == bytePath);
+    checkSame(textPath, bytePath, "text path");
     for (const qsizetype batch : {qsizetype(1), qsizetype(61)}) {
         const ThreadedRuns workers(batch, 3);
-        FUZZ_CHECK(run(settings, file) == bytePath);
+        checkSame(run(settings, file), bytePath,
+                  batch == 1 ? "workers, batches of 1" : "workers, batches of 61");
     }
     return 0;
 }
