@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -484,6 +485,31 @@ Job jobToSave(Job job) {
             *file = QFileInfo(*file).absoluteFilePath();
     }
     return job;
+}
+
+std::vector<RunInput> genRunInputs(const GenArguments& args, const Job& job,
+                                   const QString& programFile) {
+    std::vector<RunInput> inputs;
+    const QString records = QStringLiteral("records");
+    if (job.records.isEmpty() || job.records == QLatin1String("-"))
+        inputs.push_back({records, QStringLiteral("standard input"), STDIN_FILENO});
+    else
+        inputs.push_back({records, job.records});
+    // As resolveGenJob finds them.
+    const bool windowFiles = args.job.isEmpty() && !args.defaults;
+    const QString templateRole = QStringLiteral("template");
+    if (!args.templateFile.isEmpty())
+        inputs.push_back({templateRole, args.templateFile});
+    else if (windowFiles)
+        inputs.push_back({templateRole, windowSettingsFile(programFile, QStringLiteral(".tpl"))});
+    if (!args.job.isEmpty())
+        inputs.push_back({QStringLiteral("job"), args.job});
+    if (!args.optionsFile.isEmpty())
+        inputs.push_back({QStringLiteral("options file"), args.optionsFile});
+    else if (windowFiles)
+        inputs.push_back({QStringLiteral("options file"),
+                          windowSettingsFile(programFile, QStringLiteral(".ini"))});
+    return inputs;
 }
 
 QString settingsSource(const GenArguments& args) {

@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/file_error.h"
+#include "core/file_name.h"
 #include "core/text_file.h"
 #include "core/text_rules.h"
 #include "options/option_table.h"
@@ -12,7 +13,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <fcntl.h>
 #include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,25 +35,142 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
-/** A value as the file has it (trimmed) to the value itself: quotes around it taken off. */
-QString unquoted(const QString& raw) {
+/** The opening of a value written with escapes: `e"a\nb"`, as in PostgreSQL's E'...'. */
+constexpr QStringView EscapedOpening = u"e\"";
+
+/** Characters a line cannot carry as they are: they end it, end the text, or cut messages. */
+bool needsEscape(QChar c) {
+    return c.unicode() < 0x20 && c != u'\t';
+}
+
+/** The text of an escaped value (`e"` ... `"`), or none when it is not one. */
+std::optional<QString> unescaped(QStringView raw) {
+    if (raw.size() < EscapedOpening.size() + 1 || !raw.startsWith(EscapedOpening) ||
+        !raw.endsWith(u'"'))
+        return std::nullopt;
+    const QStringView inside = raw.mid(EscapedOpening.size()).chopped(1);
+    QString value;
+    value.reserve(inside.size());
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        const QChar c = inside[i];
+        if (c == u'"')
+            return std::nullopt;
+        if (c != u'\\') {
+            value += c;
+            continue;
+        }
+        if (++i == inside.size())
+            return std::nullopt;
+        switch (inside[i].unicode()) {
+        case '\\':
+        case '"':
+            value += inside[i];
+            break;
+        case 'n':
+            value += u'\n';
+            break;
+        case 'r':
+            value += u'\r';
+            break;
+        case 't':
+            value += u'\t';
+            break;
+        case '0':
+            value += QChar(0);
+            break;
+        case 'x': {
+            const auto hex = [&](qsizetype at) {
+                const char16_t d = at < inside.size() ? inside[at].unicode() : 0;
+                if (d >= '0' && d <= '9')
+                    return d - '0';
+                if (d >= 'a' && d <= 'f')
+                    return d - 'a' + 10;
+                return d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            };
+            const int high = hex(i + 1);
+            const int low = hex(i + 2);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            value += QChar(char16_t(high * 16 + low));
+            i += 2;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+/**
+ * A value as the file has it (trimmed) to the value itself: an escaped value decoded, quotes
+ * around any other taken off. Anything that is not a well-formed escaped value keeps the plain
+ * rule, so a value written before escapes existed means what it meant.
+ */
+QString valueOf(const QString& raw) {
+    if (std::optional<QString> value = unescaped(raw))
+        return *std::move(value);
     if (raw.size() >= 2 && raw.startsWith(u'"') && raw.endsWith(u'"'))
         return raw.mid(1, raw.size() - 2);
     return raw;
 }
 
-/** A value as the file keeps it: quoted where blanks at its ends or a first quote would go. */
-QString quoted(const QString& value) {
-    if (!value.isEmpty() &&
-        (isBlank(value.front()) || isBlank(value.back()) || value.front() == u'"'))
-        return u'"' + value + u'"';
-    return value;
+QString escaped(const QString& value) {
+    QString text = EscapedOpening.toString();
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            text += QLatin1String("\\\\");
+            break;
+        case '"':
+            text += QLatin1String("\\\"");
+            break;
+        case '\n':
+            text += QLatin1String("\\n");
+            break;
+        case '\r':
+            text += QLatin1String("\\r");
+            break;
+        case '\t':
+            text += QLatin1String("\\t");
+            break;
+        case 0:
+            text += QLatin1String("\\0");
+            break;
+        default:
+            if (needsEscape(c))
+                text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                text += c;
+        }
+    }
+    return text + u'"';
 }
 
-/** A value as long as a message may echo it. */
+/** Whether `raw` can stand on its line as it is and give `value` back. */
+bool writableAsIs(const QString& raw, const QString& value) {
+    return std::none_of(raw.cbegin(), raw.cend(), needsEscape) && valueOf(raw) == value;
+}
+
+/**
+ * A value as the file keeps it: as it is where it reads back so, quoted where blanks at its
+ * ends or a first quote would go, and escaped only where neither would read back: so a job
+ * without such values keeps its bytes.
+ */
+QString written(const QString& value) {
+    QString plain = value;
+    if (!value.isEmpty() &&
+        (isBlank(value.front()) || isBlank(value.back()) || value.front() == u'"'))
+        plain = u'"' + value + u'"';
+    return writableAsIs(plain, value) ? plain : escaped(value);
+}
+
+/** A value or key as long as a message may echo it; a NUL shows, rather than ending the text. */
 QString shown(const QString& value) {
     constexpr qsizetype longest = 255;
-    return value.size() > longest ? value.left(longest) + QStringLiteral("...") : value;
+    QString text = value.size() > longest ? value.left(longest) + QStringLiteral("...") : value;
+    text.replace(QChar(0), QLatin1String("\\0"));
+    return text;
 }
 
 /** The job file's keys of the option table, in lower case. */
@@ -62,19 +185,92 @@ const QHash<QString, const OptionRow*>& rowsByKey() {
     return rows;
 }
 
-/** Whether a value would end its line early when written. */
+/** Whether a value spans lines: no option takes one. */
 bool hasLineBreak(const QString& value) {
     return value.contains(u'\n') || value.contains(u'\r');
+}
+
+/** What an option takes, as its messages say it. */
+QString takesOnOneLine(const OptionRow& row) {
+    return row.takesText() + QStringLiteral(" on one line");
+}
+
+/** Closes a descriptor when it goes. */
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/** What a file that is no regular file is, for the message that refuses it; empty: a file. */
+QString notAFile(mode_t mode) {
+    if (S_ISREG(mode) || S_ISDIR(mode)) // a folder gets the file error's own words
+        return QString();
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
 }
 
 class JobReader {
 public:
     explicit JobReader(const QString& path) : m_path(path) {}
 
+    /** The job of the file at m_path. */
     Job read() {
-        try {
-            TextFileReader reader(m_path);
+        return withFileErrors([this] {
+            // A FIFO or a device would have the window or the run wait for a writer, or read
+            // without end: looked at before opening, and opened without waiting.
+            const QByteArray name = encodeFileName(m_path);
+            struct stat st {};
+            if (!m_path.isEmpty() && ::stat(name.constData(), &st) == 0)
+                refuseUnlessFile(st.st_mode);
+            int fd = -1;
+            do {
+                fd = m_path.isEmpty() ? -1
+                                      : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0)
+                throwFileError(m_path.isEmpty() ? ENOENT : errno, m_path);
+            const Descriptor file(fd);
+            // It may have been replaced since stat.
+            if (::fstat(fd, &st) != 0)
+                throwFileError(errno, m_path);
+            refuseUnlessFile(st.st_mode);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            TextFileReader reader(fd, m_path);
             readFrom(reader);
+        });
+    }
+
+    /** The job that a file with `bytes` would hold. */
+    Job read(QByteArrayView bytes) {
+        return withFileErrors([&] {
+            // Through the files' own reader, so bytes and a file give one job.
+            const Descriptor memory(::memfd_create("job", MFD_CLOEXEC));
+            if (memory.fd() < 0)
+                throwFileError(errno, m_path);
+            writeToDescriptor(memory.fd(), bytes, m_path);
+            ::lseek(memory.fd(), 0, SEEK_SET);
+            TextFileReader reader(memory.fd(), m_path);
+            readFrom(reader);
+        });
+    }
+
+private:
+    template <class Read> Job withFileErrors(Read read) {
+        try {
+            read();
         } catch (const FileError& e) {
             throw JobError(m_path + QStringLiteral(": ") +
                            (e.code() ? fileErrorExplanation(e.code(), m_path) : e.message()));
@@ -82,7 +278,12 @@ public:
         return std::move(m_job);
     }
 
-private:
+    void refuseUnlessFile(mode_t mode) const {
+        if (const QString what = notAFile(mode); !what.isEmpty())
+            throw JobError(
+                QStringLiteral("%1: a job is read from a file, not from %2").arg(m_path, what));
+    }
+
     [[noreturn]] void fail(qint64 line, const QString& what) const {
         throw JobError(QStringLiteral("%1: line %2: %3").arg(m_path).arg(line).arg(what));
     }
@@ -120,11 +321,12 @@ private:
             const qsizetype equals = line.indexOf(u'=');
             const QString key =
                 equals < 0 ? QString() : trimmedBlanks(QStringView(line).left(equals)).toString();
-            if (key.isEmpty())
+            // A key cannot be escaped: one over two lines would be two lines when written back.
+            if (key.isEmpty() || hasLineBreak(key))
                 fail(number, QStringLiteral("not \"key = value\" or \"%1\": \"%2\"")
                                  .arg(TemplateMarker, shown(trimmed)));
             const QString raw = trimmedBlanks(QStringView(line).mid(equals + 1)).toString();
-            const QString value = unquoted(raw);
+            const QString value = valueOf(raw);
             const QString lower = key.toLower();
 
             const OptionRow* row = rowsByKey().value(lower);
@@ -142,9 +344,13 @@ private:
             if (lower == SheetKey) {
                 m_job.sheet = value;
             } else if (row) {
-                if (!row->setValueText(m_job.settings, value))
-                    fail(number, QStringLiteral("%1 takes %2, not \"%3\"")
-                                     .arg(key, row->takesText(), shown(value)));
+                // As the writer checks: a job read is a job that can be saved again.
+                if (hasLineBreak(value) || !row->setValueText(m_job.settings, value))
+                    fail(number,
+                         QStringLiteral("%1 takes %2, not \"%3\"")
+                             .arg(key,
+                                  hasLineBreak(value) ? takesOnOneLine(*row) : row->takesText(),
+                                  shown(value)));
             } else {
                 // Relative to the job, wherever it is run from.
                 const QString file = value.isEmpty()
@@ -185,16 +391,15 @@ public:
             RunSettings readBack;
             if (hasLineBreak(value) || !row.setValueText(readBack, value) ||
                 row.valueText(readBack) != value)
-                throw JobError(
-                    QStringLiteral("A job cannot keep %1 \"%2\": it takes %3 on one line")
-                        .arg(key, shown(value), row.takesText()));
-            writeLine(key, quoted(value));
+                throw JobError(QStringLiteral("A job cannot keep %1 \"%2\": it takes %3")
+                                   .arg(key, shown(value), takesOnOneLine(row)));
+            writeLine(key, written(value));
         }
         writePath(RecordsKey, m_job.records);
         writePath(OutputKey, m_job.output);
         // Only a job that reads a spreadsheet's other sheet has one.
         if (!m_job.sheet.isEmpty())
-            writeLine(SheetKey, quoted(m_job.sheet));
+            writeLine(SheetKey, written(m_job.sheet));
         // Those whose neighbour is gone.
         for (std::size_t i = 0; i < m_job.unknownKeys.size(); ++i)
             if (!m_written[i])
@@ -220,18 +425,16 @@ private:
     void writePath(const QString& key, const QString& file) {
         if (file.isEmpty())
             return;
-        const QString relative = QDir(m_folder).relativeFilePath(file);
-        if (hasLineBreak(relative))
-            throw JobError(
-                QStringLiteral("A job cannot keep %1 \"%2\": a file name with a line break")
-                    .arg(key, shown(relative)));
-        writeLine(key, quoted(relative));
+        writeLine(key, written(QDir(m_folder).relativeFilePath(file)));
     }
 
     void writeUnknown(std::size_t i) {
         m_written[i] = true;
         const JobUnknownKey& unknown = m_job.unknownKeys[i];
-        writeLine(unknown.key, unknown.value);
+        // As it was read where it reads back so; escaped where a line break, a CR at its end
+        // or a NUL would change the file or the value.
+        const QString value = valueOf(unknown.value);
+        writeLine(unknown.key, writableAsIs(unknown.value, value) ? unknown.value : escaped(value));
     }
 
     /** The unknown keys that followed `key` where they were read, each with its own followers. */
@@ -253,6 +456,10 @@ private:
 
 Job readJob(const QString& path) {
     return JobReader(path).read();
+}
+
+Job readJobBytes(QByteArrayView bytes, const QString& path) {
+    return JobReader(path).read(bytes);
 }
 
 QByteArray jobFileBytes(const Job& job, const QString& path) {
