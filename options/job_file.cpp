@@ -476,7 +476,7 @@ QString unknownKeysWarning(const Job& job, const QString& path) {
         return QString();
     QStringList keys;
     for (const JobUnknownKey& unknown : job.unknownKeys)
-        keys << QStringLiteral("%1 (line %2)").arg(unknown.key).arg(unknown.line);
+        keys << QStringLiteral("%1 (line %2)").arg(shown(unknown.key)).arg(unknown.line);
     return path + QStringLiteral(": settings this version does not know: ") +
            keys.join(QLatin1String(", "));
 }

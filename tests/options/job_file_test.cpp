@@ -280,6 +280,11 @@ TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
     Job noRecords = job;
     noRecords.records.clear();
     EXPECT_TRUE(jobFileBytes(noRecords, path).contains("file-name =\nsort = ID desc\n"));
+
+    // A NUL in a key's name shows in the warning rather than ending it.
+    const Job nul = readJobBytes(QByteArrayLiteral("quelbrix-job 1\nf\0x = 1\n"), path);
+    EXPECT_EQ(unknownKeysWarning(nul, QStringLiteral("u.quelbrix")),
+              QStringLiteral("u.quelbrix: settings this version does not know: f\\0x (line 2)"));
 }
 
 /** Read from `bytes`, saved, read and saved again: both saves give the same bytes. */
