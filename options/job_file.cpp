@@ -8,12 +8,12 @@
 #include "core/file_name.h"
 #include "core/text_file.h"
 #include "core/text_rules.h"
+#include "options/job_values.h"
 #include "options/option_table.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
@@ -29,140 +29,6 @@ const QString TemplateMarker = QStringLiteral("template:");
 
 QString formatLine() {
     return QString::fromLatin1(JobFormatName) + u' ' + QString::number(JobFormatVersion);
-}
-
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-/** The opening of a value written with escapes: `e"a\nb"`, as in PostgreSQL's E'...'. */
-constexpr QStringView EscapedOpening = u"e\"";
-
-/** Characters a line cannot carry as they are: they end it, end the text, or cut messages. */
-bool needsEscape(QChar c) {
-    return c.unicode() < 0x20 && c != u'\t';
-}
-
-/** The text of an escaped value (`e"` ... `"`), or none when it is not one. */
-std::optional<QString> unescaped(QStringView raw) {
-    if (raw.size() < EscapedOpening.size() + 1 || !raw.startsWith(EscapedOpening) ||
-        !raw.endsWith(u'"'))
-        return std::nullopt;
-    const QStringView inside = raw.mid(EscapedOpening.size()).chopped(1);
-    QString value;
-    value.reserve(inside.size());
-    for (qsizetype i = 0; i < inside.size(); ++i) {
-        const QChar c = inside[i];
-        if (c == u'"')
-            return std::nullopt;
-        if (c != u'\\') {
-            value += c;
-            continue;
-        }
-        if (++i == inside.size())
-            return std::nullopt;
-        switch (inside[i].unicode()) {
-        case '\\':
-        case '"':
-            value += inside[i];
-            break;
-        case 'n':
-            value += u'\n';
-            break;
-        case 'r':
-            value += u'\r';
-            break;
-        case 't':
-            value += u'\t';
-            break;
-        case '0':
-            value += QChar(0);
-            break;
-        case 'x': {
-            const auto hex = [&](qsizetype at) {
-                const char16_t d = at < inside.size() ? inside[at].unicode() : 0;
-                if (d >= '0' && d <= '9')
-                    return d - '0';
-                if (d >= 'a' && d <= 'f')
-                    return d - 'a' + 10;
-                return d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
-            };
-            const int high = hex(i + 1);
-            const int low = hex(i + 2);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            value += QChar(char16_t(high * 16 + low));
-            i += 2;
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-    }
-    return value;
-}
-
-/**
- * A value as the file has it (trimmed) to the value itself: an escaped value decoded, quotes
- * around any other taken off. Anything that is not a well-formed escaped value keeps the plain
- * rule, so a value written before escapes existed means what it meant.
- */
-QString valueOf(const QString& raw) {
-    if (std::optional<QString> value = unescaped(raw))
-        return *std::move(value);
-    if (raw.size() >= 2 && raw.startsWith(u'"') && raw.endsWith(u'"'))
-        return raw.mid(1, raw.size() - 2);
-    return raw;
-}
-
-QString escaped(const QString& value) {
-    QString text = EscapedOpening.toString();
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            text += QLatin1String("\\\\");
-            break;
-        case '"':
-            text += QLatin1String("\\\"");
-            break;
-        case '\n':
-            text += QLatin1String("\\n");
-            break;
-        case '\r':
-            text += QLatin1String("\\r");
-            break;
-        case '\t':
-            text += QLatin1String("\\t");
-            break;
-        case 0:
-            text += QLatin1String("\\0");
-            break;
-        default:
-            if (needsEscape(c))
-                text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                text += c;
-        }
-    }
-    return text + u'"';
-}
-
-/** Whether `raw` can stand on its line as it is and give `value` back. */
-bool writableAsIs(const QString& raw, const QString& value) {
-    return std::none_of(raw.cbegin(), raw.cend(), needsEscape) && valueOf(raw) == value;
-}
-
-/**
- * A value as the file keeps it: as it is where it reads back so, quoted where blanks at its
- * ends or a first quote would go, and escaped only where neither would read back: so a job
- * without such values keeps its bytes.
- */
-QString written(const QString& value) {
-    QString plain = value;
-    if (!value.isEmpty() &&
-        (isBlank(value.front()) || isBlank(value.back()) || value.front() == u'"'))
-        plain = u'"' + value + u'"';
-    return writableAsIs(plain, value) ? plain : escaped(value);
 }
 
 /** A value or key as long as a message may echo it; a NUL shows, rather than ending the text. */
@@ -231,17 +97,18 @@ public:
         return withFileErrors([this] {
             // A FIFO or a device would have the window or the run wait for a writer, or read
             // without end: looked at before opening, and opened without waiting.
+            if (m_path.isEmpty())
+                throw FileError(FileErrorText::InvalidName);
             const QByteArray name = encodeFileName(m_path);
             struct stat st {};
-            if (!m_path.isEmpty() && ::stat(name.constData(), &st) == 0)
+            if (::stat(name.constData(), &st) == 0)
                 refuseUnlessFile(st.st_mode);
             int fd = -1;
             do {
-                fd = m_path.isEmpty() ? -1
-                                      : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             } while (fd < 0 && errno == EINTR);
             if (fd < 0)
-                throwFileError(m_path.isEmpty() ? ENOENT : errno, m_path);
+                throwFileError(errno, m_path);
             const Descriptor file(fd);
             // It may have been replaced since stat.
             if (::fstat(fd, &st) != 0)
@@ -326,7 +193,7 @@ private:
                 fail(number, QStringLiteral("not \"key = value\" or \"%1\": \"%2\"")
                                  .arg(TemplateMarker, shown(trimmed)));
             const QString raw = trimmedBlanks(QStringView(line).mid(equals + 1)).toString();
-            const QString value = valueOf(raw);
+            const QString value = jobValueOf(raw);
             const QString lower = key.toLower();
 
             const OptionRow* row = rowsByKey().value(lower);
@@ -393,13 +260,13 @@ public:
                 row.valueText(readBack) != value)
                 throw JobError(QStringLiteral("A job cannot keep %1 \"%2\": it takes %3")
                                    .arg(key, shown(value), takesOnOneLine(row)));
-            writeLine(key, written(value));
+            writeLine(key, jobValueWritten(value));
         }
         writePath(RecordsKey, m_job.records);
         writePath(OutputKey, m_job.output);
         // Only a job that reads a spreadsheet's other sheet has one.
         if (!m_job.sheet.isEmpty())
-            writeLine(SheetKey, written(m_job.sheet));
+            writeLine(SheetKey, jobValueWritten(m_job.sheet));
         // Those whose neighbour is gone.
         for (std::size_t i = 0; i < m_job.unknownKeys.size(); ++i)
             if (!m_written[i])
@@ -425,7 +292,7 @@ private:
     void writePath(const QString& key, const QString& file) {
         if (file.isEmpty())
             return;
-        writeLine(key, written(QDir(m_folder).relativeFilePath(file)));
+        writeLine(key, jobValueWritten(QDir(m_folder).relativeFilePath(file)));
     }
 
     void writeUnknown(std::size_t i) {
@@ -433,8 +300,9 @@ private:
         const JobUnknownKey& unknown = m_job.unknownKeys[i];
         // As it was read where it reads back so; escaped where a line break, a CR at its end
         // or a NUL would change the file or the value.
-        const QString value = valueOf(unknown.value);
-        writeLine(unknown.key, writableAsIs(unknown.value, value) ? unknown.value : escaped(value));
+        const QString value = jobValueOf(unknown.value);
+        writeLine(unknown.key, jobValueWritableAsIs(unknown.value, value) ? unknown.value
+                                                                          : jobValueEscaped(value));
     }
 
     /** The unknown keys that followed `key` where they were read, each with its own followers. */

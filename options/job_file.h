@@ -20,9 +20,10 @@
 //   "=" (so it may hold "="). A value written between double quotes is the text between them,
 //   as it is (no escapes): that is how a value keeps blanks at its ends or an opening quote.
 //   A value that a line cannot carry as it is (a line break, a NUL or another control
-//   character but the tab) is written escaped, between e" and ": \\ \" \n \r \t \0 \xHH;
-//   what is not such a value well formed is read by the rule before. Only values that need it
-//   are escaped, so a job without them keeps its bytes. A key cannot span lines.
+//   character but the tab) is written escaped, between e" and ": \\ \" \n \r \t \0 \xHH
+//   (job_values.h); what is not such a value well formed is read by the rule before. Only
+//   values that need it are escaped, so a job without them keeps its bytes. A key cannot span
+//   lines.
 //   Empty lines and lines starting with "#" are skipped (and not written back).
 // - Each option is a key of the option table (OptionRow::jobKey, OptionRow::valueText); a key
 //   that is missing keeps the option's default, a value the option cannot take is an error that
