@@ -130,11 +130,13 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     }
     const RunSettings settings = runSettingsOf(job);
     const bool intoFolder = !args.outDir.isEmpty() || args.maxBytes > 0;
-    if (!intoFolder && isStandardStream(job.output))
-        // Appended to a file that is being read, the code would be read again without end.
-        refuseOutputOverInput(StandardOutput, inputs, STDOUT_FILENO);
-    else if (!intoFolder)
-        refuseOutputOverInput(job.output, inputs);
+    if (!intoFolder) {
+        // Standard output too: appended to a file being read, the code would be read again.
+        if (isStandardStream(job.output))
+            refuseOutputOverInput(StandardOutput, inputs, STDOUT_FILENO);
+        else
+            refuseOutputOverInput(job.output, inputs);
+    }
 
     const bool fromStdin = isStandardStream(job.records);
     const QString inputName = fromStdin ? StandardInput : job.records;
