@@ -12,6 +12,7 @@
 
 #include <QCommandLineParser>
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -482,7 +483,8 @@ Job jobToSave(Job job) {
         if (*file == QLatin1String("-"))
             file->clear();
         else if (!file->isEmpty())
-            *file = QFileInfo(*file).absoluteFilePath();
+            // QDir's string work keeps a name's bytes that are not UTF-8; QFileInfo would not.
+            *file = QDir::current().absoluteFilePath(*file);
     }
     return job;
 }

@@ -18,6 +18,20 @@ bool needsEscape(QChar c) {
     return c.unicode() < 0x20 && c != u'\t';
 }
 
+/** Where a byte of a file name that is not UTF-8 is kept, as the file names keep it. */
+constexpr char16_t NameByteBase = 0xDC00;
+
+/** Whether `text` holds what UTF-8 cannot carry: a surrogate without its other half. */
+bool hasLoneSurrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 /** The text of an escaped value (`e"` ... `"`), or none when it is not one. */
 std::optional<QString> unescaped(QStringView raw) {
     if (raw.size() < EscapedOpening.size() + 1 || !raw.startsWith(EscapedOpening) ||
@@ -66,7 +80,9 @@ std::optional<QString> unescaped(QStringView raw) {
             const int low = hex(i + 2);
             if (high < 0 || low < 0)
                 return std::nullopt;
-            value += QChar(char16_t(high * 16 + low));
+            // A byte beyond ASCII is one that is not UTF-8: a file name's.
+            const int byte = high * 16 + low;
+            value += QChar(char16_t(byte < 0x80 ? byte : NameByteBase + byte));
             i += 2;
             break;
         }
@@ -89,7 +105,11 @@ QString jobValueOf(const QString& raw) {
 
 QString jobValueEscaped(const QString& value) {
     QString text = EscapedOpening.toString();
-    for (const QChar c : value) {
+    const auto byte = [&](uint code) {
+        text += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
         switch (c.unicode()) {
         case '\\':
             text += QLatin1String("\\\\");
@@ -110,17 +130,26 @@ QString jobValueEscaped(const QString& value) {
             text += QLatin1String("\\0");
             break;
         default:
-            if (needsEscape(c))
-                text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
+            if (needsEscape(c)) {
+                byte(c.unicode());
+            } else if (c.isHighSurrogate() && i + 1 < value.size() &&
+                       value[i + 1].isLowSurrogate()) {
                 text += c;
+                text += value[++i];
+            } else if (c.unicode() >= NameByteBase + 0x80 && c.unicode() <= NameByteBase + 0xFF) {
+                byte(c.unicode() - NameByteBase);
+            } else {
+                // No other lone surrogate stands for anything; UTF-8 would make this of it.
+                text += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+            }
         }
     }
     return text + u'"';
 }
 
 bool jobValueWritableAsIs(const QString& raw, const QString& value) {
-    return std::none_of(raw.cbegin(), raw.cend(), needsEscape) && jobValueOf(raw) == value;
+    return std::none_of(raw.cbegin(), raw.cend(), needsEscape) && !hasLoneSurrogate(raw) &&
+           jobValueOf(raw) == value;
 }
 
 QString jobValueWritten(const QString& value) {

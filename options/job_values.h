@@ -6,7 +6,8 @@
 // How a job file keeps one value on its line: as it is, between double quotes (taken as they
 // are, no escapes) where blanks at its ends or a first quote would go, and escaped, between e"
 // and ", only where neither would read back: a line break, a NUL or another control character
-// but the tab, or a value that would read as an escaped one. Escapes: \\ \" \n \r \t \0 \xHH.
+// but the tab, a byte of a file name that is not UTF-8 (decodeFileName), or a value that would
+// read as an escaped one. Escapes: \\ \" \n \r \t \0 \xHH (HH beyond 7F: a file name's byte).
 
 /**
  * The value that `raw` (the text after "=", blanks around it taken off) stands for: a

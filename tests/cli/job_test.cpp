@@ -224,6 +224,24 @@ TEST(JobTest, FaultsAndWrongCommandLines) {
         EXPECT_TRUE(help.out.contains(text)) << text;
 }
 
+TEST(JobTest, ARecordsNameThatIsNotUtf8IsKeptByItsBytes) {
+    // A Latin-1 name as the shell gives it: the job saved from it runs on the same file.
+    TempDir dir;
+    dir.write(QStringLiteral("t.tpl"), "T @@ID@@");
+    GenRun run(
+        {"-c",
+         "cd \"$1\" && name=$(printf 'caf\\351.csv') && printf 'ID\\n7\\n' > \"$name\" && "
+         "\"$0\" --defaults --no-comment --template t.tpl \"$name\" --save-job j.quelbrix && "
+         "\"$0\" --job j.quelbrix",
+         QStringLiteral(QUELBRIX_GEN), dir.path(QString())});
+    run.program = QStringLiteral("/bin/sh");
+    const GenResult r = RunGen(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("T 7\r\n"));
+    EXPECT_TRUE(bytesOf(dir.path(QStringLiteral("j.quelbrix")))
+                    .contains("\nrecords = e\"caf\\xe9.csv\"\n"));
+}
+
 TEST(JobTest, NoOutputReplacesAnInputOfItsRun) {
     TempDir dir;
     const QByteArray records = "ID\n1\n";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "options/job_file.h"
 
+#include "core/file_name.h"
 #include "core/temp_dir.h"
 #include "options/option_cases.h"
 #include "options/option_table.h"
@@ -196,6 +197,12 @@ TEST(JobFileTest, ValuesThatNeedQuotesOrHoldAnything) {
         job.settings.separator = text.isEmpty() ? QChar(u',') : text.front();
         const Job back = roundTrip(dir, job);
         EXPECT_EQ(back.settings.groups.between, job.settings.groups.between);
+
+        job.records = decodeFileName("/jobs/caf\xE9.csv");
+        const QByteArray latin1 = jobFileBytes(job, QStringLiteral("/jobs/j.quelbrix"));
+        EXPECT_TRUE(latin1.contains("\nrecords = e\"caf\\xe9.csv\"\n"));
+        EXPECT_EQ(encodeFileName(readJobBytes(latin1, QStringLiteral("/jobs/j.quelbrix")).records),
+                  QByteArray("/jobs/caf\xE9.csv"));
         EXPECT_EQ(back.settings.expansion.rows[2].find, job.settings.expansion.rows[2].find);
         EXPECT_EQ(back.settings.separator, job.settings.separator);
     }
@@ -359,7 +366,8 @@ TEST(JobFileTest, EscapesAreOnlyReadWhereTheyAreWellFormed) {
         EXPECT_EQ(back.settings.groups.between, c.between);
         EXPECT_TRUE(saved.contains("\nbetween = " + c.written + '\n')) << saved.toStdString();
     }
-    // The records' file and the sheet may hold a line break; an option's value may not.
+    // The records' file and the sheet may hold a line break, and a file name a byte that is not
+    // UTF-8; an option's value may not hold a line break.
     Job job;
     job.settings.groups.between = QStringLiteral("e\"x\"");
     job.records = QStringLiteral("/jobs/two\nlines.csv");
@@ -369,8 +377,15 @@ TEST(JobFileTest, EscapesAreOnlyReadWhereTheyAreWellFormed) {
     EXPECT_TRUE(bytes.contains("\nbetween = e\"e\\\"x\\\"\"\n"));
     const Job back = readJobBytes(bytes, QStringLiteral("/jobs/j.quelbrix"));
     EXPECT_EQ(back.settings.groups.between, job.settings.groups.between);
+
     EXPECT_EQ(back.records, job.records);
     EXPECT_EQ(back.sheet, job.sheet);
+
+    job.records = decodeFileName("/jobs/caf\xE9.csv");
+    const QByteArray latin1 = jobFileBytes(job, QStringLiteral("/jobs/j.quelbrix"));
+    EXPECT_TRUE(latin1.contains("\nrecords = e\"caf\\xe9.csv\"\n"));
+    EXPECT_EQ(encodeFileName(readJobBytes(latin1, QStringLiteral("/jobs/j.quelbrix")).records),
+              QByteArray("/jobs/caf\xE9.csv"));
 }
 
 TEST(JobFileTest, AFifoOrADeviceIsRefusedAtOnce) {
