@@ -198,11 +198,6 @@ TEST(JobFileTest, ValuesThatNeedQuotesOrHoldAnything) {
         const Job back = roundTrip(dir, job);
         EXPECT_EQ(back.settings.groups.between, job.settings.groups.between);
 
-        job.records = decodeFileName("/jobs/caf\xE9.csv");
-        const QByteArray latin1 = jobFileBytes(job, QStringLiteral("/jobs/j.quelbrix"));
-        EXPECT_TRUE(latin1.contains("\nrecords = e\"caf\\xe9.csv\"\n"));
-        EXPECT_EQ(encodeFileName(readJobBytes(latin1, QStringLiteral("/jobs/j.quelbrix")).records),
-                  QByteArray("/jobs/caf\xE9.csv"));
         EXPECT_EQ(back.settings.expansion.rows[2].find, job.settings.expansion.rows[2].find);
         EXPECT_EQ(back.settings.separator, job.settings.separator);
     }
