@@ -8,6 +8,7 @@
 #include "codegen/run_settings.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
+#include "core/input_guard.h"
 #include "options/option_table.h"
 #include "sheets/record_file.h"
 #include "sheets/sheet_reader.h"
@@ -139,6 +140,7 @@ void TForm1::bitBtnGenerateToFileClick() {
         environment().dialogs->saveFile(suggestedCodeFile(), fileFilters(FileKind::Code));
     if (!name)
         return;
+    refuseReplacingInput(*name);
     SaveDialog1->setFileName(*name);
     const RunMessages messages = runMessages();
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
@@ -160,6 +162,18 @@ void TForm1::bitBtnGenerateToFileClick() {
                                 QDir::toNativeSeparators(*name)}));
         noteRunSettings();
     }
+}
+
+void TForm1::refuseReplacingInput(const QString& file, bool savingJob) const {
+    // The window's own Quelbrix.tpl and .ini are its state, written when it likes: no input.
+    std::vector<RunInput> inputs;
+    if (RadioButtonFile->isChecked() && !EditFileName->text().isEmpty())
+        inputs.push_back({QStringLiteral("records"), EditFileName->text()});
+    if (!m_templateFile.isEmpty())
+        inputs.push_back({QStringLiteral("template"), m_templateFile});
+    if (!savingJob && !m_jobFile.isEmpty())
+        inputs.push_back({QStringLiteral("job"), m_jobFile});
+    refuseOutputOverInput(file, inputs);
 }
 
 namespace {

@@ -456,6 +456,11 @@ private:
     QStringList fileFilters(FileKind kind) const;
     /** Where "Save code..." starts: named after the records file, else the name saved to last. */
     QString suggestedCodeFile() const;
+    /**
+     * Throws AppError when writing `file` would replace the records file or the template file
+     * the window works with, or the open job unless `savingJob` (its Save): before the write.
+     */
+    void refuseReplacingInput(const QString& file, bool savingJob = false) const;
     void showPreview(QString text, PreviewLook look);
 
 public:

@@ -126,6 +126,7 @@ void TForm1::bitBtnSaveCodeClick() {
         environment().dialogs->saveFile(suggestedCodeFile(), fileFilters(FileKind::Code));
     if (!name)
         return;
+    refuseReplacingInput(*name);
     SaveDialog1->setFileName(*name);
     saveWholeFile(
         *name, withLineEnds(editorSavedText(RichEditCode), componentSettings().lineEnds).toUtf8(),

@@ -12,11 +12,13 @@
 
 #include <QCommandLineParser>
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -481,9 +483,35 @@ Job jobToSave(Job job) {
         if (*file == QLatin1String("-"))
             file->clear();
         else if (!file->isEmpty())
-            *file = QFileInfo(*file).absoluteFilePath();
+            // QDir's string work keeps a name's bytes that are not UTF-8; QFileInfo would not.
+            *file = QDir::current().absoluteFilePath(*file);
     }
     return job;
+}
+
+std::vector<RunInput> genRunInputs(const GenArguments& args, const Job& job,
+                                   const QString& programFile) {
+    std::vector<RunInput> inputs;
+    const QString records = QStringLiteral("records");
+    if (job.records.isEmpty() || job.records == QLatin1String("-"))
+        inputs.push_back({records, QStringLiteral("standard input"), STDIN_FILENO});
+    else
+        inputs.push_back({records, job.records});
+    // As resolveGenJob finds them.
+    const bool windowFiles = args.job.isEmpty() && !args.defaults;
+    const QString templateRole = QStringLiteral("template");
+    if (!args.templateFile.isEmpty())
+        inputs.push_back({templateRole, args.templateFile});
+    else if (windowFiles)
+        inputs.push_back({templateRole, windowSettingsFile(programFile, QStringLiteral(".tpl"))});
+    if (!args.job.isEmpty())
+        inputs.push_back({QStringLiteral("job"), args.job});
+    if (!args.optionsFile.isEmpty())
+        inputs.push_back({QStringLiteral("options file"), args.optionsFile});
+    else if (windowFiles)
+        inputs.push_back({QStringLiteral("options file"),
+                          windowSettingsFile(programFile, QStringLiteral(".ini"))});
+    return inputs;
 }
 
 QString settingsSource(const GenArguments& args) {

@@ -4,6 +4,7 @@
 #include "codegen/expansion.h"
 #include "codegen/run_settings.h"
 #include "core/app_error.h"
+#include "core/input_guard.h"
 #include "options/job_file.h"
 #include "options/option_table.h"
 
@@ -102,6 +103,13 @@ RunSettings resolveJob(const GenArguments& args, const QString& programFile);
  * current folder (the writer makes them relative to the job file), "-" for none.
  */
 Job jobToSave(Job job);
+
+/**
+ * The files a run of `job` (resolved from `args`) reads: the records (standard input when it
+ * has none), the template's file, the job and the options file. No output may be one of them.
+ */
+std::vector<RunInput> genRunInputs(const GenArguments& args, const Job& job,
+                                   const QString& programFile);
 
 /** Where a run's settings come from, as the progress display says it: "job nightly.quelbrix". */
 QString settingsSource(const GenArguments& args);

@@ -12,6 +12,7 @@
 #include "core/file_output.h"
 #include "core/final_dot.h"
 #include "core/folder_output.h"
+#include "core/input_guard.h"
 #include "core/standard_streams.h"
 #include "core/version.h"
 #include "csv/csv_record.h"
@@ -118,11 +119,24 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     // Once per run: a newer version's settings are not lost on the way, but not used either.
     if (const QString unknown = unknownKeysWarning(job, args.job); !unknown.isEmpty())
         printWarning(unknown + (saving ? QStringLiteral(" (kept)") : QStringLiteral(" (ignored)")));
+    // Checked before anything is read or written: a run or a job never replaces what it reads.
+    std::vector<RunInput> inputs = genRunInputs(args, job, programFile);
     if (saving) {
+        // Saved over the job it was read from, a job is updated, as the window's Save does.
+        std::erase_if(inputs, [](const RunInput& input) { return input.role == "job"; });
+        refuseOutputOverInput(args.saveJob, inputs);
         saveJob(jobToSave(job), args.saveJob, SaveMessage::CommandLine);
         return 0;
     }
     const RunSettings settings = runSettingsOf(job);
+    const bool intoFolder = !args.outDir.isEmpty() || args.maxBytes > 0;
+    if (!intoFolder) {
+        // Standard output too: appended to a file being read, the code would be read again.
+        if (isStandardStream(job.output))
+            refuseOutputOverInput(StandardOutput, inputs, STDOUT_FILENO);
+        else
+            refuseOutputOverInput(job.output, inputs);
+    }
 
     const bool fromStdin = isStandardStream(job.records);
     const QString inputName = fromStdin ? StandardInput : job.records;
@@ -150,7 +164,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
                                                         : e.message()));
     }
 
-    if (!args.outDir.isEmpty() || args.maxBytes > 0)
+    if (intoFolder)
         return runIntoFolder(args, job, settings, *input, inputEmpty, inputName);
 
     std::unique_ptr<ByteOutput> output;

@@ -5,14 +5,20 @@
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/file_error.h"
+#include "core/file_name.h"
 #include "core/text_file.h"
 #include "core/text_rules.h"
+#include "options/job_values.h"
 #include "options/option_table.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <fcntl.h>
 #include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,29 +31,12 @@ QString formatLine() {
     return QString::fromLatin1(JobFormatName) + u' ' + QString::number(JobFormatVersion);
 }
 
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-/** A value as the file has it (trimmed) to the value itself: quotes around it taken off. */
-QString unquoted(const QString& raw) {
-    if (raw.size() >= 2 && raw.startsWith(u'"') && raw.endsWith(u'"'))
-        return raw.mid(1, raw.size() - 2);
-    return raw;
-}
-
-/** A value as the file keeps it: quoted where blanks at its ends or a first quote would go. */
-QString quoted(const QString& value) {
-    if (!value.isEmpty() &&
-        (isBlank(value.front()) || isBlank(value.back()) || value.front() == u'"'))
-        return u'"' + value + u'"';
-    return value;
-}
-
-/** A value as long as a message may echo it. */
+/** A value or key as long as a message may echo it; a NUL shows, rather than ending the text. */
 QString shown(const QString& value) {
     constexpr qsizetype longest = 255;
-    return value.size() > longest ? value.left(longest) + QStringLiteral("...") : value;
+    QString text = value.size() > longest ? value.left(longest) + QStringLiteral("...") : value;
+    text.replace(QChar(0), QLatin1String("\\0"));
+    return text;
 }
 
 /** The job file's keys of the option table, in lower case. */
@@ -62,19 +51,93 @@ const QHash<QString, const OptionRow*>& rowsByKey() {
     return rows;
 }
 
-/** Whether a value would end its line early when written. */
+/** Whether a value spans lines: no option takes one. */
 bool hasLineBreak(const QString& value) {
     return value.contains(u'\n') || value.contains(u'\r');
+}
+
+/** What an option takes, as its messages say it. */
+QString takesOnOneLine(const OptionRow& row) {
+    return row.takesText() + QStringLiteral(" on one line");
+}
+
+/** Closes a descriptor when it goes. */
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/** What a file that is no regular file is, for the message that refuses it; empty: a file. */
+QString notAFile(mode_t mode) {
+    if (S_ISREG(mode) || S_ISDIR(mode)) // a folder gets the file error's own words
+        return QString();
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
 }
 
 class JobReader {
 public:
     explicit JobReader(const QString& path) : m_path(path) {}
 
+    /** The job of the file at m_path. */
     Job read() {
-        try {
-            TextFileReader reader(m_path);
+        return withFileErrors([this] {
+            // A FIFO or a device would have the window or the run wait for a writer, or read
+            // without end: looked at before opening, and opened without waiting.
+            if (m_path.isEmpty())
+                throw FileError(FileErrorText::InvalidName);
+            const QByteArray name = encodeFileName(m_path);
+            struct stat st {};
+            if (::stat(name.constData(), &st) == 0)
+                refuseUnlessFile(st.st_mode);
+            int fd = -1;
+            do {
+                fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0)
+                throwFileError(errno, m_path);
+            const Descriptor file(fd);
+            // It may have been replaced since stat.
+            if (::fstat(fd, &st) != 0)
+                throwFileError(errno, m_path);
+            refuseUnlessFile(st.st_mode);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            TextFileReader reader(fd, m_path);
             readFrom(reader);
+        });
+    }
+
+    /** The job that a file with `bytes` would hold. */
+    Job read(QByteArrayView bytes) {
+        return withFileErrors([&] {
+            // Through the files' own reader, so bytes and a file give one job.
+            const Descriptor memory(::memfd_create("job", MFD_CLOEXEC));
+            if (memory.fd() < 0)
+                throwFileError(errno, m_path);
+            writeToDescriptor(memory.fd(), bytes, m_path);
+            ::lseek(memory.fd(), 0, SEEK_SET);
+            TextFileReader reader(memory.fd(), m_path);
+            readFrom(reader);
+        });
+    }
+
+private:
+    template <class Read> Job withFileErrors(Read read) {
+        try {
+            read();
         } catch (const FileError& e) {
             throw JobError(m_path + QStringLiteral(": ") +
                            (e.code() ? fileErrorExplanation(e.code(), m_path) : e.message()));
@@ -82,7 +145,12 @@ public:
         return std::move(m_job);
     }
 
-private:
+    void refuseUnlessFile(mode_t mode) const {
+        if (const QString what = notAFile(mode); !what.isEmpty())
+            throw JobError(
+                QStringLiteral("%1: a job is read from a file, not from %2").arg(m_path, what));
+    }
+
     [[noreturn]] void fail(qint64 line, const QString& what) const {
         throw JobError(QStringLiteral("%1: line %2: %3").arg(m_path).arg(line).arg(what));
     }
@@ -120,11 +188,12 @@ private:
             const qsizetype equals = line.indexOf(u'=');
             const QString key =
                 equals < 0 ? QString() : trimmedBlanks(QStringView(line).left(equals)).toString();
-            if (key.isEmpty())
+            // A key cannot be escaped: one over two lines would be two lines when written back.
+            if (key.isEmpty() || hasLineBreak(key))
                 fail(number, QStringLiteral("not \"key = value\" or \"%1\": \"%2\"")
                                  .arg(TemplateMarker, shown(trimmed)));
             const QString raw = trimmedBlanks(QStringView(line).mid(equals + 1)).toString();
-            const QString value = unquoted(raw);
+            const QString value = jobValueOf(raw);
             const QString lower = key.toLower();
 
             const OptionRow* row = rowsByKey().value(lower);
@@ -142,9 +211,13 @@ private:
             if (lower == SheetKey) {
                 m_job.sheet = value;
             } else if (row) {
-                if (!row->setValueText(m_job.settings, value))
-                    fail(number, QStringLiteral("%1 takes %2, not \"%3\"")
-                                     .arg(key, row->takesText(), shown(value)));
+                // As the writer checks: a job read is a job that can be saved again.
+                if (hasLineBreak(value) || !row->setValueText(m_job.settings, value))
+                    fail(number,
+                         QStringLiteral("%1 takes %2, not \"%3\"")
+                             .arg(key,
+                                  hasLineBreak(value) ? takesOnOneLine(*row) : row->takesText(),
+                                  shown(value)));
             } else {
                 // Relative to the job, wherever it is run from.
                 const QString file = value.isEmpty()
@@ -185,16 +258,15 @@ public:
             RunSettings readBack;
             if (hasLineBreak(value) || !row.setValueText(readBack, value) ||
                 row.valueText(readBack) != value)
-                throw JobError(
-                    QStringLiteral("A job cannot keep %1 \"%2\": it takes %3 on one line")
-                        .arg(key, shown(value), row.takesText()));
-            writeLine(key, quoted(value));
+                throw JobError(QStringLiteral("A job cannot keep %1 \"%2\": it takes %3")
+                                   .arg(key, shown(value), takesOnOneLine(row)));
+            writeLine(key, jobValueWritten(value));
         }
         writePath(RecordsKey, m_job.records);
         writePath(OutputKey, m_job.output);
         // Only a job that reads a spreadsheet's other sheet has one.
         if (!m_job.sheet.isEmpty())
-            writeLine(SheetKey, quoted(m_job.sheet));
+            writeLine(SheetKey, jobValueWritten(m_job.sheet));
         // Those whose neighbour is gone.
         for (std::size_t i = 0; i < m_job.unknownKeys.size(); ++i)
             if (!m_written[i])
@@ -220,18 +292,17 @@ private:
     void writePath(const QString& key, const QString& file) {
         if (file.isEmpty())
             return;
-        const QString relative = QDir(m_folder).relativeFilePath(file);
-        if (hasLineBreak(relative))
-            throw JobError(
-                QStringLiteral("A job cannot keep %1 \"%2\": a file name with a line break")
-                    .arg(key, shown(relative)));
-        writeLine(key, quoted(relative));
+        writeLine(key, jobValueWritten(QDir(m_folder).relativeFilePath(file)));
     }
 
     void writeUnknown(std::size_t i) {
         m_written[i] = true;
         const JobUnknownKey& unknown = m_job.unknownKeys[i];
-        writeLine(unknown.key, unknown.value);
+        // As it was read where it reads back so; escaped where a line break, a CR at its end
+        // or a NUL would change the file or the value.
+        const QString value = jobValueOf(unknown.value);
+        writeLine(unknown.key, jobValueWritableAsIs(unknown.value, value) ? unknown.value
+                                                                          : jobValueEscaped(value));
     }
 
     /** The unknown keys that followed `key` where they were read, each with its own followers. */
@@ -255,6 +326,10 @@ Job readJob(const QString& path) {
     return JobReader(path).read();
 }
 
+Job readJobBytes(QByteArrayView bytes, const QString& path) {
+    return JobReader(path).read(bytes);
+}
+
 QByteArray jobFileBytes(const Job& job, const QString& path) {
     return JobWriter(job, path).bytes();
 }
@@ -269,7 +344,7 @@ QString unknownKeysWarning(const Job& job, const QString& path) {
         return QString();
     QStringList keys;
     for (const JobUnknownKey& unknown : job.unknownKeys)
-        keys << QStringLiteral("%1 (line %2)").arg(unknown.key).arg(unknown.line);
+        keys << QStringLiteral("%1 (line %2)").arg(shown(unknown.key)).arg(unknown.line);
     return path + QStringLiteral(": settings this version does not know: ") +
            keys.join(QLatin1String(", "));
 }

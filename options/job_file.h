@@ -19,6 +19,11 @@
 //   the key and the value are not part of them, and the value is everything after the first
 //   "=" (so it may hold "="). A value written between double quotes is the text between them,
 //   as it is (no escapes): that is how a value keeps blanks at its ends or an opening quote.
+//   A value that a line cannot carry as it is (a line break, a NUL or another control
+//   character but the tab) is written escaped, between e" and ": \\ \" \n \r \t \0 \xHH
+//   (job_values.h); what is not such a value well formed is read by the rule before. Only
+//   values that need it are escaped, so a job without them keeps its bytes. A key cannot span
+//   lines.
 //   Empty lines and lines starting with "#" are skipped (and not written back).
 // - Each option is a key of the option table (OptionRow::jobKey, OptionRow::valueText); a key
 //   that is missing keeps the option's default, a value the option cannot take is an error that
@@ -38,6 +43,7 @@
 #include "core/file_output.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <vector>
@@ -92,15 +98,24 @@ struct Job {
 /**
  * Reads the job file `path`; the records' and output's names come back absolute (resolved
  * against the job file's folder). Throws JobError naming the file (and the line) for anything it
- * cannot use: the file cannot be read, the first line is not a job's, a line that is no
- * "key = value", a key given twice, a value its option does not take.
+ * cannot use: the file cannot be read or is no regular file (a FIFO or a device is refused at
+ * once, never waited on), the first line is not a job's, a line that is no "key = value", a key
+ * given twice, a value its option does not take.
  */
 Job readJob(const QString& path);
 
 /**
+ * The job a file `path` holding `bytes` would give, as readJob reads it (the file itself is not
+ * looked at: `path` names it in messages and places its records and output). Whatever it
+ * returns, jobFileBytes writes, and the bytes written read back to the same job.
+ */
+Job readJobBytes(QByteArrayView bytes, const QString& path);
+
+/**
  * The bytes of `job` as the file `path` keeps it: the records' and output's names relative to
  * its folder. Throws JobError naming the option for a value that could not be read back: one
- * its option does not take, or a line break in a value (the template may hold any).
+ * its option does not take, or a line break in an option's value (the template, the file
+ * names, the sheet and unknown keys' values may hold any).
  */
 QByteArray jobFileBytes(const Job& job, const QString& path);
 

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -347,6 +348,76 @@ TEST(JobWindowTest, AValueTheWindowCannotShowRefusesTheWholeJob) {
     EXPECT_TRUE(w.CheckBoxTemplateComment->isChecked());
     EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("mine"));
     EXPECT_TRUE(w.recentJobs().isEmpty());
+}
+
+TEST(JobWindowTest, NothingIsWrittenOverTheRecordsTheTemplateOrTheJobOfTheWindow) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    f.openJob(f.job);
+    const QString records = f.dir.path(QStringLiteral("data/customers.csv"));
+    ASSERT_TRUE(w.RadioButtonFile->isChecked());
+    const QString tpl = f.dir.write(QStringLiteral("t.tpl"), "(@@ID@@)\r\n");
+    f.dialogs.openAnswers << tpl;
+    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+    const QString link = f.dir.path(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(records, link));
+
+    const auto refused = [&](const std::function<void()>& write, const QString& target,
+                             const QString& what) {
+        SCOPED_TRACE((target + u' ' + what).toStdString());
+        const qsizetype before = f.dialogs.errors().size();
+        f.dialogs.saveAnswers << target;
+        write();
+        ASSERT_EQ(f.dialogs.errors().size(), before + 1);
+        EXPECT_TRUE(f.dialogs.errors().last().startsWith(
+            target + QStringLiteral(" is the same file as the ") + what))
+            << f.dialogs.errors().last().toStdString();
+        EXPECT_EQ(bytesOf(records), Records);
+        EXPECT_EQ(bytesOf(tpl), QByteArray("(@@ID@@)\r\n"));
+        EXPECT_EQ(bytesOf(f.job), HandWritten);
+    };
+    const std::function<void()> toFile = [&] {
+        QTest::mouseClick(w.BitBtnGenerateToFile, Qt::LeftButton);
+    };
+    const std::function<void()> saveCode = [&] {
+        QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    };
+    const std::function<void()> saveJobAs = [&] { w.MenuJobSaveAs->trigger(); };
+    for (const auto& write : {toFile, saveCode}) {
+        refused(write, link, QStringLiteral("records ") + records);
+        refused(write, tpl, QStringLiteral("template ") + tpl);
+        refused(write, f.job, QStringLiteral("job ") + f.job);
+    }
+    refused(saveJobAs, records, QStringLiteral("records ") + records);
+    refused(saveJobAs, tpl, QStringLiteral("template ") + tpl);
+    EXPECT_EQ(w.jobFile(), f.job);
+
+    // Saving the job over itself is what Save is for.
+    w.CheckBoxCRLF->setChecked(true);
+    w.MenuJobSave->trigger();
+    EXPECT_FALSE(w.jobModified());
+    EXPECT_TRUE(readJob(f.job).settings.expansion.emptyLineAfter);
+}
+
+TEST(JobWindowTest, AFifoGivenAsAJobIsRefusedAtOnce) {
+    // Waiting for a writer would freeze the window.
+    JobWindow f;
+    TForm1& w = *f.form;
+    const QString fifo = f.dir.path(QStringLiteral("pipe.quelbrix"));
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const std::function<void()> ways[] = {
+        [&] { f.openJob(fifo); },
+        [&] { dropOn(w.TabSheetGenerateCode, fileDrag(fifo).get()); },
+        [&] { w.openArguments({fifo}); },
+    };
+    for (const auto& open : ways) {
+        const qsizetype before = f.dialogs.errors().size();
+        open();
+        ASSERT_EQ(f.dialogs.errors().size(), before + 1);
+        EXPECT_EQ(f.dialogs.errors().last(),
+                  fifo + QStringLiteral(": a job is read from a file, not from a FIFO."));
+        EXPECT_FALSE(w.jobOpen());
+    }
 }
 
 /** A copy of quelbrix-gen beside the fixture's program file: it reads the window's files. */

@@ -103,6 +103,32 @@ TEST(GenProcessTest, StandardInputGivesWhatTheFileGives) {
     for (const GenResult* r : {&fromFile, &fromPipe, &fromDash, &fromRedirect})
         EXPECT_EQ(r->exitCode, 0);
 
+    // Named pipes, as a shell's <(...) gives them, for the records and the template alike.
+    const QString records = dir.path(QStringLiteral("records.fifo"));
+    const QString tpl = dir.path(QStringLiteral("template.fifo"));
+    ASSERT_EQ(::mkfifo(records.toUtf8().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(tpl.toUtf8().constData(), 0600), 0);
+    const auto feed = [](const QString& fifo, QByteArray bytes) {
+        return std::thread([fifo, bytes] {
+            QFile pipe(fifo);
+            if (pipe.open(QIODevice::WriteOnly))
+                pipe.write(bytes);
+        });
+    };
+    std::thread csvWriter = feed(records, csv);
+    std::thread tplWriter = feed(tpl, "@@ID@@='@@CITY@@'");
+    const GenResult fromFifos =
+        RunGen(isolated(dir, {"--template", tpl, "--separator", ";", records}));
+    // A writer still waiting for its reader is let go: its bytes fit the pipe.
+    const int lateReaders[] = {::open(records.toUtf8().constData(), O_RDONLY | O_NONBLOCK),
+                               ::open(tpl.toUtf8().constData(), O_RDONLY | O_NONBLOCK)};
+    csvWriter.join();
+    tplWriter.join();
+    for (int fd : lateReaders)
+        ::close(fd);
+    EXPECT_EQ(fromFifos.exitCode, 0) << fromFifos.err.toStdString();
+    EXPECT_EQ(fromFifos.out, expected);
+
     // Nothing at all in: not even a header line to name the fields.
     const GenResult empty = RunGen(args + QStringList{"--template", dir.write("x.tpl", "X")});
     EXPECT_EQ(empty.exitCode, 1);

@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -220,6 +222,99 @@ TEST(JobTest, FaultsAndWrongCommandLines) {
     const GenResult help = RunGen({"--help"});
     for (const char* text : {"--job <FILE>", "--save-job <FILE>", "With --job FILE, the job"})
         EXPECT_TRUE(help.out.contains(text)) << text;
+}
+
+TEST(JobTest, ARecordsNameThatIsNotUtf8IsKeptByItsBytes) {
+    // A Latin-1 name as the shell gives it: the job saved from it runs on the same file.
+    TempDir dir;
+    dir.write(QStringLiteral("t.tpl"), "T @@ID@@");
+    GenRun run(
+        {"-c",
+         "cd \"$1\" && name=$(printf 'caf\\351.csv') && printf 'ID\\n7\\n' > \"$name\" && "
+         "\"$0\" --defaults --no-comment --template t.tpl \"$name\" --save-job j.quelbrix && "
+         "\"$0\" --job j.quelbrix",
+         QStringLiteral(QUELBRIX_GEN), dir.path(QString())});
+    run.program = QStringLiteral("/bin/sh");
+    const GenResult r = RunGen(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("T 7\r\n"));
+    EXPECT_TRUE(bytesOf(dir.path(QStringLiteral("j.quelbrix")))
+                    .contains("\nrecords = e\"caf\\xe9.csv\"\n"));
+}
+
+TEST(JobTest, NoOutputReplacesAnInputOfItsRun) {
+    TempDir dir;
+    const QByteArray records = "ID\n1\n";
+    const QString csv = dir.write(QStringLiteral("rec.csv"), records);
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), "T @@ID@@\n");
+    const QString ini = dir.write(QStringLiteral("o.ini"), {});
+    const QString link = dir.path(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(csv, link));
+    const QByteArray head = "quelbrix-job 1\nrecords = rec.csv\n";
+    const QString job = dir.write(QStringLiteral("j.quelbrix"), head + "template:\nT\n");
+    const QString self =
+        dir.write(QStringLiteral("self.quelbrix"), head + "output = self.quelbrix\ntemplate:\nT\n");
+    const QString onRecords =
+        dir.write(QStringLiteral("rec.quelbrix"), head + "output = link.csv\ntemplate:\nT\n");
+    const QMap<QString, QByteArray> before = {
+        {csv, records},      {tpl, bytesOf(tpl)},   {ini, {}},
+        {job, bytesOf(job)}, {self, bytesOf(self)}, {onRecords, bytesOf(onRecords)}};
+
+    const auto same = [](const QString& output, const char* role, const QString& input) {
+        return "quelbrix-gen: " + output.toUtf8() + " is the same file as the " + role + ' ' +
+               input.toUtf8() + ": nothing is written, an output never replaces an input.\n";
+    };
+    GenRun fromStdin({"--options", ini, "--template", tpl, "-o", csv, "-"});
+    fromStdin.inputFile = csv;
+    // Appended to the file being read, the code would be read again and again.
+    GenRun appended({"--options", ini, "--template", tpl});
+    appended.inputFile = csv;
+    appended.outputFile = csv;
+    appended.appendOutput = true;
+    const std::pair<GenRun, QByteArray> cases[] = {
+        {GenRun({"--defaults", "--template", tpl, csv, "--save-job", link}),
+         same(link, "records", csv)},
+        {GenRun({"--defaults", "--template", tpl, csv, "--save-job", tpl}),
+         same(tpl, "template", tpl)},
+        {GenRun({"--defaults", "--template", tpl, "-o", tpl, csv}), same(tpl, "template", tpl)},
+        {GenRun({"--options", ini, "--template", tpl, "-o", ini, csv}),
+         same(ini, "options file", ini)},
+        {GenRun({"--job", job, "-o", link}), same(link, "records", csv)},
+        {GenRun({"--job", job, "-o", job}), same(job, "job", job)},
+        {GenRun({"--job", self}), same(self, "job", self)},
+        {GenRun({"--job", onRecords}), same(link, "records", csv)},
+        {fromStdin, same(csv, "records", QStringLiteral("(standard input)"))},
+        {appended,
+         same(QStringLiteral("standard output"), "records", QStringLiteral("(standard input)"))},
+    };
+    for (const auto& [run, message] : cases) {
+        SCOPED_TRACE(run.args.join(u' ').toStdString());
+        const GenResult r = RunGen(run);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, message);
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            EXPECT_EQ(bytesOf(file.key()), file.value()) << file.key().toStdString();
+    }
+
+    // Saved over the job it was read from, a job is updated; its output is no input.
+    EXPECT_EQ(RunGen({"--job", job, "--comment", "--save-job", job}).exitCode, 0);
+    EXPECT_TRUE(bytesOf(job).contains("comment = on\n"));
+    EXPECT_EQ(RunGen({"--job", job, "-o", dir.path(QStringLiteral("out.txt"))}).exitCode, 0);
+}
+
+TEST(JobTest, AFifoOrADeviceAsTheJobIsRefusedAtOnce) {
+    TempDir dir;
+    const QString fifo = dir.path(QStringLiteral("pipe.quelbrix"));
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    for (const QString& job : {fifo, QStringLiteral("/dev/zero")}) {
+        GenRun run({"--job", job});
+        run.timeoutMs = 10'000; // a wait for a writer would be killed here
+        const GenResult r = RunGen(run);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.startsWith("quelbrix-gen: " + job.toUtf8() +
+                                     ": a job is read from a file, not from a "))
+            << r.err.toStdString();
+    }
 }
 
 TEST(JobTest, AnInstalledProgramRunsAJobWithoutTheWindowsFiles) {

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "options/job_file.h"
 
+#include "core/file_name.h"
 #include "core/temp_dir.h"
 #include "options/option_cases.h"
 #include "options/option_table.h"
 #include "qstring_printer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +52,19 @@ Job roundTrip(const TempDir& dir, const Job& job,
     Job back = readJob(path);
     EXPECT_EQ(jobFileBytes(back, path), first);
     return back;
+}
+
+/** An unknown key's value, as a newer version would read it. */
+QString valueOfUnknown(const JobUnknownKey& unknown) {
+    Job job;
+    job.unknownKeys = {unknown};
+    const QByteArray bytes = jobFileBytes(job, QStringLiteral("/j.quelbrix"));
+    // The sheet takes any text: it stands in for the key.
+    QByteArray line = bytes.mid(bytes.indexOf('\n') + 1);
+    line = line.left(line.indexOf('\n'));
+    const QByteArray value = line.mid(line.indexOf(" = ") + 3);
+    return readJobBytes("quelbrix-job 1\nsheet = " + value + '\n', QStringLiteral("/j.quelbrix"))
+        .sheet;
 }
 
 QString errorOf(const std::function<void()>& f) {
@@ -181,6 +197,7 @@ TEST(JobFileTest, ValuesThatNeedQuotesOrHoldAnything) {
         job.settings.separator = text.isEmpty() ? QChar(u',') : text.front();
         const Job back = roundTrip(dir, job);
         EXPECT_EQ(back.settings.groups.between, job.settings.groups.between);
+
         EXPECT_EQ(back.settings.expansion.rows[2].find, job.settings.expansion.rows[2].find);
         EXPECT_EQ(back.settings.separator, job.settings.separator);
     }
@@ -265,6 +282,120 @@ TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
     Job noRecords = job;
     noRecords.records.clear();
     EXPECT_TRUE(jobFileBytes(noRecords, path).contains("file-name =\nsort = ID desc\n"));
+
+    // A NUL in a key's name shows in the warning rather than ending it.
+    const Job nul = readJobBytes(QByteArrayLiteral("quelbrix-job 1\nf\0x = 1\n"), path);
+    EXPECT_EQ(unknownKeysWarning(nul, QStringLiteral("u.quelbrix")),
+              QStringLiteral("u.quelbrix: settings this version does not know: f\\0x (line 2)"));
+}
+
+/** Read from `bytes`, saved, read and saved again: both saves give the same bytes. */
+QByteArray savedTwice(const QByteArray& bytes, Job* back = nullptr) {
+    const QString path = QStringLiteral("/jobs/j.quelbrix");
+    const QByteArray first = jobFileBytes(readJobBytes(bytes, path), path);
+    const Job again = readJobBytes(first, path);
+    EXPECT_EQ(jobFileBytes(again, path), first);
+    if (back)
+        *back = again;
+    return first;
+}
+
+TEST(JobFileTest, UnknownValuesALineCannotCarryAreEscapedAndComeBackExactly) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString value; ///< of the unknown key "future", as read
+        QByteArray written;
+    } cases[] = {
+        // Old Mac line ends: the LF stays in the line, and written as it was it would be a line
+        // of its own.
+        {"a lone LF", "quelbrix-job 1\rfuture = a\nescape = html\rtemplate:\rT\r",
+         QStringLiteral("a\nescape = html"), "future = e\"a\\nescape = html\"\n"},
+        {"a CR at the end", "quelbrix-job 1\nfuture = abc\r\r\n", QStringLiteral("abc\r"),
+         "future = e\"abc\\r\"\n"},
+        {"a lone CR", "quelbrix-job 1\nfuture = a\rb\n", QStringLiteral("a\rb"),
+         "future = e\"a\\rb\"\n"},
+        {"a NUL", QByteArrayLiteral("quelbrix-job 1\nfuture = \"a\0\\b\"\n"),
+         QStringLiteral("a%1\\b").arg(QChar(0)), "future = e\"a\\0\\\\b\"\n"},
+        {"control characters", "quelbrix-job 1\nfuture = \x01\t\x1b\"\n",
+         QStringLiteral("\x01\t\x1b\""), "future = e\"\\x01\\t\\x1b\\\"\"\n"},
+        // Those that need nothing keep their bytes, quotes and all.
+        {"quoted", "quelbrix-job 1\nfuture = \" x\\n \"\n", QStringLiteral(" x\\n "),
+         "future = \" x\\n \"\n"},
+        {"already escaped", "quelbrix-job 1\nfuture = e\"\\x41\\n\"\n", QStringLiteral("A\n"),
+         "future = e\"\\x41\\n\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job back;
+        const QByteArray saved = savedTwice(c.bytes, &back);
+        EXPECT_TRUE(saved.startsWith("quelbrix-job 1\n" + c.written)) << saved.toStdString();
+        ASSERT_EQ(back.unknownKeys.size(), 1u);
+        EXPECT_EQ(valueOfUnknown(back.unknownKeys[0]), c.value);
+        // Nothing was injected: the options kept their defaults.
+        EXPECT_EQ(changedFields(back.settings), QString());
+    }
+}
+
+TEST(JobFileTest, EscapesAreOnlyReadWhereTheyAreWellFormed) {
+    // A value written before escapes existed means what it meant, and one that only looks
+    // escaped keeps its bytes; a value that would read as an escaped one is written escaped.
+    const struct {
+        QByteArray given;
+        QString between;
+        QByteArray written;
+    } cases[] = {
+        {"\"C:\\new \"", QStringLiteral("C:\\new "), "\"C:\\new \""},
+        {"e\"\\q\"", QStringLiteral("e\"\\q\""), "e\"\\q\""},
+        {"e\"a\"b\"", QStringLiteral("e\"a\"b\""), "e\"a\"b\""},
+        {"e\"\\x4\"", QStringLiteral("e\"\\x4\""), "e\"\\x4\""},
+        {"e\"", QStringLiteral("e\""), "e\""},
+        {"e\" \\\\ \\\" \\t \"", QStringLiteral(" \\ \" \t "), "\" \\ \" \t \""},
+        {"e\"\\x1A\"", QString(QChar(26)), "e\"\\x1a\""},
+        {"e\"e\\\"x\\\"\"", QStringLiteral("e\"x\""), "e\"e\\\"x\\\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        Job back;
+        const QByteArray saved = savedTwice("quelbrix-job 1\nbetween = " + c.given + '\n', &back);
+        EXPECT_EQ(back.settings.groups.between, c.between);
+        EXPECT_TRUE(saved.contains("\nbetween = " + c.written + '\n')) << saved.toStdString();
+    }
+    // The records' file and the sheet may hold a line break, and a file name a byte that is not
+    // UTF-8; an option's value may not hold a line break.
+    Job job;
+    job.settings.groups.between = QStringLiteral("e\"x\"");
+    job.records = QStringLiteral("/jobs/two\nlines.csv");
+    job.sheet = QStringLiteral("a\rb");
+    const QByteArray bytes = jobFileBytes(job, QStringLiteral("/jobs/j.quelbrix"));
+    EXPECT_TRUE(bytes.contains("\nrecords = e\"two\\nlines.csv\"\nsheet = e\"a\\rb\"\n"));
+    EXPECT_TRUE(bytes.contains("\nbetween = e\"e\\\"x\\\"\"\n"));
+    const Job back = readJobBytes(bytes, QStringLiteral("/jobs/j.quelbrix"));
+    EXPECT_EQ(back.settings.groups.between, job.settings.groups.between);
+
+    EXPECT_EQ(back.records, job.records);
+    EXPECT_EQ(back.sheet, job.sheet);
+
+    job.records = decodeFileName("/jobs/caf\xE9.csv");
+    const QByteArray latin1 = jobFileBytes(job, QStringLiteral("/jobs/j.quelbrix"));
+    EXPECT_TRUE(latin1.contains("\nrecords = e\"caf\\xe9.csv\"\n"));
+    EXPECT_EQ(encodeFileName(readJobBytes(latin1, QStringLiteral("/jobs/j.quelbrix")).records),
+              QByteArray("/jobs/caf\xE9.csv"));
+}
+
+TEST(JobFileTest, AFifoOrADeviceIsRefusedAtOnce) {
+    // Opened to wait for a writer, the window would hang; a device would be read without end.
+    TempDir dir;
+    const QString fifo = dir.path(QStringLiteral("pipe.quelbrix"));
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { readJob(fifo); }),
+              fifo + QStringLiteral(": a job is read from a file, not from a FIFO"));
+    EXPECT_EQ(errorOf([] { readJob(QStringLiteral("/dev/zero")); }),
+              QStringLiteral("/dev/zero: a job is read from a file, not from a device"));
+    // Through a link too: what counts is the file it names.
+    const QString link = dir.path(QStringLiteral("link.quelbrix"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    EXPECT_TRUE(errorOf([&] { readJob(link); }).endsWith(QLatin1String("not from a FIFO")));
 }
 
 TEST(JobFileTest, WhatCannotBeUsedNamesTheFileAndLine) {
@@ -293,6 +424,13 @@ TEST(JobFileTest, WhatCannotBeUsedNamesTheFileAndLine) {
          "line 3: records is given twice (first on line 2)"},
         {"quelbrix-job 1\ncomment\n", "line 2: not \"key = value\" or \"template:\": \"comment\""},
         {"quelbrix-job 1\n = x\n", "line 2: not \"key = value\" or \"template:\": \"= x\""},
+        // What the writer could not keep is refused where it is read.
+        {"quelbrix-job 1\rbetween = a\nb\r",
+         "line 2: between takes any text on one line, not \"a\nb\""},
+        {"quelbrix-job 1\rfu\nture = 1\r",
+         "line 2: not \"key = value\" or \"template:\": \"fu\nture = 1\""},
+        {QByteArrayLiteral("quelbrix-job 1\ncomment = no\0pe\n"),
+         "line 2: comment takes on or off, not \"no\\0pe\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
