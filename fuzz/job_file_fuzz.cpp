@@ -6,26 +6,41 @@
 #include "options/job_values.h"
 #include "options/option_table.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QString JobPath = QStringLiteral("/jobs/j.quelbrix");
 
-bool sameContent(const Job& a, const Job& b) {
-    if (a.hasTemplate != b.hasTemplate || a.templateText != b.templateText ||
-        a.records != b.records || a.output != b.output || a.sheet != b.sheet ||
-        a.unknownKeys.size() != b.unknownKeys.size())
-        return false;
+/** What differs between the two jobs, or nothing. */
+QString difference(const Job& a, const Job& b) {
+    // A lone CR in a template line is a line break for the template editor and a run alike, and
+    // is written as one.
+    if (a.hasTemplate != b.hasTemplate ||
+        jobRunSettings(a).templateText != jobRunSettings(b).templateText)
+        return QStringLiteral("the template");
+    if (a.records != b.records || a.output != b.output || a.sheet != b.sheet)
+        return QStringLiteral("the files");
     for (const OptionRow& row : optionTable())
         if (row.valueText(a.settings) != row.valueText(b.settings))
-            return false;
-    for (std::size_t i = 0; i < a.unknownKeys.size(); ++i) {
-        const JobUnknownKey& x = a.unknownKeys[i];
-        const JobUnknownKey& y = b.unknownKeys[i];
-        // The value as the file had it may come back quoted or escaped: its text must not change.
-        if (x.key != y.key || x.after != y.after || jobValueOf(x.value) != jobValueOf(y.value))
-            return false;
-    }
-    return true;
+            return row.jobKey();
+    // Known keys are written in the table's order, each unknown one after the key it followed,
+    // so a file with its keys in another order may give them in another order: compare the
+    // unknown keys as a set (an unknown key may be given twice, so the one it follows is no
+    // place to compare either). The value as the file had it may come back quoted or escaped: its
+    // text must not change.
+    const auto unknown = [](const Job& job) {
+        std::vector<std::pair<QString, QString>> keys;
+        for (const JobUnknownKey& k : job.unknownKeys)
+            keys.emplace_back(k.key, jobValueOf(k.value));
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    if (unknown(a) != unknown(b))
+        return QStringLiteral("the unknown keys");
+    return {};
 }
 
 std::optional<Job> read(QByteArrayView bytes) {
@@ -56,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<Job> again = read(saved);
     FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(sameContent(*job, *again));
+    if (const QString what = difference(*job, *again); !what.isEmpty())
+        fuzzFail(qPrintable(QStringLiteral("saved and read back, it changes ") + what));
     FUZZ_CHECK(jobFileBytes(*again, JobPath) == saved);
     return 0;
 }

@@ -196,16 +196,22 @@ private:
             const QString value = jobValueOf(raw);
             const QString lower = key.toLower();
 
+            // A key given twice is refused whether this version knows it or not: the version
+            // that does would refuse it, and a key that stands twice is no place to keep the
+            // keys that followed it.
+            const qint64 first = m_job.keyLines.value(lower, m_unknownLines.value(lower, 0));
+            if (first > 0)
+                fail(number, QStringLiteral("%1 is given twice (first on line %2)")
+                                 .arg(shown(key))
+                                 .arg(first));
             const OptionRow* row = rowsByKey().value(lower);
             if (!row && lower != RecordsKey && lower != OutputKey && lower != SheetKey) {
                 // A newer version's setting: kept for writing back, not used.
                 m_job.unknownKeys.push_back(JobUnknownKey{key, raw, previousKey, number});
+                m_unknownLines.insert(lower, number);
                 previousKey = key;
                 continue;
             }
-            if (const auto first = m_job.keyLines.constFind(lower); first != m_job.keyLines.cend())
-                fail(number,
-                     QStringLiteral("%1 is given twice (first on line %2)").arg(key).arg(*first));
             m_job.keyLines.insert(lower, number);
             previousKey = key;
             if (lower == SheetKey) {
@@ -219,10 +225,13 @@ private:
                                   hasLineBreak(value) ? takesOnOneLine(*row) : row->takesText(),
                                   shown(value)));
             } else {
-                // Relative to the job, wherever it is run from.
-                const QString file = value.isEmpty()
-                                         ? QString()
-                                         : QDir::cleanPath(QDir(jobFolder).absoluteFilePath(value));
+                // Relative to the job, wherever it is run from. A name starting with ":" is a file
+                // of that name too, not one of Qt's resources.
+                const QString file =
+                    value.isEmpty()
+                        ? QString()
+                        : QDir::cleanPath(QDir(jobFolder).absoluteFilePath(
+                              value.startsWith(u':') ? QStringLiteral("./") + value : value));
                 (lower == RecordsKey ? m_job.records : m_job.output) = file;
             }
         }
@@ -239,6 +248,8 @@ private:
 
     QString m_path;
     Job m_job;
+    /** The line of each key this version does not know, by the key in lower case. */
+    QHash<QString, qint64> m_unknownLines;
 };
 
 class JobWriter {
@@ -292,7 +303,10 @@ private:
     void writePath(const QString& key, const QString& file) {
         if (file.isEmpty())
             return;
-        writeLine(key, jobValueWritten(QDir(m_folder).relativeFilePath(file)));
+        const QString relative = QDir(m_folder).relativeFilePath(file);
+        // As read back, a name starting with ":" would be one of Qt's resources.
+        writeLine(key, jobValueWritten(relative.startsWith(u':') ? QStringLiteral("./") + relative
+                                                                 : relative));
     }
 
     void writeUnknown(std::size_t i) {

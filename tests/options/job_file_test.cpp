@@ -8,6 +8,7 @@
 #include "qstring_printer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -252,6 +253,14 @@ TEST(JobFileTest, FilesAreKeptRelativeToTheJob) {
                                            "quelbrix-job 1\nrecords = /srv/in.csv\noutput =\n"));
     EXPECT_EQ(absolute.records, QStringLiteral("/srv/in.csv"));
     EXPECT_TRUE(absolute.output.isEmpty());
+    // A name starting with ":" is a file beside the job, not a resource, and stays one.
+    const Job colon =
+        readJob(dir.write(QStringLiteral("d.quelbrix"), "quelbrix-job 1\nrecords = :in.csv\n"));
+    EXPECT_EQ(colon.records,
+              QFileInfo(dir.path(QStringLiteral("d.quelbrix"))).absolutePath() + "/:in.csv");
+    saveJob(colon, dir.path(QStringLiteral("e.quelbrix")));
+    EXPECT_TRUE(dir.read(QStringLiteral("e.quelbrix")).endsWith("records = ./:in.csv\n"));
+    EXPECT_EQ(readJob(dir.path(QStringLiteral("e.quelbrix"))).records, colon.records);
 }
 
 TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
@@ -422,6 +431,8 @@ TEST(JobFileTest, WhatCannotBeUsedNamesTheFileAndLine) {
          "line 3: Line-Ends is given twice (first on line 2)"},
         {"quelbrix-job 1\nrecords = a\nrecords = b\n",
          "line 3: records is given twice (first on line 2)"},
+        {"quelbrix-job 1\nsort = a\ncomment = on\nSort = b\n",
+         "line 4: Sort is given twice (first on line 2)"},
         {"quelbrix-job 1\ncomment\n", "line 2: not \"key = value\" or \"template:\": \"comment\""},
         {"quelbrix-job 1\n = x\n", "line 2: not \"key = value\" or \"template:\": \"= x\""},
         // What the writer could not keep is refused where it is read.
