@@ -40,7 +40,7 @@ void decodeInto(QByteArrayView utf8, QString& text) {
         } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
             p += 2;
         } else {
-            text = QString::fromUtf8(utf8);
+            text = textOfUtf8(utf8);
             return;
         }
     }
@@ -717,7 +717,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         }
         if (!mayTouchPlaceholder(put))
             return false;
-        m_decodedValue = QString::fromUtf8(put);
+        m_decodedValue = textOfUtf8(put);
         return valueMayFormPlaceholder(m_decodedValue);
     };
     const auto inLine = [&](QByteArrayView value) {
