@@ -662,6 +662,12 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         }
     } else {
         breaks = lineBreaks ? *lineBreaks : scanBreaks(line);
+        // A value cut between CR and LF (an unclosed quote loses its value's last character)
+        // holds a lone CR that its line does not.
+        if (breaks == Breaks::CrLfOnly &&
+            std::any_of(split.begin(), split.end(),
+                        [](QByteArrayView v) { return v.endsWith('\r'); }))
+            breaks = Breaks::Lone;
     }
     if (breaks == Breaks::Text)
         return false;

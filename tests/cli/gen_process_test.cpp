@@ -110,6 +110,49 @@ TEST(GenProcessTest, StandardInputGivesWhatTheFileGives) {
     EXPECT_EQ(empty.err, "quelbrix-gen: standard input: No header line: the input is empty.\n");
 }
 
+TEST(GenProcessTest, OnlyAByteOrderMarkAtTheVeryStartIsDropped) {
+    // U+FEFF at the start of a line or a value, on records cut as bytes and on those that a
+    // dotless i sends the text way, then enough of them that workers take the rest.
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray dotless = "\xC4\xB1";
+    QByteArray csv = mark + "A;B\r\n";
+    QByteArray code;
+    const auto record = [&](const QByteArray& a, const QByteArray& b, const QByteArray& line) {
+        csv += line + "\r\n";
+        code += "[" + a + "|" + b + "]\r\n";
+    };
+    for (int i = 0; i < 30000; ++i) {
+        record(mark + "x", "y", mark + "x;y");
+        record(mark + "x", dotless, mark + "x;" + dotless);
+        record("1", mark, "1;" + mark);
+        record(mark + "q", mark + dotless, "\"" + mark + "q\";" + mark + dotless);
+    }
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("in.csv"), csv);
+    // A template line may start with one as well.
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), mark +
+                                                               "@@\xEF\xBB\xBF"
+                                                               "A@@\r\n" +
+                                                               mark + "@@B@@");
+    for (const char* standard : {"--no-rfc4180", "--rfc4180"}) {
+        SCOPED_TRACE(standard);
+        const QStringList args =
+            isolated(dir, {"--template", dir.write(QStringLiteral("b.tpl"), "[@@A@@|@@B@@]"),
+                           "--separator", ";", "--no-comment", standard});
+        const GenResult fromFile = RunGen(args + QStringList{file});
+        EXPECT_EQ(fromFile.exitCode, 0);
+        EXPECT_TRUE(fromFile.out == code);
+        const GenResult fromPipe = RunGen(args, csv);
+        EXPECT_TRUE(fromPipe.out == code);
+    }
+    const GenResult markedField = RunGen(
+        isolated(dir, {"--template", tpl, "--separator", ";", "--no-comment"}), "A;\xEF\xBB\xBF"
+                                                                                "A;B\r\n1;2;3\r\n");
+    EXPECT_EQ(markedField.exitCode, 0) << markedField.err.toStdString();
+    EXPECT_EQ(markedField.out, "2\r\n\xEF\xBB\xBF"
+                               "3\r\n");
+}
+
 TEST(GenProcessTest, StandardCsvFromAFileOrTheOptionsFile) {
     TempDir dir;
     const QList<QStringList> values = csvFixtureValues("excel-comma");

@@ -110,11 +110,12 @@ private:
 };
 
 // Upper- and lower-case pairs, letters whose upper case is an ASCII letter (ı, ſ), letters
-// without a one-character upper case (ß), a surrogate pair, quotes and line breaks.
+// without a one-character upper case (ß), a surrogate pair, quotes, line breaks and U+FEFF,
+// which is a character like any other inside a record.
 const std::vector<QString> Atoms = {
     "a",    "A",      "b",  "B",  "x",  "X", "d", "I",  "i", "D", "N",      "U",  "L", "NULL",
     "null", "'NULL'", "'",  "''", "\"", " ", "@", "@@", "$", "#", "!",      "#!", ";", ",",
-    "\t",   "\r\n",   "\n", "é",  "É",  "ß", "ÿ", "Ÿ",  "ı", "ſ", "Zürich", "𐐨",  "𐐀"};
+    "\t",   "\r\n",   "\n", "é",  "É",  "ß", "ÿ", "Ÿ",  "ı", "ſ", "Zürich", "𐐨",  "𐐀", "\uFEFF"};
 
 const std::vector<QString> Names = {"ID", "id", "Id", "B", "b", "NAME", "Name", "X", "x",
                                     "AB", "N1", "É",  "é", "ß", "ÿ",    "ıd",   ""};
@@ -194,6 +195,7 @@ const std::vector<QString> ValueAtoms = {"o'brien17@example.com",
                                          "ı",
                                          "ſ",
                                          "ß",
+                                         "\uFEFF",
                                          " ",
                                          "x",
                                          "'"};

@@ -394,6 +394,7 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                                            "\xF0\x9F\x98\x80",
                                            "\xC5\xBF",
                                            "\xEF\xB7\x90",
+                                           "\xEF\xBB\xBF",
                                            "abcdefghij",
                                            "\xC3\xA9\xC3\xBC\xC3\xB6\xC3\xA4\xC3\xA9"};
     const std::vector<const char*> templates = {"('@@ID@@', '@@N@@')", "@@N@@\r\n-@@ID@@",
