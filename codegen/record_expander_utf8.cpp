@@ -640,6 +640,10 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         return false;
     if (m_conditions) {
         RecordExpander& variant = variantFor(split);
+        if (variant.m_writesNothing) {
+            m_lastLoneBreaks = false;
+            return true;
+        }
         const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber, lineBreaks);
         m_lastLoneBreaks = variant.m_lastLoneBreaks;
         return done;

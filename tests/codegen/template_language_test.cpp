@@ -157,9 +157,15 @@ TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
         {"{\r\n  \"id\": @@ID@@@@?N@@,\r\n  \"n\": \"@@N@@\"@@/N@@\r\n@@?M@@  \"m\": 1\r\n@@/M@@}",
          "{\r\n  \"id\": 1,\r\n  \"n\": \"a\"\r\n}\r\n{\r\n  \"id\": 2\r\n  \"m\": 1\r\n}\r\n"},
         {"a\r\n  @@?N@@\r\nN\r\n@@/N@@\r\nz", "a\r\nN\r\nz\r\na\r\nz\r\n"},
-        {"@@?N@@[@@?M@@both@@/M@@@@!M@@n only@@/M@@]@@/N@@", "[n only]\r\n\r\n"},
+        // A record whose pieces leave it no line writes nothing, not even an empty line.
+        {"@@?N@@[@@?M@@both@@/M@@@@!M@@n only@@/M@@]@@/N@@", "[n only]\r\n"},
+        {"@@!M@@-- no m for @@ID@@@@/M@@", "-- no m for 1\r\n"},
+        {"@@?M@@ m \r\n@@/M@@ \t@@?M@@@@/M@@", " m \r\n"},
         // A line that was empty in the template stays; the last line may go.
         {"x\r\n\r\ny\r\n@@?M@@m@@/M@@", "x\r\n\r\ny\r\nx\r\n\r\ny\r\nm\r\n"},
+        {"\r\n@@?M@@m@@/M@@", "\r\n\r\nm\r\n"},
+        // A line that a value leaves empty stays.
+        {"@@?ID@@@@/ID@@@@N@@", "a\r\n\r\n"},
         // Positions name fields too.
         {"@@?#2@@@@#2|upper@@@@/#2@@@@!N@@-@@/#2@@", "A\r\n-\r\n"},
     };
