@@ -873,7 +873,11 @@ void runGeneration(const RunSettings& given, LineSource& source, CodeSink& sink,
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
                         result.templateFields);
     } catch (const TemplateError& error) {
-        throw TemplateRunError(templateErrorMessage(error, messages), error.kind, error.at);
+        throw TemplateRunError(withTemplatePlace(templateErrorMessage(error, messages),
+                                                 settings.templateText, error.at,
+                                                 settings.templateFile, settings.templateFirstLine,
+                                                 messages.templateLine),
+                               error.kind, error.at);
     }
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())

@@ -197,11 +197,11 @@ TEST(GenerationTest, TemplateErrorsLeaveTheOutputAndCloseTheFile) {
         const char* message;
     } cases[] = {
         {"not terminated", "a @@ID@@ b @@NAME c",
-         "Error: field name not terminated by suffix @@;\r\nerror location in template in/after "
-         "this position:\r\n b @@NAME c."},
-        {"not available", "(@@ID@@, @@Price@@)",
-         "Error: field name within template not available in CSV data: \r\n Price \r\n (maybe "
-         "also caused by wrong CSV separator)"},
+         "Template: line 1: Error: field name not terminated by suffix @@;\r\nerror location in "
+         "template in/after this position:\r\n b @@NAME c."},
+        {"not available", "(@@ID@@,\n @@Price@@)",
+         "Template: line 2: Error: field name within template not available in CSV data: \r\n "
+         "Price \r\n (maybe also caused by wrong CSV separator)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -240,11 +240,12 @@ TEST(GenerationTest, MessagesFollowTheirLabelsAtTheMomentOfTheError) {
     g.memo(QStringLiteral("ID\n1"));
     g.templ(QStringLiteral("@@X@@"));
     g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("Feld %s%s%s fehlt"));
+    g.form->LabelErrTemplateLine->setText(QStringLiteral("Vorlage, Zeile %d: %s"));
     g.generate();
     g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("broken %d"));
     g.generate(); // a caption that does not fit its arguments is an error, not a crash
     ASSERT_EQ(g.dialogs.errors().size(), 2);
-    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Feld \r\nX\r\n fehlt."));
+    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Vorlage, Zeile 1: Feld \r\nX\r\n fehlt."));
     EXPECT_TRUE(g.dialogs.errors()[1].contains(QStringLiteral("broken %d")));
 }
 

@@ -205,7 +205,7 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
     const QString csv = dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n");
     const QString tpl = dir.write(QStringLiteral("t.tpl"), "@@ID@@ @@NAME@@");
     const QString open = dir.write(QStringLiteral("open.tpl"), "x @@ID@@ y @@NAME\r\nz");
-    const QString unknown = dir.write(QStringLiteral("unknown.tpl"), "@@ID@@ @@CITY@@");
+    const QString unknown = dir.write(QStringLiteral("unknown.tpl"), "@@ID@@\r\n\r\n@@CITY@@");
     QDir(dir.path(QString())).mkdir(QStringLiteral("folder"));
     struct Case {
         const char* name;
@@ -230,18 +230,21 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
         {"placeholder not closed",
          {"--template", open, "--separator", ";", csv},
          1,
-         "quelbrix-gen: Error: field name not terminated by suffix @@;\nerror location in "
-         "template in/after this position:\n y @@NAME\nz.\n"},
+         "quelbrix-gen: " + open.toUtf8() +
+             ": line 1: Error: field name not terminated by suffix @@;\nerror location in "
+             "template in/after this position:\n y @@NAME\nz.\n"},
         {"field not in the header",
          {"--template", unknown, "--separator", ";", csv},
          1,
-         "quelbrix-gen: Error: field name within template not available in CSV data: \n CITY \n "
-         "(maybe also caused by wrong CSV separator)\n"},
+         "quelbrix-gen: " + unknown.toUtf8() +
+             ": line 3: Error: field name within template not available in CSV data: \n CITY \n "
+             "(maybe also caused by wrong CSV separator)\n"},
         {"wrong separator",
          {"--template", tpl, csv},
          1,
-         "quelbrix-gen: Error: field name within template not available in CSV data: \n ID \n "
-         "(maybe also caused by wrong CSV separator)\n"},
+         "quelbrix-gen: " + tpl.toUtf8() +
+             ": line 1: Error: field name within template not available in CSV data: \n ID \n "
+             "(maybe also caused by wrong CSV separator)\n"},
         {"empty prefix/suffix",
          {"--template", tpl, "--prefix-suffix", "", csv},
          2,

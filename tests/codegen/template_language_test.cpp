@@ -178,17 +178,24 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
         const char* templ;
         const char* want;
     };
+    // Each names the template's line of the faulty placeholder.
     const Case cases[] = {
-        {"@@?N@@ x", "!Error: conditional piece @@?N@@ is not closed"},
-        {"@@?N@@@@?M@@ x @@/N@@@@/M@@", "!Error: conditional piece @@?M@@ is not closed"},
-        {"x @@/N@@", "!Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
-        {"@@N|uper@@", "!Error: unknown filter or wrong arguments in placeholder @@N|uper@@"},
-        {"@@N|left(-1)@@",
-         "!Error: unknown filter or wrong arguments in placeholder @@N|left(-1)@@"},
-        {"@@#4@@", "!Error: field name within template not available in CSV data: \r\n #4 \r\n "
-                   "(maybe also caused by wrong CSV separator)"},
-        {"@@?X@@@@/X@@", "!Error: field name within template not available in CSV data: \r\n ?X "
-                         "\r\n (maybe also caused by wrong CSV separator)"},
+        {"@@?N@@ x", "!Template: line 1: Error: conditional piece @@?N@@ is not closed"},
+        {"@@?N@@\r\n@@?M@@ x @@/N@@@@/M@@",
+         "!Template: line 2: Error: conditional piece @@?M@@ is not closed"},
+        {"x\r\n\r\n @@/N@@",
+         "!Template: line 3: Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
+        {"@@N|uper@@", "!Template: line 1: Error: unknown filter or wrong arguments in placeholder "
+                       "@@N|uper@@"},
+        {"a\rb\n@@N|left(-1)@@", "!Template: line 3: Error: unknown filter or wrong arguments in "
+                                 "placeholder @@N|left(-1)@@"},
+        {"@@ID@@\r\n@@#4@@",
+         "!Template: line 2: Error: field name within template not available in CSV data: \r\n #4 "
+         "\r\n (maybe also caused by wrong CSV separator)"},
+        {"@@?X@@@@/X@@", "!Template: line 1: Error: field name within template not available in "
+                         "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator)"},
+        {"x\r\n@@ID", "!Template: line 2: Error: field name not terminated by suffix @@;\r\nerror "
+                      "location in template in/after this position:\r\nx\r\n@@ID"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(runOn(c.templ, "ID;N;M\r\n1;a;b\r\n"), QString::fromUtf8(c.want)) << c.templ;
@@ -218,7 +225,8 @@ TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
     s.templateText = QStringLiteral("@@a@@");
     EXPECT_TRUE(runOn(s, "a;b\r\n")
                     .startsWith(QStringLiteral(
-                        "!Error: field name within template not available in CSV data")));
+                        "!Template: line 1: Error: field name within template not available in "
+                        "CSV data")));
 }
 
 // Random files through templates with filters and pieces: the byte path, on this thread and on
