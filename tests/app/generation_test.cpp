@@ -121,6 +121,13 @@ TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
          expected},
         {"file in Windows-1252", nullptr, "ID\r\nZ\xFCrich\r\n", QString::fromUtf8("<Zürich>\r\n")},
         {"empty file", nullptr, "", ""},
+        // A byte-order mark goes only at the very start; a later U+FEFF is a character.
+        {"memo with marks",
+         "\xEF\xBB\xBFID\n\xEF\xBB\xBF\xC4\xB1\n",
+         {},
+         QString::fromUtf8("<\xEF\xBB\xBF\xC4\xB1>\r\n")},
+        {"file with marks", nullptr, "\xEF\xBB\xBFID\r\n\xEF\xBB\xBF\xC4\xB1\r\n\xEF\xBB\xBFx\r\n",
+         QString::fromUtf8("<\xEF\xBB\xBF\xC4\xB1>\r\n<\xEF\xBB\xBFx>\r\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
