@@ -153,6 +153,29 @@ TEST(GenProcessTest, OnlyAByteOrderMarkAtTheVeryStartIsDropped) {
                                "3\r\n");
 }
 
+TEST(GenProcessTest, ARecordThatItsPiecesLeaveEmptyWritesNothing) {
+    // Enough records that workers take most of them; every third has no phone, and a dotless i
+    // sends some the text way.
+    QByteArray csv = "ID;PHONE\r\n";
+    QByteArray code;
+    for (int i = 1; i <= 60000; ++i) {
+        const QByteArray id = QByteArray::number(i) + (i % 7 == 0 ? "\xC4\xB1" : "");
+        csv += id + (i % 3 == 0 ? ";\r\n" : ";555\r\n");
+        if (i % 3 == 0)
+            code += "-- no phone for " + id + "\r\n";
+    }
+    TempDir dir;
+    const QStringList args = isolated(
+        dir, {"--template",
+              dir.write(QStringLiteral("t.tpl"), "@@!PHONE@@-- no phone for @@ID@@@@/PHONE@@"),
+              "--separator", ";", "--no-comment"});
+    const GenResult fromFile = RunGen(args + QStringList{dir.write(QStringLiteral("in.csv"), csv)});
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_TRUE(fromFile.out == code);
+    const GenResult fromPipe = RunGen(args + QStringList{"--rfc4180"}, csv);
+    EXPECT_TRUE(fromPipe.out == code);
+}
+
 TEST(GenProcessTest, StandardCsvFromAFileOrTheOptionsFile) {
     TempDir dir;
     const QList<QStringList> values = csvFixtureValues("excel-comma");
