@@ -13,7 +13,7 @@ DocumentLines::DocumentLines(const QTextDocument* document)
 bool DocumentLines::nextLine(QByteArrayView& line) {
     if (m_read >= m_total || !m_block.isValid())
         return false;
-    line = utf8Into(m_block.text(), m_utf8);
+    line = utf8Into(editorLineText(m_block.text(), m_read == 0), m_utf8);
     m_block = m_block.next();
     ++m_read;
     return true;

@@ -77,6 +77,7 @@ RunMessages TForm1::runMessages() const {
     messages.unknownFilter = LabelErrUnknownFilter->text();
     messages.pieceNotClosed = LabelErrPieceNotClosed->text();
     messages.pieceCrossed = LabelErrPieceCrossed->text();
+    messages.templateLine = LabelErrTemplateLine->text();
     return messages;
 }
 

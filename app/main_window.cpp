@@ -319,6 +319,7 @@ void TForm1::createComponents() {
     LabelErrPieceNotClosed =
         messageLabel("LabelErrPieceNotClosed", MessageText::PieceNotClosed, false);
     LabelErrPieceCrossed = messageLabel("LabelErrPieceCrossed", MessageText::PieceCrossed, false);
+    LabelErrTemplateLine = messageLabel("LabelErrTemplateLine", MessageText::TemplateLine, false);
     LabelCaptionInsertFilter = messageLabel("LabelCaptionInsertFilter", "Insert filter", true);
     LabelCaptionFilterUpper =
         messageLabel("LabelCaptionFilterUpper", "upper — capital letters", true);

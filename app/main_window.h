@@ -161,6 +161,7 @@ public:
     TLabel* LabelErrUnknownFilter;
     TLabel* LabelErrPieceNotClosed;
     TLabel* LabelErrPieceCrossed;
+    TLabel* LabelErrTemplateLine;
     TLabel* LabelCaptionInsertFilter;
     TLabel* LabelCaptionFilterUpper;
     TLabel* LabelCaptionFilterLower;

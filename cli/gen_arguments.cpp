@@ -450,6 +450,8 @@ Job resolveGenJob(const GenArguments& args, const QString& programFile) {
     job.settings = applyArguments(job.settings, args);
     if (!templateFile.isEmpty()) {
         job.templateText = readTemplateText(templateFile);
+        job.templateFile = templateFile;
+        job.templateFirstLine = 1;
         // A template file's last line break mostly just ends its last line, as in a job file:
         // dropped where the run's template stays the same, so a job made from the file does
         // not end with an empty line.

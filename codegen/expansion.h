@@ -199,7 +199,8 @@ private:
         std::vector<std::uint64_t> key;
     };
     /** The template with its conditional pieces resolved: all kept, or as `key` says. */
-    QString resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields) const;
+    QString resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields,
+                             bool& allDropped) const;
     template <class Values> RecordExpander& variantFor(const Values& values);
     /** Reads the placeholders and their conditional pieces; false when there are none. */
     bool readConditions();
@@ -262,6 +263,7 @@ private:
     std::shared_ptr<const Conditions> m_conditions;  // when the template has conditional pieces
     std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant
     Variants m_variants;
+    bool m_writesNothing = false;           // a variant whose every line went with its pieces
     std::vector<QByteArray> m_filteredUtf8; // per template field: its filtered value
     std::array<QString, 2> m_filterBuffers;
     std::vector<UpperFinder> m_patterns; // per template field: prefix/suffix + name + p/s

@@ -373,7 +373,7 @@ public:
 private:
     /** The whole record as text. */
     bool codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out) {
-        const QString text = QString::fromUtf8(utf8);
+        const QString text = textOfUtf8(utf8);
         QString& code = startText(out);
         if (m_standard)
             m_expander.expandValues(m_cutter.cutText(text, line), spans ? QStringView() : text,
@@ -389,10 +389,10 @@ private:
         m_texts.resize(values.size());
         m_views.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
-            m_texts[i] = QString::fromUtf8(values[i]);
+            m_texts[i] = textOfUtf8(values[i]);
             m_views[i] = m_texts[i];
         }
-        const QString text = oneLine.isNull() ? QString() : QString::fromUtf8(oneLine);
+        const QString text = oneLine.isNull() ? QString() : textOfUtf8(oneLine);
         QString& code = startText(out);
         m_expander.expandValues(m_views, oneLine.isNull() ? QStringView() : QStringView(text), code,
                                 line);
@@ -479,7 +479,7 @@ public:
         // A block ends with its line break; a name does not.
         if (out.bytes_.endsWith("\r\n"))
             out.bytes_.chop(2);
-        return m_template->fill(QString::fromUtf8(out.bytes_), record, group);
+        return m_template->fill(textOfUtf8(out.bytes_), record, group);
     }
 
     [[noreturn]] void fail(const FolderNameError& error, qint64 line) const {
@@ -873,7 +873,11 @@ void runGeneration(const RunSettings& given, LineSource& source, CodeSink& sink,
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
                         result.templateFields);
     } catch (const TemplateError& error) {
-        throw TemplateRunError(templateErrorMessage(error, messages), error.kind, error.at);
+        throw TemplateRunError(withTemplatePlace(templateErrorMessage(error, messages),
+                                                 settings.templateText, error.at,
+                                                 settings.templateFile, settings.templateFirstLine,
+                                                 messages.templateLine),
+                               error.kind, error.at);
     }
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())

@@ -4,6 +4,8 @@
 #include "codegen/placeholders.h"
 #include "core/message_format.h"
 
+#include <algorithm>
+
 namespace {
 // As long as the template context a fault message shows: a reader takes in this much.
 constexpr qsizetype MaxEchoedName = 255;
@@ -12,6 +14,29 @@ QString readableName(const QString& name) {
     return name.size() <= MaxEchoedName ? name : name.left(MaxEchoedName) + QStringLiteral("...");
 }
 } // namespace
+
+qint64 templateLineAt(QStringView text, qsizetype at, qint64 firstLine) {
+    qint64 line = firstLine;
+    const qsizetype end = std::min(at, text.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+QString withTemplatePlace(const QString& message, QStringView text, qsizetype at,
+                          const QString& file, qint64 firstLine, const QString& editorLine) {
+    if (at < 0)
+        return message;
+    const qint64 line = templateLineAt(text, at, firstLine);
+    if (file.isEmpty())
+        return formatMessage(editorLine, {line, message});
+    // Joined, not filled in: a file name may hold a "%".
+    return file + QStringLiteral(": line ") + QString::number(line) + QStringLiteral(": ") +
+           message;
+}
 
 QString templateErrorMessage(const TemplateError& error, const RunMessages& messages) {
     const auto marked = [&] {

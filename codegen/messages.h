@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class TemplateError;
 
@@ -37,6 +38,8 @@ inline constexpr char PieceNotClosed[] = "Error: conditional piece %s is not clo
 /** Argument: the closing placeholder. */
 inline constexpr char PieceCrossed[] =
     "Error: %s closes no open conditional piece (pieces must nest)";
+/** Arguments: the template editor's line, the template's fault, worded. */
+inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /** Arguments: the record's line, the file name. */
 inline constexpr char UnsafeFileName[] =
     "Error in line %d: the file name \"%s\" is empty, absolute, holds a \"..\" part or a "
@@ -64,6 +67,8 @@ struct RunMessages {
     QString unknownFilter = QString::fromUtf8(MessageText::UnknownFilter);
     QString pieceNotClosed = QString::fromUtf8(MessageText::PieceNotClosed);
     QString pieceCrossed = QString::fromUtf8(MessageText::PieceCrossed);
+    /** The place of a template fault when the template is the editor's, not a file. */
+    QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };
 
 /**
@@ -72,6 +77,20 @@ struct RunMessages {
  * fit its arguments.
  */
 QString templateErrorMessage(const TemplateError& error, const RunMessages& messages = {});
+
+/**
+ * The line of `text` (counted from `firstLine`) on which the character at `at` (0-based)
+ * stands; each CR LF, lone CR and lone LF ends a line.
+ */
+qint64 templateLineAt(QStringView text, qsizetype at, qint64 firstLine = 1);
+
+/**
+ * `message` with the place of the fault at `at` of `text` before it, as file messages name
+ * theirs: "FILE: line N: message", or `editorLine` filled with the line and the message when
+ * `file` is empty (the window's template editor). Unchanged when `at` is -1.
+ */
+QString withTemplatePlace(const QString& message, QStringView text, qsizetype at,
+                          const QString& file, qint64 firstLine, const QString& editorLine);
 
 /** The texts of the messages about file names of a run into many files. */
 struct FileNameMessages {

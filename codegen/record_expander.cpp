@@ -61,7 +61,8 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     if (readConditions()) {
         // Each record takes the expander of the template as its pieces make it (variantFor).
         QStringList kept;
-        const QString all = resolvedTemplate(nullptr, kept);
+        bool allDropped = false;
+        const QString all = resolvedTemplate(nullptr, kept, allDropped);
         m_allKept = std::make_shared<RecordExpander>(m_sep, m_prefixSuffix, all, m_fieldNames, kept,
                                                      m_options);
         m_utf8 = m_allKept->m_utf8;
@@ -356,7 +357,9 @@ void RecordExpander::expandValues(const std::vector<QStringView>& values, QStrin
 void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringView text,
                                  QString& output, qint64 lineNumber) {
     if (m_conditions) {
-        variantFor(split).expandSplit(split, text, output, lineNumber);
+        RecordExpander& variant = variantFor(split);
+        if (!variant.m_writesNothing)
+            variant.expandSplit(split, text, output, lineNumber);
         return;
     }
     const std::size_t count = m_fieldIndex.size();
@@ -477,8 +480,8 @@ bool RecordExpander::readConditions() {
  * closes one. A line that held a piece's mark and is left empty (or blank) is dropped with its
  * line break.
  */
-QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key,
-                                         QStringList& fields) const {
+QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields,
+                                         bool& allDropped) const {
     using Kind = Conditions::Token::Kind;
     fields.clear();
     QString out;
@@ -486,6 +489,7 @@ QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key,
     bool touched = false;   // the line holds a mark of a piece
     std::vector<char> open; // per open piece: whether it is left out
     int leftOut = 0;        // open pieces that are left out
+    qsizetype keptLines = 0;
     const auto blank = [&] {
         for (qsizetype i = lineStart; i < out.size(); ++i)
             if (out[i] != u' ' && out[i] != u'\t')
@@ -493,10 +497,12 @@ QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key,
         return true;
     };
     const auto endLine = [&](QStringView lineBreak) {
-        if (touched && blank())
+        if (touched && blank()) {
             out.truncate(lineStart);
-        else
+        } else {
             out += lineBreak;
+            ++keptLines;
+        }
         lineStart = out.size();
         touched = false;
     };
@@ -557,7 +563,11 @@ QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key,
             out.chop(1);
         if (out.endsWith(u'\r'))
             out.chop(1);
+    } else {
+        ++keptLines;
     }
+    // Every line went with the pieces: the record has no code at all, not even an empty line.
+    allDropped = keptLines == 0;
     return out;
 }
 
@@ -576,11 +586,13 @@ template <class Values> RecordExpander& RecordExpander::variantFor(const Values&
         if (m_variants.made.size() >= 256)
             m_variants.made.clear();
         QStringList fields;
-        const QString text = resolvedTemplate(&key, fields);
+        bool allDropped = false;
+        const QString text = resolvedTemplate(&key, fields, allDropped);
         it = m_variants.made
                  .emplace(key, std::make_unique<RecordExpander>(m_sep, m_prefixSuffix, text,
                                                                 m_fieldNames, fields, m_options))
                  .first;
+        it->second->m_writesNothing = allDropped;
     }
     it->second->m_editorBreaks = m_editorBreaks;
     return *it->second;

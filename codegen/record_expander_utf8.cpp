@@ -40,7 +40,7 @@ void decodeInto(QByteArrayView utf8, QString& text) {
         } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
             p += 2;
         } else {
-            text = QString::fromUtf8(utf8);
+            text = textOfUtf8(utf8);
             return;
         }
     }
@@ -640,6 +640,10 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         return false;
     if (m_conditions) {
         RecordExpander& variant = variantFor(split);
+        if (variant.m_writesNothing) {
+            m_lastLoneBreaks = false;
+            return true;
+        }
         const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber, lineBreaks);
         m_lastLoneBreaks = variant.m_lastLoneBreaks;
         return done;
@@ -662,6 +666,12 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         }
     } else {
         breaks = lineBreaks ? *lineBreaks : scanBreaks(line);
+        // A value cut between CR and LF (an unclosed quote loses its value's last character)
+        // holds a lone CR that its line does not.
+        if (breaks == Breaks::CrLfOnly &&
+            std::any_of(split.begin(), split.end(),
+                        [](QByteArrayView v) { return v.endsWith('\r'); }))
+            breaks = Breaks::Lone;
     }
     if (breaks == Breaks::Text)
         return false;
@@ -717,7 +727,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         }
         if (!mayTouchPlaceholder(put))
             return false;
-        m_decodedValue = QString::fromUtf8(put);
+        m_decodedValue = textOfUtf8(put);
         return valueMayFormPlaceholder(m_decodedValue);
     };
     const auto inLine = [&](QByteArrayView value) {

@@ -158,6 +158,9 @@ struct RecordGrouper::Put {
 };
 
 void RecordGrouper::add(bool loneBreaks) {
+    // A record whose pieces left it no line is in no group: no text between, no group of its own.
+    if (m_next->code().isEmpty())
+        return;
     m_next->loneBreaks = loneBreaks;
     Put put{*this};
     m_order.add(put);

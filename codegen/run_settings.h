@@ -15,6 +15,12 @@ struct RunSettings {
     QString prefixSuffix = QStringLiteral("@@");
     /** As the template editor gives it to a run (templateText). */
     QString templateText;
+    /**
+     * Where the template comes from, for its fault messages: the file (empty: the window's
+     * template editor) and that file's line on which the template's first line stands.
+     */
+    QString templateFile;
+    qint64 templateFirstLine = 1;
     ExpansionOptions expansion;
     bool templateComment = true;
     /** Off: the new code is appended to the old output and followed by one empty line. */

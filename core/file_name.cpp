@@ -29,7 +29,7 @@ QString decodeFileName(QByteArrayView bytes) {
     while (i < bytes.size()) {
         const qsizetype n = sequenceLength(static_cast<unsigned char>(bytes[i]));
         if (n > 0 && i + n <= bytes.size() && isValidUtf8(bytes.data() + i, n)) {
-            name += QString::fromUtf8(bytes.data() + i, n);
+            name += textOfUtf8(QByteArrayView(bytes.data() + i, n));
             i += n;
         } else {
             name += QChar(char16_t(EscapeBase + static_cast<unsigned char>(bytes[i])));

@@ -92,8 +92,21 @@ QString fromWindows1252(const char* bytes, qsizetype size) {
     return out;
 }
 
+QString textOfUtf8(QByteArrayView utf8) {
+    constexpr QByteArrayView Mark("\xEF\xBB\xBF");
+    qsizetype marks = 0;
+    while (utf8.sliced(3 * marks).startsWith(Mark))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(utf8);
+    QString text(marks, QChar(0xFEFF));
+    text += QString::fromUtf8(utf8.sliced(3 * marks));
+    return text;
+}
+
 QString decodeLine(const char* bytes, qsizetype size) {
-    return isValidUtf8(bytes, size) ? QString::fromUtf8(bytes, size) : fromWindows1252(bytes, size);
+    return isValidUtf8(bytes, size) ? textOfUtf8(QByteArrayView(bytes, size))
+                                    : fromWindows1252(bytes, size);
 }
 
 QString byteSizeText(qint64 bytes) {

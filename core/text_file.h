@@ -137,6 +137,12 @@ inline qint64 utf16UnitsOfUtf8(QByteArrayView text) {
 /** Decodes Windows-1252 bytes. */
 QString fromWindows1252(const char* bytes, qsizetype size);
 
+/**
+ * Valid UTF-8 as text, every U+FEFF kept: only the reader drops a byte-order mark, and only at
+ * the very start of its input (Qt's decoder would drop one at the start of any piece).
+ */
+QString textOfUtf8(QByteArrayView utf8);
+
 /** Decodes one line: UTF-8 when it is valid UTF-8, otherwise Windows-1252. */
 QString decodeLine(const char* bytes, qsizetype size);
 

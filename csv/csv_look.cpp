@@ -93,7 +93,7 @@ QStringList firstLines(LineSource& source, int maxLines, qsizetype maxChars) {
     QByteArray converted;
     while (lines.size() < maxLines && chars < maxChars && source.nextLine(line)) {
         // A line too long to look at whole says enough by its start.
-        lines << QString::fromUtf8(asUtf8(line.first(std::min(line.size(), maxChars)), converted));
+        lines << textOfUtf8(asUtf8(line.first(std::min(line.size(), maxChars)), converted));
         chars += lines.back().size();
     }
     return lines;

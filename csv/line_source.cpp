@@ -15,6 +15,12 @@ QByteArrayView utf8Into(QStringView text, QByteArray& buffer) {
     return QByteArrayView(buffer.constData(), end - buffer.constData());
 }
 
+QStringView editorLineText(QStringView line, bool first) {
+    // The editor's text is the input: a byte-order mark is dropped at its very start, as a
+    // file's is, and nowhere else.
+    return first && line.startsWith(QChar(0xFEFF)) ? line.sliced(1) : line;
+}
+
 FileLines::FileLines(const QString& path) : m_reader(std::make_unique<TextFileReader>(path)) {}
 
 FileLines::FileLines(int fd, const QString& name)
@@ -73,7 +79,8 @@ EditorLines::EditorLines(QStringList lines) : m_lines(std::move(lines)) {
 bool EditorLines::nextLine(QByteArrayView& line) {
     if (m_next >= m_lines.size())
         return false;
-    line = utf8Into(m_lines.at(m_next++), m_utf8);
+    line = utf8Into(editorLineText(m_lines.at(m_next), m_next == 0), m_utf8);
+    ++m_next;
     return true;
 }
 

@@ -13,6 +13,9 @@ class TextFileReader;
 /** `text` in UTF-8, in `buffer` (which only grows); valid until the buffer is used again. */
 QByteArrayView utf8Into(QStringView text, QByteArray& buffer);
 
+/** An editor's line as records read it: `first`, the editor's first line. */
+QStringView editorLineText(QStringView line, bool first);
+
 /**
  * Where records come from: lines of bytes with their line ends. A file's lines are its bytes as
  * they stand (UTF-8, or Windows-1252 line by line); an editor's lines are its text in UTF-8.

@@ -70,7 +70,7 @@ CsvHeader RecordCursor::readHeader() {
         return header;
     }
     QByteArray converted;
-    header.text = QString::fromUtf8(asUtf8(m_bytes, converted));
+    header.text = textOfUtf8(asUtf8(m_bytes, converted));
     RecordCutter cutter(m_sep, m_standard);
     for (QStringView v : cutter.cutText(header.text, m_startLine))
         header.names.append(v.toString());
@@ -91,7 +91,7 @@ bool RecordCursor::next() {
         if (csvRecordEndsOnLine(line, char(m_sep.unicode())))
             return true;
     } else {
-        m_text = QString::fromUtf8(asUtf8(line, m_converted));
+        m_text = textOfUtf8(asUtf8(line, m_converted));
         if (m_textSplitter.startRecord(m_text, m_startLine))
             return true;
     }
@@ -159,7 +159,7 @@ bool RecordCursor::readSpanning(QByteArrayView first) {
                 m_joined.resize(0);
             }
         } else {
-            m_text = QString::fromUtf8(utf8);
+            m_text = textOfUtf8(utf8);
             complete = m_textSplitter.continueRecord(QString::fromLatin1(lineEnd), m_text);
         }
         if (m_whole)

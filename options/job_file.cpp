@@ -240,6 +240,8 @@ private:
     void readTemplate(TextFileReader& reader) {
         // The file's last line break ends the template's last line: it is not part of it.
         QStringList lines;
+        m_job.templateFile = m_path;
+        m_job.templateFirstLine = reader.lineNumber() + 1;
         while (!reader.atEnd())
             lines << reader.readLine();
         m_job.hasTemplate = true;
@@ -367,5 +369,7 @@ RunSettings jobRunSettings(const Job& job) {
     RunSettings settings = job.settings;
     settings.templateText =
         job.hasTemplate ? templateText(splitEditorLines(job.templateText)) : QString();
+    settings.templateFile = job.templateFile;
+    settings.templateFirstLine = job.templateFirstLine;
     return settings;
 }

@@ -83,6 +83,9 @@ struct Job {
      * templateText is templateText(splitEditorLines(this)), as for a template file.
      */
     QString templateText;
+    /** The file the template was read from and the line its first line stands on, for messages. */
+    QString templateFile;
+    qint64 templateFirstLine = 1;
     /** The records' file, absolute; empty: none (a run reads standard input or a file given). */
     QString records;
     /** The code's file, absolute; empty: none (standard output, or a file given). */

@@ -121,6 +121,13 @@ TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
          expected},
         {"file in Windows-1252", nullptr, "ID\r\nZ\xFCrich\r\n", QString::fromUtf8("<Zürich>\r\n")},
         {"empty file", nullptr, "", ""},
+        // A byte-order mark goes only at the very start; a later U+FEFF is a character.
+        {"memo with marks",
+         "\xEF\xBB\xBFID\n\xEF\xBB\xBF\xC4\xB1\n",
+         {},
+         QString::fromUtf8("<\xEF\xBB\xBF\xC4\xB1>\r\n")},
+        {"file with marks", nullptr, "\xEF\xBB\xBFID\r\n\xEF\xBB\xBF\xC4\xB1\r\n\xEF\xBB\xBFx\r\n",
+         QString::fromUtf8("<\xEF\xBB\xBF\xC4\xB1>\r\n<\xEF\xBB\xBFx>\r\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -197,11 +204,11 @@ TEST(GenerationTest, TemplateErrorsLeaveTheOutputAndCloseTheFile) {
         const char* message;
     } cases[] = {
         {"not terminated", "a @@ID@@ b @@NAME c",
-         "Error: field name not terminated by suffix @@;\r\nerror location in template in/after "
-         "this position:\r\n b @@NAME c."},
-        {"not available", "(@@ID@@, @@Price@@)",
-         "Error: field name within template not available in CSV data: \r\n Price \r\n (maybe "
-         "also caused by wrong CSV separator)"},
+         "Template: line 1: Error: field name not terminated by suffix @@;\r\nerror location in "
+         "template in/after this position:\r\n b @@NAME c."},
+        {"not available", "(@@ID@@,\n @@Price@@)",
+         "Template: line 2: Error: field name within template not available in CSV data: \r\n "
+         "Price \r\n (maybe also caused by wrong CSV separator)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -240,11 +247,12 @@ TEST(GenerationTest, MessagesFollowTheirLabelsAtTheMomentOfTheError) {
     g.memo(QStringLiteral("ID\n1"));
     g.templ(QStringLiteral("@@X@@"));
     g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("Feld %s%s%s fehlt"));
+    g.form->LabelErrTemplateLine->setText(QStringLiteral("Vorlage, Zeile %d: %s"));
     g.generate();
     g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("broken %d"));
     g.generate(); // a caption that does not fit its arguments is an error, not a crash
     ASSERT_EQ(g.dialogs.errors().size(), 2);
-    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Feld \r\nX\r\n fehlt."));
+    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Vorlage, Zeile 1: Feld \r\nX\r\n fehlt."));
     EXPECT_TRUE(g.dialogs.errors()[1].contains(QStringLiteral("broken %d")));
 }
 

@@ -232,12 +232,12 @@ TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
         const char* message;
     } cases[] = {
         {"unterminated", "@@", "a @@ID@@ b @@NAME c",
-         "Error: field name not terminated by suffix @@;\n"
+         "Template: line 1: Error: field name not terminated by suffix @@;\n"
          "error location in template in/after this position:\n"
          " b @@NAME c."},
-        {"unknown field", "@@", "@@ID@@ @@CITY@@",
-         "Error: field name within template not available in CSV data: \n CITY \n (maybe also "
-         "caused by wrong CSV separator)"},
+        {"unknown field", "@@", "@@ID@@\n@@CITY@@",
+         "Template: line 2: Error: field name within template not available in CSV data: \n CITY "
+         "\n (maybe also caused by wrong CSV separator)"},
         {"empty prefix/suffix", "", "@@ID@@",
          "Error: prefix/suffix for field value placeholders must be set!"},
     };
@@ -259,7 +259,7 @@ TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
     w.typeRecords(QStringLiteral("ID"));
     w.typeTemplate(QStringLiteral("@@X@@"));
     w.settle();
-    EXPECT_EQ(pane(w), QStringLiteral("Unbekannt:\nX\n"));
+    EXPECT_EQ(pane(w), QStringLiteral("Template: line 1: Unbekannt:\nX\n"));
 
     // A file that cannot be read.
     w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));

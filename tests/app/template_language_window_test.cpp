@@ -114,13 +114,14 @@ TEST(TemplateLanguageWindowTest, ThePreviewSaysWhatIsWrongWithAPlaceholder) {
     w.templ(QStringLiteral("x\n@@Name|trim|bogus(1)@@"));
     w.settle();
     EXPECT_EQ(w.form->RichEditPreview->toPlainText(),
-              QStringLiteral("Error: unknown filter or wrong arguments in placeholder "
-                             "@@Name|trim|bogus(1)@@."));
+              QStringLiteral("Template: line 2: Error: unknown filter or wrong arguments in "
+                             "placeholder @@Name|trim|bogus(1)@@."));
     // The label's text, as a caption file would have it.
     w.form->LabelErrUnknownFilter->setText(QStringLiteral("Filter? %s"));
     w.templ(QStringLiteral("@@ID|left()@@"));
     w.settle();
-    EXPECT_EQ(w.form->RichEditPreview->toPlainText(), QStringLiteral("Filter? @@ID|left()@@."));
+    EXPECT_EQ(w.form->RichEditPreview->toPlainText(),
+              QStringLiteral("Template: line 1: Filter? @@ID|left()@@."));
 }
 
 TEST(TemplateLanguageWindowTest, ATemplateFaultSelectsItsPlaceholderOnTheTemplatePage) {
@@ -179,12 +180,12 @@ TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages)
          "Fehler in Zeile 2, Feld Name: der Wert \"Ann\" passt nicht zum Datumsformat "
          "\"dd.MM.yyyy\""},
         {"@@Name|decimal@@", "Fehler in Zeile 2, Feld Name: der Wert \"Ann\" ist keine Zahl."},
-        {"@@Name|wow@@",
-         "Fehler: unbekannter Filter oder falsche Argumente im Platzhalter @@Name|wow@@."},
-        {"@@!Name@@", "Fehler: der bedingte Abschnitt @@!Name@@ wird nicht geschlossen."},
-        {"@@/ID@@",
-         "Fehler: @@/ID@@ schließt keinen offenen bedingten Abschnitt (Abschnitte müssen "
-         "ineinander liegen)"},
+        {"@@Name|wow@@", "Vorlage: Zeile 1: Fehler: unbekannter Filter oder falsche Argumente im "
+                         "Platzhalter @@Name|wow@@."},
+        {"@@!Name@@",
+         "Vorlage: Zeile 1: Fehler: der bedingte Abschnitt @@!Name@@ wird nicht geschlossen."},
+        {"x\n@@/ID@@", "Vorlage: Zeile 2: Fehler: @@/ID@@ schließt keinen offenen bedingten "
+                       "Abschnitt (Abschnitte müssen ineinander liegen)"},
     };
     TemplateWindow w;
     w.form->loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));

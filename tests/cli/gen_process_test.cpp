@@ -136,6 +136,72 @@ TEST(GenProcessTest, StandardInputGivesWhatTheFileGives) {
     EXPECT_EQ(empty.err, "quelbrix-gen: standard input: No header line: the input is empty.\n");
 }
 
+TEST(GenProcessTest, OnlyAByteOrderMarkAtTheVeryStartIsDropped) {
+    // U+FEFF at the start of a line or a value, on records cut as bytes and on those that a
+    // dotless i sends the text way, then enough of them that workers take the rest.
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray dotless = "\xC4\xB1";
+    QByteArray csv = mark + "A;B\r\n";
+    QByteArray code;
+    const auto record = [&](const QByteArray& a, const QByteArray& b, const QByteArray& line) {
+        csv += line + "\r\n";
+        code += "[" + a + "|" + b + "]\r\n";
+    };
+    for (int i = 0; i < 30000; ++i) {
+        record(mark + "x", "y", mark + "x;y");
+        record(mark + "x", dotless, mark + "x;" + dotless);
+        record("1", mark, "1;" + mark);
+        record(mark + "q", mark + dotless, "\"" + mark + "q\";" + mark + dotless);
+    }
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("in.csv"), csv);
+    // A template line may start with one as well.
+    const QString tpl = dir.write(QStringLiteral("t.tpl"), mark +
+                                                               "@@\xEF\xBB\xBF"
+                                                               "A@@\r\n" +
+                                                               mark + "@@B@@");
+    for (const char* standard : {"--no-rfc4180", "--rfc4180"}) {
+        SCOPED_TRACE(standard);
+        const QStringList args =
+            isolated(dir, {"--template", dir.write(QStringLiteral("b.tpl"), "[@@A@@|@@B@@]"),
+                           "--separator", ";", "--no-comment", standard});
+        const GenResult fromFile = RunGen(args + QStringList{file});
+        EXPECT_EQ(fromFile.exitCode, 0);
+        EXPECT_TRUE(fromFile.out == code);
+        const GenResult fromPipe = RunGen(args, csv);
+        EXPECT_TRUE(fromPipe.out == code);
+    }
+    const GenResult markedField = RunGen(
+        isolated(dir, {"--template", tpl, "--separator", ";", "--no-comment"}), "A;\xEF\xBB\xBF"
+                                                                                "A;B\r\n1;2;3\r\n");
+    EXPECT_EQ(markedField.exitCode, 0) << markedField.err.toStdString();
+    EXPECT_EQ(markedField.out, "2\r\n\xEF\xBB\xBF"
+                               "3\r\n");
+}
+
+TEST(GenProcessTest, ARecordThatItsPiecesLeaveEmptyWritesNothing) {
+    // Enough records that workers take most of them; every third has no phone, and a dotless i
+    // sends some the text way.
+    QByteArray csv = "ID;PHONE\r\n";
+    QByteArray code;
+    for (int i = 1; i <= 60000; ++i) {
+        const QByteArray id = QByteArray::number(i) + (i % 7 == 0 ? "\xC4\xB1" : "");
+        csv += id + (i % 3 == 0 ? ";\r\n" : ";555\r\n");
+        if (i % 3 == 0)
+            code += "-- no phone for " + id + "\r\n";
+    }
+    TempDir dir;
+    const QStringList args = isolated(
+        dir, {"--template",
+              dir.write(QStringLiteral("t.tpl"), "@@!PHONE@@-- no phone for @@ID@@@@/PHONE@@"),
+              "--separator", ";", "--no-comment"});
+    const GenResult fromFile = RunGen(args + QStringList{dir.write(QStringLiteral("in.csv"), csv)});
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_TRUE(fromFile.out == code);
+    const GenResult fromPipe = RunGen(args + QStringList{"--rfc4180"}, csv);
+    EXPECT_TRUE(fromPipe.out == code);
+}
+
 TEST(GenProcessTest, StandardCsvFromAFileOrTheOptionsFile) {
     TempDir dir;
     const QList<QStringList> values = csvFixtureValues("excel-comma");
@@ -188,7 +254,7 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
     const QString csv = dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n");
     const QString tpl = dir.write(QStringLiteral("t.tpl"), "@@ID@@ @@NAME@@");
     const QString open = dir.write(QStringLiteral("open.tpl"), "x @@ID@@ y @@NAME\r\nz");
-    const QString unknown = dir.write(QStringLiteral("unknown.tpl"), "@@ID@@ @@CITY@@");
+    const QString unknown = dir.write(QStringLiteral("unknown.tpl"), "@@ID@@\r\n\r\n@@CITY@@");
     QDir(dir.path(QString())).mkdir(QStringLiteral("folder"));
     struct Case {
         const char* name;
@@ -213,18 +279,21 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
         {"placeholder not closed",
          {"--template", open, "--separator", ";", csv},
          1,
-         "quelbrix-gen: Error: field name not terminated by suffix @@;\nerror location in "
-         "template in/after this position:\n y @@NAME\nz.\n"},
+         "quelbrix-gen: " + open.toUtf8() +
+             ": line 1: Error: field name not terminated by suffix @@;\nerror location in "
+             "template in/after this position:\n y @@NAME\nz.\n"},
         {"field not in the header",
          {"--template", unknown, "--separator", ";", csv},
          1,
-         "quelbrix-gen: Error: field name within template not available in CSV data: \n CITY \n "
-         "(maybe also caused by wrong CSV separator)\n"},
+         "quelbrix-gen: " + unknown.toUtf8() +
+             ": line 3: Error: field name within template not available in CSV data: \n CITY \n "
+             "(maybe also caused by wrong CSV separator)\n"},
         {"wrong separator",
          {"--template", tpl, csv},
          1,
-         "quelbrix-gen: Error: field name within template not available in CSV data: \n ID \n "
-         "(maybe also caused by wrong CSV separator)\n"},
+         "quelbrix-gen: " + tpl.toUtf8() +
+             ": line 1: Error: field name within template not available in CSV data: \n ID \n "
+             "(maybe also caused by wrong CSV separator)\n"},
         {"empty prefix/suffix",
          {"--template", tpl, "--prefix-suffix", "", csv},
          2,

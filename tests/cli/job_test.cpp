@@ -191,6 +191,21 @@ TEST(JobTest, FaultsAndWrongCommandLines) {
     EXPECT_EQ(badValue.err, "quelbrix-gen: " + bad.toUtf8() +
                                 ": line 3: escape takes none, html, json or c, not \"xml\"\n");
 
+    // A fault of the job's template names the job file's line; a --template given instead,
+    // its own file and line.
+    const QString faulty =
+        dir.write(QStringLiteral("faulty.quelbrix"),
+                  "quelbrix-job 1\nseparator = comma\n\ntemplate:\nINSERT\n  (@@A|uper@@);\n");
+    const GenResult inJob = RunGen({"--job", faulty}, "A\n1\n");
+    EXPECT_EQ(inJob.exitCode, 1);
+    EXPECT_EQ(inJob.err, "quelbrix-gen: " + faulty.toUtf8() +
+                             ": line 6: Error: unknown filter or wrong arguments in placeholder "
+                             "@@A|uper@@.\n");
+    const QString tpl = dir.write(QStringLiteral("other.tpl"), "x\r\n@@?A@@\r\n");
+    const GenResult inFile = RunGen({"--job", faulty, "--template", tpl}, "A\n1\n");
+    EXPECT_EQ(inFile.err, "quelbrix-gen: " + tpl.toUtf8() +
+                              ": line 2: Error: conditional piece @@?A@@ is not closed.\n");
+
     const GenResult missing = RunGen({"--job", dir.path(QStringLiteral("none.quelbrix"))});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.startsWith(

@@ -128,8 +128,121 @@ inline QString ExpandBlock(const Job& job, const QString& line) {
     return *ExpandBlockWithin(job, line, std::numeric_limits<qsizetype>::max());
 }
 
+/** The column a conditional piece's mark (?NAME, !NAME, /NAME) tests; -1 for any other name. */
+inline qsizetype pieceColumn(const QString& name, const QStringList& fieldNames) {
+    if (model::fieldIndexOf(name, fieldNames) >= 0 || name.isEmpty() ||
+        !QStringLiteral("?!/").contains(name[0]))
+        return -1;
+    const QString field = name.mid(1);
+    const qsizetype index = model::fieldIndexOf(field, fieldNames);
+    if (index >= 0)
+        return index;
+    if (field.size() < 2 || field[0] != u'#' || field[1] == u'0')
+        return -1;
+    bool number = false;
+    const int n = field.mid(1).toInt(&number);
+    const bool digits =
+        std::all_of(field.begin() + 1, field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return number && digits && n <= fieldNames.size() ? n - 1 : -1;
+}
+
+/**
+ * The template as the record's values make it: each piece kept or left out whole, then every
+ * line that held a mark of a piece and is left empty or blank dropped with its line break (the
+ * last line with the break before it). Nothing when no line is left. `fields`: the value
+ * placeholders left, in order.
+ */
+inline std::optional<QString> ResolvePieces(const Job& job, const QStringList& values,
+                                            QStringList& fields) {
+    constexpr QChar Mark(0xFFFF); // where a mark stood; no template here holds it
+    const QString& ps = job.prefixSuffix;
+    const QString& t = job.templateText;
+    QString kept;
+    std::vector<bool> open; // per open piece: whether it is left out
+    int leftOut = 0;
+    qsizetype at = 0;
+    fields.clear();
+    for (;;) {
+        const qsizetype from = t.indexOf(ps, at);
+        const qsizetype to = from < 0 ? -1 : t.indexOf(ps, from + ps.size());
+        if (to < 0)
+            break;
+        if (leftOut == 0)
+            kept += t.mid(at, from - at);
+        const QString name = t.mid(from + ps.size(), to - from - ps.size());
+        at = to + ps.size();
+        const qsizetype column = pieceColumn(name, job.fieldNames);
+        if (column < 0) {
+            if (leftOut == 0) {
+                kept += t.mid(from, at - from);
+                if (!name.isEmpty())
+                    fields.append(name);
+            }
+        } else if (name[0] == u'/') {
+            leftOut -= open.back() ? 1 : 0;
+            open.pop_back();
+            if (leftOut == 0)
+                kept += Mark;
+        } else {
+            if (leftOut == 0)
+                kept += Mark;
+            const bool filled = column < values.size() && !values[column].isEmpty();
+            open.push_back(filled != (name[0] == u'?'));
+            leftOut += open.back() ? 1 : 0;
+        }
+    }
+    kept += t.mid(at);
+
+    QString out;
+    int linesLeft = 0;
+    bool lastDropped = false;
+    qsizetype breakAt = -1; // where the line break before the line at hand stands in `out`
+    for (qsizetype i = 0;;) {
+        qsizetype end = i;
+        while (end < kept.size() && kept[end] != u'\r' && kept[end] != u'\n')
+            ++end;
+        const qsizetype breakSize = end >= kept.size()                           ? 0
+                                    : kept.mid(end, 2) == QStringLiteral("\r\n") ? 2
+                                                                                 : 1;
+        QString line = kept.mid(i, end - i);
+        const bool marked = line.contains(Mark);
+        line.remove(Mark);
+        const bool blank =
+            std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+        lastDropped = marked && blank;
+        if (!lastDropped) {
+            ++linesLeft;
+            out += line;
+            breakAt = out.size();
+            out += kept.mid(end, breakSize);
+        }
+        if (breakSize == 0)
+            break;
+        i = end + breakSize;
+    }
+    if (linesLeft == 0)
+        return std::nullopt;
+    if (lastDropped)
+        out.truncate(breakAt);
+    return out;
+}
+
 inline void expandRecord(const Job& job, const QString& line, QString& output) {
-    model::appendOutputLine(output, ExpandBlock(job, line));
+    const bool pieces =
+        std::any_of(job.templateFields.begin(), job.templateFields.end(), [&](const QString& name) {
+            return model::pieceColumn(name, job.fieldNames) >= 0;
+        });
+    Job variant = job;
+    if (pieces) {
+        QStringList values;
+        splitCsvLine(line, values, job.sep);
+        const std::optional<QString> resolved =
+            model::ResolvePieces(job, values, variant.templateFields);
+        if (!resolved)
+            return; // a record whose pieces left no line writes nothing
+        variant.templateText = *resolved;
+    }
+    model::appendOutputLine(output, ExpandBlock(variant, line));
     if (job.options.emptyLineAfter)
         model::appendOutputLine(output, QString());
 }

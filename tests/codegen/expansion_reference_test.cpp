@@ -110,11 +110,12 @@ private:
 };
 
 // Upper- and lower-case pairs, letters whose upper case is an ASCII letter (ı, ſ), letters
-// without a one-character upper case (ß), a surrogate pair, quotes and line breaks.
+// without a one-character upper case (ß), a surrogate pair, quotes, line breaks and U+FEFF,
+// which is a character like any other inside a record.
 const std::vector<QString> Atoms = {
     "a",    "A",      "b",  "B",  "x",  "X", "d", "I",  "i", "D", "N",      "U",  "L", "NULL",
     "null", "'NULL'", "'",  "''", "\"", " ", "@", "@@", "$", "#", "!",      "#!", ";", ",",
-    "\t",   "\r\n",   "\n", "é",  "É",  "ß", "ÿ", "Ÿ",  "ı", "ſ", "Zürich", "𐐨",  "𐐀"};
+    "\t",   "\r\n",   "\n", "é",  "É",  "ß", "ÿ", "Ÿ",  "ı", "ſ", "Zürich", "𐐨",  "𐐀", "\uFEFF"};
 
 const std::vector<QString> Names = {"ID", "id", "Id", "B", "b", "NAME", "Name", "X", "x",
                                     "AB", "N1", "É",  "é", "ß", "ÿ",    "ıd",   ""};
@@ -194,6 +195,7 @@ const std::vector<QString> ValueAtoms = {"o'brien17@example.com",
                                          "ı",
                                          "ſ",
                                          "ß",
+                                         "\uFEFF",
                                          " ",
                                          "x",
                                          "'"};
@@ -676,6 +678,68 @@ TEST(ExpansionReferenceTest, ManyPlaceholdersMatchTheModel) {
         if (HasFailure())
             return;
     }
+}
+
+/**
+ * A template with conditional pieces, nested up to `depth`, over lines that are often left
+ * empty or blank by them: texts, blanks, line breaks, placeholders and pieces of `names`.
+ */
+QString PieceTemplate(Gen& g, const QString& ps, const QStringList& names, int depth = 0) {
+    static const std::vector<QString> texts = {"x", "--", "'", "é", "ı", " ", "\t", "  "};
+    QString t;
+    for (int i = g.Below(5); i >= 0; --i) {
+        const QString& name = names[g.Below(names.size())];
+        switch (g.Choose({20, 25, 20, 5, depth < 3 ? 30 : 0})) {
+        case 0:
+            t += g.Pick(texts);
+            break;
+        case 1:
+            t += g.Chance(80) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            break;
+        case 2:
+            t += Placeholder(g, ps, name);
+            break;
+        case 3:
+            t += ps + ps; // an empty placeholder, which stays as it is
+            break;
+        default: {
+            const QString field =
+                g.Chance(20) ? QStringLiteral("#%1").arg(1 + names.indexOf(name)) : name;
+            t += ps + (g.Chance(50) ? u'?' : u'!') + g.MixCase(field) + ps +
+                 PieceTemplate(g, ps, names, depth + 1) + ps + u'/' + g.MixCase(field) + ps;
+        }
+        }
+    }
+    return t;
+}
+
+// Pieces kept and left out as the record's values say, the lines they leave empty or blank
+// dropped, and the records they leave no line at all writing nothing, on every path.
+TEST(ExpansionReferenceTest, ConditionalPiecesMatchTheModel) {
+    unsigned nothing = 0;
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = g.Pick(Separators);
+        job.prefixSuffix = g.Pick(Marks);
+        job.fieldNames = RandomHeader(g, Mix::Borders);
+        job.fieldNames.removeDuplicates();
+        job.templateText = PieceTemplate(g, job.prefixSuffix, job.fieldNames);
+        try {
+            analyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        } catch (const TemplateError&) {
+            continue;
+        }
+        RandomRows(g, job.options);
+        QStringList kept;
+        if (!model::ResolvePieces(job, {}, kept))
+            ++nothing;
+        CompareJob(g, job, seed, "conditional pieces", Mix::Broad);
+        if (HasFailure())
+            return;
+    }
+    // Records that write nothing have to come up, or the rule for them goes unchecked.
+    EXPECT_GT(nothing, RandomSeeds / 20);
 }
 
 // ---------------------------------------------------------------------------------------------

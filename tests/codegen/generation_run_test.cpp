@@ -122,7 +122,7 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     EditorLines source(lines("A;B\n1;2"));
     EXPECT_EQ(
         runText(settingsFor("@@B@@ @@C@@ @@A@@"), source, result, OutputBefore::Empty, messages),
-        QStringLiteral("!missing:\r\nC\r\n"));
+        QStringLiteral("!Template: line 1: missing:\r\nC\r\n"));
     EXPECT_EQ(result.fieldNames, (QStringList{"A", "B"}));
     EXPECT_EQ(result.templateFields, QStringList{"B"});
 
@@ -139,24 +139,35 @@ TEST(GenerationRunTest, TemplateLanguageFaultsInTheRunsWords) {
     messages.unknownFilter = QStringLiteral("filter %s");
     messages.pieceNotClosed = QStringLiteral("open %s");
     messages.pieceCrossed = QStringLiteral("crossed %s");
+    messages.templateLine = QStringLiteral("at %d: %s");
     const struct {
         const char* templ;
         const char* message;
         qsizetype at; // the placeholder's opening mark; -1: a value's fault
+        const char* file = "";
     } cases[] = {
         {"@@A|date(yyyy,dd)@@", "date 2 A x yyyy", -1},
         {"@@A|decimal@@", "number 2 A x", -1},
-        {"a\r\n@@A|no@@", "filter @@A|no@@", 3},
-        {"@@?A@@ @@?B@@ @@/A@@", "open @@?B@@", 7},
-        {"x @@/A@@", "crossed @@/A@@", 2},
+        {"a\r\n@@A|no@@", "at 2: filter @@A|no@@", 3},
+        {"@@?A@@ @@?B@@ @@/A@@", "at 1: open @@?B@@", 7},
+        {"x\r\n\r\n @@/A@@", "at 3: crossed @@/A@@", 6},
+        // A template from a file names the file and its line there (a job's template begins
+        // further down its file).
+        {"x\r\n\r\n @@/A@@", "in.quelbrix: line 7: crossed @@/A@@", 6, "in.quelbrix"},
+        {"@@A|decimal@@", "number 2 A x", -1, "in.quelbrix"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templ);
         EditorLines source(lines("A;B\nx;1"));
         TextCodeSink sink;
         GenerationResult result;
+        RunSettings settings = settingsFor(c.templ);
+        settings.templateFile = QString::fromUtf8(c.file);
+        settings.templateFirstLine = 5;
+        if (settings.templateFile.isEmpty())
+            settings.templateFirstLine = 1;
         try {
-            runGeneration(settingsFor(c.templ), source, sink, result, messages);
+            runGeneration(settings, source, sink, result, messages);
             ADD_FAILURE() << "no error";
         } catch (const TemplateRunError& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
@@ -394,6 +405,7 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                                            "\xF0\x9F\x98\x80",
                                            "\xC5\xBF",
                                            "\xEF\xB7\x90",
+                                           "\xEF\xBB\xBF",
                                            "abcdefghij",
                                            "\xC3\xA9\xC3\xBC\xC3\xB6\xC3\xA4\xC3\xA9"};
     const std::vector<const char*> templates = {"('@@ID@@', '@@N@@')", "@@N@@\r\n-@@ID@@",

@@ -155,6 +155,26 @@ TEST(RecordGroupsRunTest, TextsStayAsTypedAndJoinTheBlocksLastLine) {
     EXPECT_EQ(run(s, "A\n1\n2"), QStringLiteral("<1|>,|<2|>;|"));
 }
 
+TEST(RecordGroupsRunTest, ARecordWhosePiecesLeaveNoLineIsInNoGroup) {
+    // Records 1 and 4 write nothing: no text between for them, no group of their own, and the
+    // last record that writes code takes the text after the last.
+    const auto pieces = [](const char* header, const char* between, const char* afterLast,
+                           const char* footer, const char* size) {
+        RunSettings s = grouped(header, between, afterLast, footer, size);
+        s.templateText = QStringLiteral("@@?A@@(@@A@@)@@/A@@");
+        return s;
+    };
+    const char* records = "A\n\n2\n3\n\n5\n";
+    EXPECT_EQ(run(pieces("[", ",", "", "]", "0"), records), QStringLiteral("[|(2),|(3),|(5)|]|"));
+    EXPECT_EQ(run(pieces("INSERT", ",", ";", "", "2"), records),
+              QStringLiteral("INSERT|(2),|(3);|INSERT|(5);|"));
+    EXPECT_EQ(run(pieces("[", ",", ";", "]", "0"), "A\n2\n\n"), QStringLiteral("[|(2);|]|"));
+    EXPECT_EQ(run(pieces("[", ",", ";", "]", "0"), "A\n\n"), QString());
+    RunSettings after = pieces("", ",", "", "", "0");
+    after.expansion.emptyLineAfter = true;
+    EXPECT_EQ(run(after, records), QStringLiteral("(2),||(3),||(5)||"));
+}
+
 TEST(RecordGroupsRunTest, TheEmptyLineFollowsEachBlockAndItsText) {
     RunSettings s = grouped("[", ",", ";", "]", "2");
     s.expansion.emptyLineAfter = true;

@@ -157,9 +157,15 @@ TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
         {"{\r\n  \"id\": @@ID@@@@?N@@,\r\n  \"n\": \"@@N@@\"@@/N@@\r\n@@?M@@  \"m\": 1\r\n@@/M@@}",
          "{\r\n  \"id\": 1,\r\n  \"n\": \"a\"\r\n}\r\n{\r\n  \"id\": 2\r\n  \"m\": 1\r\n}\r\n"},
         {"a\r\n  @@?N@@\r\nN\r\n@@/N@@\r\nz", "a\r\nN\r\nz\r\na\r\nz\r\n"},
-        {"@@?N@@[@@?M@@both@@/M@@@@!M@@n only@@/M@@]@@/N@@", "[n only]\r\n\r\n"},
+        // A record whose pieces leave it no line writes nothing, not even an empty line.
+        {"@@?N@@[@@?M@@both@@/M@@@@!M@@n only@@/M@@]@@/N@@", "[n only]\r\n"},
+        {"@@!M@@-- no m for @@ID@@@@/M@@", "-- no m for 1\r\n"},
+        {"@@?M@@ m \r\n@@/M@@ \t@@?M@@@@/M@@", " m \r\n"},
         // A line that was empty in the template stays; the last line may go.
         {"x\r\n\r\ny\r\n@@?M@@m@@/M@@", "x\r\n\r\ny\r\nx\r\n\r\ny\r\nm\r\n"},
+        {"\r\n@@?M@@m@@/M@@", "\r\n\r\nm\r\n"},
+        // A line that a value leaves empty stays.
+        {"@@?ID@@@@/ID@@@@N@@", "a\r\n\r\n"},
         // Positions name fields too.
         {"@@?#2@@@@#2|upper@@@@/#2@@@@!N@@-@@/#2@@", "A\r\n-\r\n"},
     };
@@ -172,17 +178,24 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
         const char* templ;
         const char* want;
     };
+    // Each names the template's line of the faulty placeholder.
     const Case cases[] = {
-        {"@@?N@@ x", "!Error: conditional piece @@?N@@ is not closed"},
-        {"@@?N@@@@?M@@ x @@/N@@@@/M@@", "!Error: conditional piece @@?M@@ is not closed"},
-        {"x @@/N@@", "!Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
-        {"@@N|uper@@", "!Error: unknown filter or wrong arguments in placeholder @@N|uper@@"},
-        {"@@N|left(-1)@@",
-         "!Error: unknown filter or wrong arguments in placeholder @@N|left(-1)@@"},
-        {"@@#4@@", "!Error: field name within template not available in CSV data: \r\n #4 \r\n "
-                   "(maybe also caused by wrong CSV separator)"},
-        {"@@?X@@@@/X@@", "!Error: field name within template not available in CSV data: \r\n ?X "
-                         "\r\n (maybe also caused by wrong CSV separator)"},
+        {"@@?N@@ x", "!Template: line 1: Error: conditional piece @@?N@@ is not closed"},
+        {"@@?N@@\r\n@@?M@@ x @@/N@@@@/M@@",
+         "!Template: line 2: Error: conditional piece @@?M@@ is not closed"},
+        {"x\r\n\r\n @@/N@@",
+         "!Template: line 3: Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
+        {"@@N|uper@@", "!Template: line 1: Error: unknown filter or wrong arguments in placeholder "
+                       "@@N|uper@@"},
+        {"a\rb\n@@N|left(-1)@@", "!Template: line 3: Error: unknown filter or wrong arguments in "
+                                 "placeholder @@N|left(-1)@@"},
+        {"@@ID@@\r\n@@#4@@",
+         "!Template: line 2: Error: field name within template not available in CSV data: \r\n #4 "
+         "\r\n (maybe also caused by wrong CSV separator)"},
+        {"@@?X@@@@/X@@", "!Template: line 1: Error: field name within template not available in "
+                         "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator)"},
+        {"x\r\n@@ID", "!Template: line 2: Error: field name not terminated by suffix @@;\r\nerror "
+                      "location in template in/after this position:\r\nx\r\n@@ID"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(runOn(c.templ, "ID;N;M\r\n1;a;b\r\n"), QString::fromUtf8(c.want)) << c.templ;
@@ -212,7 +225,8 @@ TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
     s.templateText = QStringLiteral("@@a@@");
     EXPECT_TRUE(runOn(s, "a;b\r\n")
                     .startsWith(QStringLiteral(
-                        "!Error: field name within template not available in CSV data")));
+                        "!Template: line 1: Error: field name within template not available in "
+                        "CSV data")));
 }
 
 // Random files through templates with filters and pieces: the byte path, on this thread and on

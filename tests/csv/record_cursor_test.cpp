@@ -38,14 +38,18 @@ Read readAll(LineSource& source, QChar sep, bool standard) {
 
 TEST(RecordCursorTest, EditorLinesAndFilesGiveTheSameRecordsWithTheirLines) {
     TempDir dir;
-    EditorLines memo(splitEditorLines(QStringLiteral("ID\r\n1\r\n\r\n2\r\n")));
-    FileLines file(dir.write(QStringLiteral("r.csv"), "ID\r\n1\r\n\r\n2\r\n"));
+    // A byte-order mark only at the very start goes; a later U+FEFF is a character.
+    EditorLines memo(splitEditorLines(QStringLiteral("\uFEFFID\r\n1\r\n\r\n\uFEFF2\r\n")));
+    FileLines file(dir.write(QStringLiteral("r.csv"), "\xEF\xBB\xBFID\r\n1\r\n\r\n\xEF\xBB\xBF"
+                                                      "2\r\n"));
     EXPECT_EQ(memo.lineCountHint(), 4);
-    EXPECT_EQ(file.total(), 12);
+    EXPECT_EQ(file.total(), 18);
     for (LineSource* source : std::initializer_list<LineSource*>{&memo, &file}) {
         const Read read = readAll(*source, u';', false);
         EXPECT_EQ(read.header, QStringList{"ID"});
-        EXPECT_EQ(read.records, (QList<QByteArray>{"1", "", "2"}));
+        EXPECT_EQ(read.records, (QList<QByteArray>{"1", "",
+                                                   "\xEF\xBB\xBF"
+                                                   "2"}));
         EXPECT_EQ(read.lines, (QList<qint64>{2, 3, 4}));
     }
 }
