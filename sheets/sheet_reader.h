@@ -36,7 +36,9 @@ struct SheetLimits {
 /** The names of the sheets of `path`, in their order. Throws SheetError. */
 QStringList sheetNames(const QString& path);
 
+namespace sheets {
 class SheetRows;
+}
 
 /**
  * The rows of one sheet as lines of standard CSV with SheetSeparator, one line per row (a value's
@@ -73,7 +75,10 @@ private:
     /** Reads up to the next row with a value; false at the end. */
     bool readFilled();
 
-    std::unique_ptr<SheetRows> m_rows;
+    /** Counts a line that stands for no row of the file; refuses too many. */
+    void madeUp(qint64 row);
+
+    std::unique_ptr<sheets::SheetRows> m_rows;
     std::vector<QByteArray> m_cells;
     qsizetype m_count = 0;
     /** The row read last: its number, how many times it is still to come, as a line. */
@@ -86,4 +91,6 @@ private:
     qint64 m_next = 1;
     qint64 m_firstNumber = 1;
     qint64 m_width = -1;
+    /** Cells of the lines made up so far. */
+    qint64 m_madeUp = 0;
 };

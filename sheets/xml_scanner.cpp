@@ -139,15 +139,31 @@ QByteArrayView XmlScanner::text() {
     return m_text;
 }
 
+QByteArrayView XmlScanner::valueOf(const Attribute& a) {
+    if (!a.raw.contains('&'))
+        return a.raw.isNull() ? QByteArrayView("") : a.raw;
+    decodeInto(a.raw, m_value);
+    return m_value;
+}
+
 QByteArrayView XmlScanner::attribute(QByteArrayView localName) {
-    for (const Attribute& a : m_attributes) {
-        if (a.name == localName) {
-            if (!a.raw.contains('&'))
-                return a.raw.isNull() ? QByteArrayView("") : a.raw;
-            decodeInto(a.raw, m_value);
-            return m_value;
-        }
-    }
+    for (const Attribute& a : m_attributes)
+        if (a.name == localName)
+            return valueOf(a);
+    return {};
+}
+
+QByteArrayView XmlScanner::qualifiedAttribute(QByteArrayView name) {
+    for (const Attribute& a : m_attributes)
+        if (a.qualified == name)
+            return valueOf(a);
+    return {};
+}
+
+QByteArrayView XmlScanner::prefixOf(QByteArrayView uri) {
+    for (const Attribute& a : m_attributes)
+        if (a.qualified.startsWith("xmlns:") && valueOf(a) == uri)
+            return a.name;
     return {};
 }
 
@@ -186,6 +202,8 @@ XmlScanner::Token XmlScanner::readTag() {
         while (n < tag.size() && isNameChar(tag[n]))
             ++n;
         const QByteArrayView name = tag.sliced(1, n - 1);
+        if (name.size() > MaxNameBytes)
+            fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
         for (qsizetype k = n; k < tag.size(); ++k)
             if (!isSpace(tag[k]))
                 fail(QStringLiteral("text after the name of an end tag"));
@@ -208,6 +226,10 @@ XmlScanner::Token XmlScanner::readTag() {
     if (n == 0)
         fail(QStringLiteral("a tag without a name"));
     const QByteArrayView name = body.first(n);
+    if (name.size() > MaxNameBytes)
+        fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+    if (qsizetype(m_open.size()) >= MaxDepth)
+        fail(QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
     if (m_open.empty() && m_rootSeen)
         fail(QStringLiteral("a second root element"));
     m_rootSeen = true;
@@ -243,7 +265,9 @@ XmlScanner::Token XmlScanner::readTag() {
         const QByteArrayView raw = body.sliced(i + 1, valueEnd - i - 1);
         if (raw.contains('<'))
             fail(QStringLiteral("a < in an attribute value"));
-        m_attributes.push_back({localPart(attrName), raw});
+        if (attrName.size() > MaxNameBytes)
+            fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+        m_attributes.push_back({localPart(attrName), attrName, raw});
         i = valueEnd + 1;
     }
     m_open.emplace_back(name.data(), size_t(name.size()));
@@ -259,6 +283,14 @@ XmlScanner::Token XmlScanner::next() {
         m_pendingEnd = false;
         m_attributes.clear();
         return End;
+    }
+    if (!m_started) {
+        // A byte-order mark may open a part; it is no text outside the root.
+        m_started = true;
+        while (m_buf.size() < 3 && fill()) {
+        }
+        if (m_buf.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
     }
     for (;;) {
         if (m_pos >= m_buf.size() && !fill()) {
@@ -317,7 +349,7 @@ XmlScanner::Token XmlScanner::next() {
             return Text;
         }
         if (rest.startsWith("<!"))
-            fail(QStringLiteral("a document type declaration, which a sheet does not have"));
+            throw XmlFault{QStringLiteral("a document type declaration"), offset(), true};
         return readTag();
     }
 }

@@ -9,22 +9,31 @@
 #include <string>
 #include <vector>
 
-/** XML that is not well-formed; `what` says how, `offset` where (bytes from the start). */
+/**
+ * XML that is not well-formed or not read; `what` says how, `offset` where (bytes from the
+ * start). `doctype`: a document type declaration, well-formed but refused.
+ */
 struct XmlFault {
     QString what;
     qint64 offset;
+    bool doctype = false;
 };
 
 /**
  * A pull reader of the XML of a worksheet, which may be a gigabyte of small cells: elements by
  * their local names, attributes and text as views into its buffer, read from `device` in pieces.
  * It checks what a well-formed document needs (tags nested and closed, names, quotes,
- * references) and refuses a document type declaration: sheets have none, and entity expansion
- * is a way to blow up memory. Throws XmlFault.
+ * references) and refuses a document type declaration: no part of a spreadsheet has one, and
+ * entity expansion is a way to blow up memory. Nesting and names are bounded so that the open
+ * elements cost little. Throws XmlFault.
  */
 class XmlScanner {
 public:
     enum Token { Start, End, Text, Done };
+    /** The deepest nesting read; real documents stay far below it. */
+    static constexpr int MaxDepth = 256;
+    /** The longest element or attribute name. */
+    static constexpr qsizetype MaxNameBytes = 1024;
 
     explicit XmlScanner(QIODevice* device) : m_device(device) {}
 
@@ -37,6 +46,10 @@ public:
     }
     /** An attribute of the element begun, by local name, its references resolved; null: none. */
     QByteArrayView attribute(QByteArrayView localName);
+    /** The same by its name as written, prefix and all ("office:value"). */
+    QByteArrayView qualifiedAttribute(QByteArrayView name);
+    /** The prefix an attribute xmlns:prefix of the element begun binds to `uri`; null: none. */
+    QByteArrayView prefixOf(QByteArrayView uri);
     /** The text read, its references resolved. */
     QByteArrayView text();
     /** Reads up to the end of the element just begun. */
@@ -46,8 +59,10 @@ public:
 private:
     struct Attribute {
         QByteArrayView name;
+        QByteArrayView qualified;
         QByteArrayView raw;
     };
+    QByteArrayView valueOf(const Attribute& a);
     /** Where `what` is from `from` on, reading more as needed; -1 when the input ends first. */
     qsizetype findFrom(qsizetype from, QByteArrayView what);
     bool fill();
@@ -60,6 +75,7 @@ private:
     qsizetype m_pos = 0;
     qint64 m_consumed = 0;
     bool m_eof = false;
+    bool m_started = false;
     bool m_pendingEnd = false; // <x/> is a start and an end
     bool m_rootSeen = false;
     QByteArrayView m_name;
