@@ -103,7 +103,9 @@ public:
                     readCells(cells, count, number, column);
                     // Empty rows, however often repeated, cost nothing: only values count.
                     if (count > 0 && m_row > SheetLimits::rows)
-                        failRow(std::max(number, SheetLimits::rows + 1),
+                        failRow(number > SheetLimits::rows && number < Countless
+                                    ? number
+                                    : SheetLimits::rows + 1,
                                 QStringLiteral("beyond the last row a sheet may have"));
                     return true;
                 }
@@ -145,7 +147,7 @@ private:
             try {
                 readCell(at, row, roomFor(cells, count, at));
             } catch (const TextTooLong&) {
-                failLong(at, row);
+                failLong(cells, count, at, row);
             }
             // Empty cells are only filled in when a value follows: trailing ones are no columns.
             if (!m_value.isEmpty()) {

@@ -148,12 +148,18 @@ void SheetRows::failXml(const XmlFault& fault, qsizetype column, qint64 row) con
                    m_package.partFault(fault, *m_part, m_partName));
 }
 
-void SheetRows::failLong(qsizetype column, qint64 row) const {
+void SheetRows::failLong(qsizetype column, qint64 row, bool alone) const {
     const QString most = byteSizeText(TextFileReader::MaxLineBytes);
-    if (m_rowBytes == 0)
+    if (alone)
         failAt(column, row,
                QStringLiteral("the cell holds more than %1, the most a line may hold").arg(most));
     failRow(row, QStringLiteral("the row holds more than %1, the most a line may hold").arg(most));
+}
+
+void SheetRows::failLong(const std::vector<QByteArray>& cells, qsizetype count, qsizetype column,
+                         qint64 row) const {
+    const qint64 old = column < count ? cells[size_t(column)].size() : 0;
+    failLong(column, row, m_rowBytes == old);
 }
 
 qint64 SheetRows::roomFor(const std::vector<QByteArray>& cells, qsizetype count,
@@ -170,7 +176,7 @@ void SheetRows::putCell(std::vector<QByteArray>& cells, qsizetype& count, qsizet
     const qint64 old = column < count ? cells[size_t(column)].size() : 0;
     const qint64 separators = std::max<qint64>(count, column + repeat) - 1;
     if (m_rowBytes - old + value.size() * repeat + separators > TextFileReader::MaxLineBytes)
-        failLong(column, row);
+        failLong(column, row, value.size() > TextFileReader::MaxLineBytes);
     const qsizetype end = column + qsizetype(repeat);
     if (qsizetype(cells.size()) < end)
         cells.resize(size_t(end));

@@ -131,8 +131,11 @@ protected:
 
     [[noreturn]] void failAt(qsizetype column, qint64 row, const QString& what) const;
     [[noreturn]] void failXml(const XmlFault& fault, qsizetype column, qint64 row) const;
-    /** A cell or its row grew past the longest line. */
-    [[noreturn]] void failLong(qsizetype column, qint64 row) const;
+    /** A cell (`alone`: by itself) or its row grew past the longest line. */
+    [[noreturn]] void failLong(qsizetype column, qint64 row, bool alone) const;
+    /** The same for a text that outgrew the room roomFor gave cell `column`. */
+    [[noreturn]] void failLong(const std::vector<QByteArray>& cells, qsizetype count,
+                               qsizetype column, qint64 row) const;
 
     /** A row begins: no cells, no bytes. */
     void beginRow(qsizetype& count) {

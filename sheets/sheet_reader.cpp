@@ -127,9 +127,8 @@ bool SheetLines::nextLine(QByteArrayView& line) {
     if (m_next < m_rowNumber) {
         // A row with no value between two with values.
         madeUp(m_next);
-        m_emptyLine.resize(0);
-        for (qint64 c = 1; c < std::max<qint64>(m_width, 1); ++c)
-            m_emptyLine.append(SheetSeparator);
+        if (m_emptyLine.isEmpty())
+            m_emptyLine.fill(SheetSeparator, std::max<qsizetype>(qsizetype(m_width), 1) - 1);
         ++m_next;
         line = m_emptyLine;
         return true;

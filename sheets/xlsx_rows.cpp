@@ -316,7 +316,7 @@ private:
             try {
                 readCell(type, style, roomFor(cells, count, column), column);
             } catch (const TextTooLong&) {
-                failLong(column, m_row);
+                failLong(cells, count, column, m_row);
             }
             // A cell given twice keeps its last value, as spreadsheet programs read it.
             putCell(cells, count, column, m_value, 1, m_row);
