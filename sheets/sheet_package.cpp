@@ -18,7 +18,7 @@ qint64 countOf(QByteArrayView digits) {
     for (const char c : digits) {
         if (c < '0' || c > '9')
             return -1;
-        n = std::min(n * 10 + (c - '0'), Countless);
+        n = n > Countless / 10 ? Countless : std::min(n * 10 + (c - '0'), Countless);
     }
     return n;
 }

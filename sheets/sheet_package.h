@@ -16,8 +16,8 @@
 
 namespace sheets {
 
-/** Counts read from a file stop here: far beyond every cap, so sums of two cannot overflow. */
-constexpr qint64 Countless = qint64(1) << 62;
+/** Counts read from a file stop here: far beyond every cap, and two of them add up safely. */
+constexpr qint64 Countless = qint64(1) << 61;
 
 /** Digits as a count, Countless when longer; -1 when `digits` is empty or holds a non-digit. */
 qint64 countOf(QByteArrayView digits);

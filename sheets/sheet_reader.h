@@ -28,7 +28,10 @@ struct SheetLimits {
     static inline qint64 ratioFrom = qint64(16) << 20;
     /** The text of all shared strings, held while the sheet is read. */
     static inline qint64 sharedStringBytes = qint64(512) << 20;
-    /** Columns and rows a sheet may have (repeated ones of .ods counted). */
+    /**
+     * Columns and rows a sheet may have (repeated ones of .ods counted, but trailing empty
+     * ones, which stand for no value, never).
+     */
     static inline qint64 columns = 16384;
     static inline qint64 rows = qint64(1) << 24;
 };
