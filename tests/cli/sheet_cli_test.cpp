@@ -87,10 +87,12 @@ QByteArray odsContent(const QByteArray& rows, const QByteArray& declaration = {}
            rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
 }
 
-QByteArray odsRow(const QByteArray& cellAttributes, const QByteArray& text,
-                  const QByteArray& rowAttributes = {}) {
-    return "<table:table-row" + rowAttributes + "><table:table-cell" + cellAttributes +
-           "><text:p>" + text + "</text:p></table:table-cell></table:table-row>";
+QByteArray odsCell(const QByteArray& attributes, const QByteArray& text) {
+    return "<table:table-cell" + attributes + "><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+QByteArray odsRow(const QByteArray& cells, const QByteArray& attributes = {}) {
+    return "<table:table-row" + attributes + ">" + cells + "</table:table-row>";
 }
 
 TEST(SheetCli, SmallFilesThatStandForGigabytesAreRefusedWithinAMemoryLimit) {
@@ -100,14 +102,16 @@ TEST(SheetCli, SmallFilesThatStandForGigabytesAreRefusedWithinAMemoryLimit) {
     TempDir dir;
     const QString tpl = dir.write("t.tpl", "x");
     const QByteArray huge = " table:number-columns-repeated=\"9223372036854775807\"";
-    // Ten levels of ten: a kilobyte that expands to ten gigabytes.
-    QByteArray laughs = "<!DOCTYPE d [<!ENTITY e0 \"laughlaugh\">";
-    for (int i = 1; i < 10; ++i)
+    // Entities of a few kilobytes each, used a million times: a kilobyte packed, gigabytes read.
+    QByteArray laughs = "<!DOCTYPE d [<!ENTITY e0 \"laughlaughlaughlaughlaughlaughlaughlaugh\">";
+    for (int i = 1; i < 3; ++i)
         laughs += "<!ENTITY e" + QByteArray::number(i) + " \"" +
                   ("&e" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     laughs += "]>";
-    const QByteArray book = "<workbook><sheets><sheet name=\"&e9;\" sheetId=\"1\" r:id=\"rId1\"/>"
-                            "</sheets></workbook>";
+    const QByteArray many = QByteArray("&e2;").repeated(1'000'000);
+    const QByteArray book = "<workbook><sheets><sheet name=\"" + many +
+                            "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray a = odsRow(odsCell({}, "a"));
     const struct {
         const char* what;
         QString path;
@@ -115,37 +119,39 @@ TEST(SheetCli, SmallFilesThatStandForGigabytesAreRefusedWithinAMemoryLimit) {
     } cases[] = {
         {"a value repeated across all columns",
          writeZip(dir.path("columns.ods"),
-                  {{"content.xml", odsContent(odsRow("", "a") + odsRow(huge, "b"))}}),
+                  {{"content.xml", odsContent(a + odsRow(odsCell({}, "a") + odsCell(huge, "b")))}}),
          "sheet \"T\", cell XFD2: beyond the last column a sheet may have"},
         {"a row with a value repeated without end",
-         writeZip(dir.path("rows.ods"),
-                  {{"content.xml",
-                    odsContent(
-                        odsRow("", "a") +
-                        odsRow("", "b", " table:number-rows-repeated=\"9223372036854775807\""))}}),
+         writeZip(
+             dir.path("rows.ods"),
+             {{"content.xml",
+               odsContent(a + odsRow(odsCell({}, "b"),
+                                     " table:number-rows-repeated=\"9223372036854775807\""))}}),
          "sheet \"T\", row 16777217: beyond the last row a sheet may have"},
         {"entities in the content",
          writeZip(dir.path("laughs.ods"),
-                  {{"content.xml", odsContent(odsRow("", "&e9;"), laughs)}}),
+                  {{"content.xml", odsContent(odsRow(odsCell({}, many)), laughs)}}),
          "its part content.xml has a document type declaration"},
         {"entities in the workbook",
          writeZip(dir.path("laughs.xlsx"), {{"xl/workbook.xml", laughs + book}}),
          "its part xl/workbook.xml has a document type declaration"},
         {"repeated spaces past the longest line",
-         writeZip(
-             dir.path("spaces.ods"),
-             {{"content.xml",
-               odsContent(odsRow("", QByteArray("<text:s text:c=\"65536\"/>").repeated(23000)))}}),
+         writeZip(dir.path("spaces.ods"),
+                  {{"content.xml",
+                    odsContent(odsRow(
+                        odsCell({}, QByteArray("<text:s text:c=\"65536\"/>").repeated(23000))))}}),
          "sheet \"T\", cell A1: the cell holds more than 1 GiB, the most a line may hold"},
         {"a long cell repeated across a row",
-         writeZip(dir.path("wide.ods"),
-                  {{"content.xml", odsContent(odsRow(" table:number-columns-repeated=\"16384\"",
-                                                     "<text:s text:c=\"65536\"/>"))}}),
+         writeZip(
+             dir.path("wide.ods"),
+             {{"content.xml", odsContent(odsRow(odsCell(" table:number-columns-repeated=\"16384\"",
+                                                        "<text:s text:c=\"65536\"/>")))}}),
          "sheet \"T\", row 1: the row holds more than 1 GiB, the most a line may hold"},
     };
     for (const auto& c : cases) {
         GenRun run({"--defaults", "--no-comment", "--template", tpl, c.path});
         run.timeoutMs = 30'000;
+        run.outputFile = QStringLiteral("/dev/null"); // an endless run must not fill the test
         run.inChild = [] {
             // Room for one cell at the longest line's size while it grows, not for more.
             const rlimit limit{rlim_t(2560) << 20, rlim_t(2560) << 20};
@@ -155,7 +161,6 @@ TEST(SheetCli, SmallFilesThatStandForGigabytesAreRefusedWithinAMemoryLimit) {
         EXPECT_EQ(r.exitCode, 1) << c.what;
         EXPECT_TRUE(r.err.startsWith("quelbrix-gen: " + QFile::encodeName(c.path) + ": " + c.said))
             << c.what << ": " << r.err.left(300).toStdString();
-        EXPECT_EQ(r.out, QByteArray()) << c.what;
     }
 #endif
 }
