@@ -169,8 +169,8 @@ qint64 SheetRows::roomFor(const std::vector<QByteArray>& cells, qsizetype count,
     return TextFileReader::MaxLineBytes - (m_rowBytes - old) - separators;
 }
 
-void SheetRows::putCell(std::vector<QByteArray>& cells, qsizetype& count, qsizetype column,
-                        const QByteArray& value, qint64 repeat, qint64 row) {
+void SheetRows::putCellAnyhow(std::vector<QByteArray>& cells, qsizetype& count, qsizetype column,
+                              QByteArray& value, qint64 repeat, qint64 row) {
     // Repeats come from .ods, whose cells only go forward: each copy is a new cell. The caller
     // keeps column + repeat within the columns a sheet may have, so the product stays small.
     const qint64 old = column < count ? cells[size_t(column)].size() : 0;
@@ -182,10 +182,15 @@ void SheetRows::putCell(std::vector<QByteArray>& cells, qsizetype& count, qsizet
         cells.resize(size_t(end));
     for (qsizetype c = count; c < column; ++c)
         cells[size_t(c)].resize(0);
-    for (qsizetype c = column; c < end; ++c)
-        cells[size_t(c)] = value;
+    if (repeat == 1) {
+        // The value moves in; the cell's old buffer goes back to the caller to be filled anew.
+        cells[size_t(column)].swap(value);
+    } else {
+        for (qsizetype c = column; c < end; ++c)
+            cells[size_t(c)] = value; // shared: a long value repeated costs no copies
+    }
     count = std::max(count, end);
-    m_rowBytes += value.size() * repeat - old;
+    m_rowBytes += cells[size_t(column)].size() * repeat - old;
 }
 
 void SheetRows::trim(const std::vector<QByteArray>& cells, qsizetype& count) {

@@ -4,6 +4,7 @@
 // What the readers of .xlsx and .ods share: the zip and its capped parts, the XML of the small
 // parts, and the rows with their bounds.
 
+#include "core/text_file.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/xml_scanner.h"
 
@@ -147,9 +148,25 @@ protected:
     /**
      * Sets cell `column` (and the `repeat` - 1 after it, all beyond the row's end then) to
      * `value`, the row growing with empty cells up to it; refuses a row past the longest line.
+     * `value` is left with any text: the caller empties it before it fills it again.
      */
     void putCell(std::vector<QByteArray>& cells, qsizetype& count, qsizetype column,
-                 const QByteArray& value, qint64 repeat, qint64 row);
+                 QByteArray& value, qint64 repeat, qint64 row) {
+        // Most cells come one by one, in order, and fit: that path stays short.
+        if (repeat == 1 && column <= count && column < qsizetype(cells.size())) {
+            const qint64 old = column < count ? cells[size_t(column)].size() : 0;
+            if (m_rowBytes - old + value.size() + std::max(count, column + 1) - 1 <=
+                TextFileReader::MaxLineBytes) {
+                cells[size_t(column)].swap(value);
+                count = std::max(count, column + 1);
+                m_rowBytes += cells[size_t(column)].size() - old;
+                return;
+            }
+        }
+        putCellAnyhow(cells, count, column, value, repeat, row);
+    }
+    void putCellAnyhow(std::vector<QByteArray>& cells, qsizetype& count, qsizetype column,
+                       QByteArray& value, qint64 repeat, qint64 row);
     static void trim(const std::vector<QByteArray>& cells, qsizetype& count);
 
     Package m_package;

@@ -77,31 +77,16 @@ namespace {
  */
 constexpr qint64 MadeUpCells = qint64(1) << 28;
 
-bool needsQuotes(const QByteArray& value, qint64& quotes) {
+/** Whether `value` must be quoted in a line: it holds a quote, a line break or the separator. */
+bool needsQuotes(const QByteArray& value) {
     const char sep = SheetLines::SheetSeparator;
-    bool quote = false;
-    quotes = 0;
-    for (const char c : value) {
-        if (c == '"')
-            ++quotes;
+    for (const char c : value)
         if (c == '"' || c == '\n' || c == '\r' || c == sep)
-            quote = true;
-    }
-    return quote;
+            return true;
+    return false;
 }
 
-/** The bytes `value` takes in a line: quoted, its quotes doubled, where it must be. */
-qint64 csvValueBytes(const QByteArray& value) {
-    qint64 quotes = 0;
-    return value.size() + (needsQuotes(value, quotes) ? quotes + 2 : 0);
-}
-
-void appendCsvValue(QByteArray& line, const QByteArray& value) {
-    qint64 quotes = 0;
-    if (!needsQuotes(value, quotes)) {
-        line.append(value);
-        return;
-    }
+void appendQuoted(QByteArray& line, const QByteArray& value) {
     line.append('"');
     for (const char c : value) {
         if (c == '"')
@@ -136,9 +121,13 @@ bool SheetLines::nextLine(QByteArrayView& line) {
     if (!m_built) {
         const qsizetype width = std::max<qsizetype>(qsizetype(m_width), m_count);
         // The same bound as a line of a CSV file, checked before the line is built.
+        m_quoted.resize(size_t(m_count));
         qint64 bytes = width - 1;
-        for (qsizetype c = 0; c < m_count; ++c)
-            bytes += csvValueBytes(m_cells[size_t(c)]);
+        for (qsizetype c = 0; c < m_count; ++c) {
+            const QByteArray& value = m_cells[size_t(c)];
+            m_quoted[size_t(c)] = needsQuotes(value);
+            bytes += value.size() + (m_quoted[size_t(c)] ? value.count('"') + 2 : 0);
+        }
         if (bytes > TextFileReader::MaxLineBytes)
             m_rows->failRow(m_rowNumber,
                             QStringLiteral("the row is longer than %1 as a line (quotes doubled), "
@@ -148,8 +137,12 @@ bool SheetLines::nextLine(QByteArrayView& line) {
         for (qsizetype c = 0; c < width; ++c) {
             if (c > 0)
                 m_rowLine.append(SheetSeparator);
-            if (c < m_count)
-                appendCsvValue(m_rowLine, m_cells[size_t(c)]);
+            if (c >= m_count)
+                continue;
+            if (m_quoted[size_t(c)])
+                appendQuoted(m_rowLine, m_cells[size_t(c)]);
+            else
+                m_rowLine.append(m_cells[size_t(c)]);
         }
         m_built = true;
     } else {

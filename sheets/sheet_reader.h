@@ -83,6 +83,8 @@ private:
 
     std::unique_ptr<sheets::SheetRows> m_rows;
     std::vector<QByteArray> m_cells;
+    /** Which cells of the row the line quotes. */
+    std::vector<char> m_quoted;
     qsizetype m_count = 0;
     /** The row read last: its number, how many times it is still to come, as a line. */
     qint64 m_rowNumber = 0;

@@ -48,6 +48,14 @@ void XmlScanner::fail(const QString& what) const {
     throw XmlFault{what, offset()};
 }
 
+void XmlScanner::failName() const {
+    fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+}
+
+void XmlScanner::failDepth() const {
+    fail(QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
+}
+
 bool XmlScanner::fill() {
     if (m_eof)
         return false;
@@ -203,7 +211,7 @@ XmlScanner::Token XmlScanner::readTag() {
             ++n;
         const QByteArrayView name = tag.sliced(1, n - 1);
         if (name.size() > MaxNameBytes)
-            fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+            failName();
         for (qsizetype k = n; k < tag.size(); ++k)
             if (!isSpace(tag[k]))
                 fail(QStringLiteral("text after the name of an end tag"));
@@ -227,9 +235,9 @@ XmlScanner::Token XmlScanner::readTag() {
         fail(QStringLiteral("a tag without a name"));
     const QByteArrayView name = body.first(n);
     if (name.size() > MaxNameBytes)
-        fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+        failName();
     if (qsizetype(m_open.size()) >= MaxDepth)
-        fail(QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
+        failDepth();
     if (m_open.empty() && m_rootSeen)
         fail(QStringLiteral("a second root element"));
     m_rootSeen = true;
@@ -266,7 +274,7 @@ XmlScanner::Token XmlScanner::readTag() {
         if (raw.contains('<'))
             fail(QStringLiteral("a < in an attribute value"));
         if (attrName.size() > MaxNameBytes)
-            fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+            failName();
         m_attributes.push_back({localPart(attrName), attrName, raw});
         i = valueEnd + 1;
     }

@@ -67,6 +67,8 @@ private:
     qsizetype findFrom(qsizetype from, QByteArrayView what);
     bool fill();
     [[noreturn]] void fail(const QString& what) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void failName() const;
+    [[noreturn, gnu::cold, gnu::noinline]] void failDepth() const;
     Token readTag();
     void decodeInto(QByteArrayView raw, QByteArray& out) const;
 
