@@ -64,7 +64,8 @@ TEST(SheetCli, FaultsNameTheFileAndTheSheets) {
 }
 
 /** A zip of `parts` (name, bytes) at `path`. */
-QString writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts) {
+[[maybe_unused]] QString writeZip(const QString& path,
+                                  const QList<std::pair<QString, QByteArray>>& parts) {
     QuaZip zip(path);
     zip.open(QuaZip::mdCreate);
     for (const auto& [part, bytes] : parts) {
@@ -77,7 +78,7 @@ QString writeZip(const QString& path, const QList<std::pair<QString, QByteArray>
     return path;
 }
 
-QByteArray odsContent(const QByteArray& rows, const QByteArray& declaration = {}) {
+[[maybe_unused]] QByteArray odsContent(const QByteArray& rows, const QByteArray& declaration = {}) {
     return "<?xml version=\"1.0\"?>" + declaration +
            "<office:document-content "
            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -87,11 +88,11 @@ QByteArray odsContent(const QByteArray& rows, const QByteArray& declaration = {}
            rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
 }
 
-QByteArray odsCell(const QByteArray& attributes, const QByteArray& text) {
+[[maybe_unused]] QByteArray odsCell(const QByteArray& attributes, const QByteArray& text) {
     return "<table:table-cell" + attributes + "><text:p>" + text + "</text:p></table:table-cell>";
 }
 
-QByteArray odsRow(const QByteArray& cells, const QByteArray& attributes = {}) {
+[[maybe_unused]] QByteArray odsRow(const QByteArray& cells, const QByteArray& attributes = {}) {
     return "<table:table-row" + attributes + ">" + cells + "</table:table-row>";
 }
 
