@@ -87,6 +87,7 @@ public:
         if (m_ended)
             return false;
         qint64 column = 0;
+        qint64 at = m_row + 1; // the row a fault is near
         try {
             for (;;) {
                 const XmlScanner::Token token = m_scan->next();
@@ -98,6 +99,7 @@ public:
                 if (m_scan->named("table-row")) {
                     repeat = repeatOf(m_names->rowsRepeated);
                     number = m_row + 1;
+                    at = number;
                     m_row = std::min(m_row + repeat, Countless);
                     beginRow(count);
                     readCells(cells, count, number, column);
@@ -115,7 +117,7 @@ public:
                     m_scan->skipElement();
             }
         } catch (const XmlFault& fault) {
-            failXml(fault, qsizetype(std::min(column, SheetLimits::columns - 1)), m_row + 1);
+            failXml(fault, qsizetype(std::min(column, SheetLimits::columns - 1)), at);
         }
         m_ended = true;
         return false;

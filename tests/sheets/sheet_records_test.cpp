@@ -484,6 +484,15 @@ TEST(SheetRecords, OdsRepeatsAreCountedWithoutOverflowAndTrailingOnesCostNothing
     }
     // Another prefix for the table namespace is read alike.
     EXPECT_EQ(linesOrFault(odsWith(dir, "p.ods", row, "tb")), "a,b");
+    // A fault inside a row after a repeated one is near that row.
+    const QString broken =
+        odsWith(dir, "b.ods",
+                "<table:table-row table:number-rows-repeated=\"3\">" + odsCell("a") +
+                    "</table:table-row><table:table-row>" + odsCell("a") +
+                    odsCell("b").chopped(19) + "</table:table-row>");
+    EXPECT_TRUE(linesOrFault(broken).startsWith(
+        broken + ": sheet \"T\", near cell B4: its part content.xml is no valid XML"))
+        << linesOrFault(broken).toStdString();
 }
 
 TEST(SheetRecords, RowsMadeUpByRepeatsAndGapsAreBounded) {
