@@ -6,7 +6,7 @@
 namespace {
 
 constexpr qsizetype ChunkBytes = qsizetype(256) << 10;
-/** The longest tag or text between two tags: a cell's text may be long, but not unbounded. */
+/** The longest tag, comment or CDATA section; text is handed out in pieces instead. */
 constexpr qsizetype LongestPiece = qsizetype(64) << 20;
 
 bool isSpace(char c) {
@@ -93,6 +93,28 @@ qsizetype XmlScanner::findFrom(qsizetype from, QByteArrayView what) {
         if (!fill())
             return -1;
         from = m_pos + std::max<qsizetype>(rel, 0);
+    }
+}
+
+qsizetype XmlScanner::textEnd() {
+    qsizetype from = m_pos;
+    for (;;) {
+        const qsizetype lt = QByteArrayView(m_buf).indexOf('<', from);
+        if (lt >= 0 && lt - m_pos <= TextPiece)
+            return lt;
+        if (lt >= 0 || m_buf.size() - m_pos >= TextPiece) {
+            // A piece ends before a reference it would cut; references are short.
+            const qsizetype end = m_pos + TextPiece;
+            const QByteArrayView tail = QByteArrayView(m_buf).sliced(end - 16, 16);
+            const qsizetype amp = tail.lastIndexOf('&');
+            if (amp >= 0 && !tail.sliced(amp).contains(';'))
+                return end - 16 + amp;
+            return end;
+        }
+        const qsizetype rel = m_buf.size() - m_pos;
+        if (!fill())
+            return m_buf.size();
+        from = m_pos + rel;
     }
 }
 
@@ -310,8 +332,7 @@ XmlScanner::Token XmlScanner::next() {
             return Done;
         }
         if (m_buf[m_pos] != '<') {
-            const qsizetype lt = findFrom(m_pos, QByteArrayView("<", 1));
-            const qsizetype end = lt < 0 ? m_buf.size() : lt;
+            const qsizetype end = textEnd();
             m_rawText = QByteArrayView(m_buf).sliced(m_pos, end - m_pos);
             m_pos = end;
             if (m_open.empty()) {

@@ -34,6 +34,8 @@ public:
     static constexpr int MaxDepth = 256;
     /** The longest element or attribute name. */
     static constexpr qsizetype MaxNameBytes = 1024;
+    /** Text longer than this comes as several Text tokens, one after the other. */
+    static constexpr qsizetype TextPiece = qsizetype(4) << 20;
 
     explicit XmlScanner(QIODevice* device) : m_device(device) {}
 
@@ -50,7 +52,7 @@ public:
     QByteArrayView qualifiedAttribute(QByteArrayView name);
     /** The prefix an attribute xmlns:prefix of the element begun binds to `uri`; null: none. */
     QByteArrayView prefixOf(QByteArrayView uri);
-    /** The text read, its references resolved. */
+    /** The text read (all of it, or its next piece), its references resolved. */
     QByteArrayView text();
     /** Reads up to the end of the element just begun. */
     void skipElement();
@@ -65,6 +67,8 @@ private:
     QByteArrayView valueOf(const Attribute& a);
     /** Where `what` is from `from` on, reading more as needed; -1 when the input ends first. */
     qsizetype findFrom(qsizetype from, QByteArrayView what);
+    /** Where the text from m_pos on ends: at the next '<', or where its piece ends. */
+    qsizetype textEnd();
     bool fill();
     [[noreturn]] void fail(const QString& what) const;
     [[noreturn, gnu::cold, gnu::noinline]] void failName() const;

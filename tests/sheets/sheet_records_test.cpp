@@ -522,6 +522,23 @@ TEST(SheetRecords, RowsMadeUpByRepeatsAndGapsAreBounded) {
     }
 }
 
+TEST(SheetRecords, ACellLongerThanAnyReadPieceIsReadWhole) {
+    // 65 MB in one text: letters that vary enough that the zip is not taken for a bomb.
+    TempDir dir;
+    QByteArray block;
+    for (quint32 seed = 1; block.size() < 20'000; seed = seed * 1103515245 + 12345)
+        block.append(char('a' + (seed >> 16) % 26));
+    const QByteArray text = block.repeated((qsizetype(65) << 20) / block.size() + 1);
+    const QString path =
+        bookWithSheet(dir, "long.xlsx",
+                      "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>" + text +
+                          "</t></is></c></row></sheetData></worksheet>");
+    SheetLines lines(path, {});
+    QByteArrayView line;
+    ASSERT_TRUE(lines.nextLine(line));
+    EXPECT_TRUE(line == text);
+}
+
 TEST(SheetRecords, CellsGivenTwiceAndRowsOutOfOrder) {
     TempDir dir;
     const auto cell = [](const char* ref, const char* text) {
@@ -665,6 +682,28 @@ TEST(XmlScanner, NestingAndNamesAreBounded) {
     EXPECT_EQ(scanned(nested(2, longName)), "fault");
     EXPECT_EQ(scanned("<a " + longName + "=\"1\"/>"), "fault");
     EXPECT_NE(scanned(nested(2, longName.chopped(1))), "fault");
+}
+
+TEST(XmlScanner, LongTextComesInPiecesThatCutNoReference) {
+    const qsizetype piece = XmlScanner::TextPiece;
+    const QByteArray head(piece - 2, 'x');
+    for (const QByteArray& tail : {QByteArray("&amp;yy"), QByteArray("yy&amp;")}) {
+        QByteArray xml = "<a>" + head + tail + "</a>";
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::ReadOnly);
+        XmlScanner scan(&buffer);
+        QByteArray text;
+        int pieces = 0;
+        for (XmlScanner::Token token; (token = scan.next()) != XmlScanner::Done;) {
+            if (token == XmlScanner::Text) {
+                text += scan.text();
+                ++pieces;
+            }
+        }
+        EXPECT_EQ(pieces, 2) << tail.constData();
+        QByteArray expected = head + tail;
+        EXPECT_EQ(text, expected.replace("&amp;", "&")) << tail.constData();
+    }
 }
 
 } // namespace
