@@ -52,6 +52,10 @@ void XmlScanner::failName() const {
     fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
 }
 
+void XmlScanner::failAttributes() const {
+    fail(QStringLiteral("an element with more than %1 attributes").arg(MaxAttributes));
+}
+
 void XmlScanner::failDepth() const {
     fail(QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
 }
@@ -297,6 +301,8 @@ XmlScanner::Token XmlScanner::readTag() {
             fail(QStringLiteral("a < in an attribute value"));
         if (attrName.size() > MaxNameBytes)
             failName();
+        if (qsizetype(m_attributes.size()) >= MaxAttributes)
+            failAttributes();
         m_attributes.push_back({localPart(attrName), attrName, raw});
         i = valueEnd + 1;
     }

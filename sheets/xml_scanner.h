@@ -24,14 +24,16 @@ struct XmlFault {
  * their local names, attributes and text as views into its buffer, read from `device` in pieces.
  * It checks what a well-formed document needs (tags nested and closed, names, quotes,
  * references) and refuses a document type declaration: no part of a spreadsheet has one, and
- * entity expansion is a way to blow up memory. Nesting and names are bounded so that the open
- * elements cost little. Throws XmlFault.
+ * entity expansion is a way to blow up memory. Nesting, names and attributes are bounded so that
+ * an element costs little. Throws XmlFault.
  */
 class XmlScanner {
 public:
     enum Token { Start, End, Text, Done };
     /** The deepest nesting read; real documents stay far below it. */
     static constexpr int MaxDepth = 256;
+    /** The most attributes an element has; each costs more than its bytes. */
+    static constexpr qsizetype MaxAttributes = 1024;
     /** The longest element or attribute name. */
     static constexpr qsizetype MaxNameBytes = 1024;
     /** Text longer than this comes as several Text tokens, one after the other. */
@@ -73,6 +75,7 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     [[noreturn, gnu::cold, gnu::noinline]] void failName() const;
     [[noreturn, gnu::cold, gnu::noinline]] void failDepth() const;
+    [[noreturn, gnu::cold, gnu::noinline]] void failAttributes() const;
     Token readTag();
     void decodeInto(QByteArrayView raw, QByteArray& out) const;
 

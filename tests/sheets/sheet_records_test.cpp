@@ -682,6 +682,11 @@ TEST(XmlScanner, NestingAndNamesAreBounded) {
     EXPECT_EQ(scanned(nested(2, longName)), "fault");
     EXPECT_EQ(scanned("<a " + longName + "=\"1\"/>"), "fault");
     EXPECT_NE(scanned(nested(2, longName.chopped(1))), "fault");
+    QByteArray attributes;
+    for (int i = 0; i < XmlScanner::MaxAttributes; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    EXPECT_NE(scanned("<a" + attributes + "/>"), "fault");
+    EXPECT_EQ(scanned("<a" + attributes + " z=''/>"), "fault");
 }
 
 TEST(XmlScanner, LongTextComesInPiecesThatCutNoReference) {
