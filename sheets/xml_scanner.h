@@ -20,9 +20,9 @@ struct XmlFault {
 };
 
 /**
- * A pull reader of the XML of a worksheet, which may be a gigabyte of small cells: elements by
- * their local names, attributes and text as views into its buffer, read from `device` in pieces.
- * It checks what a well-formed document needs (tags nested and closed, names, quotes,
+ * A pull reader of the XML of a spreadsheet's parts (a sheet may be a gigabyte of small cells):
+ * elements by their local names, attributes and text as views into its buffer, read from `device`
+ * in pieces. It checks what a well-formed document needs (tags nested and closed, names, quotes,
  * references) and refuses a document type declaration: no part of a spreadsheet has one, and
  * entity expansion is a way to blow up memory. Nesting, names and attributes are bounded so that
  * an element costs little. Throws XmlFault.
