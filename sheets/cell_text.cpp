@@ -4,6 +4,7 @@
 #include <QDate>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 NumberLook formatCodeLook(QStringView code) {
     bool date = false;
@@ -213,31 +214,72 @@ void appendIsoDateTime(QByteArray& out, QByteArrayView iso, NumberLook look) {
 }
 
 bool appendIsoDuration(QByteArray& out, QByteArrayView duration) {
-    if (!duration.startsWith("PT"))
+    // -?P[nD][T[nH][nM][n[.n]S]]: years and months have no length in seconds, and a sign
+    // stands only in front. Counts are read as digits, never as floating point, so that
+    // no value (1e300, NaN) gets near an overflow.
+    constexpr qint64 MostSeconds = qint64(1) << 40;
+    qsizetype i = 0;
+    const bool negative = duration.startsWith('-');
+    if (negative)
+        ++i;
+    if (i >= duration.size() || duration[i] != 'P')
         return false;
-    double hours = 0, minutes = 0, seconds = 0;
-    const char* p = duration.data() + 2;
-    const char* end = duration.data() + duration.size();
-    while (p < end) {
-        double n = 0;
-        const auto result = std::from_chars(p, end, n);
-        if (result.ec != std::errc() || result.ptr == end)
-            return false;
-        switch (*result.ptr) {
-        case 'H':
-            hours = n;
-            break;
-        case 'M':
-            minutes = n;
-            break;
-        case 'S':
-            seconds = n;
-            break;
-        default:
-            return false;
+    ++i;
+    qint64 seconds = 0;
+    bool inTime = false;
+    bool any = false;
+    const char* order = "DHMS"; // the units still allowed, in order
+    while (i < duration.size()) {
+        if (duration[i] == 'T' && !inTime) {
+            inTime = true;
+            order = "HMS";
+            ++i;
+            if (i == duration.size())
+                return false;
+            continue;
         }
-        p = result.ptr + 1;
+        qint64 n = 0;
+        const qsizetype from = i;
+        for (; i < duration.size() && duration[i] >= '0' && duration[i] <= '9'; ++i) {
+            n = n * 10 + (duration[i] - '0');
+            if (n > MostSeconds)
+                return false;
+        }
+        if (i == from || i == duration.size())
+            return false;
+        bool roundUp = false;
+        if (duration[i] == '.') {
+            if (++i == duration.size() || duration[i] < '0' || duration[i] > '9')
+                return false;
+            roundUp = duration[i] >= '5';
+            while (i < duration.size() && duration[i] >= '0' && duration[i] <= '9')
+                ++i;
+            if (i == duration.size() || duration[i] != 'S')
+                return false; // only seconds have fractions
+        }
+        const char unit = duration[i++];
+        const char* at = std::strchr(order, unit);
+        if (unit == 0 || !at || (unit == 'D') == inTime)
+            return false;
+        order = at + 1;
+        const qint64 scale = unit == 'D' ? 86400 : unit == 'H' ? 3600 : unit == 'M' ? 60 : 1;
+        seconds += n * scale + (roundUp ? 1 : 0);
+        if (seconds > MostSeconds)
+            return false;
+        any = true;
     }
-    appendClock(out, std::llround(hours * 3600 + minutes * 60 + seconds));
+    if (!any)
+        return false;
+    if (negative && seconds != 0)
+        out.append('-');
+    // Hours in full: a duration of 30 hours is 30:00:00, not a time of the next day.
+    const qint64 hours = seconds / 3600;
+    if (hours < 10)
+        out.append('0');
+    out.append(QByteArray::number(hours));
+    out.append(':');
+    appendTwo(out, int(seconds / 60 % 60));
+    out.append(':');
+    appendTwo(out, int(seconds % 60));
     return true;
 }

@@ -30,5 +30,8 @@ void appendSerialDate(QByteArray& out, double serial, NumberLook look, bool date
 /** An ISO 8601 date or date and time ("2024-03-01T10:20:30.5") as yyyy-MM-dd [HH:mm:ss]. */
 void appendIsoDateTime(QByteArray& out, QByteArrayView iso, NumberLook look);
 
-/** An ISO 8601 duration ("PT12H30M05S") as HH:mm:ss; false when it is none. */
+/**
+ * An ISO 8601 duration ("PT12H30M05S", "-PT1H", "P1DT2H") as HH:mm:ss, the hours in full
+ * ("100:40:39", "-01:00:00"); false, with nothing written, when it is none or beyond 2^40 s.
+ */
 bool appendIsoDuration(QByteArray& out, QByteArrayView duration);

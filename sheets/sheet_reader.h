@@ -28,7 +28,10 @@ struct SheetLimits {
     static inline qint64 ratioFrom = qint64(16) << 20;
     /** The text of all shared strings, held while the sheet is read. */
     static inline qint64 sharedStringBytes = qint64(512) << 20;
-    /** Columns and rows a sheet may have (repeated ones of .ods counted). */
+    /**
+     * Columns and rows a sheet may have (repeated ones of .ods counted, but trailing empty
+     * ones, which stand for no value, never).
+     */
     static inline qint64 columns = 16384;
     static inline qint64 rows = qint64(1) << 24;
 };
@@ -36,7 +39,9 @@ struct SheetLimits {
 /** The names of the sheets of `path`, in their order. Throws SheetError. */
 QStringList sheetNames(const QString& path);
 
+namespace sheets {
 class SheetRows;
+}
 
 /**
  * The rows of one sheet as lines of standard CSV with SheetSeparator, one line per row (a value's
@@ -73,8 +78,13 @@ private:
     /** Reads up to the next row with a value; false at the end. */
     bool readFilled();
 
-    std::unique_ptr<SheetRows> m_rows;
+    /** Counts a line that stands for no row of the file; refuses too many. */
+    void madeUp(qint64 row);
+
+    std::unique_ptr<sheets::SheetRows> m_rows;
     std::vector<QByteArray> m_cells;
+    /** Which cells of the row the line quotes. */
+    std::vector<char> m_quoted;
     qsizetype m_count = 0;
     /** The row read last: its number, how many times it is still to come, as a line. */
     qint64 m_rowNumber = 0;
@@ -86,4 +96,6 @@ private:
     qint64 m_next = 1;
     qint64 m_firstNumber = 1;
     qint64 m_width = -1;
+    /** Cells of the lines made up so far. */
+    qint64 m_madeUp = 0;
 };

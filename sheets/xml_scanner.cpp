@@ -6,7 +6,7 @@
 namespace {
 
 constexpr qsizetype ChunkBytes = qsizetype(256) << 10;
-/** The longest tag or text between two tags: a cell's text may be long, but not unbounded. */
+/** The longest tag, comment or CDATA section; text is handed out in pieces instead. */
 constexpr qsizetype LongestPiece = qsizetype(64) << 20;
 
 bool isSpace(char c) {
@@ -48,6 +48,18 @@ void XmlScanner::fail(const QString& what) const {
     throw XmlFault{what, offset()};
 }
 
+void XmlScanner::failName() const {
+    fail(QStringLiteral("a name longer than %1 bytes").arg(MaxNameBytes));
+}
+
+void XmlScanner::failAttributes() const {
+    fail(QStringLiteral("an element with more than %1 attributes").arg(MaxAttributes));
+}
+
+void XmlScanner::failDepth() const {
+    fail(QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
+}
+
 bool XmlScanner::fill() {
     if (m_eof)
         return false;
@@ -85,6 +97,28 @@ qsizetype XmlScanner::findFrom(qsizetype from, QByteArrayView what) {
         if (!fill())
             return -1;
         from = m_pos + std::max<qsizetype>(rel, 0);
+    }
+}
+
+qsizetype XmlScanner::textEnd() {
+    qsizetype from = m_pos;
+    for (;;) {
+        const qsizetype lt = QByteArrayView(m_buf).indexOf('<', from);
+        if (lt >= 0 && lt - m_pos <= TextPiece)
+            return lt;
+        if (lt >= 0 || m_buf.size() - m_pos >= TextPiece) {
+            // A piece ends before a reference it would cut; references are short.
+            const qsizetype end = m_pos + TextPiece;
+            const QByteArrayView tail = QByteArrayView(m_buf).sliced(end - 16, 16);
+            const qsizetype amp = tail.lastIndexOf('&');
+            if (amp >= 0 && !tail.sliced(amp).contains(';'))
+                return end - 16 + amp;
+            return end;
+        }
+        const qsizetype rel = m_buf.size() - m_pos;
+        if (!fill())
+            return m_buf.size();
+        from = m_pos + rel;
     }
 }
 
@@ -139,15 +173,31 @@ QByteArrayView XmlScanner::text() {
     return m_text;
 }
 
+QByteArrayView XmlScanner::valueOf(const Attribute& a) {
+    if (!a.raw.contains('&'))
+        return a.raw.isNull() ? QByteArrayView("") : a.raw;
+    decodeInto(a.raw, m_value);
+    return m_value;
+}
+
 QByteArrayView XmlScanner::attribute(QByteArrayView localName) {
-    for (const Attribute& a : m_attributes) {
-        if (a.name == localName) {
-            if (!a.raw.contains('&'))
-                return a.raw.isNull() ? QByteArrayView("") : a.raw;
-            decodeInto(a.raw, m_value);
-            return m_value;
-        }
-    }
+    for (const Attribute& a : m_attributes)
+        if (a.name == localName)
+            return valueOf(a);
+    return {};
+}
+
+QByteArrayView XmlScanner::qualifiedAttribute(QByteArrayView name) {
+    for (const Attribute& a : m_attributes)
+        if (a.qualified == name)
+            return valueOf(a);
+    return {};
+}
+
+QByteArrayView XmlScanner::prefixOf(QByteArrayView uri) {
+    for (const Attribute& a : m_attributes)
+        if (a.qualified.startsWith("xmlns:") && valueOf(a) == uri)
+            return a.name;
     return {};
 }
 
@@ -186,6 +236,8 @@ XmlScanner::Token XmlScanner::readTag() {
         while (n < tag.size() && isNameChar(tag[n]))
             ++n;
         const QByteArrayView name = tag.sliced(1, n - 1);
+        if (name.size() > MaxNameBytes)
+            failName();
         for (qsizetype k = n; k < tag.size(); ++k)
             if (!isSpace(tag[k]))
                 fail(QStringLiteral("text after the name of an end tag"));
@@ -208,6 +260,10 @@ XmlScanner::Token XmlScanner::readTag() {
     if (n == 0)
         fail(QStringLiteral("a tag without a name"));
     const QByteArrayView name = body.first(n);
+    if (name.size() > MaxNameBytes)
+        failName();
+    if (qsizetype(m_open.size()) >= MaxDepth)
+        failDepth();
     if (m_open.empty() && m_rootSeen)
         fail(QStringLiteral("a second root element"));
     m_rootSeen = true;
@@ -243,7 +299,11 @@ XmlScanner::Token XmlScanner::readTag() {
         const QByteArrayView raw = body.sliced(i + 1, valueEnd - i - 1);
         if (raw.contains('<'))
             fail(QStringLiteral("a < in an attribute value"));
-        m_attributes.push_back({localPart(attrName), raw});
+        if (attrName.size() > MaxNameBytes)
+            failName();
+        if (qsizetype(m_attributes.size()) >= MaxAttributes)
+            failAttributes();
+        m_attributes.push_back({localPart(attrName), attrName, raw});
         i = valueEnd + 1;
     }
     m_open.emplace_back(name.data(), size_t(name.size()));
@@ -260,6 +320,14 @@ XmlScanner::Token XmlScanner::next() {
         m_attributes.clear();
         return End;
     }
+    if (!m_started) {
+        // A byte-order mark may open a part; it is no text outside the root.
+        m_started = true;
+        while (m_buf.size() < 3 && fill()) {
+        }
+        if (m_buf.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
     for (;;) {
         if (m_pos >= m_buf.size() && !fill()) {
             if (!m_open.empty())
@@ -270,8 +338,7 @@ XmlScanner::Token XmlScanner::next() {
             return Done;
         }
         if (m_buf[m_pos] != '<') {
-            const qsizetype lt = findFrom(m_pos, QByteArrayView("<", 1));
-            const qsizetype end = lt < 0 ? m_buf.size() : lt;
+            const qsizetype end = textEnd();
             m_rawText = QByteArrayView(m_buf).sliced(m_pos, end - m_pos);
             m_pos = end;
             if (m_open.empty()) {
@@ -317,7 +384,7 @@ XmlScanner::Token XmlScanner::next() {
             return Text;
         }
         if (rest.startsWith("<!"))
-            fail(QStringLiteral("a document type declaration, which a sheet does not have"));
+            throw XmlFault{QStringLiteral("a document type declaration"), offset(), true};
         return readTag();
     }
 }

@@ -170,6 +170,31 @@ TEST(CellText, DatesOfBothSystemsAndFormatLooks) {
         EXPECT_EQ(formatCodeLook(QString::fromLatin1(code)), look) << code;
 }
 
+TEST(CellText, DurationsAreTimesOrNone) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PT12H30M05S", "12:30:05"},
+        {"PT00H00M00S", "00:00:00"},
+        {"PT8H5M0.5S", "08:05:01"},
+        {"PT99H99M99S", "100:40:39"},
+        {"P1DT2H", "26:00:00"},
+        {"-PT1H", "-01:00:00"},
+        {"PT-1H", nullptr},
+        {"PT1e300H", nullptr},
+        {"PT99999999999999999999H", nullptr},
+        {"P1Y", nullptr},
+        {"PT1S2M", nullptr},
+        {"PT1.5H", nullptr},
+        {"PT", nullptr},
+        {"PT5", nullptr},
+        {"12:00:00", nullptr},
+    };
+    for (const auto& [duration, time] : cases) {
+        QByteArray text;
+        EXPECT_EQ(appendIsoDuration(text, duration), time != nullptr) << duration;
+        EXPECT_EQ(text, QByteArray(time)) << duration;
+    }
+}
+
 /** A zip with the parts `parts` (name, bytes), written with QuaZip. */
 QString writeZip(const TempDir& dir, const QString& name,
                  const QList<std::pair<QString, QByteArray>>& parts) {
@@ -282,6 +307,27 @@ TEST(SheetRecords, HostileFilesSayWhatIsWrongAndWhere) {
     }
 }
 
+TEST(SheetRecords, SharedStringsAreCountedWhileTheyAreRead) {
+    // The bound stops reading inside a string: what lies behind it (here broken XML) is never
+    // reached.
+    TempDir dir;
+    const qint64 before = SheetLimits::sharedStringBytes;
+    SheetLimits::sharedStringBytes = 1 << 20;
+    const QByteArray run = "<r><t>" + QByteArray(100'000, 's') + "</t></r>";
+    const QString path =
+        writeZip(dir, "strings.xlsx",
+                 {{"xl/workbook.xml", Workbook},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                   "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                   "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+                  {"xl/sharedStrings.xml", "<sst><si>" + run.repeated(20) + "</broken></si></sst>"},
+                  {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}});
+    const QString fault = readingFault(path);
+    SheetLimits::sharedStringBytes = before;
+    EXPECT_EQ(fault, path + ": its shared strings take more than 1 MB");
+}
+
 TEST(SheetRecords, SharedStringsRichTextAndEscapesAsExcelWritesThem) {
     // Excel keeps text as shared strings; openpyxl's fixtures hold inline text only.
     TempDir dir;
@@ -330,6 +376,244 @@ TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
     EXPECT_EQ(cursor.line(), 4);
     EXPECT_EQ(cursor.bytes(), "z");
     EXPECT_FALSE(cursor.next());
+}
+
+/** The content of an .ods whose table holds `rows`; `prefix` names the table namespace. */
+QByteArray odsContent(const QByteArray& rows, const QByteArray& prefix = "table") {
+    QByteArray content = "\xEF\xBB\xBF<?xml version=\"1.0\"?><office:document-content "
+                         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:" +
+                         prefix +
+                         "=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\">"
+                         "<office:body><office:spreadsheet><" +
+                         prefix + ":table " + prefix + ":name=\"T\">" + rows + "</" + prefix +
+                         ":table></office:spreadsheet></office:body></office:document-content>";
+    return content.replace("table:", prefix + ":");
+}
+
+QString odsWith(const TempDir& dir, const QString& name, const QByteArray& rows,
+                const QByteArray& prefix = "table") {
+    return writeZip(dir, name, {{"content.xml", odsContent(rows, prefix)}});
+}
+
+QByteArray odsCell(const QByteArray& text, const QByteArray& attributes = {}) {
+    return "<table:table-cell" + attributes + "><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+/** The lines of `path` joined with |, the separator shown as ",", or its fault's message. */
+QString linesOrFault(const QString& path, qint64 most = 100) {
+    try {
+        SheetLines lines(path, {});
+        QStringList all;
+        QByteArrayView line;
+        while (all.size() < most && lines.nextLine(line))
+            all << QString::fromUtf8(line).replace(QChar(SheetLines::SheetSeparator), u',');
+        return all.join(u'|');
+    } catch (const SheetError& e) {
+        return e.message();
+    }
+}
+
+TEST(SheetRecords, OdsRepeatsAreCountedWithoutOverflowAndTrailingOnesCostNothing) {
+    TempDir dir;
+    const QByteArray huge = "9223372036854775807";
+    const QByteArray row = "<table:table-row>" + odsCell("a") + odsCell("b") + "</table:table-row>";
+    const struct {
+        const char* what;
+        QByteArray rows;
+        QString lines; // or the end of the message
+    } cases[] = {
+        {"trailing empty rows",
+         row + "<table:table-row table:number-rows-repeated=\"" + huge +
+             "\"><table:table-cell table:number-columns-repeated=\"" + huge +
+             "\"/></table:table-row>",
+         "a,b"},
+        {"trailing empty cells",
+         "<table:table-row>" + odsCell("a") + "<table:table-cell table:number-columns-repeated=\"" +
+             huge + "\"/></table:table-row>",
+         "a"},
+        {"rows and cells repeated",
+         "<table:table-row table:number-rows-repeated=\"2\">" +
+             odsCell("x", " table:number-columns-repeated=\"3\"") + "</table:table-row>" +
+             "<table:table-row table:number-rows-repeated=\"2\"/>" + row,
+         "x,x,x|x,x,x|,,|,,|a,b,"},
+        {"a value after empty cells beyond the last column",
+         "<table:table-row><table:table-cell table:number-columns-repeated=\"" + huge + "\"/>" +
+             odsCell("a") + "</table:table-row>",
+         "sheet \"T\", cell XFD1: beyond the last column a sheet may have"},
+        {"a value repeated beyond the last column",
+         "<table:table-row>" + odsCell("a") +
+             odsCell("b", " table:number-columns-repeated=\"" + huge + "\"") + "</table:table-row>",
+         "sheet \"T\", cell XFD1: beyond the last column a sheet may have"},
+        {"a value after empty rows beyond the last row",
+         row + "<table:table-row table:number-rows-repeated=\"" + huge + "\"/>" + row,
+         "sheet \"T\", row 16777217: beyond the last row a sheet may have"},
+        {"a row with a value repeated beyond the last row",
+         "<table:table-row table:number-rows-repeated=\"" + huge + "\">" + odsCell("a") +
+             "</table:table-row>",
+         "sheet \"T\", row 16777217: beyond the last row a sheet may have"},
+        {"spaces counted before they are written",
+         "<table:table-row>" + odsCell("a<text:s text:c=\"" + huge + "\"/>b") +
+             "</table:table-row>",
+         "sheet \"T\", cell A1: the cell holds more than 1 GiB, the most a line may hold"},
+        {"more spaces than fit beside the row's other cells",
+         "<table:table-row>" + odsCell("a") + odsCell("<text:s text:c=\"1073741823\"/>") +
+             "</table:table-row>",
+         "sheet \"T\", row 1: the row holds more than 1 GiB, the most a line may hold"},
+        {"a long cell repeated across a row",
+         "<table:table-row>" +
+             odsCell("<text:s text:c=\"65536\"/>", " table:number-columns-repeated=\"16384\"") +
+             "</table:table-row>",
+         "sheet \"T\", row 1: the row holds more than 1 GiB, the most a line may hold"},
+        {"a time that is none",
+         "<table:table-row>" +
+             odsCell("", " office:value-type=\"time\" office:time-value=\"PT-1H\"") +
+             "</table:table-row>",
+         "sheet \"T\", cell A1: the time \"PT-1H\" is no time of a spreadsheet"},
+        {"spaces in full",
+         "<table:table-row>" + odsCell("a<text:s text:c=\"70000\"/>b") + "</table:table-row>",
+         "a" + QString(70000, u' ') + "b"},
+    };
+    for (const auto& c : cases) {
+        const QString path = odsWith(dir, "r.ods", c.rows);
+        const QString got = linesOrFault(path);
+        if (c.lines.startsWith(u"sheet "))
+            EXPECT_EQ(got, path + ": " + c.lines) << c.what;
+        else
+            EXPECT_EQ(got, c.lines) << c.what;
+    }
+    // Another prefix for the table namespace is read alike.
+    EXPECT_EQ(linesOrFault(odsWith(dir, "p.ods", row, "tb")), "a,b");
+    // A fault inside a row after a repeated one is near that row.
+    const QString broken =
+        odsWith(dir, "b.ods",
+                "<table:table-row table:number-rows-repeated=\"3\">" + odsCell("a") +
+                    "</table:table-row><table:table-row>" + odsCell("a") +
+                    odsCell("b").chopped(19) + "</table:table-row>");
+    EXPECT_TRUE(linesOrFault(broken).startsWith(
+        broken + ": sheet \"T\", near cell B4: its part content.xml is no valid XML"))
+        << linesOrFault(broken).toStdString();
+}
+
+TEST(SheetRecords, RowsMadeUpByRepeatsAndGapsAreBounded) {
+    // A few hundred bytes must not stand for billions of cells: the reading stops early.
+    TempDir dir;
+    const QByteArray wide = odsCell("x", " table:number-columns-repeated=\"16384\"");
+    const QString repeated = odsWith(dir, "wide.ods",
+                                     "<table:table-row table:number-rows-repeated=\"10000000\">" +
+                                         wide + "</table:table-row>");
+    const QString gap = bookWithSheet(
+        dir, "gap.xlsx",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+        "<row r=\"16000000\"><c r=\"A16000000\"><v>2</v></c></row></sheetData></worksheet>");
+    for (const QString& path : {repeated, gap}) {
+        QString fault;
+        try {
+            SheetLines lines(path, {});
+            QByteArrayView line;
+            for (int n = 0; n < 20000 && lines.nextLine(line); ++n) {
+            }
+        } catch (const SheetError& e) {
+            fault = e.message();
+        }
+        EXPECT_TRUE(fault.startsWith(path + ": sheet ")) << fault.left(200).toStdString();
+        EXPECT_TRUE(fault.contains(QLatin1String("stand for more than 268435456 cells")))
+            << fault.left(200).toStdString();
+    }
+}
+
+TEST(SheetRecords, ACellLongerThanAnyReadPieceIsReadWhole) {
+    // 65 MB in one text: letters that vary enough that the zip is not taken for a bomb.
+    TempDir dir;
+    QByteArray block;
+    for (quint32 seed = 1; block.size() < 20'000; seed = seed * 1103515245 + 12345)
+        block.append(char('a' + (seed >> 16) % 26));
+    const QByteArray text = block.repeated((qsizetype(65) << 20) / block.size() + 1);
+    const QString path =
+        bookWithSheet(dir, "long.xlsx",
+                      "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>" + text +
+                          "</t></is></c></row></sheetData></worksheet>");
+    SheetLines lines(path, {});
+    QByteArrayView line;
+    ASSERT_TRUE(lines.nextLine(line));
+    EXPECT_TRUE(line == text);
+}
+
+TEST(SheetRecords, CellsGivenTwiceAndRowsOutOfOrder) {
+    TempDir dir;
+    const auto cell = [](const char* ref, const char* text) {
+        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    const struct {
+        const char* what;
+        QByteArray rows;
+        QString lines;
+    } cases[] = {
+        {"the last of a cell wins",
+         "<row r=\"1\">" + cell("A1", "a") + cell("B1", "b") + "</row><row r=\"2\">" +
+             cell("A2", "1") + cell("A2", "2") + cell("C2", "c") + "<c r=\"C2\"/></row>",
+         "a,b|2,"},
+        {"cells out of order in a row",
+         "<row r=\"1\">" + cell("B1", "b") + cell("A1", "a") + "</row>", "a,b"},
+        {"a row before the one read",
+         "<row r=\"3\">" + cell("A3", "a") + "</row><row r=\"2\">" + cell("A2", "b") + "</row>",
+         "sheet \"S\", row 2: the row comes after row 3; rows out of order are not read"},
+        {"a row twice",
+         "<row r=\"1\">" + cell("A1", "a") + "</row><row r=\"1\">" + cell("B1", "b") + "</row>",
+         "sheet \"S\", row 1: the row is given twice"},
+    };
+    for (const auto& c : cases) {
+        const QString path = bookWithSheet(
+            dir, "o.xlsx", "<worksheet><sheetData>" + c.rows + "</sheetData></worksheet>");
+        const QString got = linesOrFault(path);
+        EXPECT_EQ(got, c.lines.startsWith(u"sheet ") ? path + ": " + c.lines : c.lines) << c.what;
+    }
+}
+
+TEST(SheetRecords, NoPartMayDeclareADocumentType) {
+    // Entities could turn a kilobyte into gigabytes; every part is refused before any is used.
+    TempDir dir;
+    const QByteArray doctype = "<!DOCTYPE x [<!ENTITY e \"boom\">]>";
+    const QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                             "</row></sheetData></worksheet>";
+    const QList<std::pair<QString, QByteArray>> book = {
+        {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" "
+                        "Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", Workbook},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"x/sharedStrings\" "
+         "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"x/styles\" "
+         "Target=\"styles.xml\"/></Relationships>"},
+        {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"0\"/></cellXfs></styleSheet>"},
+        {"xl/sharedStrings.xml", "<sst><si><t>v</t></si></sst>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    ASSERT_EQ(linesOrFault(writeZip(dir, "good.xlsx", book)), "v");
+    for (qsizetype i = 0; i < book.size(); ++i) {
+        auto parts = book;
+        parts[i].second = doctype + parts[i].second;
+        const QString path = writeZip(dir, QStringLiteral("d%1.xlsx").arg(i), parts);
+        EXPECT_TRUE(linesOrFault(path).contains(
+            QStringLiteral("its part %1 has a document type declaration (byte 0), which no part "
+                           "of a spreadsheet has; it is not read")
+                .arg(book[i].first)))
+            << linesOrFault(path).toStdString();
+    }
+    const QByteArray content =
+        odsContent("<table:table-row>" + odsCell("&e;") + "</table:table-row>");
+    const QString manifest =
+        writeZip(dir, "m.ods",
+                 {{"META-INF/manifest.xml", doctype + "<manifest/>"}, {"content.xml", content}});
+    EXPECT_EQ(linesOrFault(manifest),
+              manifest + ": its part META-INF/manifest.xml has a document type declaration "
+                         "(byte 0), which no part of a spreadsheet has; it is not read");
+    QByteArray declared = content;
+    declared.replace("?>", "?>" + doctype);
+    const QString ods = writeZip(dir, "c.ods", {{"content.xml", declared}});
+    EXPECT_EQ(linesOrFault(ods), ods + ": its part content.xml has a document type declaration "
+                                       "(byte 24), which no part of a spreadsheet has; it is "
+                                       "not read");
 }
 
 } // namespace
@@ -384,6 +668,47 @@ TEST(XmlScanner, WellFormedSheetsAndFaults) {
     };
     for (const auto& [xml, tokens] : cases)
         EXPECT_EQ(scanned(xml), QString::fromUtf8(tokens)) << xml;
+    EXPECT_EQ(scanned("\xEF\xBB\xBF<a/>"), "S:a E:a");
+}
+
+TEST(XmlScanner, NestingAndNamesAreBounded) {
+    const auto nested = [](int depth, const QByteArray& name) {
+        return QByteArray("<" + name + ">").repeated(depth) +
+               QByteArray("</" + name + ">").repeated(depth);
+    };
+    EXPECT_NE(scanned(nested(XmlScanner::MaxDepth, "a")), "fault");
+    EXPECT_EQ(scanned(nested(XmlScanner::MaxDepth + 1, "a")), "fault");
+    const QByteArray longName(XmlScanner::MaxNameBytes + 1, 'n');
+    EXPECT_EQ(scanned(nested(2, longName)), "fault");
+    EXPECT_EQ(scanned("<a " + longName + "=\"1\"/>"), "fault");
+    EXPECT_NE(scanned(nested(2, longName.chopped(1))), "fault");
+    QByteArray attributes;
+    for (int i = 0; i < XmlScanner::MaxAttributes; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    EXPECT_NE(scanned("<a" + attributes + "/>"), "fault");
+    EXPECT_EQ(scanned("<a" + attributes + " z=''/>"), "fault");
+}
+
+TEST(XmlScanner, LongTextComesInPiecesThatCutNoReference) {
+    const qsizetype piece = XmlScanner::TextPiece;
+    const QByteArray head(piece - 2, 'x');
+    for (const QByteArray& tail : {QByteArray("&amp;yy"), QByteArray("yy&amp;")}) {
+        QByteArray xml = "<a>" + head + tail + "</a>";
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::ReadOnly);
+        XmlScanner scan(&buffer);
+        QByteArray text;
+        int pieces = 0;
+        for (XmlScanner::Token token; (token = scan.next()) != XmlScanner::Done;) {
+            if (token == XmlScanner::Text) {
+                text += scan.text();
+                ++pieces;
+            }
+        }
+        EXPECT_EQ(pieces, 2) << tail.constData();
+        QByteArray expected = head + tail;
+        EXPECT_EQ(text, expected.replace("&amp;", "&")) << tail.constData();
+    }
 }
 
 } // namespace
