@@ -34,7 +34,7 @@ public:
     bool wantsUnits() const override { return true; }
     void begin(qint64) override {}
     void write(QByteArrayView) override {}
-    void beginUnit(const QString& name) override {
+    void beginUnit(const QString& name, qint64) override {
         if (const NameFault fault = checkRelativeName(name); fault != NameFault::None)
             throw FolderNameError(fault, name);
         // Records of the same name go into one file.
@@ -53,7 +53,16 @@ private:
 
 FileNameMessages TForm1::fileNameMessages() const {
     FileNameMessages messages;
-    messages.unsafeFileName = LabelErrUnsafeFileName->text();
+    messages.empty = LabelErrFileNameEmpty->text();
+    messages.absolute = LabelErrFileNameAbsolute->text();
+    messages.parentPart = LabelErrFileNameParent->text();
+    messages.control = LabelErrFileNameControl->text();
+    messages.link = LabelErrFileNameLink->text();
+    messages.tooLong = LabelErrFileNameTooLong->text();
+    messages.dot = LabelErrFileNameDot->text();
+    messages.isInput = LabelErrFileNameIsInput->text();
+    messages.fileIsInput = LabelErrFileIsInput->text();
+    messages.writeFailed = LabelErrFileWriteFailed->text();
     messages.fileNameNotAFile = LabelErrFileNameNotAFile->text();
     messages.fileNameTemplate = LabelErrFileNameTemplate->text();
     messages.takenMeanwhile = LabelErrFileNameTaken->text();

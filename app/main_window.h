@@ -208,7 +208,16 @@ public:
     TLabel* LabelFileNames;
     TLabel* LabelCaptionFileNames;
     TLabel* LabelErrNoFileNameTemplate;
-    TLabel* LabelErrUnsafeFileName;
+    TLabel* LabelErrFileNameEmpty;
+    TLabel* LabelErrFileNameAbsolute;
+    TLabel* LabelErrFileNameParent;
+    TLabel* LabelErrFileNameControl;
+    TLabel* LabelErrFileNameLink;
+    TLabel* LabelErrFileNameTooLong;
+    TLabel* LabelErrFileNameDot;
+    TLabel* LabelErrFileNameIsInput;
+    TLabel* LabelErrFileIsInput;
+    TLabel* LabelErrFileWriteFailed;
     TLabel* LabelErrFileNameNotAFile;
     TLabel* LabelErrFileNameTemplate;
     TLabel* LabelMsgFilesReplaced;

@@ -82,6 +82,26 @@ template <class Run> void withInputName(const QString& inputName, Run run) {
     }
 }
 
+/** The files a run reads, which no file it writes may replace. */
+QStringList inputFiles(const GenArguments& args, const Job& job) {
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const bool windowFiles = args.job.isEmpty() && !args.defaults;
+    QStringList inputs;
+    if (!isStandardStream(job.records))
+        inputs << job.records;
+    if (!args.templateFile.isEmpty())
+        inputs << args.templateFile;
+    else if (windowFiles)
+        inputs << windowSettingsFile(programFile, QStringLiteral(".tpl"));
+    if (!args.job.isEmpty())
+        inputs << args.job;
+    if (!args.optionsFile.isEmpty())
+        inputs << args.optionsFile;
+    else if (windowFiles)
+        inputs << windowSettingsFile(programFile, QStringLiteral(".ini"));
+    return inputs;
+}
+
 /** The code into files of a folder (--out-dir), or into parts of -o FILE (--max-bytes). */
 int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& settings,
                   LineSource& input, bool inputEmpty, const QString& inputName) {
@@ -100,6 +120,9 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
         run.fileNameTemplate = args.fileName;
     }
     FolderOutput output(folder, args.maxBytes);
+    for (const QString& notice : output.notices())
+        std::fprintf(stderr, "%s: %s\n", ProgramName, withFinalDot(notice).toUtf8().constData());
+    output.setInputs(inputFiles(args, job));
     FolderCodeSink sink(output, fixedName);
     withInputName(inputName, [&] {
         if (inputEmpty)

@@ -124,9 +124,8 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     w.generate(w.out);
     ASSERT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_EQ(w.dialogs.errors()[0],
-              QStringLiteral("Error in line 200002: the file name \"../up.sql\" is empty, "
-                             "absolute, holds a \"..\" part or a control character, or leads out "
-                             "of the folder through a symbolic link; nothing was written."));
+              QStringLiteral("Error in line 200002: the file name \"../up.sql\" holds a \"..\" "
+                             "part; nothing was written."));
     EXPECT_EQ(w.tree(), before);
     EXPECT_FALSE(QFile::exists(w.dir.path(QStringLiteral("up.sql"))));
 
