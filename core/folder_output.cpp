@@ -172,6 +172,7 @@ std::vector<QByteArray> namesIn(int fd) {
             ::close(copy);
         return names;
     }
+    ::rewinddir(dir); // a copy of `fd` shares its place, where an earlier read left it
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
@@ -389,11 +390,13 @@ void FolderOutput::setInputs(const QStringList& names) {
             m_inputs.emplace_back(*identity, name);
 }
 
+/** `name`: the file in the folder (the part), as the message shows it. */
 void FolderOutput::checkNotInput(const QString& name, const struct stat& st) const {
     const FileIdentity identity{st.st_dev, st.st_ino};
     for (const auto& [input, inputName] : m_inputs)
         if (input == identity)
-            throw FolderNameError(NameFault::IsInput, name, inputName);
+            throw FolderNameError(NameFault::IsInput, m_folder + QLatin1Char('/') + name,
+                                  inputName);
 }
 
 void FolderOutput::checkLength(const QString& name, const QByteArray& relative) const {
@@ -453,7 +456,7 @@ void FolderOutput::checkInFolder(const QString& name, const QByteArray& relative
         throw FolderNameError(NameFault::LeavesFolder, name);
     if (S_ISDIR(st.st_mode))
         throw FolderNameError(NameFault::NotAFile, name);
-    checkNotInput(name, st);
+    checkNotInput(decodeFileName(relative), st);
     *exists = true;
 }
 
@@ -667,7 +670,7 @@ void FolderOutput::commit() {
                         throw FolderNameError(S_ISLNK(st.st_mode) ? NameFault::LeavesFolder
                                                                   : NameFault::NotAFile,
                                               file->name);
-                    checkNotInput(file->name, st);
+                    checkNotInput(decodeFileName(relative), st);
                     const QByteArray backup =
                         QByteArray(OldFolder) + '/' + QByteArray::number(index);
                     if (::renameat(parent.fd, leaf.constData(), m_stagingFd, backup.constData()) !=
@@ -755,7 +758,7 @@ void FolderOutput::removeStaleParts(std::vector<Step>& steps) {
             if (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !S_ISREG(st.st_mode))
                 continue; // only files are parts
-            checkNotInput(parted->file->name, st);
+            checkNotInput(decodeFileName(folder + name), st);
             const QByteArray backup =
                 QByteArray(OldFolder) + "/stale-" + QByteArray::number(index++);
             if (::renameat(parent.fd, name.constData(), m_stagingFd, backup.constData()) != 0)
