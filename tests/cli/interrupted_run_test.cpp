@@ -318,9 +318,8 @@ TEST(InterruptedRunTest, ARunThatEndsWritesTheWholeFile) {
 namespace {
 
 QStringList entriesOf(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                   QDir::System,
-                               QDir::Name);
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QStringList stagingFoldersIn(const QString& dir) {
@@ -437,10 +436,10 @@ TEST(InterruptedRunTest, AKilledRunsStagingFolderGoesWithTheNextRunButALiveRunsS
     ASSERT_EQ(now.size(), 3) << now.join(' ').toStdString();
     EXPECT_FALSE(now.contains(leftover)) << leftover.toStdString();
     const QString records = files.write(QStringLiteral("r.csv"), "ID;NAME\r\n7;seven\r\n");
-    const GenResult next = RunGen(QStringList{"--defaults", "--no-comment", "--template",
-                                              files.path(QStringLiteral("t.tpl")), "--separator",
-                                              "semicolon"} +
-                                  args + QStringList{records});
+    const GenResult next =
+        RunGen(QStringList{"--defaults", "--no-comment", "--template",
+                           files.path(QStringLiteral("t.tpl")), "--separator", "semicolon"} +
+               args + QStringList{records});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(stagingFoldersIn(dir), now);
@@ -461,10 +460,10 @@ TEST(InterruptedRunTest, AKilledRunsStagingFolderGoesWithTheNextRunButALiveRunsS
         killed.endWith(SIGKILL);
     }
     ASSERT_EQ(stagingFoldersIn(output.path(QString())).size(), 1);
-    const GenResult again = RunGen(QStringList{"--defaults", "--no-comment", "--template",
-                                               files.path(QStringLiteral("t.tpl")), "--separator",
-                                               "semicolon"} +
-                                   madeArgs + QStringList{records});
+    const GenResult again =
+        RunGen(QStringList{"--defaults", "--no-comment", "--template",
+                           files.path(QStringLiteral("t.tpl")), "--separator", "semicolon"} +
+               madeArgs + QStringList{records});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(again.err.contains("Removed the staging folder")) << again.err.toStdString();
     EXPECT_EQ(stagingFoldersIn(output.path(QString())), QStringList{});
