@@ -131,6 +131,15 @@ void TForm1::bitBtnGenerateToFolderClick() {
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
+    // No file of the run may replace what it reads.
+    QStringList inputs;
+    if (RadioButtonFile->isChecked())
+        inputs << EditFileName->text();
+    if (!m_templateFile.isEmpty())
+        inputs << m_templateFile;
+    if (m_jobOpen)
+        inputs << m_jobFile;
+    output.setInputs(inputs);
     FolderCodeSink sink(output, QString(), nameMessages);
     GenerationResult result;
     const bool windowStays =

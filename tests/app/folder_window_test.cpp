@@ -143,4 +143,18 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     EXPECT_EQ(w.tree(), before);
 }
 
+TEST(FolderWindowTest, ARecordsFileIsNeverReplacedByAFileOfTheRun) {
+    FolderWindow w;
+    const QString records = w.dir.write(QStringLiteral("out/list.csv"), "ID;NAME\n1;list\n");
+    w.form->RadioButtonFile->setChecked(true);
+    w.form->EditFileName->setText(records);
+    w.form->EditFileNameTemplate->setText(QStringLiteral("@@NAME@@.csv"));
+    w.generate(w.out);
+    ASSERT_EQ(w.dialogs.errors().size(), 1);
+    EXPECT_EQ(w.dialogs.errors()[0], "Error in line 2: the file \"" + w.out +
+                                         "/list.csv\" is the input \"" + records +
+                                         "\"; nothing was written.");
+    EXPECT_EQ(w.dir.read(QStringLiteral("out/list.csv")), "ID;NAME\n1;list\n");
+}
+
 } // namespace
