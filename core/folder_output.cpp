@@ -289,8 +289,11 @@ void FolderOutput::createStaging() {
         const QByteArray leaf = leafOf(pattern);
         const int fd =
             ::openat(m_folderFd, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && !lockFresh(m_folderFd, leaf, fd) && attempt < 100) {
-            ::close(fd); // taken for a leftover by another run, which removes it
+        // Taken for a leftover by another run before it was locked: that run removes it.
+        const bool taken = fd < 0 ? errno == ENOENT : !lockFresh(m_folderFd, leaf, fd);
+        if (taken && attempt < 100) {
+            if (fd >= 0)
+                ::close(fd);
             continue;
         }
         m_staging = leaf;
@@ -366,9 +369,10 @@ bool FolderOutput::startNewFolder() {
         }
         const int fd =
             ::openat(m_parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && !lockFresh(m_parentFd, name, fd)) {
-            ::close(fd);
-            continue;
+        if (fd < 0 ? errno == ENOENT : !lockFresh(m_parentFd, name, fd)) {
+            if (fd >= 0)
+                ::close(fd);
+            continue; // as in createStaging
         }
         m_staging = name;
         m_newFolder = true;
@@ -726,6 +730,7 @@ void FolderOutput::removeStaleParts(std::vector<Step>& steps) {
     }
     qsizetype index = 0;
     for (const auto& [folder, files] : byFolder) {
+        // The folder of a (any) name in it, opened as the files' folders are.
         const ParentFolder parent(m_folderFd, folder + "x", nullptr);
         if (parent.fd < 0)
             continue; // made by this run: nothing older in it
@@ -776,9 +781,8 @@ void FolderOutput::commitNewFolder() {
         discard();
         throw;
     }
-    // Called with the signals held, as commit() is.
-    // The staging folder becomes the output folder in one move, unless something took its
-    // name during the run.
+    // The staging folder becomes the output folder in one move (the signals held by commit()),
+    // unless something took its name during the run.
     int err = 0;
     if (::renameat2(m_parentFd, m_staging.constData(), m_parentFd, m_folderLeaf.constData(),
                     RENAME_NOREPLACE) != 0) {
