@@ -556,7 +556,7 @@ void FolderOutput::beginUnit(const QString& name) {
 }
 
 void FolderOutput::splitPart(File& file) {
-    // Part 10000 is a letter longer than part 1, whose length was checked.
+    // From part 10000 on the name is a digit longer than part 1's, whose length was checked.
     checkLength(file.name, partName(file, file.part + 1));
     // The unit begun in this part moves on to a part of its own, whole.
     const int old = file.fd;
