@@ -55,12 +55,16 @@ bool isEscapedUtf8(QByteArrayView bytes, qsizetype at) {
 
 } // namespace
 
-FileNameTemplate::FileNameTemplate(const QString& text, const QString& prefixSuffix,
-                                   const QStringList& fieldNames, QChar separator) {
+bool FileNameTemplate::build(const QString& text, const QString& prefixSuffix,
+                             const QStringList& fieldNames, bool marked) {
     const qsizetype pl = prefixSuffix.size();
     // A dot is the template's own at the start of the name or right after a "/" of its text.
     bool partStart = true;
     const auto literal = [&](QStringView segment) {
+        if (!marked) {
+            m_text += segment;
+            return;
+        }
         for (const QChar c : segment) {
             if (isEscaped(c.unicode())) {
                 appendEscaped(m_text, c.unicode());
@@ -87,7 +91,7 @@ FileNameTemplate::FileNameTemplate(const QString& text, const QString& prefixSuf
         const QStringView whole = QStringView(text).sliced(start, end - start);
         const qsizetype bar = m.name.indexOf(QLatin1Char('|'));
         const QString base = m.name.left(bar < 0 ? m.name.size() : bar);
-        if (!m.name.isEmpty() &&
+        if (marked && !m.name.isEmpty() &&
             (fieldIndexOf(m.name, fieldNames) >= 0 || fieldIndexOf(base, fieldNames) >= 0)) {
             // A value: its bounds tell fill() which characters it put in.
             m_text += QChar(ValueStart);
@@ -119,12 +123,25 @@ FileNameTemplate::FileNameTemplate(const QString& text, const QString& prefixSuf
         m_numbers.push_back({group, std::move(filters)});
     }
     const QStringView rest = QStringView(text).sliced(copied);
-    // A placeholder left open is the expander's to word, as the template has it.
-    if (pl > 0 && rest.contains(prefixSuffix))
+    // A placeholder left open: the expander words it.
+    if (pl > 0 && rest.contains(prefixSuffix)) {
         m_text += rest;
-    else
-        literal(rest);
+        return false;
+    }
+    literal(rest);
+    return true;
+}
 
+FileNameTemplate::FileNameTemplate(const QString& text, const QString& prefixSuffix,
+                                   const QStringList& fieldNames, QChar separator) {
+    // A template with a fault goes to the expander as written, so that its message quotes it
+    // without marks; it expands no name.
+    if (!build(text, prefixSuffix, fieldNames, true)) {
+        m_text.clear();
+        m_numbers.clear();
+        build(text, prefixSuffix, fieldNames, false);
+    }
+    const qsizetype pl = prefixSuffix.size();
     // A value holding the placeholders' mark must not make a placeholder of itself. The mark's
     // first character is escaped only where that cannot change how the record is cut.
     const QChar lead = pl > 0 ? prefixSuffix[0] : QChar();

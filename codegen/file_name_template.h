@@ -46,6 +46,9 @@ private:
         bool group;
         ValueChain filters;
     };
+    /** Builds m_text (marked: with the marks of values and dots); false for a fault after. */
+    bool build(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
+               bool marked);
     QString m_text;
     std::vector<Number> m_numbers;
     QByteArray m_prefix;        // the placeholders' mark in UTF-8, when values need it escaped

@@ -436,3 +436,16 @@ TEST(FolderRun, AWriteThatFailsSaysTheRecordsLine) {
         << message.toStdString();
     EXPECT_EQ(snapshot(dir.path()), before);
 }
+
+TEST(FolderRun, AFaultInTheNameTemplateQuotesItAsWritten) {
+    QTemporaryDir dir;
+    try {
+        runInto(dir.path(), settingsFor("@@V@@", ".x/@@N@@/@@V"), {"N;V", "a;b"});
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().startsWith("Error in the file name template: "))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith("position:\r\n/@@V")) << error.message().toStdString();
+    }
+    EXPECT_EQ(snapshot(dir.path()), (std::map<QString, QByteArray>{}));
+}
