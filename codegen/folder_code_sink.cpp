@@ -6,7 +6,7 @@
 
 void FolderCodeSink::failAtLine(const AppError& error) const {
     if (m_line <= 0)
-        throw error;
+        throw; // the error being handled, as it is
     throw AppError(formatMessage(m_messages.writeFailed, {m_line, error.message()}));
 }
 

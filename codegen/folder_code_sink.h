@@ -29,6 +29,7 @@ public:
     void end(bool completed) override;
 
 private:
+    /** From a handler of `error`: it again, worded with the line of the unit's record. */
     [[noreturn]] void failAtLine(const AppError& error) const;
     [[noreturn]] void failAtLine(const FolderNameError& error) const;
 
