@@ -174,7 +174,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     commitFolder(output, nameMessages);
     if (!windowStays)
         return;
-    m_runStatus->setText(
-        messageText(LabelMsgFilesWritten, {qlonglong(files), QDir::toNativeSeparators(folder)}));
+    QString status =
+        messageText(LabelMsgFilesWritten, {qlonglong(files), QDir::toNativeSeparators(folder)});
+    for (const QString& removed : output.removedLeftovers())
+        status += u' ' + withFinalDot(messageText(LabelMsgStagingRemoved,
+                                                  {QDir::toNativeSeparators(removed)}));
+    m_runStatus->setText(status);
     noteRunSettings();
 }

@@ -443,6 +443,8 @@ void TForm1::createComponents() {
         messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
     LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
     LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
+    LabelMsgStagingRemoved =
+        messageLabel("LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false);
     LabelErrFileNameTaken =
         messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
 

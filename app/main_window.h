@@ -216,6 +216,7 @@ public:
     TLabel* LabelErrFileNameTooLong;
     TLabel* LabelErrFileNameDot;
     TLabel* LabelErrFileNameIsInput;
+    TLabel* LabelMsgStagingRemoved;
     TLabel* LabelErrFileIsInput;
     TLabel* LabelErrFileWriteFailed;
     TLabel* LabelErrFileNameNotAFile;

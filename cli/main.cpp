@@ -5,6 +5,7 @@
 #include "cli/gen_run.h"
 #include "codegen/expansion.h"
 #include "codegen/folder_code_sink.h"
+#include "codegen/messages.h"
 #include "core/app_error.h"
 #include "core/atomic_write.h"
 #include "core/file_error.h"
@@ -12,6 +13,7 @@
 #include "core/file_output.h"
 #include "core/final_dot.h"
 #include "core/folder_output.h"
+#include "core/message_format.h"
 #include "core/standard_streams.h"
 #include "core/version.h"
 #include "csv/csv_record.h"
@@ -120,8 +122,11 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
         run.fileNameTemplate = args.fileName;
     }
     FolderOutput output(folder, args.maxBytes);
-    for (const QString& notice : output.notices())
+    for (const QString& removed : output.removedLeftovers()) {
+        const QString notice =
+            formatMessage(QString::fromUtf8(MessageText::StagingFolderRemoved), {removed});
         std::fprintf(stderr, "%s: %s\n", ProgramName, withFinalDot(notice).toUtf8().constData());
+    }
     output.setInputs(inputFiles(args, job));
     FolderCodeSink sink(output, fixedName);
     withInputName(inputName, [&] {

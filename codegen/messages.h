@@ -71,6 +71,9 @@ inline constexpr char FileNameNotAFile[] =
 inline constexpr char FileNameTakenMeanwhile[] =
     "Error: a symbolic link or a folder came into the place of the file \"%s\" while the code "
     "was written; nothing was written";
+/** Argument: the staging folder's path. */
+inline constexpr char StagingFolderRemoved[] =
+    "Removed the staging folder \"%s\" that a run ended before it could clean up had left";
 /** Argument: the template's fault, worded. */
 inline constexpr char FileNameTemplateFault[] = "Error in the file name template: %s";
 } // namespace MessageText

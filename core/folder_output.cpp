@@ -335,9 +335,7 @@ void FolderOutput::removeLeftovers(int folderFd, const QByteArray& prefix,
         }
         removeTreeContents(fd);
         if (::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0)
-            m_notices << QStringLiteral("Removed the staging folder \"%1\" that a run ended "
-                                        "before it could clean up had left")
-                             .arg(shownFolder + QLatin1Char('/') + decodeFileName(name));
+            m_removedLeftovers << shownFolder + QLatin1Char('/') + decodeFileName(name);
     }
 }
 

@@ -64,7 +64,7 @@ public:
  * commit() and their undoing hold those signals, so that a signal leaves the folder as it was or
  * with every file in place. The staging folder is locked (flock) while its run lives: a staging
  * folder of exactly this naming that nobody holds is what a killed run left, and the next run
- * into the folder removes it and says so (notices()).
+ * into the folder removes it, and the program says so (removedLeftovers()).
  *
  * Failures throw FolderNameError for names, AppError (worded in full) for the system's errors.
  */
@@ -90,8 +90,8 @@ public:
     void beginUnit(const QString& name);
     /** Throws FolderNameError (TooLong) for a part whose name would be too long, AppError. */
     void write(QByteArrayView bytes);
-    /** What the run should tell the user, worded: leftover staging folders it removed. */
-    const QStringList& notices() const { return m_notices; }
+    /** The staging folders of killed runs that were removed; the user should hear of them. */
+    const QStringList& removedLeftovers() const { return m_removedLeftovers; }
 
     /** The files written so far (parts counted one by one). */
     qsizetype fileCount() const;
@@ -147,7 +147,7 @@ private:
     bool m_held = false;      // taken back from the signal handler for the moves
     qint64 m_pathRoom = 0;    // bytes a name may have: PATH_MAX less the folder's path
     std::vector<std::pair<FileIdentity, QString>> m_inputs;
-    QStringList m_notices;
+    QStringList m_removedLeftovers;
     int m_stagingFd = -1;
     int m_newFd = -1; // where the files are written: the staging folder's new/ (or itself)
     qint64 m_maxBytes;

@@ -143,6 +143,21 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     EXPECT_EQ(w.tree(), before);
 }
 
+TEST(FolderWindowTest, AKilledRunsStagingFolderGoesAndTheStatusSaysSo) {
+    FolderWindow w;
+    const QString leftover = w.out + QStringLiteral("/.quelbrix-staging-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(leftover + QStringLiteral("/new/ann")));
+    ASSERT_TRUE(QDir().mkpath(leftover + QStringLiteral("/old")));
+    w.dir.write(QStringLiteral("out/.quelbrix-staging-Ab12Cd/new/ann/r001.sql"), "half");
+    w.generate(w.out);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_EQ(w.form->runStatus(),
+              QStringLiteral("4 files written to %1. Removed the staging folder \"%2\" that a "
+                             "run ended before it could clean up had left.")
+                  .arg(w.out, leftover));
+    EXPECT_EQ(w.tree().size(), 4);
+}
+
 TEST(FolderWindowTest, ARecordsFileIsNeverReplacedByAFileOfTheRun) {
     FolderWindow w;
     const QString records = w.dir.write(QStringLiteral("out/list.csv"), "ID;NAME\n1;list\n");
