@@ -45,7 +45,7 @@ void appendEscapedUtf8(QByteArray& bytes, char16_t u) {
     bytes.append(escaped, sizeof escaped);
 }
 
-/** The UTF-8 lead of U+FDC0-U+FDFF; the third byte tells which. */
+/** Whether the UTF-8 at `at` is a character of the escaped range (EF B7 and its last byte). */
 bool isEscapedUtf8(QByteArrayView bytes, qsizetype at) {
     if (at + 2 >= bytes.size() || uchar(bytes[at]) != 0xEF || uchar(bytes[at + 1]) != 0xB7)
         return false;
