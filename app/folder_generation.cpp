@@ -34,7 +34,7 @@ public:
     bool wantsUnits() const override { return true; }
     void begin(qint64) override {}
     void write(QByteArrayView) override {}
-    void beginUnit(const QString& name) override {
+    void beginUnit(const QString& name, qint64) override {
         if (const NameFault fault = checkRelativeName(name); fault != NameFault::None)
             throw FolderNameError(fault, name);
         // Records of the same name go into one file.
@@ -53,7 +53,16 @@ private:
 
 FileNameMessages TForm1::fileNameMessages() const {
     FileNameMessages messages;
-    messages.unsafeFileName = LabelErrUnsafeFileName->text();
+    messages.empty = LabelErrFileNameEmpty->text();
+    messages.absolute = LabelErrFileNameAbsolute->text();
+    messages.parentPart = LabelErrFileNameParent->text();
+    messages.control = LabelErrFileNameControl->text();
+    messages.link = LabelErrFileNameLink->text();
+    messages.tooLong = LabelErrFileNameTooLong->text();
+    messages.dot = LabelErrFileNameDot->text();
+    messages.isInput = LabelErrFileNameIsInput->text();
+    messages.fileIsInput = LabelErrFileIsInput->text();
+    messages.writeFailed = LabelErrFileWriteFailed->text();
     messages.fileNameNotAFile = LabelErrFileNameNotAFile->text();
     messages.fileNameTemplate = LabelErrFileNameTemplate->text();
     messages.takenMeanwhile = LabelErrFileNameTaken->text();
@@ -122,6 +131,15 @@ void TForm1::bitBtnGenerateToFolderClick() {
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
+    // No file of the run may replace what it reads.
+    QStringList inputs;
+    if (RadioButtonFile->isChecked())
+        inputs << EditFileName->text();
+    if (!m_templateFile.isEmpty())
+        inputs << m_templateFile;
+    if (m_jobOpen)
+        inputs << m_jobFile;
+    output.setInputs(inputs);
     FolderCodeSink sink(output, QString(), nameMessages);
     GenerationResult result;
     const bool windowStays =
@@ -156,7 +174,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     commitFolder(output, nameMessages);
     if (!windowStays)
         return;
-    m_runStatus->setText(
-        messageText(LabelMsgFilesWritten, {qlonglong(files), QDir::toNativeSeparators(folder)}));
+    QString status =
+        messageText(LabelMsgFilesWritten, {qlonglong(files), QDir::toNativeSeparators(folder)});
+    for (const QString& removed : output.removedLeftovers())
+        status += u' ' + withFinalDot(messageText(LabelMsgStagingRemoved,
+                                                  {QDir::toNativeSeparators(removed)}));
+    m_runStatus->setText(status);
     noteRunSettings();
 }

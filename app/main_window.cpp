@@ -419,8 +419,23 @@ void TForm1::createComponents() {
     LabelErrNoFileNameTemplate = messageLabel(
         "LabelErrNoFileNameTemplate",
         "Give the file names first: a template such as @@ID@@.sql beside \"file names\".", false);
-    LabelErrUnsafeFileName =
-        messageLabel("LabelErrUnsafeFileName", MessageText::UnsafeFileName, false);
+    LabelErrFileNameEmpty =
+        messageLabel("LabelErrFileNameEmpty", MessageText::FileNameEmpty, false);
+    LabelErrFileNameAbsolute =
+        messageLabel("LabelErrFileNameAbsolute", MessageText::FileNameAbsolute, false);
+    LabelErrFileNameParent =
+        messageLabel("LabelErrFileNameParent", MessageText::FileNameParent, false);
+    LabelErrFileNameControl =
+        messageLabel("LabelErrFileNameControl", MessageText::FileNameControl, false);
+    LabelErrFileNameLink = messageLabel("LabelErrFileNameLink", MessageText::FileNameLink, false);
+    LabelErrFileNameTooLong =
+        messageLabel("LabelErrFileNameTooLong", MessageText::FileNameTooLong, false);
+    LabelErrFileNameDot = messageLabel("LabelErrFileNameDot", MessageText::FileNameDot, false);
+    LabelErrFileNameIsInput =
+        messageLabel("LabelErrFileNameIsInput", MessageText::FileNameIsInput, false);
+    LabelErrFileIsInput = messageLabel("LabelErrFileIsInput", MessageText::FileIsInput, false);
+    LabelErrFileWriteFailed =
+        messageLabel("LabelErrFileWriteFailed", MessageText::FileWriteFailed, false);
     LabelErrFileNameNotAFile =
         messageLabel("LabelErrFileNameNotAFile", MessageText::FileNameNotAFile, false);
     LabelErrFileNameTemplate =
@@ -429,6 +444,8 @@ void TForm1::createComponents() {
         messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
     LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
     LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
+    LabelMsgStagingRemoved =
+        messageLabel("LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false);
     LabelErrFileNameTaken =
         messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
 

@@ -209,7 +209,17 @@ public:
     TLabel* LabelFileNames;
     TLabel* LabelCaptionFileNames;
     TLabel* LabelErrNoFileNameTemplate;
-    TLabel* LabelErrUnsafeFileName;
+    TLabel* LabelErrFileNameEmpty;
+    TLabel* LabelErrFileNameAbsolute;
+    TLabel* LabelErrFileNameParent;
+    TLabel* LabelErrFileNameControl;
+    TLabel* LabelErrFileNameLink;
+    TLabel* LabelErrFileNameTooLong;
+    TLabel* LabelErrFileNameDot;
+    TLabel* LabelErrFileNameIsInput;
+    TLabel* LabelMsgStagingRemoved;
+    TLabel* LabelErrFileIsInput;
+    TLabel* LabelErrFileWriteFailed;
     TLabel* LabelErrFileNameNotAFile;
     TLabel* LabelErrFileNameTemplate;
     TLabel* LabelMsgFilesReplaced;

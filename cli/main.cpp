@@ -5,6 +5,7 @@
 #include "cli/gen_run.h"
 #include "codegen/expansion.h"
 #include "codegen/folder_code_sink.h"
+#include "codegen/messages.h"
 #include "core/app_error.h"
 #include "core/atomic_write.h"
 #include "core/file_error.h"
@@ -13,6 +14,7 @@
 #include "core/final_dot.h"
 #include "core/folder_output.h"
 #include "core/input_guard.h"
+#include "core/message_format.h"
 #include "core/standard_streams.h"
 #include "core/version.h"
 #include "csv/csv_record.h"
@@ -83,6 +85,26 @@ template <class Run> void withInputName(const QString& inputName, Run run) {
     }
 }
 
+/** The files a run reads, which no file it writes may replace. */
+QStringList inputFiles(const GenArguments& args, const Job& job) {
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const bool windowFiles = args.job.isEmpty() && !args.defaults;
+    QStringList inputs;
+    if (!isStandardStream(job.records))
+        inputs << job.records;
+    if (!args.templateFile.isEmpty())
+        inputs << args.templateFile;
+    else if (windowFiles)
+        inputs << windowSettingsFile(programFile, QStringLiteral(".tpl"));
+    if (!args.job.isEmpty())
+        inputs << args.job;
+    if (!args.optionsFile.isEmpty())
+        inputs << args.optionsFile;
+    else if (windowFiles)
+        inputs << windowSettingsFile(programFile, QStringLiteral(".ini"));
+    return inputs;
+}
+
 /** The code into files of a folder (--out-dir), or into parts of -o FILE (--max-bytes). */
 int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& settings,
                   LineSource& input, bool inputEmpty, const QString& inputName) {
@@ -101,6 +123,12 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
         run.fileNameTemplate = args.fileName;
     }
     FolderOutput output(folder, args.maxBytes);
+    for (const QString& removed : output.removedLeftovers()) {
+        const QString notice =
+            formatMessage(QString::fromUtf8(MessageText::StagingFolderRemoved), {removed});
+        std::fprintf(stderr, "%s: %s\n", ProgramName, withFinalDot(notice).toUtf8().constData());
+    }
+    output.setInputs(inputFiles(args, job));
     FolderCodeSink sink(output, fixedName);
     withInputName(inputName, [&] {
         if (inputEmpty)

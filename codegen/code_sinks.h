@@ -36,9 +36,13 @@ public:
     virtual bool wantsUnits() const { return false; }
     /**
      * The code that follows, one record's or group's, goes to the file `name` (empty: the
-     * sink's own). Throws FolderNameError for a name that cannot be used.
+     * sink's own); `line` is where that record begins. Throws FolderNameError for a name that
+     * cannot be used.
      */
-    virtual void beginUnit(const QString& name) { Q_UNUSED(name); }
+    virtual void beginUnit(const QString& name, qint64 line) {
+        Q_UNUSED(name);
+        Q_UNUSED(line);
+    }
     /** The texts of the messages about file names (the window's captions). */
     virtual FileNameMessages fileNameMessages() const { return {}; }
     /**

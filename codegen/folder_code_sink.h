@@ -3,6 +3,7 @@
 
 #include "codegen/code_sinks.h"
 #include "codegen/messages.h"
+#include "core/app_error.h"
 #include "core/folder_output.h"
 
 #include <QByteArray>
@@ -22,11 +23,17 @@ public:
     FileNameMessages fileNameMessages() const override { return m_messages; }
     bool wantsUnits() const override { return true; }
     void begin(qint64) override {}
+    /** Throws AppError worded with the line of the record whose code it is. */
     void write(QByteArrayView code) override;
-    void beginUnit(const QString& name) override;
+    void beginUnit(const QString& name, qint64 line) override;
     void end(bool completed) override;
 
 private:
+    /** From a handler of `error`: it again, worded with the line of the unit's record. */
+    [[noreturn]] void failAtLine(const AppError& error) const;
+    [[noreturn]] void failAtLine(const FolderNameError& error) const;
+
+    qint64 m_line = 0;
     FolderOutput& m_output;
     QString m_fixedName;
     FileNameMessages m_messages;
@@ -39,6 +46,13 @@ private:
  * it is.
  */
 QString shownFileName(const QString& name);
+
+/**
+ * The message for a name that cannot be used, of the record on `line` (0: none, when the files
+ * are moved into place), worded with `messages`: the one fault it has.
+ */
+QString fileNameFaultMessage(const FolderNameError& error, qint64 line,
+                             const FileNameMessages& messages);
 
 /**
  * Moves the files of a completed run into place (FolderOutput::commit). A name that a link or

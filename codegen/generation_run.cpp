@@ -198,13 +198,13 @@ public:
     }
     bool atLineStart() const override { return m_any ? m_lastByte == '\n' : m_atLineStart; }
     /** The code from here on goes to the file `name` (a sink of many files; never behind). */
-    void beginUnit(const QString& name) {
+    void beginUnit(const QString& name, qint64 line) {
         if (m_pendingCr) {
             m_pendingCr = false;
             appendRaw(QByteArrayView("\r", 1));
         }
         flush();
-        m_sink.beginUnit(name);
+        m_sink.beginUnit(name, line);
     }
     /** After each record: a piece that is big enough goes out. */
     void recordDone() {
@@ -451,7 +451,8 @@ public:
         if (settings.fileNameTemplate.isEmpty())
             return;
         try {
-            m_template.emplace(settings.fileNameTemplate, settings.prefixSuffix, fieldNames);
+            m_template.emplace(settings.fileNameTemplate, settings.prefixSuffix, fieldNames,
+                               settings.separator);
             QStringList fields;
             analyzeTemplate(m_template->expanderText(), settings.prefixSuffix, fieldNames, fields);
             ExpansionOptions plain;
@@ -467,28 +468,53 @@ public:
         m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false);
     }
 
-    /** The name of the record at the cursor; empty without a name template. */
+    /**
+     * The name of the record at the cursor; empty without a name template. Throws
+     * FolderNameError for a part that begins with a dot because of a value.
+     */
     QString name(RecordCursor& cursor, bool whole, qint64 record, qint64 group) {
         if (!m_coder)
             return QString();
         NameCodeOut out;
-        if (whole)
-            m_coder->code(cursor.bytes(), cursor.line(), cursor.spansLines(), out);
-        else
-            m_coder->codeValues(cursor.values(), cursor.line(), out);
+        if (whole) {
+            // The values reach the names' expander escaped, so that none makes a mark or a
+            // placeholder of itself.
+            const QByteArrayView utf8 = asUtf8(cursor.bytes(), m_converted);
+            m_coder->code(m_template->escapeRecord(utf8, m_escaped) ? QByteArrayView(m_escaped)
+                                                                    : utf8,
+                          cursor.line(), cursor.spansLines(), out);
+        } else {
+            const std::vector<QByteArrayView>& values = cursor.values();
+            m_escapedValues.resize(values.size());
+            m_valueViews.assign(values.begin(), values.end());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (m_template->escapeRecord(values[i], m_escapedValues[i]))
+                    m_valueViews[i] = m_escapedValues[i];
+            m_coder->codeValues(m_valueViews, cursor.line(), out);
+        }
+        if (m_converted.capacity() > (qsizetype(1) << 20))
+            m_converted = QByteArray();
+        if (m_escaped.capacity() > (qsizetype(1) << 20))
+            m_escaped = QByteArray();
         // A block ends with its line break; a name does not.
         if (out.bytes_.endsWith("\r\n"))
             out.bytes_.chop(2);
-        return m_template->fill(textOfUtf8(out.bytes_), record, group);
+        NameFault fault;
+        QString name = m_template->fill(textOfUtf8(out.bytes_), record, group, fault);
+        if (fault != NameFault::None)
+            throw FolderNameError(fault, name);
+        return name;
     }
 
     [[noreturn]] void fail(const FolderNameError& error, qint64 line) const {
-        const QString& text = error.fault == NameFault::NotAFile ? m_messages.fileNameNotAFile
-                                                                 : m_messages.unsafeFileName;
-        throw AppError(formatMessage(text, {line, shownFileName(error.name)}));
+        throw AppError(fileNameFaultMessage(error, line, m_messages));
     }
 
 private:
+    QByteArray m_converted;
+    QByteArray m_escaped;
+    std::vector<QByteArray> m_escapedValues;
+    std::vector<QByteArrayView> m_valueViews;
     FileNameMessages m_messages;
     std::optional<FileNameTemplate> m_template;
     std::optional<RecordExpander> m_expander;
@@ -566,9 +592,9 @@ private:
         if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
             return;
         const qint64 group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
-        const QString name = m_names->name(m_cursor, whole, index + 1, group);
         try {
-            m_writer.beginUnit(name);
+            const QString name = m_names->name(m_cursor, whole, index + 1, group);
+            m_writer.beginUnit(name, m_cursor.line());
         } catch (const FolderNameError& error) {
             m_names->fail(error, m_cursor.line());
         }

@@ -40,10 +40,32 @@ inline constexpr char PieceCrossed[] =
     "Error: %s closes no open conditional piece (pieces must nest)";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
-/** Arguments: the record's line, the file name. */
-inline constexpr char UnsafeFileName[] =
-    "Error in line %d: the file name \"%s\" is empty, absolute, holds a \"..\" part or a "
-    "control character, or leads out of the folder through a symbolic link; nothing was written";
+/** Arguments (these up to FileNameDot): the record's line, the file name. */
+inline constexpr char FileNameEmpty[] =
+    "Error in line %d: the file name \"%s\" is empty or names a folder; nothing was written";
+inline constexpr char FileNameAbsolute[] =
+    "Error in line %d: the file name \"%s\" is absolute; nothing was written";
+inline constexpr char FileNameParent[] =
+    "Error in line %d: the file name \"%s\" holds a \"..\" part; nothing was written";
+inline constexpr char FileNameControl[] =
+    "Error in line %d: the file name \"%s\" holds a control character; nothing was written";
+inline constexpr char FileNameLink[] =
+    "Error in line %d: the file name \"%s\" leads out of the folder through a symbolic link; "
+    "nothing was written";
+inline constexpr char FileNameTooLong[] =
+    "Error in line %d: the file name \"%s\" is too long (255 bytes a part, 4095 with the "
+    "folder's path); nothing was written";
+inline constexpr char FileNameDot[] =
+    "Error in line %d: the file name \"%s\" has a part that begins with a dot because a value "
+    "is empty or made of dots; nothing was written";
+/** Arguments: the record's line, the file name, the input. */
+inline constexpr char FileNameIsInput[] =
+    "Error in line %d: the file \"%s\" is the input \"%s\"; nothing was written";
+/** Arguments: the file name, the input. */
+inline constexpr char FileIsInput[] =
+    "Error: the file \"%s\" is the input \"%s\"; nothing was written";
+/** Arguments: the line of the record whose code was written, the system's error, worded. */
+inline constexpr char FileWriteFailed[] = "Error in line %d: %s";
 /** Arguments: the record's line, the file name. */
 inline constexpr char FileNameNotAFile[] =
     "Error in line %d: the file name \"%s\" is a folder, or goes through a file as if it were a "
@@ -52,6 +74,9 @@ inline constexpr char FileNameNotAFile[] =
 inline constexpr char FileNameTakenMeanwhile[] =
     "Error: a symbolic link or a folder came into the place of the file \"%s\" while the code "
     "was written; nothing was written";
+/** Argument: the staging folder's path. */
+inline constexpr char StagingFolderRemoved[] =
+    "Removed the staging folder \"%s\" that a run ended before it could clean up had left";
 /** Argument: the template's fault, worded. */
 inline constexpr char FileNameTemplateFault[] = "Error in the file name template: %s";
 } // namespace MessageText
@@ -94,7 +119,17 @@ QString withTemplatePlace(const QString& message, QStringView text, qsizetype at
 
 /** The texts of the messages about file names of a run into many files. */
 struct FileNameMessages {
-    QString unsafeFileName = QString::fromUtf8(MessageText::UnsafeFileName);
+    QString empty = QString::fromUtf8(MessageText::FileNameEmpty);
+    QString absolute = QString::fromUtf8(MessageText::FileNameAbsolute);
+    QString parentPart = QString::fromUtf8(MessageText::FileNameParent);
+    QString control = QString::fromUtf8(MessageText::FileNameControl);
+    QString link = QString::fromUtf8(MessageText::FileNameLink);
+    QString tooLong = QString::fromUtf8(MessageText::FileNameTooLong);
+    QString dot = QString::fromUtf8(MessageText::FileNameDot);
+    QString isInput = QString::fromUtf8(MessageText::FileNameIsInput);
+    /** A file that is an input, found when the files are moved into place. */
+    QString fileIsInput = QString::fromUtf8(MessageText::FileIsInput);
+    QString writeFailed = QString::fromUtf8(MessageText::FileWriteFailed);
     QString fileNameNotAFile = QString::fromUtf8(MessageText::FileNameNotAFile);
     QString fileNameTemplate = QString::fromUtf8(MessageText::FileNameTemplateFault);
     /** A name that a link or a folder made unusable after the run, before the move. */

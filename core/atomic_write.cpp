@@ -10,10 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,8 @@ enum SlotState : int { Free, Held, Live, Cleaning };
 
 struct Slot {
     std::atomic<int> state{Free};
+    /** -1: `path` is a file's; else the open folder that holds the folder named `path`. */
+    int folderFd = -1;
     char path[PATH_MAX];
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -54,20 +58,7 @@ sigset_t handledSignalSet() {
     return set;
 }
 
-/** Blocks the handled signals in this thread while a place is Held. */
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        const sigset_t set = handledSignalSet();
-        pthread_sigmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t m_old;
-};
+using SignalsBlocked = HandledSignalsHeld;
 
 constexpr int NoSlot = -1;
 constexpr int Ending = -2;
@@ -98,10 +89,11 @@ bool holdLiveSlot(int slot) {
 }
 
 /** Puts `name` into the Held place; false when it does not fit. */
-bool nameSlot(int slot, const QByteArray& name) {
+bool nameSlot(int slot, const QByteArray& name, int folderFd = -1) {
     if (name.size() >= qsizetype(sizeof registry[slot].path))
         return false;
     std::memcpy(registry[slot].path, name.constData(), size_t(name.size()) + 1);
+    registry[slot].folderFd = folderFd;
     return true;
 }
 
@@ -117,7 +109,10 @@ extern "C" void removeTemporariesAndEnd(int sig) {
             if (state == Live) {
                 if (!slot.state.compare_exchange_strong(state, Cleaning))
                     continue;
-                ::unlink(slot.path);
+                if (slot.folderFd < 0)
+                    ::unlink(slot.path);
+                else
+                    removeTreeAt(slot.folderFd, slot.path);
             }
             break;
         }
@@ -388,6 +383,115 @@ bool AtomicWrite::commit() {
     m_slot = NoSlot;
     errno = err;
     return ok;
+}
+
+HandledSignalsHeld::HandledSignalsHeld() {
+    const sigset_t set = handledSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, &m_old);
+}
+
+HandledSignalsHeld::~HandledSignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+}
+
+int registerFolderForSignals(int parentFd, const QByteArray& leaf) {
+    SignalsBlocked blocked;
+    const int slot = holdFreeSlot();
+    if (slot == Ending)
+        return RegisterEnding;
+    if (slot < 0)
+        return RegisterFull;
+    if (!nameSlot(slot, leaf, parentFd)) {
+        registry[slot].state.store(Free);
+        return RegisterFull;
+    }
+    registry[slot].state.store(Live);
+    return slot;
+}
+
+bool holdRegisteredFolder(int slot) {
+    return slot < 0 || holdLiveSlot(slot);
+}
+
+void releaseRegisteredFolder(int slot) {
+    if (slot >= 0)
+        registry[slot].state.store(Free);
+}
+
+void removeTreeAt(int parentFd, const char* leaf) noexcept {
+    const int fd = ::openat(parentFd, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parentFd, leaf, 0);
+        return;
+    }
+    removeTreeContents(fd);
+    ::close(fd);
+    ::unlinkat(parentFd, leaf, AT_REMOVEDIR);
+}
+
+void removeTreeContents(int folderFd) noexcept {
+    // Async-signal-safe, and at any depth with two descriptors: the walk goes down into a
+    // folder that is not empty and back up through "..", looking at each folder again.
+    int fd = ::dup(folderFd);
+    if (fd < 0)
+        return;
+    int depth = 0;
+    long removed = 0;
+    long descents = 0;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        bool descended = false;
+        ::lseek(fd, 0, SEEK_SET);
+        long n;
+        while (!descended && (n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+            for (long at = 0; at < n;) {
+                struct Entry {
+                    ino64_t inode;
+                    off64_t next;
+                    unsigned short size;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+                at += entry->size;
+                const char* name = entry->name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                if (entry->type != DT_DIR && ::unlinkat(fd, name, 0) == 0) {
+                    ++removed;
+                    continue;
+                }
+                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) {
+                    ++removed;
+                    continue;
+                }
+                // A folder that could not be emptied before is not tried for ever.
+                if (descents > removed + 1024)
+                    continue;
+                const int child =
+                    ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0)
+                    continue;
+                ::close(fd);
+                fd = child;
+                ++depth;
+                ++descents;
+                descended = true;
+                break;
+            }
+        }
+        if (descended)
+            continue;
+        if (depth == 0)
+            break;
+        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (up < 0)
+            return;
+        fd = up;
+        --depth;
+    }
+    ::close(fd);
 }
 
 void removeTemporariesOnSignals() {

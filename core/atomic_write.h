@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <csignal>
 #include <sys/types.h>
 
 /**
@@ -67,7 +68,7 @@ private:
     int m_fd = -1;
     qint64 m_written = 0;   ///< bytes written so far
     qint64 m_startedTo = 0; ///< the disk has been asked to take the bytes up to here
-    int m_slot = -1; ///< the named temporary's place in the registry, or -1
+    int m_slot = -1;        ///< the named temporary's place in the registry, or -1
     bool m_anonymous = false;
 };
 
@@ -79,6 +80,49 @@ private:
  * programs without handlers of their own for these: call once, early in main.
  */
 void removeTemporariesOnSignals();
+
+/**
+ * Holds (blocks) the signals that removeTemporariesOnSignals handles in this thread while it
+ * lives: work that must be done whole, or undone whole, is not cut short; a signal sent
+ * meanwhile ends the program when the work is through.
+ */
+class HandledSignalsHeld {
+public:
+    HandledSignalsHeld();
+    ~HandledSignalsHeld();
+    HandledSignalsHeld(const HandledSignalsHeld&) = delete;
+    HandledSignalsHeld& operator=(const HandledSignalsHeld&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+/** registerFolderForSignals: no place was left (the folder goes unregistered). */
+constexpr int RegisterFull = -1;
+/** registerFolderForSignals: a handled signal is ending the program; make nothing more. */
+constexpr int RegisterEnding = -2;
+
+/**
+ * Lets the handler of removeTemporariesOnSignals remove the folder `leaf` of the open folder
+ * `parentFd` with all it holds. `parentFd` stays open until the folder is released. Returns the
+ * folder's place for holdRegisteredFolder and releaseRegisteredFolder, or RegisterFull or
+ * RegisterEnding.
+ */
+int registerFolderForSignals(int parentFd, const QByteArray& leaf);
+/**
+ * Takes the folder back from the handler, while HandledSignalsHeld is in force in this thread,
+ * for work on it that the handler must not cut (moving out of it, removing it); false when a
+ * handler has removed it (or is at it). A negative place is always held.
+ */
+bool holdRegisteredFolder(int slot);
+/** Ends the registration; the handler leaves the folder alone from then on. */
+void releaseRegisteredFolder(int slot);
+
+/** Removes the folder `leaf` of `parentFd` and everything in it, links as links; async-signal-safe.
+ */
+void removeTreeAt(int parentFd, const char* leaf) noexcept;
+/** Removes everything in the open folder `folderFd`, which stays; async-signal-safe. */
+void removeTreeContents(int folderFd) noexcept;
 
 /** Writes all of `bytes` to `fd`, resuming after interruptions; false with errno on failure. */
 bool writeAll(int fd, QByteArrayView bytes);

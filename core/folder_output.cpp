@@ -6,12 +6,16 @@
 #include "core/file_error.h"
 #include "core/file_name.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 
+#include <map>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +136,101 @@ QByteArray leafOf(const QByteArray& relative) {
     return slash < 0 ? relative : relative.sliced(slash + 1);
 }
 
+constexpr char StagingMark[] = ".quelbrix-staging-";
+constexpr qsizetype StagingLetters = 6;
+
+/** The bytes of `path` as its folder (the one it is in) and its last name; false for none. */
+bool splitFolderPath(const QByteArray& path, QByteArray& parent, QByteArray& leaf) {
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    leaf = slash < 0 ? trimmed : trimmed.sliced(slash + 1);
+    parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : trimmed.first(slash);
+    return !leaf.isEmpty() && leaf != "." && leaf != "..";
+}
+
+/** Whether `name` is `prefix` and six letters or digits: the staging folders this program makes. */
+bool isStagingName(const QByteArray& name, const QByteArray& prefix) {
+    if (name.size() != prefix.size() + StagingLetters || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+/** The names in the open folder `fd`, but "." and ".."; empty when it cannot be read. */
+std::vector<QByteArray> namesIn(int fd) {
+    std::vector<QByteArray> names;
+    const int copy = ::dup(fd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir); // a copy of `fd` shares its place, where an earlier read left it
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+/**
+ * Takes the lock of the folder just made as `leaf` in `parentFd` and open as `fd`; false when
+ * another run holds it or has removed the folder meanwhile (a leftover's cleaner).
+ */
+bool lockFresh(int parentFd, const QByteArray& leaf, int fd) {
+    struct stat open {};
+    struct stat named {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 && open.st_nlink > 0 &&
+           ::fstatat(parentFd, leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+/** The path the system sees for `path`, links resolved where it is there. */
+QByteArray absolutePath(const QByteArray& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.constData(), resolved))
+        return resolved;
+    QByteArray parent, leaf;
+    if (splitFolderPath(path, parent, leaf) && ::realpath(parent.constData(), resolved)) {
+        const QByteArray folder(resolved);
+        return folder + (folder.endsWith('/') ? "" : "/") + leaf;
+    }
+    return path;
+}
+
+/** `relative` as part `part` (1...) of its file: NAME.0001.EXT; itself for 0. */
+QByteArray partNameOf(const QByteArray& relative, int part) {
+    if (part == 0)
+        return relative;
+    const QByteArray number = QByteArray::number(part).rightJustified(4, '0');
+    const QByteArray leaf = leafOf(relative);
+    const qsizetype dot = leaf.lastIndexOf('.');
+    if (dot <= 0)
+        return relative + '.' + number;
+    const qsizetype at = relative.size() - leaf.size() + dot;
+    return relative.first(at) + '.' + number + relative.sliced(at);
+}
+
+/** The part number `digits` as partNameOf writes it, or 0. */
+int partNumberOf(QByteArrayView digits) {
+    if (digits.size() < 4 || digits.size() > 9)
+        return 0;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return 0;
+    const int number = QByteArray(digits.data(), digits.size()).toInt();
+    return number > 0 && QByteArray::number(number).rightJustified(4, '0') == digits ? number : 0;
+}
+
 } // namespace
 
 NameFault checkRelativeName(const QString& name) {
@@ -151,6 +250,12 @@ struct FolderOutput::File {
     std::list<File*>::iterator lru;
 };
 
+struct FolderOutput::Step {
+    enum Kind { Folder, Backup, Moved } kind;
+    QByteArray relative;
+    QByteArray backup; // of a Backup: its name in the staging folder
+};
+
 FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
     : m_folder(folder), m_folderBytes(encodeFileName(folder)), m_maxBytes(maxBytes),
       m_maxOpen(std::max(1, maxOpen)) {
@@ -160,53 +265,153 @@ FolderOutput::FolderOutput(const QString& folder, qint64 maxBytes, int maxOpen)
     if (m_folderFd < 0) {
         failFolder(errno);
     }
-    QByteArray pattern = m_folderBytes + "/.quelbrix-staging-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        failFolder(errno);
+    m_pathRoom = PATH_MAX - 2 - absolutePath(m_folderBytes).size();
+    removeLeftovers(m_folderFd, StagingMark, m_folder, true);
+    // One made beside the folder by a run that found no folder yet.
+    QByteArray parent, leaf;
+    if (splitFolderPath(m_folderBytes, parent, leaf)) {
+        const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd >= 0) {
+            removeLeftovers(parentFd, '.' + leaf + StagingMark, decodeFileName(parent), false);
+            ::close(parentFd);
+        }
     }
-    m_staging = leafOf(pattern);
-    m_stagingPath = m_folder + QLatin1Char('/') + decodeFileName(m_staging);
-    m_stagingFd = ::openat(m_folderFd, m_staging.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_stagingFd < 0 || ::mkdirat(m_stagingFd, NewFolder, 0777) != 0 ||
+    createStaging();
+}
+
+void FolderOutput::createStaging() {
+    for (int attempt = 0;; ++attempt) {
+        // Made and registered as one: a signal in between would leave it behind.
+        HandledSignalsHeld held;
+        QByteArray pattern = m_folderBytes + '/' + StagingMark + "XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            failFolder(errno);
+        const QByteArray leaf = leafOf(pattern);
+        const int fd =
+            ::openat(m_folderFd, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Taken for a leftover by another run before it was locked: that run removes it.
+        const bool taken = fd < 0 ? errno == ENOENT : !lockFresh(m_folderFd, leaf, fd);
+        if (taken && attempt < 100) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        m_staging = leaf;
+        if (fd < 0)
+            failFolder(errno);
+        m_stagingFd = fd;
+        m_slot = registerFolderForSignals(m_folderFd, m_staging);
+        if (m_slot == RegisterEnding)
+            failFolder(EINTR);
+        break;
+    }
+    if (::mkdirat(m_stagingFd, NewFolder, 0777) != 0 ||
         ::mkdirat(m_stagingFd, OldFolder, 0777) != 0 ||
         (m_newFd = ::openat(m_stagingFd, NewFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
         failFolder(errno);
     }
 }
 
+void FolderOutput::removeLeftovers(int folderFd, const QByteArray& prefix,
+                                   const QString& shownFolder, bool own) {
+    for (const QByteArray& name : namesIn(folderFd)) {
+        if (!isStagingName(name, prefix))
+            continue;
+        const int fd =
+            ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        FdCloser closer{fd};
+        // Held: a live run is writing into it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (own) {
+            // One inside the folder holds new/ and old/ and nothing else.
+            bool ours = true;
+            for (const QByteArray& entry : namesIn(fd))
+                ours = ours && (entry == NewFolder || entry == OldFolder);
+            if (!ours)
+                continue;
+        }
+        removeTreeContents(fd);
+        if (::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0)
+            m_removedLeftovers << shownFolder + QLatin1Char('/') + decodeFileName(name);
+    }
+}
+
 bool FolderOutput::startNewFolder() {
-    QByteArray path = m_folderBytes;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    m_folderLeaf = slash < 0 ? path : path.sliced(slash + 1);
-    if (m_folderLeaf.isEmpty() || m_folderLeaf == "." || m_folderLeaf == "..") {
+    QByteArray parent;
+    if (!splitFolderPath(m_folderBytes, parent, m_folderLeaf)) {
         errno = ENOENT;
         return false;
     }
-    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.first(slash);
     m_parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_parentFd < 0)
         return false;
+    m_pathRoom = PATH_MAX - 2 - absolutePath(m_folderBytes).size();
+    const QByteArray prefix = '.' + m_folderLeaf + StagingMark;
+    removeLeftovers(m_parentFd, prefix, decodeFileName(parent), false);
     // Named by hand rather than by mkdtemp, so that the folder gets the permissions mkdir gives
     // (the umask's), which it keeps when it becomes the output folder.
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = '.' + m_folderLeaf + ".quelbrix-staging-";
-        for (int i = 0; i < 6; ++i)
+        QByteArray name = prefix;
+        for (int i = 0; i < StagingLetters; ++i)
             name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        if (::mkdirat(m_parentFd, name.constData(), 0777) == 0) {
-            m_staging = name;
-            m_stagingPath = decodeFileName(parent + '/' + name);
-            m_newFd = ::openat(m_parentFd, name.constData(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            m_newFolder = true;
-            return m_newFd >= 0;
+        HandledSignalsHeld held;
+        if (::mkdirat(m_parentFd, name.constData(), 0777) != 0) {
+            if (errno != EEXIST)
+                return false;
+            continue;
         }
-        if (errno != EEXIST)
-            return false;
+        const int fd =
+            ::openat(m_parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 ? errno == ENOENT : !lockFresh(m_parentFd, name, fd)) {
+            if (fd >= 0)
+                ::close(fd);
+            continue; // as in createStaging
+        }
+        m_staging = name;
+        m_newFolder = true;
+        m_newFd = fd;
+        if (fd < 0)
+            failFolder(errno);
+        m_slot = registerFolderForSignals(m_parentFd, m_staging);
+        if (m_slot == RegisterEnding)
+            failFolder(EINTR);
+        return true;
     }
     return false;
+}
+
+void FolderOutput::setInputs(const QStringList& names) {
+    m_inputs.clear();
+    for (const QString& name : names)
+        if (const auto identity = FileIdentity::of(name))
+            m_inputs.emplace_back(*identity, name);
+}
+
+/** `name`: the file in the folder (the part), as the message shows it. */
+void FolderOutput::checkNotInput(const QString& name, const struct stat& st) const {
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    for (const auto& [input, inputName] : m_inputs)
+        if (input == identity)
+            throw FolderNameError(NameFault::IsInput, m_folder + QLatin1Char('/') + name,
+                                  inputName);
+}
+
+void FolderOutput::checkLength(const QString& name, const QByteArray& relative) const {
+    if (relative.size() > m_pathRoom)
+        throw FolderNameError(NameFault::TooLong, name);
+    for (qsizetype from = 0; from < relative.size();) {
+        qsizetype slash = relative.indexOf('/', from);
+        if (slash < 0)
+            slash = relative.size();
+        if (slash - from > NAME_MAX)
+            throw FolderNameError(NameFault::TooLong, name);
+        from = slash + 1;
+    }
 }
 
 void FolderOutput::failFolder(int err) {
@@ -253,6 +458,7 @@ void FolderOutput::checkInFolder(const QString& name, const QByteArray& relative
         throw FolderNameError(NameFault::LeavesFolder, name);
     if (S_ISDIR(st.st_mode))
         throw FolderNameError(NameFault::NotAFile, name);
+    checkNotInput(decodeFileName(relative), st);
     *exists = true;
 }
 
@@ -265,33 +471,26 @@ FolderOutput::File& FolderOutput::fileFor(const QString& name) {
     if (fault != NameFault::None)
         throw FolderNameError(fault, name);
     // "a//b" and "a/b" are one file.
-    File*& known = m_byRelative[relative];
-    if (known)
+    if (File* known = m_byRelative.value(relative))
         return *known;
     auto file = std::make_unique<File>();
     file->name = name;
     file->relative = relative;
     file->part = m_maxBytes > 0 ? 1 : 0;
+    checkLength(name, partName(*file, file->part));
     // A folder that is made by this run holds nothing to check yet.
     if (!m_newFolder) {
         bool exists;
         checkInFolder(name, partName(*file, file->part), &exists);
     }
-    known = file.get();
+    File* known = file.get();
+    m_byRelative.insert(relative, known);
     m_files.push_back(std::move(file));
     return *known;
 }
 
 QByteArray FolderOutput::partName(const File& file, int part) const {
-    if (part == 0)
-        return file.relative;
-    const QByteArray number = QByteArray::number(part).rightJustified(4, '0');
-    const QByteArray leaf = leafOf(file.relative);
-    const qsizetype dot = leaf.lastIndexOf('.');
-    if (dot <= 0)
-        return file.relative + '.' + number;
-    const qsizetype at = file.relative.size() - leaf.size() + dot;
-    return file.relative.first(at) + '.' + number + file.relative.sliced(at);
+    return partNameOf(file.relative, part);
 }
 
 void FolderOutput::open(File& file) {
@@ -355,6 +554,8 @@ void FolderOutput::beginUnit(const QString& name) {
 }
 
 void FolderOutput::splitPart(File& file) {
+    // From part 10000 on the name is a digit longer than part 1's, whose length was checked.
+    checkLength(file.name, partName(file, file.part + 1));
     // The unit begun in this part moves on to a part of its own, whole.
     const int old = file.fd;
     m_open.erase(file.lru);
@@ -422,16 +623,21 @@ qsizetype FolderOutput::prepareCommit() {
 
 void FolderOutput::commit() {
     closeOpenFiles();
+    // From here to the end the moves (or their undoing) are done whole: a signal ends the
+    // program after them, with the folder as it was or with every file in place.
+    HandledSignalsHeld held;
+    if (!holdRegisteredFolder(m_slot)) {
+        // A signal's handler has removed the staging folder; the program is ending.
+        m_slot = -1;
+        m_staging.clear();
+        failFolder(EINTR);
+    }
+    m_held = true;
     if (m_newFolder) {
         commitNewFolder();
         return;
     }
     // What was done, to be undone in reverse when a move fails.
-    struct Step {
-        enum Kind { Folder, Backup, Moved } kind;
-        QByteArray relative;
-        QByteArray backup; // of a Backup: its name in the staging folder
-    };
     std::vector<Step> steps;
     qsizetype index = 0;
     try {
@@ -466,6 +672,7 @@ void FolderOutput::commit() {
                         throw FolderNameError(S_ISLNK(st.st_mode) ? NameFault::LeavesFolder
                                                                   : NameFault::NotAFile,
                                               file->name);
+                    checkNotInput(decodeFileName(relative), st);
                     const QByteArray backup =
                         QByteArray(OldFolder) + '/' + QByteArray::number(index);
                     if (::renameat(parent.fd, leaf.constData(), m_stagingFd, backup.constData()) !=
@@ -478,6 +685,8 @@ void FolderOutput::commit() {
                 steps.push_back({Step::Moved, relative, {}});
             }
         }
+        if (m_maxBytes > 0)
+            removeStaleParts(steps);
     } catch (...) {
         for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
             switch (step->kind) {
@@ -500,6 +709,68 @@ void FolderOutput::commit() {
     discard(); // only the staging folder (with the replaced files) is left to remove
 }
 
+void FolderOutput::removeStaleParts(std::vector<Step>& steps) {
+    // Per folder, the files written in parts: NAME and EXT as partNameOf splits the name, with
+    // the number of parts this run wrote.
+    struct Parted {
+        QByteArray stem, ext;
+        int parts;
+        const File* file;
+    };
+    std::map<QByteArray, std::vector<Parted>> byFolder;
+    for (const auto& file : m_files) {
+        const QByteArray leaf = leafOf(file->relative);
+        const QByteArray folder = file->relative.first(file->relative.size() - leaf.size());
+        const qsizetype dot = leaf.lastIndexOf('.');
+        byFolder[folder].push_back({dot <= 0 ? leaf : leaf.first(dot),
+                                    dot <= 0 ? QByteArray() : leaf.sliced(dot), file->part,
+                                    file.get()});
+    }
+    qsizetype index = 0;
+    for (const auto& [folder, files] : byFolder) {
+        // The folder of a (any) name in it, opened as the files' folders are.
+        const ParentFolder parent(m_folderFd, folder + "x", nullptr);
+        if (parent.fd < 0)
+            continue; // made by this run: nothing older in it
+        QHash<QByteArray, const Parted*> byKey;
+        for (const Parted& parted : files)
+            byKey.insert(parted.stem + '\0' + parted.ext, &parted);
+        for (const QByteArray& name : namesIn(parent.fd)) {
+            // NAME.0003.EXT, or NAME.0003 for a name without EXT.
+            const Parted* parted = nullptr;
+            int number = 0;
+            const qsizetype last = name.lastIndexOf('.');
+            const auto match = [&](const QByteArray& key, QByteArrayView digits) {
+                const Parted* candidate = byKey.value(key);
+                const int n = candidate ? partNumberOf(digits) : 0;
+                if (n > 0) {
+                    parted = candidate;
+                    number = n;
+                }
+            };
+            if (last > 0) {
+                match(name.first(last) + '\0', QByteArrayView(name).sliced(last + 1));
+                const qsizetype before = name.lastIndexOf('.', last - 1);
+                if (!parted && before > 0)
+                    match(name.first(before) + '\0' + name.sliced(last),
+                          QByteArrayView(name).sliced(before + 1, last - before - 1));
+            }
+            if (!parted || number <= parted->parts)
+                continue;
+            struct stat st {};
+            if (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue; // only files are parts
+            checkNotInput(decodeFileName(folder + name), st);
+            const QByteArray backup =
+                QByteArray(OldFolder) + "/stale-" + QByteArray::number(index++);
+            if (::renameat(parent.fd, name.constData(), m_stagingFd, backup.constData()) != 0)
+                fail(errno, folder + name);
+            steps.push_back({Step::Backup, folder + name, backup});
+        }
+    }
+}
+
 void FolderOutput::commitNewFolder() {
     try {
         if (beforeMove)
@@ -508,8 +779,8 @@ void FolderOutput::commitNewFolder() {
         discard();
         throw;
     }
-    // The staging folder becomes the output folder in one move, unless something took its
-    // name during the run.
+    // The staging folder becomes the output folder in one move (the signals held by commit()),
+    // unless something took its name during the run.
     int err = 0;
     if (::renameat2(m_parentFd, m_staging.constData(), m_parentFd, m_folderLeaf.constData(),
                     RENAME_NOREPLACE) != 0) {
@@ -541,14 +812,23 @@ void FolderOutput::commitNewFolder() {
 void FolderOutput::discard() noexcept {
     m_done = true;
     closeOpenFiles();
+    {
+        // Removed here or by a signal's handler, never by both at once.
+        HandledSignalsHeld held;
+        const bool ours = m_held || holdRegisteredFolder(m_slot);
+        if (ours && !m_staging.isEmpty())
+            removeTreeAt(stagingParentFd(), m_staging.constData());
+        if (ours)
+            releaseRegisteredFolder(m_slot);
+        m_slot = -1;
+        m_held = false;
+    }
     if (m_newFd >= 0)
         ::close(m_newFd);
     m_newFd = -1;
     if (m_stagingFd >= 0)
         ::close(m_stagingFd);
     m_stagingFd = -1;
-    if (!m_staging.isEmpty())
-        QDir(m_stagingPath).removeRecursively();
     m_staging.clear();
     if (m_folderFd >= 0)
         ::close(m_folderFd);

@@ -124,9 +124,8 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     w.generate(w.out);
     ASSERT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_EQ(w.dialogs.errors()[0],
-              QStringLiteral("Error in line 200002: the file name \"../up.sql\" is empty, "
-                             "absolute, holds a \"..\" part or a control character, or leads out "
-                             "of the folder through a symbolic link; nothing was written."));
+              QStringLiteral("Error in line 200002: the file name \"../up.sql\" holds a \"..\" "
+                             "part; nothing was written."));
     EXPECT_EQ(w.tree(), before);
     EXPECT_FALSE(QFile::exists(w.dir.path(QStringLiteral("up.sql"))));
 
@@ -142,6 +141,35 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     EXPECT_TRUE(w.dialogs.questions.isEmpty());
     EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Cancelled after ")));
     EXPECT_EQ(w.tree(), before);
+}
+
+TEST(FolderWindowTest, AKilledRunsStagingFolderGoesAndTheStatusSaysSo) {
+    FolderWindow w;
+    const QString leftover = w.out + QStringLiteral("/.quelbrix-staging-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(leftover + QStringLiteral("/new/ann")));
+    ASSERT_TRUE(QDir().mkpath(leftover + QStringLiteral("/old")));
+    w.dir.write(QStringLiteral("out/.quelbrix-staging-Ab12Cd/new/ann/r001.sql"), "half");
+    w.generate(w.out);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_EQ(w.form->runStatus(),
+              QStringLiteral("4 files written to %1. Removed the staging folder \"%2\" that a "
+                             "run ended before it could clean up had left.")
+                  .arg(w.out, leftover));
+    EXPECT_EQ(w.tree().size(), 4);
+}
+
+TEST(FolderWindowTest, ARecordsFileIsNeverReplacedByAFileOfTheRun) {
+    FolderWindow w;
+    const QString records = w.dir.write(QStringLiteral("out/list.csv"), "ID;NAME\n1;list\n");
+    w.form->RadioButtonFile->setChecked(true);
+    w.form->EditFileName->setText(records);
+    w.form->EditFileNameTemplate->setText(QStringLiteral("@@NAME@@.csv"));
+    w.generate(w.out);
+    ASSERT_EQ(w.dialogs.errors().size(), 1);
+    EXPECT_EQ(w.dialogs.errors()[0], "Error in line 2: the file \"" + w.out +
+                                         "/list.csv\" is the input \"" + records +
+                                         "\"; nothing was written.");
+    EXPECT_EQ(w.dir.read(QStringLiteral("out/list.csv")), "ID;NAME\n1;list\n");
 }
 
 } // namespace

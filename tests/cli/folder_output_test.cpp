@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +77,16 @@ TEST(FolderOutputCli, PartsLoadOneByOneWithTheRowsOfTheWhole) {
     const QByteArray whole = sqliteRows(sqlite, dir.path("whole.db"), {dir.path("whole.sql")});
     EXPECT_EQ(whole.count('\n'), 200);
     EXPECT_EQ(sqliteRows(sqlite, dir.path("parts.db"), files), whole);
+
+    // A run with fewer parts: the loop over the parts loads its rows and no older ones.
+    QStringList fewer = common;
+    fewer.last() = dir.write("few.csv", "ID;NAME\r\n1;one\r\n2;two\r\n");
+    const GenResult again =
+        RunGen(QStringList{"--max-bytes", "1k", "-o", dir.path("parts/insert.sql")} + fewer);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(entries(dir.path("parts")), QStringList{"insert.0001.sql"});
+    EXPECT_EQ(sqliteRows(sqlite, dir.path("few.db"), {dir.path("parts/insert.0001.sql")}),
+              "1|one\n2|two\n");
 }
 
 TEST(FolderOutputCli, NamesFromRecordsAndNamesThatMustNotBeUsed) {
@@ -105,6 +116,27 @@ TEST(FolderOutputCli, NamesFromRecordsAndNamesThatMustNotBeUsed) {
         EXPECT_EQ(entries(dir.path("out")), before) << name;
         EXPECT_FALSE(QFile::exists(dir.path("x.cfg")));
     }
+
+    // A name of a file that is the records, the template or the job: refused, both named.
+    const QString records = dir.write("in.csv", "HOST;SITE\r\nr1;in.cfg\r\n");
+    QDir().mkpath(dir.path("in"));
+    ASSERT_EQ(::link(QFile::encodeName(records).constData(),
+                     QFile::encodeName(dir.path("in/in.cfg")).constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(tpl).constData(),
+                     QFile::encodeName(dir.path("in/t.cfg")).constData()),
+              0);
+    for (const QByteArray& name : {QByteArray("in.cfg"), QByteArray("t.cfg")}) {
+        const GenResult refused =
+            RunGen({"--defaults", "--no-comment", "--template", tpl, "--separator", "semicolon",
+                    "--out-dir", dir.path("in"), "--file-name", "@@SITE@@",
+                    dir.write("in.csv", "HOST;SITE\r\nr1;" + name + "\r\n")});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains("the file \"" + dir.path("in/").toUtf8() + name +
+                                         "\" is the input \""))
+            << refused.err.toStdString();
+    }
+    EXPECT_EQ(dir.read("in/t.cfg"), "hostname @@HOST@@");
 
     const QStringList wrong[] = {{"--out-dir", "x"},
                                  {"--file-name", "@@A@@"},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// quelbrix-gen ended by a signal in the middle of a run with -o: the old file stays as it was and
-// nothing is left beside it.
+// quelbrix-gen ended by a signal in the middle of a run with -o or --out-dir: the old file or
+// folder stays as it was and nothing is left beside it.
+#include "gen_process.h"
+
 #include "core/temp_dir.h"
 
 #include <QByteArray>
@@ -45,17 +47,20 @@ private:
  */
 class RunInTheMiddle {
 public:
-    RunInTheMiddle(const TempDir& files, const QString& target) : m_folder(files.path(QString())) {
-        m_args = {QStringLiteral(QUELBRIX_GEN),
-                  QStringLiteral("--options"),
-                  files.write(QStringLiteral("empty.ini"), {}),
-                  QStringLiteral("--template"),
-                  files.write(QStringLiteral("t.tpl"), "(@@ID@@, '@@NAME@@', 'some more text')"),
-                  QStringLiteral("--separator"),
-                  QStringLiteral(";"),
-                  QStringLiteral("-o"),
-                  target};
-        m_targetFolder = QFileInfo(target).absolutePath();
+    RunInTheMiddle(const TempDir& files, const QString& target)
+        : RunInTheMiddle(files, {QStringLiteral("-o"), target}, QFileInfo(target).absolutePath()) {}
+    /** With the output's arguments `output`; the code is written below `watched`. */
+    RunInTheMiddle(const TempDir& files, const QStringList& output, const QString& watched)
+        : m_folder(files.path(QString())), m_targetFolder(watched) {
+        m_args = QStringList{QStringLiteral(QUELBRIX_GEN),
+                             QStringLiteral("--options"),
+                             files.write(QStringLiteral("empty.ini"), {}),
+                             QStringLiteral("--template"),
+                             files.write(QStringLiteral("t.tpl"),
+                                         "(@@ID@@, '@@NAME@@', 'some more text')"),
+                             QStringLiteral("--separator"),
+                             QStringLiteral(";")} +
+                 output;
     }
     ~RunInTheMiddle() {
         if (m_input >= 0)
@@ -68,6 +73,54 @@ public:
 
     /** Starts the program and feeds it records until its output has grown; false on failure. */
     bool start() {
+        if (!spawn())
+            return false;
+        // Records until the code of some of them is in the output file, waiting for more.
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 id = 0; clock.elapsed() < 30'000; ++id) {
+            QByteArray records;
+            for (int i = 0; i < 4096; ++i, ++id)
+                records += QByteArray::number(id) + ";name " + QByteArray::number(id) + "\r\n";
+            if (!feed(records))
+                return false;
+            if (outputBytes() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    /** Starts the program and gives it `records` after the header, the input left open. */
+    bool startWith(const QByteArray& records) { return spawn() && feed(records); }
+
+    /** Closes the input: the run goes on to its end. */
+    void closeInput() {
+        ::close(m_input);
+        m_input = -1;
+    }
+    /** Whether the program is still running. */
+    bool running() const { return ::kill(m_pid, 0) == 0 && !exited(); }
+    /** Sends `sig` and waits: the wait status. */
+    int signalAndWait(int sig) {
+        ::kill(m_pid, sig);
+        return wait();
+    }
+
+    /** Sends `sig`, closes the input and waits: the wait status. */
+    int endWith(int sig) {
+        ::kill(m_pid, sig);
+        closeInput();
+        return wait();
+    }
+
+    QByteArray errors() const {
+        QFile file(m_folder + QStringLiteral("/stderr.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    /** Starts the program and gives it the header; false on failure. */
+    bool spawn() {
         int fds[2];
         if (::pipe(fds) != 0)
             return false;
@@ -111,29 +164,20 @@ public:
             return false;
         }
 
-        PipeSignalIgnored ignored;
-        if (!feed("ID;NAME\r\n"))
-            return false;
-        // Records until the code of some of them is in the output file, waiting for more.
-        QElapsedTimer clock;
-        clock.start();
-        for (qint64 id = 0; clock.elapsed() < 30'000; ++id) {
-            QByteArray records;
-            for (int i = 0; i < 4096; ++i, ++id)
-                records += QByteArray::number(id) + ";name " + QByteArray::number(id) + "\r\n";
-            if (!feed(records))
-                return false;
-            if (outputBytes() > 0)
-                return true;
-        }
-        return false;
+        return feed("ID;NAME\r\n");
     }
 
-    /** Sends `sig`, closes the input and waits: the wait status. */
-    int endWith(int sig) {
-        ::kill(m_pid, sig);
-        ::close(m_input);
-        m_input = -1;
+    bool exited() const {
+        // A zombie has ended: its state in /proc says so.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) == "Z";
+    }
+
+    int wait() {
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -141,13 +185,8 @@ public:
         return status;
     }
 
-    QByteArray errors() const {
-        QFile file(m_folder + QStringLiteral("/stderr.txt"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
     bool feed(const QByteArray& bytes) {
+        PipeSignalIgnored ignored;
         const char* data = bytes.constData();
         qsizetype left = bytes.size();
         while (left > 0) {
@@ -275,3 +314,159 @@ TEST(InterruptedRunTest, ARunThatEndsWritesTheWholeFile) {
 }
 
 } // namespace
+
+namespace {
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList stagingFoldersIn(const QString& dir) {
+    return entriesOf(dir).filter(QStringLiteral("quelbrix-staging-"));
+}
+
+} // namespace
+
+TEST(InterruptedRunTest, ASignalLeavesTheFolderAsItWasAndNoStagingFolder) {
+    const struct {
+        const char* name;
+        int sig;
+    } cases[] = {
+        {"SIGTERM", SIGTERM},
+        {"SIGINT", SIGINT},
+        {"SIGHUP", SIGHUP},
+        {"SIGPIPE", SIGPIPE},
+    };
+    for (const auto& c : cases) {
+        for (const bool folderThere : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (folderThere ? " into a folder" : " new folder"));
+            TempDir files;
+            TempDir output;
+            const QString dir = output.path(QStringLiteral("out"));
+            if (folderThere) {
+                ASSERT_TRUE(QDir().mkpath(dir));
+                output.write(QStringLiteral("out/1.sql"), OldContents);
+            }
+            RunInTheMiddle run(files,
+                               {QStringLiteral("--out-dir"), dir, QStringLiteral("--file-name"),
+                                QStringLiteral("@@ID@@.sql")},
+                               output.path(QString()));
+            ASSERT_TRUE(run.start()) << run.errors().toStdString();
+            const int status = run.endWith(c.sig);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig)
+                << "status " << status << " " << run.errors().toStdString();
+            if (folderThere) {
+                EXPECT_EQ(entriesOf(dir), QStringList{"1.sql"});
+                EXPECT_EQ(bytesOf(dir + QStringLiteral("/1.sql")), OldContents);
+            } else {
+                EXPECT_EQ(entriesOf(output.path(QString())), QStringList{});
+            }
+        }
+    }
+}
+
+TEST(InterruptedRunTest, ASignalDuringTheMovesGivesAllOldFilesOrAllNew) {
+    // Enough files that the moves into place take a while: the signal comes as soon as the
+    // first one has moved, and the end must still be all one or all the other.
+    constexpr int Files = 20000;
+    TempDir files;
+    TempDir output;
+    const QString dir = output.path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QByteArray records;
+    for (int i = 1; i <= Files; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(5, '0');
+        QFile old(dir + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".sql"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(OldContents);
+        records += id + ";n\r\n";
+    }
+    RunInTheMiddle run(files,
+                       {QStringLiteral("--no-comment"), QStringLiteral("--out-dir"), dir,
+                        QStringLiteral("--file-name"), QStringLiteral("@@ID@@.sql")},
+                       dir);
+    ASSERT_TRUE(run.startWith(records)) << run.errors().toStdString();
+    run.closeInput();
+    const QString first = dir + QStringLiteral("/00001.sql");
+    while (run.running() && bytesOf(first) == OldContents) {
+    }
+    run.signalAndWait(SIGTERM);
+
+    const QStringList names = entriesOf(dir);
+    ASSERT_EQ(names.size(), Files) << run.errors().toStdString();
+    int fresh = 0;
+    for (const QString& name : names) {
+        const QByteArray code = bytesOf(dir + QLatin1Char('/') + name);
+        fresh += code == OldContents ? 0 : 1;
+        if (code != OldContents) {
+            EXPECT_EQ(code, "(" + name.left(5).toLatin1() + ", 'n', 'some more text')\r\n");
+        }
+    }
+    EXPECT_TRUE(fresh == 0 || fresh == Files) << fresh << " of " << Files << " files replaced";
+}
+
+TEST(InterruptedRunTest, AKilledRunsStagingFolderGoesWithTheNextRunButALiveRunsStays) {
+    TempDir files;
+    TempDir output;
+    const QString dir = output.path(QStringLiteral("out"));
+    for (const char* folder : {"out/.quelbrix-staging-mine12", "out/.quelbrix-staging-x"})
+        ASSERT_TRUE(QDir().mkpath(output.path(QString::fromLatin1(folder))));
+    output.write(QStringLiteral("out/keep.txt"), "kept");
+    // A folder of the user's that only looks like ours, and one of another program's naming.
+    output.write(QStringLiteral("out/.quelbrix-staging-mine12/notes.txt"), "mine");
+    output.write(QStringLiteral("out/.quelbrix-staging-x/notes.txt"), "mine");
+    const QStringList args{QStringLiteral("--out-dir"), dir, QStringLiteral("--file-name"),
+                           QStringLiteral("@@ID@@.sql")};
+    {
+        RunInTheMiddle killed(files, args, output.path(QString()));
+        ASSERT_TRUE(killed.start()) << killed.errors().toStdString();
+        killed.endWith(SIGKILL);
+    }
+    QStringList found = stagingFoldersIn(dir);
+    found.removeAll(QStringLiteral(".quelbrix-staging-mine12"));
+    found.removeAll(QStringLiteral(".quelbrix-staging-x"));
+    ASSERT_EQ(found.size(), 1);
+    const QString leftover = found[0];
+
+    // The next run removes it and says so; its own, while it writes, is left alone by another.
+    TempDir liveFiles;
+    RunInTheMiddle live(liveFiles, args, output.path(QString()));
+    ASSERT_TRUE(live.start()) << live.errors().toStdString();
+    const QStringList now = stagingFoldersIn(dir);
+    ASSERT_EQ(now.size(), 3) << now.join(' ').toStdString();
+    EXPECT_FALSE(now.contains(leftover)) << leftover.toStdString();
+    const QString records = files.write(QStringLiteral("r.csv"), "ID;NAME\r\n7;seven\r\n");
+    const GenResult next =
+        RunGen(QStringList{"--defaults", "--no-comment", "--template",
+                           files.path(QStringLiteral("t.tpl")), "--separator", "semicolon"} +
+               args + QStringList{records});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(stagingFoldersIn(dir), now);
+    EXPECT_EQ(bytesOf(dir + QStringLiteral("/7.sql")), "(7, 'seven', 'some more text')\r\n");
+    EXPECT_EQ(live.endWith(0), 0) << live.errors().toStdString();
+    EXPECT_EQ(live.errors().count("Removed the staging folder"), 1) << live.errors().toStdString();
+    EXPECT_EQ(stagingFoldersIn(dir),
+              QStringList({".quelbrix-staging-mine12", ".quelbrix-staging-x"}));
+    EXPECT_EQ(bytesOf(dir + QStringLiteral("/keep.txt")), "kept");
+
+    // A killed run into a folder that was not there leaves its staging folder beside it.
+    const QString made = output.path(QStringLiteral("made"));
+    const QStringList madeArgs{QStringLiteral("--out-dir"), made, QStringLiteral("--file-name"),
+                               QStringLiteral("@@ID@@.sql")};
+    {
+        RunInTheMiddle killed(files, madeArgs, output.path(QString()));
+        ASSERT_TRUE(killed.start()) << killed.errors().toStdString();
+        killed.endWith(SIGKILL);
+    }
+    ASSERT_EQ(stagingFoldersIn(output.path(QString())).size(), 1);
+    const GenResult again =
+        RunGen(QStringList{"--defaults", "--no-comment", "--template",
+                           files.path(QStringLiteral("t.tpl")), "--separator", "semicolon"} +
+               madeArgs + QStringList{records});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains("Removed the staging folder")) << again.err.toStdString();
+    EXPECT_EQ(stagingFoldersIn(output.path(QString())), QStringList{});
+    EXPECT_EQ(entriesOf(made), QStringList{"7.sql"});
+}

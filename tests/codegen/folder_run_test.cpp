@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,17 +104,39 @@ TEST(FolderRun, NamesFromRecordsEqualNamesInRecordOrderNumbersAndGroups) {
     EXPECT_EQ(readFile(field.filePath("own.txt")), "x\n");
 }
 
-TEST(FolderRun, UnusableNamesStopTheRunWithTheLineAndLeaveTheFolderAsItWas) {
+TEST(FolderRun, UnusableNamesStopTheRunWithTheLineItsOneReasonAndLeaveTheFolderAsItWas) {
     struct Case {
-        const char* name;
+        std::string value;
+        const char* nameTemplate;
         const char* planted; // a link planted in the folder first: "name=target"
+        const char* reason;
     };
+    const std::string tooLong(256, 'x');
     const Case cases[] = {
-        {"", nullptr},          {"/tmp/x", nullptr},       {"a/../../x", nullptr},
-        {"a\x01.txt", nullptr}, {"sub/x.txt", "sub=/tmp"}, {"x.txt", "x.txt=/tmp/victim"},
-        {"d/x", "d=../.."},
+        {"", "@@N@@", nullptr, "is empty or names a folder"},
+        {"a/", "@@N@@", nullptr, "is empty or names a folder"},
+        {"/tmp/x", "@@N@@", nullptr, "is absolute"},
+        {"a/../../x", "@@N@@", nullptr, "holds a \"..\" part"},
+        {"..", "@@N@@", nullptr, "holds a \"..\" part"},
+        {"a\x01.txt", "@@N@@", nullptr, "holds a control character"},
+        {"sub/x.txt", "@@N@@", "sub=/tmp", "leads out of the folder through a symbolic link"},
+        {"x.txt", "@@N@@", "x.txt=/tmp/victim", "leads out of the folder through a symbolic link"},
+        {"d/x", "@@N@@", "d=../..", "leads out of the folder through a symbolic link"},
+        {tooLong, "@@N@@", nullptr, "is too long"},
+        {"y/" + tooLong, "@@N@@", nullptr, "is too long"},
+        {std::string(2100, 'x') + "/" + std::string(2100, 'y'), "@@N@@", nullptr, "is too long"},
+        // A part that begins with a dot no one wrote there: after an empty value, a value of
+        // dots, a value's "/".
+        {"", "@@N@@.cfg", nullptr, "has a part that begins with a dot"},
+        {".", "@@N@@.cfg", nullptr, "has a part that begins with a dot"},
+        {"..", "@@N@@.cfg", nullptr, "has a part that begins with a dot"},
+        {"", "conf/@@N@@.cfg", nullptr, "has a part that begins with a dot"},
+        {"..", "conf/@@N@@|@@#record@@", nullptr, "has a part that begins with a dot"},
+        {"a/", "@@N@@.cfg", nullptr, "has a part that begins with a dot"},
+        {"", ".d/@@N@@.x", nullptr, "has a part that begins with a dot"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.substr(0, 40) + " in " + c.nameTemplate);
         QTemporaryDir dir;
         QFile keep(dir.filePath("keep.md"));
         ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
@@ -124,16 +149,87 @@ TEST(FolderRun, UnusableNamesStopTheRunWithTheLineAndLeaveTheFolderAsItWas) {
         const auto before = snapshot(dir.path());
         // The second record's name is the bad one: the first is written and must go again.
         const QStringList lines{QStringLiteral("N;V"), QStringLiteral("ok.txt;1"),
-                                QString::fromUtf8(c.name) + QStringLiteral(";2")};
+                                QString::fromStdString(c.value) + QStringLiteral(";2")};
         try {
-            runInto(dir.path(), settingsFor("@@N@@", "@@N@@"), lines);
-            ADD_FAILURE() << "no error for " << c.name;
+            runInto(dir.path(), settingsFor("@@N@@", QString::fromUtf8(c.nameTemplate)), lines);
+            ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
-            EXPECT_TRUE(error.message().startsWith("Error in line 3: the file name"))
-                << error.message().toStdString();
+            const QString message = error.message();
+            EXPECT_TRUE(message.startsWith("Error in line 3: the file name"))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+            EXPECT_TRUE(message.endsWith("; nothing was written")) << message.toStdString();
         }
-        EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+        EXPECT_EQ(snapshot(dir.path()), before);
     }
+}
+
+TEST(FolderRun, NamesAreWhatTheTemplateAndTheValuesSayAndNothingElse) {
+    QTemporaryDir dir;
+    const QString mark = QString(QChar(0xFDE0));
+    const QString escape = QString(QChar(0xFDDF));
+    // Dots the template writes at a part's start are the user's; a value such as ".env" names
+    // a hidden file on purpose. A value never becomes a number's mark or a placeholder, and a
+    // template's own noncharacters stay as they are.
+    const QStringList lines{QStringLiteral("N;V"),
+                            QStringLiteral(".env;v"),
+                            QStringLiteral("x") + mark + QStringLiteral("y;v"),
+                            QStringLiteral("@@V@@;v"),
+                            QStringLiteral("@@#record@@;v"),
+                            escape + QStringLiteral("a;v"),
+                            QStringLiteral("a.b;v")};
+    runInto(dir.path(), settingsFor("@@V@@", ".hidden/@@N@@-@@#record@@" + mark), lines);
+    QStringList names;
+    for (const auto& [name, bytes] : snapshot(dir.path()))
+        names << name;
+    EXPECT_EQ(names,
+              QStringList({".hidden", ".hidden/.env-1" + mark, ".hidden/@@#record@@-4" + mark,
+                           ".hidden/@@V@@-3" + mark, ".hidden/a.b-6" + mark,
+                           ".hidden/x" + mark + "y-2" + mark, ".hidden/" + escape + "a-5" + mark}));
+}
+
+TEST(FolderRun, AFileThatIsAnInputIsRefusedWithBothNamesBeforeAnythingIsReplaced) {
+    QTemporaryDir dir;
+    QFile records(dir.filePath("records.csv"));
+    ASSERT_TRUE(records.open(QIODevice::WriteOnly));
+    records.write("N\nrecords\n");
+    records.close();
+    ASSERT_EQ(::link(QFile::encodeName(records.fileName()).constData(),
+                     QFile::encodeName(dir.filePath("out.txt")).constData()),
+              0);
+    const auto before = snapshot(dir.path());
+    const QStringList inputs{QStringLiteral("missing.tpl"), records.fileName()};
+    const auto run = [&](const QStringList& lines, qint64 maxBytes, const QString& fixed) {
+        FolderOutput output(dir.path(), maxBytes);
+        output.setInputs(inputs);
+        FolderCodeSink sink(output, fixed);
+        EditorLines source(lines);
+        GenerationResult result;
+        runGeneration(settingsFor("@@N@@", fixed.isEmpty() ? "@@N@@" : ""), source, sink, result);
+        commitFolder(output);
+    };
+    try {
+        run({"N", "new.txt", "out.txt"}, 0, QString());
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), "Error in line 3: the file \"" + dir.path() +
+                                       "/out.txt\" is the input \"" + records.fileName() +
+                                       "\"; nothing was written");
+    }
+    EXPECT_EQ(snapshot(dir.path()), before);
+
+    // An older part that a run in parts would remove: found when the files move.
+    ASSERT_TRUE(QFile::rename(dir.filePath("out.txt"), dir.filePath("out.0002.txt")));
+    const auto parted = snapshot(dir.path());
+    try {
+        run({"N", "a"}, 100, QStringLiteral("out.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), "Error: the file \"" + dir.path() +
+                                       "/out.0002.txt\" is the input \"" + records.fileName() +
+                                       "\"; nothing was written");
+    }
+    EXPECT_EQ(snapshot(dir.path()), parted);
 }
 
 TEST(FolderRun, AFaultInTheMiddleLeavesTheFolderAsItWas) {
@@ -277,4 +373,79 @@ TEST(FolderRun, PartsEndAfterWholeRecordsAndFewFilesAreOpen) {
     runInto(turns.path(), settingsFor("@@V@@", "@@N@@"), records, 0, 2);
     EXPECT_EQ(readFile(turns.filePath("f1")), "1\n5\n9\n");
     EXPECT_EQ(readFile(turns.filePath("f3")), "3\n7\n11\n");
+}
+
+TEST(FolderRun, ARunInPartsRemovesTheOlderPartsOfItsNamesAndNothingElse) {
+    QTemporaryDir dir;
+    const auto put = [&](const QString& name) {
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older");
+    };
+    // An older run's parts, and files that only look like parts of these names.
+    for (const char* name :
+         {"out.0001.sql", "out.0002.sql", "out.0003.sql", "out.0012.sql", "out.003.sql",
+          "out.0000.sql", "out.00004.sql", "out.0005.txt", "out.0005", "other.0005.sql",
+          "sub/out.0006.sql", "notes.0002", "b.0002.sql"})
+        put(QString::fromLatin1(name));
+    QDir(dir.path()).mkdir("out.0007.sql");
+    ASSERT_TRUE(QFile::link("/tmp", dir.filePath("out.0008.sql")));
+
+    // Two parts of out.sql (7 bytes a record, 16 a part); then names from records, in parts.
+    FolderOutput output(dir.path(), 16);
+    FolderCodeSink sink(output, QStringLiteral("out.sql"));
+    EditorLines source({"V", "aaaa", "bbbb", "cccc"});
+    GenerationResult result;
+    runGeneration(settingsFor("V@@V@@;", ""), source, sink, result);
+    commitFolder(output);
+    runInto(dir.path(), settingsFor("@@V@@", "@@N@@"), {"N;V", "notes;x", "a.sql;y"}, 16);
+
+    auto expected = snapshot(dir.path());
+    QStringList names;
+    for (const auto& [name, bytes] : expected)
+        names << name;
+    EXPECT_EQ(names, QStringList({"a.0001.sql", "b.0002.sql", "notes.0001", "other.0005.sql",
+                                  "out.0000.sql", "out.00004.sql", "out.0001.sql", "out.0002.sql",
+                                  "out.0005", "out.0005.txt", "out.0007.sql", "out.0008.sql",
+                                  "out.003.sql", "sub", "sub/out.0006.sql"}));
+    EXPECT_EQ(readFile(dir.filePath("out.0002.sql")), "Vcccc;\n");
+}
+
+TEST(FolderRun, AWriteThatFailsSaysTheRecordsLine) {
+    // A file size limit makes a big record's write fail as a full disk would.
+    QTemporaryDir dir;
+    const auto before = snapshot(dir.path());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldAction = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        runInto(dir.path(), settingsFor("@@V@@", "@@N@@.txt"),
+                {"N;V", "a;small", "b;" + QString(5000, QLatin1Char('x')), "c;small"});
+    } catch (const AppError& error) {
+        message = error.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldAction);
+    EXPECT_TRUE(
+        message.startsWith("Error in line 3: Cannot create file \"" + dir.path() + "/b.txt\"."))
+        << message.toStdString();
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST(FolderRun, AFaultInTheNameTemplateQuotesItAsWritten) {
+    QTemporaryDir dir;
+    try {
+        runInto(dir.path(), settingsFor("@@V@@", ".x/@@N@@/@@V"), {"N;V", "a;b"});
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.message().startsWith("Error in the file name template: "))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith("position:\r\n/@@V")) << error.message().toStdString();
+    }
+    EXPECT_EQ(snapshot(dir.path()), (std::map<QString, QByteArray>{}));
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,6 +190,91 @@ TEST(AtomicWriteSignalTest, ASignalIgnoredOrHandledByTheProgramStaysSo) {
         target, SIGTERM, [] { std::signal(SIGTERM, [](int) { ownHandlerRan = 1; }); });
     ASSERT_TRUE(WIFEXITED(handled));
     EXPECT_EQ(WEXITSTATUS(handled), SignalDidNotEnd);
+}
+
+/** Forks a child that runs `body` with the handlers installed, as a shell starts it. */
+int inChild(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        removeTemporariesOnSignals();
+        body();
+        ::_exit(SignalDidNotEnd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(AtomicWriteSignalTest, ARegisteredFolderGoesWithASignalUnlessItIsHeld) {
+    TempDir dir;
+    const QByteArray root = QFile::encodeName(dir.path(QString()));
+    const auto makeFolder = [&](const char* name) {
+        ASSERT_TRUE(QDir().mkpath(dir.path(QString::fromLatin1(name) + "/a/b")));
+        dir.write(QString::fromLatin1(name) + "/a/b/code.sql", "code");
+    };
+    makeFolder("staging");
+    int status = inChild([&] {
+        const int parent = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+        if (registerFolderForSignals(parent, "staging") < 0)
+            ::_exit(OpenFailed);
+        ::raise(SIGTERM);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(entriesOf(dir), QStringList{});
+
+    // Held, the signal waits for the work to be done; released, the folder stays.
+    makeFolder("staging");
+    status = inChild([&] {
+        const int parent = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+        const int slot = registerFolderForSignals(parent, "staging");
+        if (slot < 0)
+            ::_exit(OpenFailed);
+        HandledSignalsHeld held;
+        if (!holdRegisteredFolder(slot))
+            ::_exit(CommitFailed);
+        ::raise(SIGTERM);
+        ::close(::openat(parent, "done", O_WRONLY | O_CREAT, 0666));
+        releaseRegisteredFolder(slot);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(entriesOf(dir), QStringList({"done", "staging"}));
+}
+
+TEST(AtomicWriteSignalTest, ATreeIsRemovedAtAnyDepthWithAFewDescriptorsLinksAsLinks) {
+    TempDir dir;
+    const QString kept = dir.write(QStringLiteral("kept.txt"), "kept");
+    ASSERT_TRUE(QDir().mkdir(dir.path(QStringLiteral("tree"))));
+    int fd = ::open(QFile::encodeName(dir.path(QStringLiteral("tree"))).constData(),
+                    O_RDONLY | O_DIRECTORY);
+    // Deeper than the descriptors allowed below, each folder with a file and a link out.
+    constexpr int Depth = 1500;
+    for (int i = 0; i < Depth && fd >= 0; ++i) {
+        ::close(::openat(fd, "f", O_WRONLY | O_CREAT, 0666));
+        ASSERT_EQ(::symlinkat(QFile::encodeName(dir.path(QString())).constData(), fd, "up"), 0);
+        ASSERT_EQ(::mkdirat(fd, "d", 0777), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const rlimit few{64, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const int folder =
+        ::open(QFile::encodeName(dir.path(QString())).constData(), O_RDONLY | O_DIRECTORY);
+    removeTreeAt(folder, "tree");
+    ::close(folder);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(entriesOf(dir), QStringList{"kept.txt"});
+    EXPECT_EQ(dir.read(QStringLiteral("kept.txt")), "kept");
 }
 
 } // namespace
