@@ -319,7 +319,6 @@ void TForm1::createComponents() {
     LabelErrPieceNotClosed =
         messageLabel("LabelErrPieceNotClosed", MessageText::PieceNotClosed, false);
     LabelErrPieceCrossed = messageLabel("LabelErrPieceCrossed", MessageText::PieceCrossed, false);
-    LabelErrTemplateLine = messageLabel("LabelErrTemplateLine", MessageText::TemplateLine, false);
     LabelCaptionInsertFilter = messageLabel("LabelCaptionInsertFilter", "Insert filter", true);
     LabelCaptionFilterUpper =
         messageLabel("LabelCaptionFilterUpper", "upper — capital letters", true);
@@ -419,6 +418,23 @@ void TForm1::createComponents() {
     LabelErrNoFileNameTemplate = messageLabel(
         "LabelErrNoFileNameTemplate",
         "Give the file names first: a template such as @@ID@@.sql beside \"file names\".", false);
+    // Each refusal of a name now says its one reason (the later labels); this one stays so
+    // that caption files keep their order.
+    LabelErrUnsafeFileName =
+        messageLabel("LabelErrUnsafeFileName", MessageText::UnsafeFileName, false);
+    LabelErrFileNameNotAFile =
+        messageLabel("LabelErrFileNameNotAFile", MessageText::FileNameNotAFile, false);
+    LabelErrFileNameTemplate =
+        messageLabel("LabelErrFileNameTemplate", MessageText::FileNameTemplateFault, false);
+    LabelMsgFilesReplaced =
+        messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
+    LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
+    LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
+    LabelErrFileNameTaken =
+        messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
+
+    // Later messages, after every earlier component: caption files keep their order.
+    LabelErrTemplateLine = messageLabel("LabelErrTemplateLine", MessageText::TemplateLine, false);
     LabelErrFileNameEmpty =
         messageLabel("LabelErrFileNameEmpty", MessageText::FileNameEmpty, false);
     LabelErrFileNameAbsolute =
@@ -436,18 +452,8 @@ void TForm1::createComponents() {
     LabelErrFileIsInput = messageLabel("LabelErrFileIsInput", MessageText::FileIsInput, false);
     LabelErrFileWriteFailed =
         messageLabel("LabelErrFileWriteFailed", MessageText::FileWriteFailed, false);
-    LabelErrFileNameNotAFile =
-        messageLabel("LabelErrFileNameNotAFile", MessageText::FileNameNotAFile, false);
-    LabelErrFileNameTemplate =
-        messageLabel("LabelErrFileNameTemplate", MessageText::FileNameTemplateFault, false);
-    LabelMsgFilesReplaced =
-        messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
-    LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
-    LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
     LabelMsgStagingRemoved =
         messageLabel("LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false);
-    LabelErrFileNameTaken =
-        messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }

@@ -209,6 +209,7 @@ public:
     TLabel* LabelFileNames;
     TLabel* LabelCaptionFileNames;
     TLabel* LabelErrNoFileNameTemplate;
+    TLabel* LabelErrUnsafeFileName;
     TLabel* LabelErrFileNameEmpty;
     TLabel* LabelErrFileNameAbsolute;
     TLabel* LabelErrFileNameParent;

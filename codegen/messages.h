@@ -40,6 +40,13 @@ inline constexpr char PieceCrossed[] =
     "Error: %s closes no open conditional piece (pieces must nest)";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
+/**
+ * Arguments: the record's line, the file name. No run says it any more (each refusal names its
+ * one reason); the window keeps its label so that caption files keep their order.
+ */
+inline constexpr char UnsafeFileName[] =
+    "Error in line %d: the file name \"%s\" is empty, absolute, holds a \"..\" part or a "
+    "control character, or leads out of the folder through a symbolic link; nothing was written";
 /** Arguments (these up to FileNameDot): the record's line, the file name. */
 inline constexpr char FileNameEmpty[] =
     "Error in line %d: the file name \"%s\" is empty or names a folder; nothing was written";
