@@ -241,6 +241,9 @@ void TForm1::showNewCode(QString code, bool replace) {
 }
 
 std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
+    if (reach == InputReach::Glance)
+        return std::make_unique<CutLines>(recordSource(InputReach::Start), GlanceLineBytes,
+                                          CheckBoxStandardCsv->isChecked());
     // A file is read line by line as the run goes, so its start costs what a small file costs.
     if (RadioButtonFile->isChecked())
         return openRecordFile(EditFileName->text(), sheetInUse());

@@ -432,8 +432,12 @@ private:
     static QStringList positionNames(qsizetype count);
     /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
     std::optional<QStringList> updatePreview();
-    /** How much of the records a run reads: all of them, or only the first few. */
-    enum class InputReach { All, Start };
+    /**
+     * How much of the records a run reads: all of them, only the first few, or the first few
+     * for a glance (the preview, the hints), each line cut after GlanceLineBytes with a mark.
+     */
+    enum class InputReach { All, Start, Glance };
+    static constexpr qsizetype GlanceLineBytes = qsizetype(1) << 16;
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
     std::unique_ptr<LineSource> recordSource(InputReach reach) const;
     /**

@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/code_sinks.h"
 
+#include "core/text_file.h"
+
 #include <algorithm>
+
+namespace {
+const QChar CutMark(0x2026);
+} // namespace
+
+CodeLimitError::CodeLimitError(qint64 limit)
+    : AppError(QStringLiteral("The code is larger than %1.").arg(byteSizeText(limit))),
+      limit(limit) {}
 
 void TextCodeSink::begin(qint64 sizeHint) {
     m_begun = true;
@@ -13,10 +23,53 @@ void TextCodeSink::begin(qint64 sizeHint) {
 }
 
 void TextCodeSink::write(QByteArrayView code) {
+    m_bytes += code.size();
+    if (m_limit >= 0 && m_bytes > m_limit)
+        throw CodeLimitError(m_limit);
     const qsizetype at = m_text.size();
     if (m_text.capacity() < at + code.size())
         m_text.reserve(std::max(at + code.size(), 2 * m_text.capacity()));
     m_text.resize(at + code.size()); // UTF-8 never takes fewer bytes than UTF-16 takes units
     QChar* end = m_decoder.appendToBuffer(m_text.data() + at, code);
     m_text.truncate(end - m_text.constData());
+}
+
+void GlanceCodeSink::begin(qint64) {
+    m_text.clear();
+    m_lineChars = 0;
+    m_full = false;
+    m_decoder.resetState();
+}
+
+void GlanceCodeSink::write(QByteArrayView code) {
+    // In slices: a record's code of a gigabyte is never decoded whole just to be cut.
+    constexpr qsizetype Slice = qsizetype(1) << 16;
+    for (qsizetype at = 0; at < code.size() && !m_full; at += Slice)
+        take(QString(m_decoder.decode(code.sliced(at, std::min(Slice, code.size() - at)))));
+}
+
+QString GlanceCodeSink::cut(QStringView text, qsizetype maxLineChars, qsizetype maxChars) {
+    GlanceCodeSink sink(maxLineChars, maxChars);
+    sink.take(text);
+    return sink.takeCode();
+}
+
+void GlanceCodeSink::take(QStringView text) {
+    for (const QChar c : text) {
+        if (m_text.size() >= m_maxChars) {
+            m_text += QLatin1String("\r\n");
+            m_text += CutMark;
+            m_full = true;
+            return;
+        }
+        if (c == u'\n' || c == u'\r') {
+            m_text += c;
+            m_lineChars = 0;
+        } else if (m_lineChars < m_maxLineChars) {
+            m_text += c;
+            ++m_lineChars;
+        } else if (m_lineChars++ == m_maxLineChars) {
+            m_text += CutMark;
+        }
+    }
 }

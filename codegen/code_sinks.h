@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/messages.h"
+#include "core/app_error.h"
 #include "core/file_output.h"
 
 #include <QByteArrayView>
@@ -48,14 +49,23 @@ public:
     virtual void end(bool completed) = 0;
 };
 
+/** The code outgrew what a TextCodeSink takes (its limit in bytes of UTF-8). */
+class CodeLimitError : public AppError {
+public:
+    explicit CodeLimitError(qint64 limit);
+    qint64 limit;
+};
+
 /**
  * The code as one text for the output editor, handed over once by the window: the editor is the
  * slow part. A run that appends joins on to the old output as appendOutputLine would, so only
- * how the old output ends matters.
+ * how the old output ends matters. Code beyond `limit` bytes of UTF-8 ends the run with
+ * CodeLimitError rather than fill memory an editor could never show.
  */
 class TextCodeSink : public CodeSink {
 public:
-    explicit TextCodeSink(OutputBefore before = OutputBefore::Empty) : m_before(before) {}
+    explicit TextCodeSink(OutputBefore before = OutputBefore::Empty, qint64 limit = -1)
+        : m_before(before), m_limit(limit) {}
     bool wantsSavedCode() const override { return false; }
     OutputBefore before() const override { return m_before; }
     void begin(qint64 sizeHint) override;
@@ -68,9 +78,39 @@ public:
 
 private:
     OutputBefore m_before;
+    qint64 m_limit;
+    qint64 m_bytes = 0;
     bool m_begun = false;
     QString m_text;
     // Stateful: a huge record's code may come in parts cut inside a character.
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+/**
+ * The start of the code for a glance at it: each line cut after `maxLineChars` characters and
+ * the whole after `maxChars`, a mark ("…") where something is left out. What it holds stays
+ * small however long the code of a record or a line.
+ */
+class GlanceCodeSink : public CodeSink {
+public:
+    GlanceCodeSink(qsizetype maxLineChars, qsizetype maxChars)
+        : m_maxLineChars(maxLineChars), m_maxChars(maxChars) {}
+    bool wantsSavedCode() const override { return false; }
+    void begin(qint64) override;
+    void write(QByteArrayView code) override;
+    void end(bool) override {}
+    /** The code kept, lines ended by CR LF. */
+    QString takeCode() { return std::move(m_text); }
+    /** `text` cut as the code would be. */
+    static QString cut(QStringView text, qsizetype maxLineChars, qsizetype maxChars);
+
+private:
+    void take(QStringView text);
+    qsizetype m_maxLineChars;
+    qsizetype m_maxChars;
+    qsizetype m_lineChars = 0;
+    bool m_full = false;
+    QString m_text;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 

@@ -109,3 +109,26 @@ private:
     qsizetype m_next = 0;
     QByteArray m_utf8;
 };
+
+/**
+ * The lines of another source with each line cut after about `maxBytes` bytes, where a mark
+ * ("…") shows the cut: a look at the start of the records costs as little for a line of a
+ * gigabyte as for a short one. A cut inside a quoted field of standard CSV closes the quote, so
+ * the next line is not taken into the record.
+ */
+class CutLines : public LineSource {
+public:
+    CutLines(std::unique_ptr<LineSource> source, qsizetype maxBytes, bool standardQuoting);
+    bool nextLine(QByteArrayView& line) override;
+    QByteArrayView lineEnd() override { return m_source->lineEnd(); }
+    qint64 done() const override { return m_source->done(); }
+    qint64 total() const override { return m_source->total(); }
+    QChar fixedSeparator() const override { return m_source->fixedSeparator(); }
+    qint64 firstLineNumber() const override { return m_source->firstLineNumber(); }
+
+private:
+    std::unique_ptr<LineSource> m_source;
+    qsizetype m_maxBytes;
+    bool m_standardQuoting;
+    QByteArray m_cut;
+};
