@@ -430,6 +430,20 @@ void TForm1::createComponents() {
     LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
     LabelErrFileNameTaken =
         messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
+    LabelMsgCodeTooBig = messageLabel(
+        "LabelMsgCodeTooBig",
+        "The code is larger than %s, more than the output editor takes; the editor is as it was. "
+        "\"Generate to file...\" writes the code straight into a file.",
+        false);
+    LabelMsgCodeNotShown =
+        messageLabel("LabelMsgCodeNotShown",
+                     "Cancelled: the code of %d records was not put into the editor.", false);
+    LabelMsgJobChangedOnDisk = messageLabel(
+        "LabelMsgJobChangedOnDisk",
+        "The job file %s was changed by another program after it was opened or saved here. "
+        "Saving replaces those changes.",
+        false);
+    LabelCaptionSaveAnyway = messageLabel("LabelCaptionSaveAnyway", "&Save anyway", false);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }

@@ -19,6 +19,7 @@
 
 class TFormAbout2;
 class BackgroundRun;
+class EditorFill;
 class PlaceholderHighlighter;
 class FileNameMarks;
 class OptionsFile;
@@ -215,6 +216,10 @@ public:
     TLabel* LabelCaptionYes;
     TLabel* LabelMsgFilesWritten;
     TLabel* LabelErrFileNameTaken;
+    TLabel* LabelMsgCodeTooBig;
+    TLabel* LabelMsgCodeNotShown;
+    TLabel* LabelMsgJobChangedOnDisk;
+    TLabel* LabelCaptionSaveAnyway;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -345,7 +350,8 @@ private:
      */
     bool generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
                           GenerationResult& result, const RunMessages& messages,
-                          const std::function<void()>& onFailure);
+                          const std::function<void()>& onFailure,
+                          const std::function<void()>& handOver = {});
     /** The window's lists as a run leaves them, also after a failure. */
     void keepRunLists(const GenerationResult& result);
     /** The run's messages as their labels read now. */
@@ -356,8 +362,13 @@ private:
     void updateFileNames();
     /** How the output editor's text ends, which is where appended code joins on. */
     OutputBefore outputEnding() const;
-    /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
-    void showNewCode(QString code, bool replace);
+    /**
+     * Hands a run's code (CR LF line breaks) to the output editor, a slice at a time while the
+     * progress strip says so; false when Cancel stopped it, the editor then as it was.
+     */
+    bool fillOutput(QString code, bool replace, qint64 records);
+    /** The code outgrew the output editor's `limit`: offers "Generate to file..." instead. */
+    void offerFileInstead(qint64 limit);
     void showTemplateContextMenu(const QPoint& pos);
     /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
     QMenu* insertFilterMenu(QWidget* parent);
@@ -445,8 +456,11 @@ private:
      * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and
      * Cancel or Escape stops it; a close asked for meanwhile follows once it has ended. False
      * when the window is going (closed or the program quitting): its outcome need not be shown.
+     * `handOver`, when given, runs after `job` however it ended, before the inputs come back,
+     * unless the window is going: Cancel and Escape stop what it does too.
      */
-    bool runInWindow(const std::function<void(RunObserver&)>& job);
+    bool runInWindow(const std::function<void(RunObserver&)>& job,
+                     const std::function<void()>& handOver = {});
     /** The controls that feed a run or start one: disabled while a run goes. */
     QList<QWidget*> runInputs() const;
     void showRunProgress();
@@ -497,6 +511,7 @@ private:
     std::optional<CsvLook> m_csvLook;
     // The run that is going, its progress strip (bar, records, Cancel) and its last word.
     BackgroundRun* m_run = nullptr;
+    EditorFill* m_fill = nullptr; // the output editor being filled with a run's code
     bool m_closeAfterRun = false;
     bool m_progressShown = false;
     QWidget* m_runArea = nullptr;

@@ -73,6 +73,8 @@ public:
     void end(bool) override {}
     /** Whether the run got as far as the output (a template error stops it before). */
     bool begun() const { return m_begun; }
+    /** Whether the code outgrew the limit (the run then ended with CodeLimitError). */
+    bool overLimit() const { return m_limit >= 0 && m_bytes > m_limit; }
     /** The new code, lines ended by CR LF; also after a failed run. */
     QString takeNewCode() { return std::move(m_text); }
 
