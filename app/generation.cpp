@@ -261,8 +261,8 @@ std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
         return openRecordFile(EditFileName->text(), sheetInUse());
     // The whole text is split fastest in one pass; the start is taken line by line.
     if (reach == InputReach::Start)
-        return std::make_unique<DocumentLines>(RichEditRecords->document());
-    return std::make_unique<EditorLines>(editorLines(RichEditRecords));
+        return std::make_unique<DocumentLines>(m_records);
+    return std::make_unique<EditorLines>(splitEditorLines(m_records->toRawText()));
 }
 
 void TForm1::showSheets() {

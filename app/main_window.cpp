@@ -42,6 +42,7 @@ void TForm1::createComponents() {
     TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
     TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
     RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
+    createRecordsDocuments();
     Panel2 = make<TPanel>("Panel2", TabSheetCSV);
     Label3 = make<TLabel>("Label3", Panel2);
     Label3->setText(QStringLiteral("CSV &separator"));

@@ -28,6 +28,7 @@ class QSplitter;
 class QMenu;
 class QShortcut;
 class QTimer;
+class QTextDocument;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
 class TForm1 : public TForm {
@@ -325,12 +326,18 @@ protected:
 
 private:
     void createComponents();
+    /**
+     * The records editor shows one of two documents: the records typed or pasted, or the notice
+     * of file mode. The records stay whatever the mode, with their undo, and the notice is never
+     * part of them.
+     */
+    void createRecordsDocuments();
     void arrangeControls();
     void arrangeTabOrder();
     void connectHandlers();
-    /** The records editor's text as it is kept for the next start; nothing when too big. */
+    /** The records typed or pasted as they are kept for the next start; nothing when too big. */
     std::optional<QByteArray> keptRecords() const;
-    /** Whether memo-mode records are there that the next start will not get back. */
+    /** Whether records typed or pasted are there that the next start will not get back. */
     bool recordsTooBigToKeep() const;
     /** The settings that the option table's components hold now: all but the template. */
     RunSettings componentSettings() const;
@@ -408,6 +415,13 @@ private:
     Job windowJob() const;
     /** Writes the window's job as `path`; it is the open job from then on. */
     void writeJob(const QString& path);
+    /** Notes what the open job's file holds now, as it was read or written here. */
+    void noteJobFileContent();
+    /**
+     * Whether the open job's file may be written over: yes when it holds what was read or
+     * written here last (or is gone); else the user is asked.
+     */
+    bool jobFileMayBeReplaced();
     /** Puts `path` first among the recent jobs. */
     void rememberJob(const QString& path);
     /** The recent jobs' entries of the Job menu; jobs whose file is gone leave it. */
@@ -484,6 +498,8 @@ public:
 private:
     QStringList FieldNames;
     QStringList TemplateFields;
+    QTextDocument* m_records = nullptr;
+    QTextDocument* m_fileNotice = nullptr;
     // The header the extraction's menu was built from, in column order.
     QStringList m_extractedHeader;
     bool m_shownOnce = false;
@@ -529,6 +545,9 @@ private:
     QString m_jobOutput;
     bool m_jobHadTemplate = false;
     std::vector<JobUnknownKey> m_jobUnknownKeys;
+    // A digest of the open job's file as read or written here last: another program's change
+    // since is not written over without a question.
+    QByteArray m_jobFileDigest;
     QStringList m_recentJobs;
     QList<QAction*> m_recentJobActions;
     QAction* m_recentJobsEnd = nullptr;
