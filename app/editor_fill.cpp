@@ -42,16 +42,16 @@ bool EditorFill::run(const std::function<void(qsizetype, qsizetype)>& progress) 
         m_document->setDefaultFont(target->defaultFont());
         m_document->setDefaultTextOption(target->defaultTextOption());
         m_document->setDocumentMargin(target->documentMargin());
-        // Nobody can take back a slice of a run's code: the new text comes without an undo.
+        // The new code comes in as one text, not as an undo step per slice.
         m_document->setUndoRedoEnabled(false);
         target = m_document;
     }
     QTextCursor cursor(target);
     cursor.movePosition(QTextCursor::End);
     const int start = cursor.position();
-    // What an appending fill puts in is one edit, as one insertion was.
-    if (!m_replace)
-        cursor.beginEditBlock();
+    // One edit, as one insertion was; the document lays its lines out once, at the end, not
+    // after every slice.
+    cursor.beginEditBlock();
     qsizetype done = 0;
     const qsizetype total = m_text.size();
 
@@ -64,9 +64,10 @@ bool EditorFill::run(const std::function<void(qsizetype, qsizetype)>& progress) 
             // A slice ends after a line break where there is one, so that no line is laid out
             // twice.
             if (end < total) {
-                const qsizetype lineEnd = m_text.lastIndexOf(u'\n', end - 1);
-                if (lineEnd >= done)
-                    end = lineEnd + 1;
+                const qsizetype lineEnd =
+                    QStringView(m_text).sliced(done, end - done).lastIndexOf(u'\n');
+                if (lineEnd >= 0)
+                    end = done + lineEnd + 1;
             }
             cursor.insertText(QStringView(m_text).sliced(done, end - done).toString());
             done = end;
@@ -84,16 +85,17 @@ bool EditorFill::run(const std::function<void(qsizetype, qsizetype)>& progress) 
         });
         pass.start();
         loop.exec();
+        // The program quitting ends every event loop: what is half put in is no fill.
+        if (done < total)
+            m_cancelled = true;
     }
 
-    if (!m_replace) {
-        if (m_cancelled) {
-            cursor.setPosition(start);
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        cursor.endEditBlock();
+    if (m_cancelled && !m_replace) {
+        cursor.setPosition(start);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
+    cursor.endEditBlock();
     if (m_cancelled)
         return false;
     if (m_replace) {
