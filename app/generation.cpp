@@ -111,7 +111,7 @@ void TForm1::buttonGenerateCodeClick() {
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
 
     TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding(),
-                      environment().outputEditorBytes);
+                      environment().outputEditorBytes, environment().outputEditorLineBytes);
     GenerationResult result;
     bool shown = true;
     // Everything the run appended stays, also after a failure; code beyond the editor's limit
@@ -128,7 +128,7 @@ void TForm1::buttonGenerateCodeClick() {
         windowStays = generateInWindow(
             *settings, *source, sink, result, messages, [&] { keepRunLists(result); }, handOver);
     } catch (const CodeLimitError& error) {
-        offerFileInstead(error.limit);
+        offerFileInstead(error.limit, error.line);
         return;
     }
     keepRunLists(result);
@@ -143,11 +143,12 @@ void TForm1::buttonGenerateCodeClick() {
         noteRunSettings();
 }
 
-void TForm1::offerFileInstead(qint64 limit) {
+void TForm1::offerFileInstead(qint64 limit, bool line) {
     const QString size = QLocale().formattedDataSize(limit, 0, QLocale::DataSizeTraditionalFormat);
-    const int answer =
-        environment().dialogs->question(applicationTitle(), messageText(LabelMsgCodeTooBig, {size}),
-                                        {BitBtnGenerateToFile->text(), ButtonCancelRun->text()});
+    const int answer = environment().dialogs->question(
+        applicationTitle(),
+        messageText(line ? LabelMsgCodeLineTooLong : LabelMsgCodeTooBig, {size}),
+        {BitBtnGenerateToFile->text(), ButtonCancelRun->text()});
     if (answer == 0)
         bitBtnGenerateToFileClick();
 }

@@ -445,6 +445,11 @@ void TForm1::createComponents() {
         "Saving replaces those changes.",
         false);
     LabelCaptionSaveAnyway = messageLabel("LabelCaptionSaveAnyway", "&Save anyway", false);
+    LabelMsgCodeLineTooLong = messageLabel(
+        "LabelMsgCodeLineTooLong",
+        "A line of the code is longer than %s, more than the output editor shows; the editor is "
+        "as it was. \"Generate to file...\" writes the code straight into a file.",
+        false);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }

@@ -221,6 +221,7 @@ public:
     TLabel* LabelMsgCodeNotShown;
     TLabel* LabelMsgJobChangedOnDisk;
     TLabel* LabelCaptionSaveAnyway;
+    TLabel* LabelMsgCodeLineTooLong;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -374,8 +375,11 @@ private:
      * progress strip says so; false when Cancel stopped it, the editor then as it was.
      */
     bool fillOutput(QString code, bool replace, qint64 records);
-    /** The code outgrew the output editor's `limit`: offers "Generate to file..." instead. */
-    void offerFileInstead(qint64 limit);
+    /**
+     * The code (or a `line` of it) outgrew the output editor's `limit`: offers "Generate to
+     * file..." instead.
+     */
+    void offerFileInstead(qint64 limit, bool line);
     void showTemplateContextMenu(const QPoint& pos);
     /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
     QMenu* insertFilterMenu(QWidget* parent);

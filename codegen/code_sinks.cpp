@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/code_sinks.h"
 
+#include "core/byte_scan.h"
 #include "core/text_file.h"
 
 #include <algorithm>
@@ -9,9 +10,11 @@ namespace {
 const QChar CutMark(0x2026);
 } // namespace
 
-CodeLimitError::CodeLimitError(qint64 limit)
-    : AppError(QStringLiteral("The code is larger than %1.").arg(byteSizeText(limit))),
-      limit(limit) {}
+CodeLimitError::CodeLimitError(qint64 limit, bool line)
+    : AppError((line ? QStringLiteral("A line of the code is longer than %1.")
+                     : QStringLiteral("The code is larger than %1."))
+                   .arg(byteSizeText(limit))),
+      limit(limit), line(line) {}
 
 void TextCodeSink::begin(qint64 sizeHint) {
     m_begun = true;
@@ -24,8 +27,23 @@ void TextCodeSink::begin(qint64 sizeHint) {
 
 void TextCodeSink::write(QByteArrayView code) {
     m_bytes += code.size();
-    if (m_limit >= 0 && m_bytes > m_limit)
-        throw CodeLimitError(m_limit);
+    if (m_limit >= 0 && m_bytes > m_limit) {
+        m_overLimit = true;
+        throw CodeLimitError(m_limit, false);
+    }
+    // A line may go on from one piece into the next.
+    for (qsizetype from = 0; m_lineLimit >= 0;) {
+        const qsizetype at = bytescan::findAnyOf<'\r', '\n'>(code.data(), code.size(), from);
+        m_lineBytes += (at < 0 ? code.size() : at) - from;
+        if (m_lineBytes > m_lineLimit) {
+            m_overLimit = true;
+            throw CodeLimitError(m_lineLimit, true);
+        }
+        if (at < 0)
+            break;
+        m_lineBytes = 0;
+        from = at + 1;
+    }
     const qsizetype at = m_text.size();
     if (m_text.capacity() < at + code.size())
         m_text.reserve(std::max(at + code.size(), 2 * m_text.capacity()));

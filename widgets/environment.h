@@ -21,4 +21,6 @@ struct Environment {
      * and time than an editor is worth; such code goes to a file.
      */
     qint64 outputEditorBytes = qint64(256) << 20;
+    /** The longest line of code the output editor is given: laying out a longer one takes long. */
+    qint64 outputEditorLineBytes = qint64(1) << 20;
 };

@@ -201,6 +201,21 @@ TEST(RunProgressTest, CodeBeyondTheEditorsLimitGoesToAFileWhenAsked) {
     EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Wrote 5000 records")));
 }
 
+TEST(RunProgressTest, ALineTooLongForTheEditorIsRefusedWithItsOwnWords) {
+    MainWindowFixture f;
+    f.form->CheckBoxTemplateComment->setChecked(false);
+    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("<@@ID@@>"));
+    f.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    f.form->RichEditRecords->setPlainText(QStringLiteral("ID\n") + QString(1100000, u'x'));
+    QTest::mouseClick(f.form->ButtonGenerateCode, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.questions.size(), 1);
+    EXPECT_TRUE(f.dialogs.questions[0].startsWith(
+        QStringLiteral("A line of the code is longer than 1 MB, more than the output editor ")))
+        << f.dialogs.questions[0].toStdString();
+    EXPECT_EQ(f.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
 TEST(RunProgressTest, FromTheRecordsEditorTheShareIsOfItsLines) {
     LongRun w;
     const int lines = 300000;

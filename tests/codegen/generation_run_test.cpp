@@ -674,6 +674,29 @@ TEST(GenerationRunTest, ATextSinkRefusesCodeBeyondItsLimit) {
     TextCodeSink enough(OutputBefore::Empty, 11);
     runGeneration(settings, again, enough, result, {});
     EXPECT_EQ(enough.takeNewCode(), QStringLiteral("<1>\r\n<22>\r\n"));
+
+    // A line: a lone CR or LF in a value breaks it as the editor shows it; lines over pieces.
+    struct Case {
+        const char* records;
+        bool refused;
+    };
+    const Case cases[] = {{"ID\n1234\n1\n", false},     // "<1234>" is 6 bytes
+                          {"ID\n12345\n", true},        // 7
+                          {"ID\n\"12\n345\"\n", false}, // "<12" and "345>"
+                          {"ID\n\"12\r345\"\n", false}};
+    settings.standardCsv = true;
+    for (const Case& c : cases) {
+        EditorLines source(lines(c.records));
+        TextCodeSink sink(OutputBefore::Empty, -1, 6);
+        bool refused = false;
+        try {
+            runGeneration(settings, source, sink, result, {});
+        } catch (const CodeLimitError& e) {
+            refused = e.line;
+            EXPECT_EQ(e.message(), QStringLiteral("A line of the code is longer than 6 bytes."));
+        }
+        EXPECT_EQ(refused, c.refused) << c.records;
+    }
 }
 
 TEST(GenerationRunTest, AGlanceSinkCutsLongLinesAndTheWholeWithAMark) {
