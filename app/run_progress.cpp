@@ -205,7 +205,8 @@ void TForm1::buttonCancelRunClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The run is stopped first; the window closes once its code is shown.
+    // The run, or the editor's filling with its code, is stopped first; the window closes once
+    // that has ended.
     if (m_run) {
         m_closeAfterRun = true;
         buttonCancelRunClick();

@@ -53,6 +53,10 @@ void FileLines::releaseLine() {
     m_reader->releaseLine();
 }
 
+void FileLines::cutLinesAfter(qsizetype bytes) {
+    m_reader->setCutLineBytes(bytes);
+}
+
 qint64 FileLines::done() const {
     return m_reader->bytesRead();
 }
@@ -83,7 +87,10 @@ QByteArrayView EditorLines::lineEnd() {
 
 CutLines::CutLines(std::unique_ptr<LineSource> source, qsizetype maxBytes, bool standardQuoting)
     : m_source(std::move(source)), m_maxBytes(maxBytes),
-      m_standardQuoting(standardQuoting || !m_source->fixedSeparator().isNull()) {}
+      m_standardQuoting(standardQuoting || !m_source->fixedSeparator().isNull()) {
+    // What is cut off here need not be kept by the source either.
+    m_source->cutLinesAfter(maxBytes);
+}
 
 bool CutLines::nextLine(QByteArrayView& line) {
     if (!m_source->nextLine(line))

@@ -52,6 +52,11 @@ public:
     }
     /** The line read last is no longer looked at: room a huge line took may go back. */
     virtual void releaseLine() {}
+    /**
+     * From now on a line longer than `bytes` may come cut, with at most a little more than
+     * `bytes` of it: the rest is read over, not kept. Sources that cannot do so ignore it.
+     */
+    virtual void cutLinesAfter(qsizetype bytes) { Q_UNUSED(bytes); }
     /** How far reading has got and how far it goes, for progress (-1: unknown). */
     virtual qint64 done() const { return -1; }
     virtual qint64 total() const { return -1; }
@@ -81,6 +86,7 @@ public:
                              char& lineEnd) override;
     void takeLines(qsizetype bytes, qint64 count) override;
     void releaseLine() override;
+    void cutLinesAfter(qsizetype bytes) override;
     /** Bytes read and the size of the file (-1 for a stream). */
     qint64 done() const override;
     qint64 total() const override;
