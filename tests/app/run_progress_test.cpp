@@ -156,7 +156,12 @@ TEST(RunProgressTest, CancelWhileTheCodeGoesIntoTheEditorLeavesTheEditorAsItWas)
         poll.start();
         EXPECT_TRUE(whileRunning(
             *w.form, 100000, [&] { QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton); },
-            [&] { QTest::keyClick(w.form.get(), Qt::Key_Escape); }));
+            [&] {
+                // Held at a sixth of the file: enough code that filling the editor takes a while.
+                (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() >= 150; },
+                                      20000);
+                QTest::keyClick(w.form.get(), Qt::Key_Escape);
+            }));
         EXPECT_TRUE(filling);
         EXPECT_FALSE(w.form->runGoing());
         EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
