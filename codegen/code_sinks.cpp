@@ -22,7 +22,10 @@ void TextCodeSink::begin(qint64 sizeHint) {
     m_decoder.resetState();
     // Room for the whole output up front: growing a large text step by step copies it over and
     // over.
-    m_text.reserve(qsizetype(std::min<qint64>(sizeHint, qint64(1) << 28)));
+    qint64 room = std::min<qint64>(sizeHint, qint64(1) << 28);
+    if (m_limit >= 0)
+        room = std::min(room, m_limit); // never more than the code may take
+    m_text.reserve(qsizetype(room));
 }
 
 void TextCodeSink::write(QByteArrayView code) {
