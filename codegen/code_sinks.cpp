@@ -19,6 +19,9 @@ CodeLimitError::CodeLimitError(qint64 limit, bool line)
 void TextCodeSink::begin(qint64 sizeHint) {
     m_begun = true;
     m_text.clear();
+    m_bytes = 0;
+    m_lineBytes = 0;
+    m_overLimit = false;
     m_decoder.resetState();
     // Room for the whole output up front: growing a large text step by step copies it over and
     // over.
