@@ -110,8 +110,15 @@ void TForm1::buttonGenerateCodeClick() {
     // The input file is closed when the run ends, also by an error.
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
 
-    TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding(),
-                      environment().outputEditorBytes, environment().outputEditorLineBytes);
+    // Appended code shares the editor's room with what it holds (a character takes a byte at
+    // least).
+    const qint64 room =
+        settings->clearOutput
+            ? environment().outputEditorBytes
+            : std::max<qint64>(0, environment().outputEditorBytes -
+                                      (RichEditCode->document()->characterCount() - 1));
+    TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding(), room,
+                      environment().outputEditorLineBytes);
     GenerationResult result;
     bool shown = true;
     // Everything the run appended stays, also after a failure; code beyond the editor's limit
@@ -128,7 +135,7 @@ void TForm1::buttonGenerateCodeClick() {
         windowStays = generateInWindow(
             *settings, *source, sink, result, messages, [&] { keepRunLists(result); }, handOver);
     } catch (const CodeLimitError& error) {
-        offerFileInstead(error.limit, error.line);
+        offerFileInstead(error.line ? error.limit : environment().outputEditorBytes, error.line);
         return;
     }
     keepRunLists(result);

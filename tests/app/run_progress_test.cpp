@@ -195,6 +195,18 @@ TEST(RunProgressTest, CodeBeyondTheEditorsLimitGoesToAFileWhenAsked) {
     EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
     EXPECT_TRUE(w.form->ButtonGenerateCode->isEnabled());
 
+    // Appended code counts with what the editor holds.
+    w.form->CheckBoxCodeClear->setChecked(false);
+    w.form->RichEditCode->setPlainText(QString(1000000, u'o'));
+    w.form->EditFileName->setText(w.dir.write(QStringLiteral("few.csv"), data.first(100000)));
+    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    ASSERT_EQ(w.dialogs.questions.size(), 2);
+    EXPECT_EQ(w.dialogs.questions[1], w.dialogs.questions[0]);
+    EXPECT_EQ(w.form->RichEditCode->document()->characterCount(), 1000001);
+    w.form->CheckBoxCodeClear->setChecked(true);
+    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    w.form->EditFileName->setText(w.dir.path(QStringLiteral("some.csv")));
+
     // "Generate to file...": the whole code in the file, the editor still as it was.
     w.dialogs.questionAnswers << 0;
     w.dialogs.saveAnswers << w.dir.path(QStringLiteral("some.sql"));
