@@ -85,7 +85,7 @@ void TForm1::updateFileNames() {
         FileNameSink sink(fileNameMessages());
         GenerationResult result;
         try {
-            const std::unique_ptr<LineSource> input = recordSource(InputReach::Start);
+            const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
             runGeneration(settings, *input, sink, result, runMessages());
             if (result.records == 0) {
                 text = messageText(LabelMsgPreviewNoRecord);

@@ -112,25 +112,54 @@ void TForm1::buttonGenerateCodeClick() {
     // The input file is closed when the run ends, also by an error.
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
 
-    TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding());
+    // Appended code shares the editor's room with what it holds (a character takes a byte at
+    // least).
+    const qint64 room =
+        settings->clearOutput
+            ? environment().outputEditorBytes
+            : std::max<qint64>(0, environment().outputEditorBytes -
+                                      (RichEditCode->document()->characterCount() - 1));
+    TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding(), room,
+                      environment().outputEditorLineBytes);
     GenerationResult result;
-    // Everything the run appended stays, also after a failure.
-    const auto keep = [&] {
-        keepRunLists(result);
-        if (sink.begun())
-            showNewCode(sink.takeNewCode(), settings->clearOutput);
+    bool shown = true;
+    // Everything the run appended stays, also after a failure; code beyond the editor's limit
+    // goes nowhere. A window that goes is not filled: that would only hold up the close.
+    const auto handOver = [&] {
+        QString code = sink.takeNewCode();
+        if (!sink.begun() || sink.overLimit())
+            return;
+        announceCodeHandOver(result.records);
+        shown = fillOutput(std::move(code), settings->clearOutput, result.records);
     };
-    const bool windowStays = generateInWindow(*settings, *source, sink, result, messages, keep);
-    // Filling the editor of a window that goes would only hold up the close.
-    if (!windowStays) {
-        keepRunLists(result);
+    bool windowStays = true;
+    try {
+        windowStays = generateInWindow(
+            *settings, *source, sink, result, messages, [&] { keepRunLists(result); }, handOver);
+    } catch (const CodeLimitError& error) {
+        offerFileInstead(error.line ? error.limit : environment().outputEditorBytes, error.line);
         return;
     }
-    announceCodeHandOver(result.records);
-    keep();
+    keepRunLists(result);
+    if (!windowStays)
+        return;
+    if (!shown) {
+        m_runStatus->setText(messageText(LabelMsgCodeNotShown, {qlonglong(result.records)}));
+        return;
+    }
     showRunEnd(result);
     if (!result.stopped)
         noteRunSettings();
+}
+
+void TForm1::offerFileInstead(qint64 limit, bool line) {
+    const QString size = QLocale().formattedDataSize(limit, 0, QLocale::DataSizeTraditionalFormat);
+    const int answer = environment().dialogs->question(
+        applicationTitle(),
+        messageText(line ? LabelMsgCodeLineTooLong : LabelMsgCodeTooBig, {size}),
+        {BitBtnGenerateToFile->text(), ButtonCancelRun->text()});
+    if (answer == 0)
+        bitBtnGenerateToFileClick();
 }
 
 void TForm1::bitBtnGenerateToFileClick() {
@@ -198,11 +227,14 @@ int documentPosition(const QTextDocument* document, qsizetype offset) {
 
 bool TForm1::generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
                               GenerationResult& result, const RunMessages& messages,
-                              const std::function<void()>& onFailure) {
+                              const std::function<void()>& onFailure,
+                              const std::function<void()>& handOver) {
     try {
-        return runInWindow([&](RunObserver& observer) {
-            runGeneration(settings, source, sink, result, messages, &observer);
-        });
+        return runInWindow(
+            [&](RunObserver& observer) {
+                runGeneration(settings, source, sink, result, messages, &observer);
+            },
+            handOver);
     } catch (const TemplateRunError& error) {
         onFailure();
         selectTemplateFault(settings, error.at);
@@ -234,35 +266,26 @@ void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
 }
 
 OutputBefore TForm1::outputEnding() const {
-    const QStringList old = editorLines(RichEditCode);
-    if (old.size() == 1 && old[0].isEmpty())
+    // Only the end matters: a large output is not copied to find it.
+    const QTextDocument* document = RichEditCode->document();
+    if (document->characterCount() <= 1)
         return OutputBefore::Empty;
-    return old.size() > 1 && old.back().isEmpty() ? OutputBefore::EndsWithLineBreak
-                                                  : OutputBefore::EndsInLine;
-}
-
-void TForm1::showNewCode(QString code, bool replace) {
-    // The editor's lines: CR LF becomes the one line break it takes.
-    crLfToLf(code);
-    // Emptying the editor first would cost as much as filling it: the new text simply replaces
-    // the old.
-    if (replace) {
-        RichEditCode->setPlainText(code);
-        return;
-    }
-    QTextCursor end(RichEditCode->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(code);
+    return document->blockCount() > 1 && document->lastBlock().length() <= 1
+               ? OutputBefore::EndsWithLineBreak
+               : OutputBefore::EndsInLine;
 }
 
 std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
+    if (reach == InputReach::Glance)
+        return std::make_unique<CutLines>(recordSource(InputReach::Start), GlanceLineBytes,
+                                          CheckBoxStandardCsv->isChecked());
     // A file is read line by line as the run goes, so its start costs what a small file costs.
     if (RadioButtonFile->isChecked())
         return openRecordFile(EditFileName->text(), sheetInUse());
     // The whole text is split fastest in one pass; the start is taken line by line.
     if (reach == InputReach::Start)
-        return std::make_unique<DocumentLines>(RichEditRecords->document());
-    return std::make_unique<EditorLines>(editorLines(RichEditRecords));
+        return std::make_unique<DocumentLines>(m_records);
+    return std::make_unique<EditorLines>(splitEditorLines(m_records->toRawText()));
 }
 
 void TForm1::showSheets() {

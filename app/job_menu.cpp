@@ -9,7 +9,9 @@
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -168,6 +170,7 @@ void TForm1::openJob(const QString& path) {
     if (!settleJobChanges())
         return;
     applyJob(job, file);
+    noteJobFileContent();
 }
 
 void TForm1::applyJob(const Job& job, const QString& path) {
@@ -230,6 +233,7 @@ void TForm1::writeJob(const QString& path) {
     saveJob(job, file, SaveMessage::CannotCreate);
     m_jobOpen = true;
     m_jobFile = file;
+    noteJobFileContent();
     m_jobHadTemplate = job.hasTemplate;
     RichEditCodeTemplate->document()->setModified(false);
     m_jobModified = false;
@@ -240,8 +244,38 @@ void TForm1::writeJob(const QString& path) {
 void TForm1::jobSaveClick() {
     if (m_jobFile.isEmpty())
         jobSaveAsClick();
-    else
+    else if (jobFileMayBeReplaced())
         writeJob(m_jobFile);
+}
+
+namespace {
+
+/** The digest of the file `path`'s bytes; empty when it cannot be read. */
+QByteArray fileDigest(const QString& path) {
+    QFile file(path);
+    // Only a plain file is read: a pipe put in its place would never end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!digest.addData(&file))
+        return {};
+    return digest.result();
+}
+
+} // namespace
+
+void TForm1::noteJobFileContent() {
+    m_jobFileDigest = m_jobFile.isEmpty() ? QByteArray() : fileDigest(m_jobFile);
+}
+
+bool TForm1::jobFileMayBeReplaced() {
+    if (!QFileInfo::exists(m_jobFile) || fileDigest(m_jobFile) == m_jobFileDigest)
+        return true;
+    const int answer = environment().dialogs->question(
+        applicationTitle(),
+        messageText(LabelMsgJobChangedOnDisk, {QDir::toNativeSeparators(m_jobFile)}),
+        {LabelCaptionSaveAnyway->text(), ButtonCancelRun->text()});
+    return answer == 0;
 }
 
 void TForm1::jobSaveAsClick() {

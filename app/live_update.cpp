@@ -21,6 +21,9 @@
 namespace {
 constexpr qint64 PreviewRecords = 3;
 constexpr qint64 PreviewRecordChars = qint64(1) << 20;
+// What the preview pane shows stays small: laying out a line of a gigabyte would hang it.
+constexpr qsizetype PreviewLineChars = 4096;
+constexpr qsizetype PreviewChars = 16384;
 
 } // namespace
 
@@ -70,7 +73,7 @@ QStringList TForm1::liveHeaderFieldNames() const {
 QStringList TForm1::liveFirstRecord() const {
     try {
         // Only the header record is read: a large file costs no more than a small one.
-        const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
+        const std::unique_ptr<LineSource> lines = recordSource(InputReach::Glance);
         RecordCursor cursor(*lines, separatorInUse(), CheckBoxStandardCsv->isChecked());
         // A standard header may take several lines; a stray quote must not make it the file.
         cursor.setMaxRecordChars(LiveHeaderChars);
@@ -113,19 +116,21 @@ std::optional<QStringList> TForm1::updatePreview() {
     const RunMessages messages = runMessages();
     // The run's lists are dropped: the window keeps those of the last real run.
     GenerationResult result;
-    TextCodeSink sink;
+    GlanceCodeSink sink(PreviewLineChars, PreviewChars);
     try {
         // Only the start of the input is read, however large it is.
-        const std::unique_ptr<LineSource> input = recordSource(InputReach::Start);
+        const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
         runGeneration(settings, *input, sink, result, messages);
     } catch (const AppError& error) {
-        showPreview(withFinalDot(error.message()), PreviewLook::Error);
+        showPreview(
+            GlanceCodeSink::cut(withFinalDot(error.message()), PreviewLineChars, PreviewChars),
+            PreviewLook::Error);
         return result.fieldNames;
     }
     if (result.records == 0)
         showPreview(messageText(LabelMsgPreviewNoRecord), PreviewLook::Hint);
     else
-        showPreview(sink.takeNewCode(), PreviewLook::Code);
+        showPreview(sink.takeCode(), PreviewLook::Code);
     return result.fieldNames;
 }
 

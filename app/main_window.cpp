@@ -42,6 +42,7 @@ void TForm1::createComponents() {
     TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
     TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
     RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
+    createRecordsDocuments();
     Panel2 = make<TPanel>("Panel2", TabSheetCSV);
     Label3 = make<TLabel>("Label3", Panel2);
     Label3->setText(QStringLiteral("CSV &separator"));
@@ -434,6 +435,26 @@ void TForm1::createComponents() {
         messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
 
     // Later messages, after every earlier component: caption files keep their order.
+    LabelMsgCodeTooBig = messageLabel(
+        "LabelMsgCodeTooBig",
+        "The code is larger than %s, more than the output editor takes; the editor is as it was. "
+        "\"Generate to file...\" writes the code straight into a file.",
+        false);
+    LabelMsgCodeNotShown =
+        messageLabel("LabelMsgCodeNotShown",
+                     "Cancelled: the code of %d records was not put into the editor.", false);
+    LabelMsgJobChangedOnDisk = messageLabel(
+        "LabelMsgJobChangedOnDisk",
+        "The job file %s was changed by another program after it was opened or saved here. "
+        "Saving replaces those changes.",
+        false);
+    LabelCaptionSaveAnyway = messageLabel("LabelCaptionSaveAnyway", "&Save anyway", false);
+    LabelMsgCodeLineTooLong = messageLabel(
+        "LabelMsgCodeLineTooLong",
+        "A line of the code is longer than %s, more than the output editor shows; the editor is "
+        "as it was. \"Generate to file...\" writes the code straight into a file.",
+        false);
+
     LabelErrTemplateLine = messageLabel("LabelErrTemplateLine", MessageText::TemplateLine, false);
     LabelErrFileNameEmpty =
         messageLabel("LabelErrFileNameEmpty", MessageText::FileNameEmpty, false);

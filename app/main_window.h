@@ -19,6 +19,7 @@
 
 class TFormAbout2;
 class BackgroundRun;
+class EditorFill;
 class PlaceholderHighlighter;
 class FileNameMarks;
 class OptionsFile;
@@ -27,6 +28,7 @@ class QSplitter;
 class QMenu;
 class QShortcut;
 class QTimer;
+class QTextDocument;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
 class TForm1 : public TForm {
@@ -227,6 +229,11 @@ public:
     TLabel* LabelCaptionYes;
     TLabel* LabelMsgFilesWritten;
     TLabel* LabelErrFileNameTaken;
+    TLabel* LabelMsgCodeTooBig;
+    TLabel* LabelMsgCodeNotShown;
+    TLabel* LabelMsgJobChangedOnDisk;
+    TLabel* LabelCaptionSaveAnyway;
+    TLabel* LabelMsgCodeLineTooLong;
 
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
@@ -332,12 +339,18 @@ protected:
 
 private:
     void createComponents();
+    /**
+     * The records editor shows one of two documents: the records typed or pasted, or the notice
+     * of file mode. The records stay whatever the mode, with their undo, and the notice is never
+     * part of them.
+     */
+    void createRecordsDocuments();
     void arrangeControls();
     void arrangeTabOrder();
     void connectHandlers();
-    /** The records editor's text as it is kept for the next start; nothing when too big. */
+    /** The records typed or pasted as they are kept for the next start; nothing when too big. */
     std::optional<QByteArray> keptRecords() const;
-    /** Whether memo-mode records are there that the next start will not get back. */
+    /** Whether records typed or pasted are there that the next start will not get back. */
     bool recordsTooBigToKeep() const;
     /** The settings that the option table's components hold now: all but the template. */
     RunSettings componentSettings() const;
@@ -357,7 +370,8 @@ private:
      */
     bool generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
                           GenerationResult& result, const RunMessages& messages,
-                          const std::function<void()>& onFailure);
+                          const std::function<void()>& onFailure,
+                          const std::function<void()>& handOver = {});
     /** The window's lists as a run leaves them, also after a failure. */
     void keepRunLists(const GenerationResult& result);
     /** The run's messages as their labels read now. */
@@ -368,8 +382,16 @@ private:
     void updateFileNames();
     /** How the output editor's text ends, which is where appended code joins on. */
     OutputBefore outputEnding() const;
-    /** Hands a run's code (CR LF line breaks) to the output editor, in one go. */
-    void showNewCode(QString code, bool replace);
+    /**
+     * Hands a run's code (CR LF line breaks) to the output editor, a slice at a time while the
+     * progress strip says so; false when Cancel stopped it, the editor then as it was.
+     */
+    bool fillOutput(QString code, bool replace, qint64 records);
+    /**
+     * The code (or a `line` of it) outgrew the output editor's `limit`: offers "Generate to
+     * file..." instead.
+     */
+    void offerFileInstead(qint64 limit, bool line);
     void showTemplateContextMenu(const QPoint& pos);
     /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
     QMenu* insertFilterMenu(QWidget* parent);
@@ -409,6 +431,13 @@ private:
     Job windowJob() const;
     /** Writes the window's job as `path`; it is the open job from then on. */
     void writeJob(const QString& path);
+    /** Notes what the open job's file holds now, as it was read or written here. */
+    void noteJobFileContent();
+    /**
+     * Whether the open job's file may be written over: yes when it holds what was read or
+     * written here last (or is gone); else the user is asked.
+     */
+    bool jobFileMayBeReplaced();
     /** Puts `path` first among the recent jobs. */
     void rememberJob(const QString& path);
     /** The recent jobs' entries of the Job menu; jobs whose file is gone leave it. */
@@ -444,8 +473,12 @@ private:
     static QStringList positionNames(qsizetype count);
     /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
     std::optional<QStringList> updatePreview();
-    /** How much of the records a run reads: all of them, or only the first few. */
-    enum class InputReach { All, Start };
+    /**
+     * How much of the records a run reads: all of them, only the first few, or the first few
+     * for a glance (the preview, the hints), each line cut after GlanceLineBytes with a mark.
+     */
+    enum class InputReach { All, Start, Glance };
+    static constexpr qsizetype GlanceLineBytes = qsizetype(1) << 16;
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
     std::unique_ptr<LineSource> recordSource(InputReach reach) const;
     /**
@@ -453,8 +486,11 @@ private:
      * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and
      * Cancel or Escape stops it; a close asked for meanwhile follows once it has ended. False
      * when the window is going (closed or the program quitting): its outcome need not be shown.
+     * `handOver`, when given, runs after `job` however it ended, before the inputs come back,
+     * unless the window is going: Cancel and Escape stop what it does too.
      */
-    bool runInWindow(const std::function<void(RunObserver&)>& job);
+    bool runInWindow(const std::function<void(RunObserver&)>& job,
+                     const std::function<void()>& handOver = {});
     /** The controls that feed a run or start one: disabled while a run goes. */
     QList<QWidget*> runInputs() const;
     void showRunProgress();
@@ -483,6 +519,8 @@ public:
 private:
     QStringList FieldNames;
     QStringList TemplateFields;
+    QTextDocument* m_records = nullptr;
+    QTextDocument* m_fileNotice = nullptr;
     // The header the extraction's menu was built from, in column order.
     QStringList m_extractedHeader;
     bool m_shownOnce = false;
@@ -510,6 +548,7 @@ private:
     std::optional<CsvLook> m_csvLook;
     // The run that is going, its progress strip (bar, records, Cancel) and its last word.
     BackgroundRun* m_run = nullptr;
+    EditorFill* m_fill = nullptr; // the output editor being filled with a run's code
     bool m_closeAfterRun = false;
     bool m_progressShown = false;
     QWidget* m_runArea = nullptr;
@@ -527,6 +566,9 @@ private:
     QString m_jobOutput;
     bool m_jobHadTemplate = false;
     std::vector<JobUnknownKey> m_jobUnknownKeys;
+    // A digest of the open job's file as read or written here last: another program's change
+    // since is not written over without a question.
+    QByteArray m_jobFileDigest;
     QStringList m_recentJobs;
     QList<QAction*> m_recentJobActions;
     QAction* m_recentJobsEnd = nullptr;

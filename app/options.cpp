@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 
 namespace {
 
@@ -71,11 +72,11 @@ void TForm1::loadOptions() {
     } catch (const FileError&) {
         // No template saved yet, or not readable: the editor keeps its text.
     }
-    // Records typed or pasted come back with the memo mode they belong to.
+    // Records typed or pasted come back whichever mode the window starts in.
     const QString recordsFile = place.file(RecordsExtension);
-    if (RadioButtonMemo->isChecked() && QFileInfo(recordsFile).size() <= KeptRecordsBytes) {
+    if (QFileInfo(recordsFile).size() <= KeptRecordsBytes) {
         try {
-            RichEditRecords->setPlainText(TextFileReader::readWholeText(recordsFile));
+            m_records->setPlainText(TextFileReader::readWholeText(recordsFile));
         } catch (const FileError&) {
             // None kept: the editor starts empty.
         }
@@ -84,16 +85,16 @@ void TForm1::loadOptions() {
 
 std::optional<QByteArray> TForm1::keptRecords() const {
     // Each character takes at least a byte: a longer text need not be converted to know.
-    if (RichEditRecords->document()->characterCount() - 1 > KeptRecordsBytes)
+    if (m_records->characterCount() - 1 > KeptRecordsBytes)
         return std::nullopt;
-    QByteArray bytes = editorSavedText(RichEditRecords).toUtf8();
+    QByteArray bytes = documentSavedText(m_records).toUtf8();
     if (bytes.size() > KeptRecordsBytes)
         return std::nullopt;
     return bytes;
 }
 
 bool TForm1::recordsTooBigToKeep() const {
-    return RadioButtonMemo->isChecked() && !keptRecords();
+    return !keptRecords();
 }
 
 void TForm1::saveWindowSettings(QStringList& failures) {
@@ -144,10 +145,10 @@ void TForm1::saveWindowSettings(QStringList& failures) {
 void TForm1::saveOptions() {
     QStringList failures;
     saveWindowSettings(failures);
-    // The records of memo mode, like the template; none to keep leaves no file behind.
+    // The records typed or pasted, like the template, in either mode; none to keep leaves no file
+    // behind.
     const QString recordsFile = settingsPlace().file(RecordsExtension);
-    const std::optional<QByteArray> records =
-        RadioButtonMemo->isChecked() ? keptRecords() : std::nullopt;
+    const std::optional<QByteArray> records = keptRecords();
     if (records && !records->isEmpty()) {
         try {
             saveWholeFile(recordsFile, *records, SaveMessage::UnableToWrite);

@@ -2,7 +2,9 @@
 #include "app/main_window.h"
 
 #include "app/background_run.h"
+#include "app/editor_fill.h"
 #include "core/app_error.h"
+#include "core/editor_lines.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -74,7 +77,8 @@ QList<QWidget*> TForm1::runInputs() const {
             BitBtnGenerateToFolder};
 }
 
-bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
+bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job,
+                         const std::function<void()>& handOver) {
     BackgroundRun run;
     // Each control comes back as it was, however the run ends.
     QList<std::pair<QWidget*, bool>> inputs;
@@ -113,13 +117,22 @@ bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job) {
         if (std::exchange(m_closeAfterRun, false))
             QTimer::singleShot(0, this, [this] { close(); });
     };
+    std::exception_ptr failure;
     try {
         run.run(job, tick, TickMs);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        if (handOver && !m_closeAfterRun && !run.abandoned())
+            handOver();
     } catch (...) {
         restore();
         throw;
     }
     restore();
+    if (failure)
+        std::rethrow_exception(failure);
     return stays;
 }
 
@@ -149,6 +162,27 @@ void TForm1::announceCodeHandOver(qint64 records) {
     Panel1->repaint();
 }
 
+bool TForm1::fillOutput(QString code, bool replace, qint64 records) {
+    // The editor's lines: CR LF becomes the one line break it takes.
+    crLfToLf(code);
+    EditorFill fill(RichEditCode, std::move(code), replace);
+    m_fill = &fill;
+    QElapsedTimer clock;
+    clock.start();
+    const bool filled = fill.run([&](qsizetype done, qsizetype total) {
+        // A fill that takes a while shows itself as a long run does, with Cancel.
+        if (!m_progressShown && clock.elapsed() < ProgressDelayMs)
+            return;
+        ProgressBarRun->setRange(0, 1000);
+        ProgressBarRun->setValue(int(done * 1000 / std::max<qsizetype>(total, 1)));
+        m_runStatus->setText(countText(*this, LabelMsgShowingCode, records));
+        m_runArea->show();
+        m_progressShown = true;
+    });
+    m_fill = nullptr;
+    return filled;
+}
+
 void TForm1::showRunEnd(const GenerationResult& result) {
     m_runStatus->setText(result.stopped ? countText(*this, LabelMsgCancelled, result.records)
                                         : QString());
@@ -163,15 +197,19 @@ QString TForm1::settingsStatus() const {
 }
 
 void TForm1::buttonCancelRunClick() {
-    if (m_run)
+    // The code being put into the editor is stopped as the run would be.
+    if (m_fill)
+        m_fill->cancel();
+    else if (m_run)
         m_run->cancel();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The run is stopped first; the window closes once its code is shown.
+    // The run, or the editor's filling with its code, is stopped first; the window closes once
+    // that has ended.
     if (m_run) {
         m_closeAfterRun = true;
-        m_run->cancel();
+        buttonCancelRunClick();
         event->ignore();
         return;
     }

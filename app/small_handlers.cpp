@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 
 namespace {
@@ -24,14 +25,28 @@ void setEditorBackground(QPlainTextEdit* editor, QPalette::ColorRole role) {
 }
 } // namespace
 
-void TForm1::radioButtonMemoFileClick() {
-    if (RadioButtonFile->isChecked()) {
-        replaceAsEdit(RichEditRecords, FileModeNotice);
-        setEditorBackground(RichEditRecords, QPalette::Button);
-    } else {
-        replaceAsEdit(RichEditRecords, QString());
-        setEditorBackground(RichEditRecords, QPalette::Base);
+void TForm1::createRecordsDocuments() {
+    // The window owns both: the editor deletes only a document of its own when it changes.
+    for (QTextDocument** document : {&m_records, &m_fileNotice}) {
+        *document = new QTextDocument(this);
+        (*document)->setDocumentLayout(new QPlainTextDocumentLayout(*document));
     }
+    m_fileNotice->setPlainText(FileModeNotice);
+    m_fileNotice->setUndoRedoEnabled(false);
+    m_records->setDefaultFont(RichEditRecords->font());
+    RichEditRecords->setDocument(m_records);
+}
+
+void TForm1::radioButtonMemoFileClick() {
+    const bool fromFile = RadioButtonFile->isChecked();
+    QTextDocument* shown = fromFile ? m_fileNotice : m_records;
+    if (RichEditRecords->document() != shown) {
+        shown->setDefaultFont(RichEditRecords->font());
+        RichEditRecords->setDocument(shown);
+    }
+    // The notice is no text to edit: nothing typed there could be taken for records.
+    RichEditRecords->setReadOnly(fromFile);
+    setEditorBackground(RichEditRecords, fromFile ? QPalette::Button : QPalette::Base);
 }
 
 void TForm1::bitBtnSelectCSVFileClick() {

@@ -3,7 +3,8 @@
 // One preview update with a 20-line template over a 1 GB file, a 3-record file and a
 // 100,000-line records editor, against reading the first 4 KiB of the file and putting the
 // three-record code into the pane; one typed character in a 2,000-line template, against the
-// same character typed into an editor without highlighting.
+// same character typed into an editor without highlighting. A record whose value is 64 MB shows
+// cut; its update is read against the 3-record file's.
 // The 1 GB file is generated in a temporary folder (about 1.1 GB of free space).
 #include "app/main_window.h"
 #include "bench_data.h"
@@ -47,12 +48,19 @@ struct Setup {
     std::unique_ptr<TForm1> form;
     QString bigFile = dir.filePath(QStringLiteral("big.csv"));
     QString smallFile = dir.filePath(QStringLiteral("small.csv"));
+    QString hugeValueFile = dir.filePath(QStringLiteral("huge-value.csv"));
     QString memo;
     QString previewCode; // what an update puts into the pane
 
     Setup() {
         bench::WriteCsv(bigFile, std::numeric_limits<qint64>::max(), BigBytes);
         bench::WriteCsv(smallFile, 3);
+        {
+            QFile huge(hugeValueFile);
+            if (!huge.open(QIODevice::WriteOnly) || huge.write(bench::CsvHeader) < 0 ||
+                huge.write("1;" + QByteArray(64 << 20, 'n') + ";Bern;1.5;note\r\n") < 0)
+                bench::fail(QStringLiteral("cannot write ") + hugeValueFile);
+        }
         if (QFileInfo(bigFile).size() < BigBytes)
             bench::fail(QStringLiteral("the 1 GB file was not written"));
         QByteArray bytes;
@@ -127,6 +135,17 @@ void BM_Preview_File3Records(benchmark::State& state) {
     update(state);
 }
 
+void BM_Preview_File64MBValue(benchmark::State& state) {
+    Setup& s = setup();
+    s.fileMode(s.hugeValueFile);
+    for (auto _ : state) {
+        s.form->liveUpdate();
+        QCoreApplication::processEvents();
+    }
+    if (!s.form->RichEditPreview->toPlainText().contains(QChar(0x2026)))
+        state.SkipWithError("the preview shows no cut");
+}
+
 void BM_Preview_Memo100k(benchmark::State& state) {
     setup().memoMode();
     update(state);
@@ -158,6 +177,7 @@ BENCHMARK(BM_Baseline_Read4KiB)->Unit(benchmark::kMicrosecond)->UseRealTime()->M
 BENCHMARK(BM_Baseline_SetPlainText)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Preview_File1GB)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Preview_File3Records)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Preview_File64MBValue)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Preview_Memo100k)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Baseline_TypeWithoutHighlighting)
     ->Unit(benchmark::kMicrosecond)

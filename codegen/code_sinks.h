@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/messages.h"
+#include "core/app_error.h"
 #include "core/file_output.h"
 
 #include <QByteArrayView>
@@ -52,14 +53,26 @@ public:
     virtual void end(bool completed) = 0;
 };
 
+/** The code, or one line of it, outgrew what a TextCodeSink takes (in bytes of UTF-8). */
+class CodeLimitError : public AppError {
+public:
+    CodeLimitError(qint64 limit, bool line);
+    qint64 limit;
+    bool line; // a line was too long, not the whole
+};
+
 /**
  * The code as one text for the output editor, handed over once by the window: the editor is the
  * slow part. A run that appends joins on to the old output as appendOutputLine would, so only
- * how the old output ends matters.
+ * how the old output ends matters. Code beyond `limit` bytes of UTF-8, or a line beyond
+ * `lineLimit` bytes (a lone CR or LF breaks lines as the editor shows them), ends the run with
+ * CodeLimitError rather than fill memory or a line layout that an editor could never show.
  */
 class TextCodeSink : public CodeSink {
 public:
-    explicit TextCodeSink(OutputBefore before = OutputBefore::Empty) : m_before(before) {}
+    explicit TextCodeSink(OutputBefore before = OutputBefore::Empty, qint64 limit = -1,
+                          qint64 lineLimit = -1)
+        : m_before(before), m_limit(limit), m_lineLimit(lineLimit) {}
     bool wantsSavedCode() const override { return false; }
     OutputBefore before() const override { return m_before; }
     void begin(qint64 sizeHint) override;
@@ -67,14 +80,49 @@ public:
     void end(bool) override {}
     /** Whether the run got as far as the output (a template error stops it before). */
     bool begun() const { return m_begun; }
+    /** Whether the code outgrew the limit (the run then ended with CodeLimitError). */
+    bool overLimit() const { return m_overLimit; }
     /** The new code, lines ended by CR LF; also after a failed run. */
     QString takeNewCode() { return std::move(m_text); }
 
 private:
     OutputBefore m_before;
+    qint64 m_limit;
+    qint64 m_lineLimit;
+    qint64 m_bytes = 0;
+    qint64 m_lineBytes = 0; // of the line the code ends in
+    bool m_overLimit = false;
     bool m_begun = false;
     QString m_text;
     // Stateful: a huge record's code may come in parts cut inside a character.
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+/**
+ * The start of the code for a glance at it: each line cut after `maxLineChars` characters and
+ * the whole after `maxChars`, a mark ("…") where something is left out. What it holds stays
+ * small however long the code of a record or a line.
+ */
+class GlanceCodeSink : public CodeSink {
+public:
+    GlanceCodeSink(qsizetype maxLineChars, qsizetype maxChars)
+        : m_maxLineChars(maxLineChars), m_maxChars(maxChars) {}
+    bool wantsSavedCode() const override { return false; }
+    void begin(qint64) override;
+    void write(QByteArrayView code) override;
+    void end(bool) override {}
+    /** The code kept, lines ended by CR LF. */
+    QString takeCode() { return std::move(m_text); }
+    /** `text` cut as the code would be. */
+    static QString cut(QStringView text, qsizetype maxLineChars, qsizetype maxChars);
+
+private:
+    void take(QStringView text);
+    qsizetype m_maxLineChars;
+    qsizetype m_maxChars;
+    qsizetype m_lineChars = 0;
+    bool m_full = false;
+    QString m_text;
     QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 

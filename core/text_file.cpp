@@ -286,6 +286,7 @@ QByteArrayView TextFileReader::readRawLine() {
     if (m_textEnded)
         return {};
     qsizetype scanned = 0; // bytes after m_pos known to hold no line end
+    qint64 dropped = 0;    // bytes of a cut line read over
     for (;;) {
         const char* data = m_buf.constData();
         const qsizetype end = m_buf.size();
@@ -330,8 +331,18 @@ QByteArrayView TextFileReader::readRawLine() {
         }
         scanned += avail;
         // Endless input without a line end (a device, a runaway file) stops here.
-        if (end - m_pos > m_maxLineBytes + 1)
+        if (end - m_pos + dropped > m_maxLineBytes + 1)
             throwLineTooLong();
+        if (m_cutLineBytes >= 0 && scanned > m_cutLineBytes + 1) {
+            // A CR at the end may begin the line end: it stays, so CR LF still reads as one.
+            const bool cr = m_buf.back() == '\r';
+            const qsizetype keep = m_cutLineBytes + (cr ? 1 : 0);
+            dropped += scanned - keep;
+            if (cr)
+                m_buf[m_pos + m_cutLineBytes] = '\r';
+            m_buf.truncate(m_pos + keep);
+            scanned = keep;
+        }
         if (!fill())
             return takeLine(m_buf.size() - m_pos, m_buf.size());
     }

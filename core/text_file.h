@@ -66,6 +66,12 @@ public:
     void setMaxLineBytes(qint64 limit) { m_maxLineBytes = limit; }
     qint64 maxLineBytes() const { return m_maxLineBytes; }
     /**
+     * From now on a line longer than `bytes` comes cut: its first `bytes` bytes and at most one
+     * read's worth more; the rest is read over, not kept, so a look at a line of a gigabyte
+     * costs no more memory than one of a few kilobytes. -1 (the default): whole lines.
+     */
+    void setCutLineBytes(qint64 bytes) { m_cutLineBytes = bytes; }
+    /**
      * The line end that ended the line last read, as it stands in the file: CR LF, CR or LF;
      * empty when the line was ended by the end of the text. Looks ahead for the LF after a CR,
      * so on a pipe it may wait for the next byte.
@@ -105,6 +111,7 @@ private:
     qint64 m_lineNumber = 0;
     bool m_compact = false; // a big buffer is to shrink before the next line
     qint64 m_maxLineBytes = MaxLineBytes;
+    qint64 m_cutLineBytes = -1;
     enum class LineEnd { None, Cr, Lf, CrLf } m_lastEnd = LineEnd::None;
     enum class LineEnds { Undecided, Cr, Lf } m_lineEnds = LineEnds::Undecided;
 };

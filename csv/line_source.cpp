@@ -59,6 +59,10 @@ void FileLines::releaseLine() {
     m_reader->releaseLine();
 }
 
+void FileLines::cutLinesAfter(qsizetype bytes) {
+    m_reader->setCutLineBytes(bytes);
+}
+
 qint64 FileLines::done() const {
     return m_reader->bytesRead();
 }
@@ -86,4 +90,31 @@ bool EditorLines::nextLine(QByteArrayView& line) {
 
 QByteArrayView EditorLines::lineEnd() {
     return m_next < m_lines.size() ? QByteArrayView("\r\n", 2) : QByteArrayView();
+}
+
+CutLines::CutLines(std::unique_ptr<LineSource> source, qsizetype maxBytes, bool standardQuoting)
+    : m_source(std::move(source)), m_maxBytes(maxBytes),
+      m_standardQuoting(standardQuoting || !m_source->fixedSeparator().isNull()) {
+    // What is cut off here need not be kept by the source either.
+    m_source->cutLinesAfter(maxBytes);
+}
+
+bool CutLines::nextLine(QByteArrayView& line) {
+    if (!m_source->nextLine(line))
+        return false;
+    if (line.size() <= m_maxBytes)
+        return true;
+    const bool utf8 = isValidUtf8(line.data(), line.size());
+    qsizetype keep = m_maxBytes;
+    // Never half a character: a UTF-8 line stays UTF-8 and reads as it did.
+    while (utf8 && keep > 0 && (uchar(line[keep]) & 0xC0) == 0x80)
+        --keep;
+    m_cut.resize(0);
+    m_cut.append(line.data(), keep);
+    m_cut.append(utf8 ? "\xE2\x80\xA6" : "\x85"); // the ellipsis in the line's own encoding
+    if (m_standardQuoting && m_cut.count('"') % 2 != 0)
+        m_cut.append('"');
+    m_source->releaseLine();
+    line = m_cut;
+    return true;
 }

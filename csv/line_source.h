@@ -55,6 +55,11 @@ public:
     }
     /** The line read last is no longer looked at: room a huge line took may go back. */
     virtual void releaseLine() {}
+    /**
+     * From now on a line longer than `bytes` may come cut, with at most a little more than
+     * `bytes` of it: the rest is read over, not kept. Sources that cannot do so ignore it.
+     */
+    virtual void cutLinesAfter(qsizetype bytes) { Q_UNUSED(bytes); }
     /** How far reading has got and how far it goes, for progress (-1: unknown). */
     virtual qint64 done() const { return -1; }
     virtual qint64 total() const { return -1; }
@@ -84,6 +89,7 @@ public:
                              char& lineEnd) override;
     void takeLines(qsizetype bytes, qint64 count) override;
     void releaseLine() override;
+    void cutLinesAfter(qsizetype bytes) override;
     /** Bytes read and the size of the file (-1 for a stream). */
     qint64 done() const override;
     qint64 total() const override;
@@ -111,4 +117,27 @@ private:
     QStringList m_lines;
     qsizetype m_next = 0;
     QByteArray m_utf8;
+};
+
+/**
+ * The lines of another source with each line cut after about `maxBytes` bytes, where a mark
+ * ("…") shows the cut: a look at the start of the records costs as little for a line of a
+ * gigabyte as for a short one. A cut inside a quoted field of standard CSV closes the quote, so
+ * the next line is not taken into the record.
+ */
+class CutLines : public LineSource {
+public:
+    CutLines(std::unique_ptr<LineSource> source, qsizetype maxBytes, bool standardQuoting);
+    bool nextLine(QByteArrayView& line) override;
+    QByteArrayView lineEnd() override { return m_source->lineEnd(); }
+    qint64 done() const override { return m_source->done(); }
+    qint64 total() const override { return m_source->total(); }
+    QChar fixedSeparator() const override { return m_source->fixedSeparator(); }
+    qint64 firstLineNumber() const override { return m_source->firstLineNumber(); }
+
+private:
+    std::unique_ptr<LineSource> m_source;
+    qsizetype m_maxBytes;
+    bool m_standardQuoting;
+    QByteArray m_cut;
 };

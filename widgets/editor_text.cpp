@@ -30,6 +30,10 @@ QString editorSavedText(const QPlainTextEdit* editor) {
     return textAsEditorSaves(rawText(editor));
 }
 
+QString documentSavedText(const QTextDocument* document) {
+    return textAsEditorSaves(document->toRawText());
+}
+
 void replaceAsEdit(QPlainTextEdit* editor, const QString& text) {
     QTextCursor cursor(editor->document());
     cursor.beginEditBlock();

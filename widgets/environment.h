@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class Dialogs;
 class Links;
@@ -15,4 +16,11 @@ struct Environment {
     Links* links = nullptr;
     /** Where the settings go when they cannot stay beside the program; empty: the user's. */
     QString configFolder;
+    /**
+     * The most code the output editor is given, in bytes of UTF-8: more would take more memory
+     * and time than an editor is worth; such code goes to a file.
+     */
+    qint64 outputEditorBytes = qint64(256) << 20;
+    /** The longest line of code the output editor is given: laying out a longer one takes long. */
+    qint64 outputEditorLineBytes = qint64(1) << 20;
 };

@@ -75,7 +75,7 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
         EXPECT_EQ(captionOf(c), entry.caption);
         ++applied;
     }
-    EXPECT_EQ(applied, 150);
+    EXPECT_EQ(applied, 155);
 
     // The messages and the menu speak German now.
     f.form->ComboBoxDelimiter->setCurrentIndex(1);

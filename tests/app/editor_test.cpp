@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/editor_fill.h"
 #include "fake_dialogs.h"
 #include "widgets/editor_text.h"
 
@@ -92,6 +93,39 @@ TEST(EditorTest, LinesHaveNoLengthLimit) {
     const QString line(100000, QLatin1Char('v'));
     f.form->RichEditRecords->setPlainText(QStringLiteral("ID\n") + line);
     EXPECT_EQ(editorLines(f.form->RichEditRecords), (QStringList{QStringLiteral("ID"), line}));
+}
+
+TEST(EditorTest, AFillPutsTheWholeTextInOrNothingWhenCancelled) {
+    QString lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += QStringLiteral("line %1 of some code\n").arg(i);
+    const QString oneLine(1 << 19, u'x'); // longer than a slice, without a line break
+    for (const QString& text : {lines, oneLine}) {
+        for (const bool replace : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "replace " << replace << ", " << text.size());
+            TRichEdit editor(nullptr);
+            editor.setPlainText(QStringLiteral("old\n"));
+            EditorFill fill(&editor, text, replace);
+            qsizetype reported = 0;
+            EXPECT_TRUE(fill.run([&](qsizetype done, qsizetype total) {
+                EXPECT_EQ(total, text.size());
+                EXPECT_GE(done, reported);
+                reported = done;
+            }));
+            EXPECT_EQ(reported, text.size());
+            EXPECT_EQ(editor.toPlainText(), replace ? text : QStringLiteral("old\n") + text);
+            // One edit: Ctrl+Z takes an appended text back whole.
+            if (!replace) {
+                editor.undo();
+                EXPECT_EQ(editor.toPlainText(), QStringLiteral("old\n"));
+            }
+
+            editor.setPlainText(QStringLiteral("old\n"));
+            EditorFill cancelled(&editor, text, replace);
+            EXPECT_FALSE(cancelled.run([&](qsizetype, qsizetype) { cancelled.cancel(); }));
+            EXPECT_EQ(editor.toPlainText(), QStringLiteral("old\n"));
+        }
+    }
 }
 
 } // namespace

@@ -252,6 +252,73 @@ TEST(JobWindowTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
     }
 }
 
+TEST(JobWindowTest, SaveAsksBeforeReplacingAJobChangedByAnotherProgram) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    f.openJob(f.job);
+    w.EditFind1->setText(QStringLiteral("`"));
+    // Written again as it was (a new time, the same bytes): nothing to ask about.
+    f.dir.write(QStringLiteral("customers.quelbrix"), HandWritten);
+    w.MenuJobSave->trigger();
+    EXPECT_TRUE(f.dialogs.questions.isEmpty());
+    EXPECT_FALSE(w.jobModified());
+
+    const QByteArray theirs = HandWritten + "# their note\n";
+    f.dir.write(QStringLiteral("customers.quelbrix"), theirs);
+    w.EditFind1->setText(QStringLiteral("~"));
+    w.MenuJobSave->trigger(); // Cancel, the fake's default
+    ASSERT_EQ(f.dialogs.questions.size(), 1);
+    EXPECT_EQ(f.dialogs.questions[0],
+              QStringLiteral("The job file %1 was changed by another program after it was opened "
+                             "or saved here. Saving replaces those changes.")
+                  .arg(QDir::toNativeSeparators(f.job)));
+    EXPECT_EQ(f.dialogs.questionButtons[0],
+              (QStringList{QStringLiteral("&Save anyway"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(f.dir.read(QStringLiteral("customers.quelbrix")), theirs);
+    EXPECT_TRUE(w.jobModified());
+
+    // Closing asks about the unsaved changes, then about the file: Cancel keeps the window.
+    f.dialogs.questionAnswers << 0; // Save
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(f.dialogs.questions.size(), 3);
+    EXPECT_EQ(f.dir.read(QStringLiteral("customers.quelbrix")), theirs);
+
+    f.dialogs.questionAnswers << 0; // Save anyway
+    w.MenuJobSave->trigger();
+    EXPECT_EQ(readJob(f.job).settings.expansion.rows[0].find, QStringLiteral("~"));
+    EXPECT_FALSE(w.jobModified());
+    w.EditFind1->setText(QStringLiteral("`"));
+    w.MenuJobSave->trigger();
+    EXPECT_EQ(f.dialogs.questions.size(), 4);
+}
+
+TEST(JobWindowTest, RecordsTypedStayWhenAJobReadsItsRecordsFromAFile) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    w.show();
+    w.RichEditRecords->setFocus();
+    QTest::keyClicks(w.RichEditRecords, QStringLiteral("ID;NAME"));
+    QTest::keyClick(w.RichEditRecords, Qt::Key_Return);
+    QTest::keyClicks(w.RichEditRecords, QStringLiteral("7;typed"));
+    f.openJob(f.job);
+    ASSERT_TRUE(w.RadioButtonFile->isChecked());
+    EXPECT_TRUE(f.dialogs.questions.isEmpty());
+    QTest::keyClick(w.RichEditRecords, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+              QStringLiteral("(records are read from file, not displayed here)"));
+    // The job's run reads the file, not the records typed.
+    f.generate();
+    EXPECT_TRUE(w.RichEditCode->toPlainText().contains(QStringLiteral("O''Hara")));
+
+    // Kept for the next start too, and back with a new job.
+    w.close();
+    f.close();
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.csv")), QByteArray("ID;NAME\r\n7;typed"));
+    f.open();
+    f.form->MenuJobNew->trigger();
+    EXPECT_EQ(f.form->RichEditRecords->toPlainText(), QStringLiteral("ID;NAME\n7;typed"));
+}
+
 TEST(JobWindowTest, NoQuestionWithoutUnsavedChanges) {
     JobWindow f;
     TForm1& w = *f.form;

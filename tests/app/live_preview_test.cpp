@@ -326,6 +326,35 @@ TEST(LivePreviewTest, FileModeReadsOnlyTheStartOfALargeFile) {
     EXPECT_LT(bytesReadByProcess() - before, 4 * 1024 * 1024);
 }
 
+TEST(LivePreviewTest, AHugeValueOrLineShowsCutWithAMark) {
+    LiveWindow w;
+    // A value of 3 MB: more than the preview reads of a line, far more than it shows.
+    const QByteArray big(3 * 1024 * 1024, 'x');
+    const QString path =
+        w.dir.write(QStringLiteral("wide.csv"), "ID;CITY\r\n1;" + big + "\r\n2;Bern\r\n");
+    w.typeTemplate(QStringLiteral("<@@ID@@:@@CITY@@>"));
+    w.form->EditFileName->setText(path);
+    w.form->RadioButtonFile->setChecked(true);
+    w.settle();
+    ASSERT_FALSE(paneShowsAnError(w)) << pane(w).left(200).toStdString();
+    const QStringList shown = pane(w).split(u'\n');
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_LT(shown[0].size(), 8192);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("<1:xxxx")));
+    EXPECT_TRUE(shown[0].endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown[1], QStringLiteral("<2:Bern>"));
+
+    // Code made long by the template is cut just the same.
+    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@ID@@ ").repeated(5000));
+    w.settle();
+    const QStringList cut = pane(w).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(cut.size(), 2);
+    for (const QString& line : cut) {
+        EXPECT_LT(line.size(), 8192);
+        EXPECT_TRUE(line.endsWith(QChar(0x2026)));
+    }
+}
+
 TEST(LivePreviewTest, TheSwitchHidesThePaneAndStopsTheUpdates) {
     LiveWindow w;
     w.form->PageControl1->setCurrentWidget(w.form->TabSheetTemplate);

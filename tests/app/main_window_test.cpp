@@ -176,15 +176,17 @@ TEST(MainWindowTest, MemoFileSwitch) {
     EXPECT_EQ(w.RichEditRecords->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
     EXPECT_EQ(background(), face);
-    EXPECT_FALSE(w.RichEditRecords->isReadOnly());
-
-    // A click on the selected button runs nothing.
-    w.RichEditRecords->setPlainText(QStringLiteral("typed"));
+    // The notice is no text to edit.
+    EXPECT_TRUE(w.RichEditRecords->isReadOnly());
+    QTest::keyClicks(w.RichEditRecords, QStringLiteral("typed"));
     QTest::mouseClick(w.RadioButtonFile, Qt::LeftButton);
-    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("typed"));
+    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+              QStringLiteral("(records are read from file, not displayed here)"));
 
+    // The records typed before are back.
     QTest::mouseClick(w.RadioButtonMemo, Qt::LeftButton);
-    EXPECT_TRUE(w.RichEditRecords->toPlainText().isEmpty());
+    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("ID\n1"));
+    EXPECT_FALSE(w.RichEditRecords->isReadOnly());
     EXPECT_EQ(background(), window);
 }
 

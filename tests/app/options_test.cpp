@@ -172,7 +172,7 @@ TEST(OptionsTest, HandEditedValues) {
     }
 }
 
-TEST(OptionsTest, RecordsOfTheMemoComeBackThoseOfAFileDoNot) {
+TEST(OptionsTest, RecordsTypedComeBackWhicheverModeTheWindowWasIn) {
     MainWindowFixture f;
     f.form->ComboBoxDelimiter->setCurrentIndex(1);
     f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@City@@"));
@@ -186,14 +186,22 @@ TEST(OptionsTest, RecordsOfTheMemoComeBackThoseOfAFileDoNot) {
     f.form->liveUpdate();
     EXPECT_EQ(f.form->RichEditPreview->toPlainText().trimmed(), QString::fromUtf8("Zürich"));
 
-    // Records from a file: the memo's are gone with the switch, and none are kept.
+    // Records from a file: the typed ones stay kept behind the notice, also over a restart.
     f.form->selectCsvFile(f.dir.write(QStringLiteral("in.csv"), "ID\r\n1\r\n"));
     f.close();
-    EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
+    EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.csv")),
+              QByteArray("ID;City\r\n1;Z\xC3\xBCrich\r\n"));
     f.open();
     EXPECT_TRUE(f.form->RadioButtonFile->isChecked());
     EXPECT_EQ(f.form->RichEditRecords->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
+    f.form->RadioButtonMemo->click();
+    EXPECT_EQ(f.form->RichEditRecords->toPlainText(), QString::fromUtf8("ID;City\n1;Zürich\n"));
+
+    // Emptied by the user: no file is left behind.
+    f.form->RichEditRecords->clear();
+    f.close();
+    EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
 }
 
 TEST(OptionsTest, RecordsTooBigToKeepAreDroppedAndTheStripSaysSoOnClose) {

@@ -41,7 +41,13 @@ struct LongRun : MainWindowFixture {
     QString csv;
     QString templateText = lineWith([](const QString& field) { return "@@" + field + "@@"; });
 
-    LongRun() {
+    /** `editorBytes`: the most code the window's output editor takes. */
+    explicit LongRun(qint64 editorBytes = Environment{}.outputEditorBytes) {
+        if (editorBytes != Environment{}.outputEditorBytes) {
+            Environment env = environment();
+            env.outputEditorBytes = editorBytes;
+            form = std::make_unique<TForm1>(env);
+        }
         QByteArray data = Fields.join(QLatin1Char(';')).toUtf8() + "\r\n";
         data.reserve(Records * 40);
         for (int i = 1; i <= Records; ++i)
@@ -128,6 +134,103 @@ TEST(RunProgressTest, ProgressShowsAndCancelKeepsTheCodeSoFar) {
         EXPECT_EQ(w.outputLines(), QStringList{codeOf(7)});
         EXPECT_EQ(w.form->runStatus(), QString());
     }
+}
+
+TEST(RunProgressTest, CancelWhileTheCodeGoesIntoTheEditorLeavesTheEditorAsItWas) {
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "replacing" : "appending");
+        LongRun w;
+        w.form->CheckBoxCodeClear->setChecked(clear);
+        w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+        // The second Escape comes while the code of the records done goes into the editor.
+        bool filling = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!filling && w.form->runStatus().startsWith(QStringLiteral("Putting the code"))) {
+                filling = true;
+                EXPECT_TRUE(w.form->ButtonCancelRun->isVisible());
+                QTest::keyClick(w.form.get(), Qt::Key_Escape);
+            }
+        });
+        poll.start();
+        EXPECT_TRUE(whileRunning(
+            *w.form, 100000, [&] { QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton); },
+            [&] {
+                // Held at a sixth of the file: enough code that filling the editor takes a while.
+                (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() >= 150; },
+                                      20000);
+                QTest::keyClick(w.form.get(), Qt::Key_Escape);
+            }));
+        EXPECT_TRUE(filling);
+        EXPECT_FALSE(w.form->runGoing());
+        EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+        EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Cancelled: the code of ")))
+            << w.form->runStatus().toStdString();
+        EXPECT_TRUE(w.dialogs.shown.isEmpty());
+        for (QWidget* input : w.inputs())
+            EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
+    }
+}
+
+TEST(RunProgressTest, CodeBeyondTheEditorsLimitGoesToAFileWhenAsked) {
+    LongRun w(qint64(1) << 20);
+    QByteArray data = Fields.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    for (int i = 1; i <= 5000; ++i) // about 2 MB of code
+        data += QByteArray::number(i) + ";@@K@@;b;c;d;e;f;g;h;i;j;k" + QByteArray::number(i % 97) +
+                "\r\n";
+    w.form->EditFileName->setText(w.dir.write(QStringLiteral("some.csv"), data));
+    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+
+    // Cancel: nothing anywhere, the editor as it was.
+    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    ASSERT_EQ(w.dialogs.questions.size(), 1);
+    EXPECT_EQ(w.dialogs.questions[0],
+              QStringLiteral("The code is larger than 1 MB, more than the output editor takes; "
+                             "the editor is as it was. \"Generate to file...\" writes the code "
+                             "straight into a file."));
+    EXPECT_EQ(w.dialogs.questionButtons[0],
+              (QStringList{QStringLiteral("Generate to &file..."), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_TRUE(w.form->ButtonGenerateCode->isEnabled());
+
+    // Appended code counts with what the editor holds.
+    w.form->CheckBoxCodeClear->setChecked(false);
+    w.form->RichEditCode->setPlainText(QString(1000000, u'o'));
+    w.form->EditFileName->setText(w.dir.write(QStringLiteral("few.csv"), data.first(100000)));
+    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    ASSERT_EQ(w.dialogs.questions.size(), 2);
+    EXPECT_EQ(w.dialogs.questions[1], w.dialogs.questions[0]);
+    EXPECT_EQ(w.form->RichEditCode->document()->characterCount(), 1000001);
+    w.form->CheckBoxCodeClear->setChecked(true);
+    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    w.form->EditFileName->setText(w.dir.path(QStringLiteral("some.csv")));
+
+    // "Generate to file...": the whole code in the file, the editor still as it was.
+    w.dialogs.questionAnswers << 0;
+    w.dialogs.saveAnswers << w.dir.path(QStringLiteral("some.sql"));
+    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    const QList<QByteArray> lines = w.dir.read(QStringLiteral("some.sql")).split('\n');
+    ASSERT_EQ(lines.size(), 5001);
+    EXPECT_EQ(lines[4999], codeOf(5000).toUtf8() + '\r');
+    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Wrote 5000 records")));
+}
+
+TEST(RunProgressTest, ALineTooLongForTheEditorIsRefusedWithItsOwnWords) {
+    MainWindowFixture f;
+    f.form->CheckBoxTemplateComment->setChecked(false);
+    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("<@@ID@@>"));
+    f.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    f.form->RichEditRecords->setPlainText(QStringLiteral("ID\n") + QString(1100000, u'x'));
+    QTest::mouseClick(f.form->ButtonGenerateCode, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.questions.size(), 1);
+    EXPECT_TRUE(f.dialogs.questions[0].startsWith(
+        QStringLiteral("A line of the code is longer than 1 MB, more than the output editor ")))
+        << f.dialogs.questions[0].toStdString();
+    EXPECT_EQ(f.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
 
 TEST(RunProgressTest, FromTheRecordsEditorTheShareIsOfItsLines) {

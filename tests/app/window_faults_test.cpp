@@ -110,23 +110,30 @@ TEST(WindowFaultsTest, AnOptionsFileThatCannotBeReadIsLeftAloneAndReportedOnce) 
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray("still saved"));
 }
 
-TEST(WindowFaultsTest, SwitchingToFileModeIsAnEditThatCtrlZUndoes) {
+TEST(WindowFaultsTest, TheFileModeNoticeNeverBecomesRecords) {
     MainWindowFixture f;
     TRichEdit* records = f.form->RichEditRecords;
     QTest::keyClicks(records, QStringLiteral("ID;Name"));
+    QTest::keyClick(records, Qt::Key_Return);
+    QTest::keyClicks(records, QStringLiteral("1;Ann"));
     f.form->RadioButtonFile->click();
-    EXPECT_EQ(records->toPlainText(),
-              QStringLiteral("(records are read from file, not displayed here)"));
-    QTest::keyClick(records, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(records->toPlainText(), QStringLiteral("ID;Name"));
+    const QString notice = QStringLiteral("(records are read from file, not displayed here)");
+    EXPECT_EQ(records->toPlainText(), notice);
+    // Neither Ctrl+Z nor Ctrl+Y, a paste or typing touch what file mode shows.
+    for (const auto key : {Qt::Key_Z, Qt::Key_Y, Qt::Key_V})
+        QTest::keyClick(records, key, Qt::ControlModifier);
+    QTest::keyClicks(records, QStringLiteral("x"));
+    EXPECT_EQ(records->toPlainText(), notice);
 
-    // Back in memo mode the typed records are still one Ctrl+Z away.
-    QTest::keyClick(records, Qt::Key_Y, Qt::ControlModifier);
+    // Back in memo mode the typed records are there with their own undo.
     f.form->RadioButtonMemo->click();
+    EXPECT_EQ(records->toPlainText(), QStringLiteral("ID;Name\n1;Ann"));
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(records, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(records->toPlainText(), QString());
-    QTest::keyClick(records, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(records, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(records->toPlainText(), QStringLiteral("ID;Name"));
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(records, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(records->toPlainText(), QStringLiteral("ID;Name\n1;Ann"));
 }
 
 } // namespace

@@ -670,4 +670,72 @@ TEST(GenerationRunTest, Utf8OutputBreaksLinesWhereTheEditorDoes) {
     EXPECT_EQ(out.pieces.join(), QByteArray("a\r\n1\r\n2\r\na\r\n3\r\n4\r\n"));
 }
 
+TEST(GenerationRunTest, ATextSinkRefusesCodeBeyondItsLimit) {
+    EditorLines source(lines("ID\n1\n22\n333\n"));
+    GenerationResult result;
+    RunSettings settings = settingsFor("<@@ID@@>");
+    settings.templateComment = false;
+    TextCodeSink sink(OutputBefore::Empty, 12); // "<1>\r\n<22>\r\n" is 11 bytes
+    try {
+        runGeneration(settings, source, sink, result, {});
+        FAIL() << "no error";
+    } catch (const CodeLimitError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The code is larger than 12 bytes."));
+    }
+    EditorLines again(lines("ID\n1\n22\n"));
+    TextCodeSink enough(OutputBefore::Empty, 11);
+    runGeneration(settings, again, enough, result, {});
+    EXPECT_EQ(enough.takeNewCode(), QStringLiteral("<1>\r\n<22>\r\n"));
+
+    // A line: a lone CR or LF in a value breaks it as the editor shows it; lines over pieces.
+    struct Case {
+        const char* records;
+        bool refused;
+    };
+    const Case cases[] = {{"ID\n1234\n1\n", false},     // "<1234>" is 6 bytes
+                          {"ID\n12345\n", true},        // 7
+                          {"ID\n\"12\n345\"\n", false}, // "<12" and "345>"
+                          {"ID\n\"12\r345\"\n", false}};
+    settings.standardCsv = true;
+    for (const Case& c : cases) {
+        EditorLines source(lines(c.records));
+        TextCodeSink sink(OutputBefore::Empty, -1, 6);
+        bool refused = false;
+        try {
+            runGeneration(settings, source, sink, result, {});
+        } catch (const CodeLimitError& e) {
+            refused = e.line;
+            EXPECT_EQ(e.message(), QStringLiteral("A line of the code is longer than 6 bytes."));
+        }
+        EXPECT_EQ(refused, c.refused) << c.records;
+    }
+}
+
+TEST(GenerationRunTest, AGlanceSinkCutsLongLinesAndTheWholeWithAMark) {
+    struct Case {
+        QByteArrayList pieces;
+        QString kept;
+    };
+    const QString mark(QChar(0x2026));
+    const Case cases[] = {
+        {{"abc\r\nde\r\n"}, QStringLiteral("abc\r\nde\r\n")},
+        {{"abcdefgh\r\nxy\r\n"}, QStringLiteral("abcd") + mark + QStringLiteral("\r\nxy\r\n")},
+        // a character cut between two pieces, and a line going on in the next piece
+        {{"ab\xC3", "\xBC"
+                    "cdef\r\n"},
+         QString::fromUtf8("ab\xC3\xBC"
+                           "c") +
+             mark + "\r\n"},
+        {{"abcd\r\nabcd\r\nabcd\r\n"}, QStringLiteral("abcd\r\nabcd\r\nab\r\n") + mark},
+    };
+    for (const Case& c : cases) {
+        GlanceCodeSink sink(4, 14);
+        sink.begin(0);
+        for (const QByteArray& piece : c.pieces)
+            sink.write(piece);
+        EXPECT_EQ(sink.takeCode(), c.kept);
+    }
+    EXPECT_EQ(GlanceCodeSink::cut(QStringLiteral("abcdefg"), 3, 100), QStringLiteral("abc") + mark);
+}
+
 } // namespace

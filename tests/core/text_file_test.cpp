@@ -176,6 +176,39 @@ TEST(TextFileReaderTest, ALineLongerThanTheLimitStopsReadingWithItsNumber) {
     EXPECT_EQ(byteSizeText(3 * 1024), QStringLiteral("3 KiB"));
 }
 
+TEST(TextFileReaderTest, ACutLineIsReadOverNotKept) {
+    constexpr qsizetype Chunk = 256 * 1024;
+    // LF line ends, and a CR LF whose CR ends a read chunk: it still ends the long line.
+    QByteArray bytes = "x\n" + QByteArray(3 * Chunk - 3, 'a') + "\r\nnext\n";
+    bytes += QByteArray(2 * Chunk, 'c'); // the last line, without a line end
+    TempDir dir;
+    TextFileReader reader(dir.write(QStringLiteral("cut.csv"), bytes));
+    reader.setCutLineBytes(1000);
+    EXPECT_EQ(reader.readRawLine(), QByteArrayView("x"));
+    const struct {
+        char fill;
+        QStringView end;
+    } cut[] = {{'a', u"\r\n"}, {'n', u"\n"}, {'c', u""}};
+    for (const auto& c : cut) {
+        const QByteArray line = reader.readRawLine().toByteArray();
+        if (c.fill == 'n') {
+            EXPECT_EQ(line, "next");
+        } else {
+            EXPECT_GE(line.size(), 1000);
+            EXPECT_LE(line.size(), 1001 + Chunk);
+            EXPECT_EQ(line, QByteArray(line.size(), c.fill));
+        }
+        EXPECT_EQ(reader.lastLineEnd(), c.end);
+    }
+    EXPECT_TRUE(reader.atEnd());
+
+    // An endless line is still refused, cut or not.
+    TextFileReader zeros(QStringLiteral("/dev/zero"));
+    zeros.setCutLineBytes(1000);
+    zeros.setMaxLineBytes(1 << 20);
+    EXPECT_EQ(errorOf([&] { zeros.readRawLine(); }), QStringLiteral("Line 1 is longer than 1 MiB"));
+}
+
 TEST(TextFileReaderTest, ReportsTheLineEndItConsumed) {
     // A CR LF split between two read chunks still reads as CR LF.
     const QByteArray chunkEdge = QByteArray(256 * 1024 - 1, 'x') + "\r\ny\r";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/editor_lines.h"
 #include "core/temp_dir.h"
+#include "core/text_file.h"
 #include "csv/record_cursor.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,41 @@ TEST(RecordCursorTest, RecordsReadAsBlocksAreTheRecordsReadOneByOne) {
         }
     }
     EXPECT_GT(fromBlocks, 1000);
+}
+
+TEST(RecordCursorTest, CutLinesShowTheCutAndKeepCharactersAndQuotesWhole) {
+    struct Case {
+        QByteArray line;
+        bool standard;
+        QByteArray cut;
+    };
+    const Case cases[] = {
+        {"abcd", false, "abcd"},                                 // short enough: as it is
+        {"abcdef", false, "abcd\xE2\x80\xA6"},                   // the mark where it is cut
+        {"ab\xC3\xBC\xC3\xBC", false, "ab\xC3\xBC\xE2\x80\xA6"}, // never half a character
+        {"abc\xFC\xFC", false, "abc\xFC\x85"},      // Windows-1252 gets its own ellipsis
+        {"a;\"bcdef", true, "a;\"b\xE2\x80\xA6\""}, // an open quote is closed
+        {"a;\"bcdef", false, "a;\"b\xE2\x80\xA6"},  // only standard quoting has quotes
+    };
+    for (const Case& c : cases) {
+        CutLines cut(std::make_unique<EditorLines>(
+                         QStringList{QString::fromUtf8(c.line), QStringLiteral("next")}),
+                     4, c.standard);
+        // An editor's lines are UTF-8: the Windows-1252 line comes from a file.
+        TempDir dir;
+        std::unique_ptr<LineSource> file = std::make_unique<FileLines>(
+            dir.write(QStringLiteral("r.csv"), c.line + "\r\nnext\r\n"));
+        CutLines fromFile(std::move(file), 4, c.standard);
+        QByteArrayView line;
+        ASSERT_TRUE(fromFile.nextLine(line));
+        EXPECT_EQ(line.toByteArray(), c.cut) << c.line.constData();
+        ASSERT_TRUE(fromFile.nextLine(line));
+        EXPECT_EQ(line.toByteArray(), "next");
+        if (isValidUtf8(c.line.constData(), c.line.size())) {
+            ASSERT_TRUE(cut.nextLine(line));
+            EXPECT_EQ(line.toByteArray(), c.cut);
+        }
+    }
 }
 
 } // namespace
