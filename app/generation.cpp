@@ -194,14 +194,14 @@ void TForm1::bitBtnGenerateToFileClick() {
     }
 }
 
-void TForm1::refuseReplacingInput(const QString& file, bool savingJob) const {
+void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
     // The window's own Quelbrix.tpl and .ini are its state, written when it likes: no input.
     std::vector<RunInput> inputs;
     if (RadioButtonFile->isChecked() && !EditFileName->text().isEmpty())
         inputs.push_back({QStringLiteral("records"), EditFileName->text()});
-    if (!m_templateFile.isEmpty())
+    if (writing != Writing::Template && !m_templateFile.isEmpty())
         inputs.push_back({QStringLiteral("template"), m_templateFile});
-    if (!savingJob && !m_jobFile.isEmpty())
+    if (writing != Writing::Job && !m_jobFile.isEmpty())
         inputs.push_back({QStringLiteral("job"), m_jobFile});
     refuseOutputOverInput(file, inputs);
 }

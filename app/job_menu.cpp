@@ -228,7 +228,7 @@ Job TForm1::windowJob() const {
 
 void TForm1::writeJob(const QString& path) {
     const QString file = QFileInfo(path).absoluteFilePath();
-    refuseReplacingInput(file, true);
+    refuseReplacingInput(file, Writing::Job);
     const Job job = windowJob();
     saveJob(job, file, SaveMessage::CannotCreate);
     m_jobOpen = true;

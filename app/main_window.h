@@ -504,11 +504,14 @@ private:
     QStringList fileFilters(FileKind kind) const;
     /** Where "Save code..." starts: named after the records file, else the name saved to last. */
     QString suggestedCodeFile() const;
+    /** What a write that must not replace an input writes. */
+    enum class Writing { Code, Job, Template };
     /**
-     * Throws AppError when writing `file` would replace the records file or the template file
-     * the window works with, or the open job unless `savingJob` (its Save): before the write.
+     * Throws AppError when writing `file` would replace the records file, the template file or
+     * the open job the window works with, before the write; the job's Save may replace the job
+     * and "Save template as..." the template.
      */
-    void refuseReplacingInput(const QString& file, bool savingJob = false) const;
+    void refuseReplacingInput(const QString& file, Writing writing = Writing::Code) const;
     void showPreview(QString text, PreviewLook look);
 
 public:

@@ -84,6 +84,7 @@ void TForm1::bitBtnSaveCodeTemplateClick() {
     const auto name = environment().dialogs->saveFile(initial, fileFilters(FileKind::Template));
     if (!name)
         return;
+    refuseReplacingInput(*name, Writing::Template);
     saveWholeFile(*name, editorSavedText(RichEditCodeTemplate).toUtf8(), SaveMessage::CannotCreate);
     m_templateFile = *name;
     m_templateFolder = QFileInfo(*name).absolutePath();

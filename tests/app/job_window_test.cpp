@@ -458,6 +458,16 @@ TEST(JobWindowTest, NothingIsWrittenOverTheRecordsTheTemplateOrTheJobOfTheWindow
     refused(saveJobAs, records, QStringLiteral("records ") + records);
     refused(saveJobAs, tpl, QStringLiteral("template ") + tpl);
     EXPECT_EQ(w.jobFile(), f.job);
+    const std::function<void()> saveTemplateAs = [&] {
+        QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton);
+    };
+    refused(saveTemplateAs, link, QStringLiteral("records ") + records);
+    refused(saveTemplateAs, f.job, QStringLiteral("job ") + f.job);
+    // Saving the template over its own file is what "Save template as..." is for.
+    const qsizetype errors = f.dialogs.errors().size();
+    f.dialogs.saveAnswers << tpl;
+    saveTemplateAs();
+    EXPECT_EQ(f.dialogs.errors().size(), errors);
 
     // Saving the job over itself is what Save is for.
     w.CheckBoxCRLF->setChecked(true);
