@@ -287,9 +287,18 @@ public:
         if (m_job.hasTemplate) {
             m_text += TemplateMarker + u'\n';
             if (!m_job.templateText.isEmpty()) {
-                // The lines the template editor makes of it, each ended by a line break.
-                for (const QString& line : splitEditorLines(m_job.templateText))
+                // The lines the template editor makes of it, each ended by a line break. A
+                // Ctrl-Z would end the file's text where it is read: refused, not cut.
+                qsizetype number = 0;
+                for (const QString& line : splitEditorLines(m_job.templateText)) {
+                    ++number;
+                    if (line.contains(QChar(26)))
+                        throw JobError(QStringLiteral("A job cannot keep the template: its line "
+                                                      "%1 holds a Ctrl-Z (code 26), which ends "
+                                                      "a text file")
+                                           .arg(number));
                     m_text += line + u'\n';
+                }
             }
         }
         return m_text.toUtf8();

@@ -8,8 +8,8 @@
 #include "qstring_printer.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,6 +230,17 @@ TEST(JobFileTest, TheTemplateComesBackAsItWasAndTheFileEndsWithALineBreak) {
                     .endsWith("template:\nA\nB\nC\n"));
     // No marker: a job without a template.
     EXPECT_FALSE(readJob(dir.write(QStringLiteral("n.quelbrix"), "quelbrix-job 1\n")).hasTemplate);
+    // A Ctrl-Z would end the text where the job is read again: the job is not written.
+    Job ctrlZ;
+    ctrlZ.hasTemplate = true;
+    ctrlZ.templateText = QStringLiteral("A\nB\x1a C");
+    try {
+        jobFileBytes(ctrlZ, dir.path(QStringLiteral("z.quelbrix")));
+        ADD_FAILURE() << "a Ctrl-Z in the template was written";
+    } catch (const JobError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A job cannot keep the template: its line 2 holds a "
+                                              "Ctrl-Z (code 26), which ends a text file"));
+    }
 }
 
 TEST(JobFileTest, FilesAreKeptRelativeToTheJob) {
