@@ -52,16 +52,23 @@ struct ExpansionOptions {
  */
 class RecordTooLargeError : public AppError {
 public:
-    /** Values: the values put in for placeholders; Row: find-and-replace row `row` (1 to 3). */
-    enum class Cause { Values, Row };
-    RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line = 0);
+    /**
+     * Values: the values put in for placeholders; Row: find-and-replace row `row` (1 to 3);
+     * Filters: the filters of field `field`, which make its value grow.
+     */
+    enum class Cause { Values, Row, Filters };
+    RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line = 0,
+                        QString field = QString());
     /** The same error for the record that begins on `line` (1-based, the header is line 1). */
     RecordTooLargeError atLine(qint64 line) const;
+    /** The same error for field `field` of the record that begins on `line`. */
+    RecordTooLargeError at(const QString& field, qint64 line) const;
 
     Cause cause;
     int row;
     qsizetype limit;
     qint64 line;
+    QString field;
 };
 
 /**
@@ -223,6 +230,9 @@ private:
     bool mayTouchPlaceholder(QByteArrayView value) const;
     /** utf8CodeBound for the values in m_valuesUtf8. */
     qsizetype utf8CodeBoundOfValues() const;
+    /** The record's size in UTF-16 code units, as the text path measures it for the limit. */
+    static qint64 recordUnitsUtf8(bool oneLine, QByteArrayView line,
+                                  const std::vector<QByteArrayView>& split);
     /** Throws RecordTooLargeError when the code of m_valuesUtf8 would pass the text's limit. */
     void checkLimitUtf8(bool oneLine, QByteArrayView line, const std::vector<QByteArrayView>& split,
                         qint64 lineNumber);
@@ -241,6 +251,12 @@ private:
     bool valueMayFormPlaceholder(QStringView value);
     /** The block with the values of the first `filledSteps` steps in their slots. */
     void fill(std::size_t filledSteps, qsizetype limit, qint64 lineNumber);
+    /**
+     * `value` through the chain of template field `field` into `buffers`; a filter that would
+     * make it longer than `limit` refuses the record, naming the field.
+     */
+    QStringView filtered(std::size_t field, QStringView value, std::array<QString, 2>& buffers,
+                         qsizetype limit, qint64 lineNumber) const;
     [[noreturn]] void tooLarge(RecordTooLargeError::Cause cause, int row, qsizetype limit,
                                qint64 lineNumber) const;
 

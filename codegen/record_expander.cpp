@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -333,6 +334,21 @@ void RecordExpander::fill(std::size_t filledSteps, qsizetype limit, qint64 lineN
     }
 }
 
+QStringView RecordExpander::filtered(std::size_t field, QStringView value,
+                                     std::array<QString, 2>& buffers, qsizetype limit,
+                                     qint64 lineNumber) const {
+    // Only filters multiply a value; the run's own steps are measured with the whole block.
+    if (!m_wholeField[field])
+        limit = std::numeric_limits<qsizetype>::max();
+    try {
+        return applyChain(m_program.chainOfField(field), value, buffers, limit);
+    } catch (const ValueFilterError& e) {
+        throw e.at(m_fieldLabel[field], lineNumber);
+    } catch (const RecordTooLargeError& e) {
+        throw e.at(m_fieldLabel[field], lineNumber);
+    }
+}
+
 void RecordExpander::tooLarge(RecordTooLargeError::Cause cause, int row, qsizetype limit,
                               qint64 lineNumber) const {
     throw RecordTooLargeError(cause, row, limit, lineNumber);
@@ -359,6 +375,12 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         variantFor(split).expandSplit(split, text, output, lineNumber);
         return;
     }
+    qsizetype recordSize = text.size();
+    if (text.isNull()) {
+        for (QStringView value : split)
+            recordSize += value.size();
+    }
+    const qsizetype limit = codeLimitFor(recordSize);
     const std::size_t count = m_fieldIndex.size();
     m_values.resize(count);
     m_valueViews.resize(count);
@@ -367,18 +389,8 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         const QStringView value = index >= 0 && std::size_t(index) < split.size()
                                       ? split[std::size_t(index)]
                                       : QStringView();
-        try {
-            m_valueViews[i] = applyChain(m_program.chainOfField(i), value, m_values[i]);
-        } catch (const ValueFilterError& e) {
-            throw e.at(m_fieldLabel[i], lineNumber);
-        }
+        m_valueViews[i] = filtered(i, value, m_values[i], limit, lineNumber);
     }
-    qsizetype recordSize = text.size();
-    if (text.isNull()) {
-        for (QStringView value : split)
-            recordSize += value.size();
-    }
-    const qsizetype limit = codeLimitFor(recordSize);
 
     // The steps before the first value that could form a placeholder are taken from the
     // shortcut; only the rest are done the literal way.

@@ -351,6 +351,77 @@ QString quoted(QStringView value, QChar open, QChar close) {
     return out;
 }
 
+/** Finds are compared in place up to this length (so at most this many passes); longer ones
+ * with a prefix table, so that no search costs more than a pass over the text and the find. */
+constexpr qsizetype ShortFind = 24;
+
+/**
+ * Calls `take(at)` for each occurrence of `find` (not empty) in `text`, left to right, never
+ * overlapping, as QString::replace finds them.
+ */
+template <class Take> void forEachMatch(QStringView text, QStringView find, const Take& take) {
+    const char16_t* t = text.utf16();
+    const char16_t* f = find.utf16();
+    const qsizetype n = text.size();
+    const qsizetype m = find.size();
+    if (m > n)
+        return;
+    if (m <= ShortFind) {
+        for (qsizetype at = 0; (at = utf16scan::find(t, n - m + 1, f[0], at)) >= 0;) {
+            if (std::equal(f + 1, f + m, t + at + 1)) {
+                take(at);
+                at += m;
+            } else {
+                ++at;
+            }
+        }
+        return;
+    }
+    std::vector<qsizetype> border(std::size_t(m), 0); // longest proper border of each prefix
+    for (qsizetype i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && f[i] != f[k])
+            k = border[std::size_t(k - 1)];
+        if (f[i] == f[k])
+            ++k;
+        border[std::size_t(i)] = k;
+    }
+    for (qsizetype i = 0, k = 0; i < n; ++i) {
+        while (k > 0 && t[i] != f[k])
+            k = border[std::size_t(k - 1)];
+        if (t[i] == f[k] && ++k == m) {
+            take(i - m + 1);
+            k = 0; // matches never overlap
+        }
+    }
+}
+
+qsizetype matchCount(QStringView text, QStringView find) {
+    qsizetype count = 0;
+    forEachMatch(text, find, [&count](qsizetype) { ++count; });
+    return count;
+}
+
+/** `text` with its `count` occurrences of `find` (not empty) replaced by `with`, into `out`. */
+void replacedInto(QStringView text, QStringView find, QStringView with, qsizetype count,
+                  QString& out) {
+    out.resize(text.size() + count * (with.size() - find.size()));
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* src = text.utf16();
+    qsizetype from = 0;
+    forEachMatch(text, find, [&](qsizetype at) {
+        dst = std::copy(src + from, src + at, dst);
+        dst = std::copy(with.utf16(), with.utf16() + with.size(), dst);
+        from = at + find.size();
+    });
+    std::copy(src + from, src + text.size(), dst);
+}
+
+QString replaced(QStringView text, QStringView find, QStringView with) {
+    QString out;
+    replacedInto(text, find, with, matchCount(text, find), out);
+    return out;
+}
+
 enum class SimpleCase { NotSimple, Same, Written };
 
 /**
@@ -448,7 +519,7 @@ std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     case StepKind::Replace:
         if (step.args.value(0).isEmpty())
             return std::nullopt;
-        return value.toString().replace(step.args.value(0), step.args.value(1));
+        return replaced(value, step.args.value(0), step.args.value(1));
     case StepKind::Left:
         return value.left(unitsOf(value, step.count, false)).toString();
     case StepKind::Right:
@@ -492,8 +563,7 @@ std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     case StepKind::Html:
         return escapeValue(value, ValueEscape::Html);
     case StepKind::Xml:
-        return escapeValue(value, ValueEscape::Html)
-            .replace(QLatin1String("&#39;"), QLatin1String("&apos;"));
+        return replaced(escapeValue(value, ValueEscape::Html), u"&#39;", u"&apos;");
     case StepKind::Json:
         return escapeValue(value, ValueEscape::Json);
     case StepKind::C:
@@ -822,6 +892,14 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
             return out;
         break;
+    case StepKind::Replace: {
+        const QString& find = step.args.value(0);
+        const qsizetype count = find.isEmpty() ? 0 : matchCount(value, find);
+        if (count == 0)
+            return value;
+        replacedInto(value, find, step.args.value(1), count, out);
+        return out;
+    }
     default:
         break;
     }
@@ -832,11 +910,153 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
     return value;
 }
 
-QStringView applyChain(const ValueChain& chain, QStringView value,
-                       std::array<QString, 2>& buffers) {
+namespace {
+
+/** The UTF-16 code units each ASCII character becomes when escaped for `mode` (Xml: as xml). */
+const std::array<qsizetype, 128>& escapedUnits(ValueEscape mode, bool xml) {
+    static const auto table = [] {
+        std::array<std::array<qsizetype, 128>, 5> t{};
+        const ValueEscape modes[] = {ValueEscape::None, ValueEscape::Html, ValueEscape::Json,
+                                     ValueEscape::C, ValueEscape::Html};
+        for (std::size_t m = 0; m < 5; ++m)
+            for (char16_t c = 0; c < 128; ++c)
+                t[m][c] = escapeValue(QStringView(&c, 1), modes[m]).size() + (m == 4 && c == '\'');
+        return t;
+    }();
+    return table[xml ? 4 : std::size_t(mode)];
+}
+
+qsizetype escapedSize(QStringView value, ValueEscape mode, bool xml = false) {
+    const std::array<qsizetype, 128>& units = escapedUnits(mode, xml);
+    qsizetype size = 0;
+    for (QChar c : value)
+        size += c.unicode() < 128 ? units[c.unicode()] : 1;
+    return size;
+}
+
+/**
+ * The most code units `step` can make of a value of `size` units, told without looking at it;
+ * -1 for a step that is measured once it is done.
+ */
+qsizetype unitsBound(const ValueStep& step, qsizetype size) {
+    switch (step.kind) {
+    case StepKind::DoubleQuotes:
+    case StepKind::Sql:
+    case StepKind::Ident:
+        return 2 * size + 4;
+    case StepKind::Escape:
+    case StepKind::Html:
+    case StepKind::Xml:
+    case StepKind::Json:
+    case StepKind::C:
+        return 6 * size;
+    case StepKind::EmptyAsNull:
+        return std::max<qsizetype>(size, NullValueText.size());
+    case StepKind::Upper:
+    case StepKind::Lower:
+        return 3 * size; // ﬃ upper-cases into FFI
+    case StepKind::Default:
+        return std::max(size, step.args.value(0).size());
+    case StepKind::Replace:
+        return size * std::max<qsizetype>(1, step.args.value(1).size());
+    case StepKind::Pad:
+    case StepKind::Zfill:
+        return size + step.count;
+    case StepKind::Url:
+        return 9 * size; // three bytes of UTF-8 a code unit, each as %XX
+    default:
+        return -1; // the rest only shorten; a date is measured when it is made
+    }
+}
+
+/** Exactly how many code units `step` makes of `value`, counted without making it. */
+qsizetype unitsMade(const ValueStep& step, QStringView value) {
+    const qsizetype size = value.size();
+    switch (step.kind) {
+    case StepKind::DoubleQuotes:
+        return size + value.count(u'\'');
+    case StepKind::Sql:
+        if (value.isEmpty())
+            return NullValueText.size();
+        return isSqlNumber(value) ? size : size + value.count(u'\'') + 2;
+    case StepKind::Ident: {
+        const QString& dialect = step.args.value(0);
+        const QChar close = dialect == QLatin1String("mysql")   ? u'`'
+                            : dialect == QLatin1String("mssql") ? u']'
+                                                                : u'"';
+        return size + value.count(close) + 2;
+    }
+    case StepKind::Escape:
+        return escapedSize(value, step.escape);
+    case StepKind::Html:
+        return escapedSize(value, ValueEscape::Html);
+    case StepKind::Xml:
+        return escapedSize(value, ValueEscape::Html, true);
+    case StepKind::Json:
+        return escapedSize(value, ValueEscape::Json);
+    case StepKind::C:
+        return escapedSize(value, ValueEscape::C);
+    case StepKind::Upper:
+    case StepKind::Lower: {
+        // Cased a piece at a time (never between the two halves of a pair): Qt's case rules
+        // look at one character at a time.
+        qsizetype made = 0;
+        for (qsizetype at = 0; at < size;) {
+            qsizetype piece = std::min<qsizetype>(size - at, 1 << 16);
+            if (at + piece < size && value[at + piece - 1].isHighSurrogate())
+                --piece;
+            const QString text = value.sliced(at, piece).toString();
+            made += (step.kind == StepKind::Upper ? text.toUpper() : text.toLower()).size();
+            at += piece;
+        }
+        return made;
+    }
+    case StepKind::Replace: {
+        const QString& find = step.args.value(0);
+        if (find.isEmpty())
+            return size;
+        return size + matchCount(value, find) * (step.args.value(1).size() - find.size());
+    }
+    case StepKind::Url: {
+        qsizetype made = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = value[i].unicode();
+            const bool pair =
+                QChar::isHighSurrogate(u) && i + 1 < size && value[i + 1].isLowSurrogate();
+            if (pair)
+                ++i;
+            const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                               (u >= '0' && u <= '9') || u == '-' || u == '_' || u == '.' ||
+                               u == '~';
+            made += plain ? 1 : 3 * (pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3);
+        }
+        return made;
+    }
+    case StepKind::Pad:
+    case StepKind::Zfill:
+        return size + std::max<qsizetype>(0, step.count - characters(value));
+    case StepKind::Default:
+        return value.isEmpty() ? step.args.value(0).size() : size;
+    case StepKind::EmptyAsNull:
+        return value.isEmpty() ? NullValueText.size() : size;
+    default:
+        return unitsBound(step, size);
+    }
+}
+
+} // namespace
+
+QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QString, 2>& buffers,
+                       qsizetype limit) {
     std::size_t next = 0; // the buffer that does not hold `value`
     for (const ValueStep& step : chain) {
+        // Past the limit the record is refused anyway: a chain that multiplies its value is
+        // stopped before the step that would make it too long, not after.
+        if (unitsBound(step, value.size()) > limit && unitsMade(step, value) > limit)
+            throw RecordTooLargeError(RecordTooLargeError::Cause::Filters, 0, limit);
         const QStringView put = applyStep(step, value, buffers[next]);
+        if (put.size() > limit)
+            throw RecordTooLargeError(RecordTooLargeError::Cause::Filters, 0, limit);
         if (put.data() == buffers[next].constData() && !put.isEmpty())
             next ^= 1;
         value = put;
@@ -1063,11 +1283,14 @@ bool hasUtf8Steps(const ValueChain& chain) {
 }
 
 bool applyChainUtf8(const ValueChain& chain, QByteArrayView utf8,
-                    std::array<QByteArray, 2>& buffers, QByteArrayView& put) {
+                    std::array<QByteArray, 2>& buffers, QByteArrayView& put, qsizetype limit) {
     std::size_t next = 0; // the buffer that does not hold the value
     for (const ValueStep& step : chain) {
+        // Only sql and NULL lengthen a value here (a date by its format, measured after).
+        if (std::max<qsizetype>(2 * utf8.size() + 2, NullUtf8.size()) > limit)
+            return false;
         const std::optional<QByteArrayView> made = applyStepUtf8(step, utf8, buffers[next]);
-        if (!made)
+        if (!made || made->size() > limit)
             return false;
         if (made->data() == buffers[next].constData() && !made->isEmpty())
             next ^= 1;

@@ -234,3 +234,57 @@ TEST(ExpansionLimitTest, TheBytePathRefusesExactlyWhatTheTextPathRefuses) {
         EXPECT_GT(bytePath, refused);
     }
 }
+
+// Filters that multiply a value are stopped at the step that would take it past the limit,
+// before that value is made, on both paths and with the field's name in the message. Done to
+// the end, these chains would make values of hundreds of megabytes.
+TEST(ExpansionLimitTest, FiltersThatMultiplyAValueAreStoppedBeforeItGrowsPastTheLimit) {
+    const QString sixteen(16, u'a');
+    QString replaces = QStringLiteral("N");
+    for (int i = 0; i < 5; ++i)
+        replaces += QStringLiteral("|replace(a,%1)").arg(sixteen);
+    QString sqls = QStringLiteral("N");
+    for (int i = 0; i < 18; ++i)
+        sqls += QStringLiteral("|sql");
+    const struct {
+        QString placeholder;
+        QString value;
+    } cases[] = {
+        {replaces, QString(100, u'a')},                         // 100 * 16^5 characters
+        {sqls, QString(10, u'\'')},                             // doubled eighteen times
+        {replaces, QString::fromUtf8("é") + QString(99, u'a')}, // decoded first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placeholder.left(30).toStdString());
+        ExpansionOptions options;
+        options.codeLimit = 1 << 20;
+        const QString templateText = QStringLiteral("x @@%1@@ y").arg(c.placeholder);
+        RecordExpander expander(u';', QStringLiteral("@@"), templateText, {"N"}, {c.placeholder},
+                                options);
+        const QString want = QStringLiteral("Line 12: the code of this record grows past 2 MiB; "
+                                            "the filters of field N make its value grow.");
+        QString output = QStringLiteral("before\r\n");
+        try {
+            expander.expandRecord(c.value, output, 12);
+            ADD_FAILURE() << "text path: not refused";
+        } catch (const RecordTooLargeError& error) {
+            EXPECT_EQ(error.cause, RecordTooLargeError::Cause::Filters);
+            EXPECT_EQ(error.field, QStringLiteral("N"));
+            EXPECT_EQ(error.message(), want);
+        }
+        EXPECT_EQ(output, QStringLiteral("before\r\n"));
+
+        const QByteArray line = c.value.toUtf8();
+        const std::vector<QByteArrayView> split{line};
+        GatheredBytes out;
+        ASSERT_TRUE(expander.utf8Capable());
+        try {
+            expander.expandUtf8(split, true, line, out, 12);
+            ADD_FAILURE() << "byte path: not refused";
+        } catch (const RecordTooLargeError& error) {
+            EXPECT_EQ(error.cause, RecordTooLargeError::Cause::Filters);
+            EXPECT_EQ(error.message(), want);
+        }
+        EXPECT_TRUE(out.code.isEmpty());
+    }
+}

@@ -224,6 +224,106 @@ TEST(ValueStepsTest, TheDateStepGivesWhatQtsParserGives) {
     }
 }
 
+// Replace finds as Qt's replace does (left to right, never overlapping), for short finds and
+// for long ones that overlap themselves; xml is html with &apos;.
+TEST(ValueStepsTest, ReplaceAndXmlGiveWhatQtsReplaceGives) {
+    std::mt19937 random(37);
+    const auto text = [&](int size, const char* alphabet, int letters) {
+        QString out;
+        for (int i = 0; i < size; ++i)
+            out += QLatin1Char(alphabet[random() % letters]);
+        return out;
+    };
+    std::vector<std::array<QString, 3>> cases = {
+        {"aaa", "aa", "b"},
+        {"banana", "ana", "[ana]"},
+        {"x", "xy", "z"},
+        {"ab" + QString(40, u'a'), QString(30, u'a'), ""},
+        {QString::fromUtf8("a😀a😀"), QString::fromUtf8("😀"), "e"},
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int findSize = 1 + int(random() % 40);
+        cases.push_back({text(int(random() % 200), "ab", 2), text(findSize, "ab", 2),
+                         text(int(random() % 3), "xy", 2)});
+    }
+    for (const auto& [value, find, with] : cases) {
+        SCOPED_TRACE(testing::Message() << value.toStdString() << " / " << find.toStdString());
+        ValueStep step{StepKind::Replace};
+        step.args = {find, with};
+        QString put;
+        EXPECT_EQ(applyStep(step, value, put).toString(), QString(value).replace(find, with));
+    }
+    const QString value = QStringLiteral("it's <'a'> & &#39;");
+    QString put;
+    EXPECT_EQ(applyStep({StepKind::Xml}, value, put).toString(),
+              escapeValue(value, ValueEscape::Html)
+                  .replace(QLatin1String("&#39;"), QLatin1String("&apos;")));
+}
+
+// Each pass over the value once: done by repeated moves of the rest, or compares from every
+// place, these would take minutes.
+TEST(ValueStepsTest, ReplaceTakesOnePassOverItsValue) {
+    ValueStep doubling{StepKind::Replace};
+    doubling.args = {"a", "bb"};
+    const QString value(qsizetype(32) << 20, u'a');
+    QString put;
+    const QStringView doubled = applyStep(doubling, value, put);
+    ASSERT_EQ(doubled.size(), 2 * value.size());
+    EXPECT_TRUE(doubled.startsWith(u"bbbb"));
+    EXPECT_TRUE(doubled.endsWith(u"bbbb"));
+
+    ValueStep longFind{StepKind::Replace};
+    longFind.args = {"b" + QString(20000, u'a'), "x"};
+    const QString haystack = QString(qsizetype(8) << 20, u'a') + longFind.args[0];
+    const QStringView once = applyStep(longFind, haystack, put);
+    EXPECT_EQ(once.size(), (qsizetype(8) << 20) + 1);
+    EXPECT_TRUE(once.endsWith(u"ax"));
+}
+
+// A chain may make a value of the limit's size, not one unit more: each step is measured
+// exactly before it is done.
+TEST(ValueStepsTest, AChainStopsAtTheStepThatWouldPassTheLimit) {
+    const char* const specs[] = {"replace(a,bcd)|replace(b,xyz)",
+                                 "sql|sql|sql",
+                                 "ident(mssql)|ident",
+                                 "html|xml|json|c",
+                                 "upper|lower",
+                                 "url",
+                                 "pad(40)|zfill(50)",
+                                 "default(a long default text)|upper",
+                                 "left(3)|trim"};
+    const char* const values[] = {"", "a'b]\"<a>", "straße ﬃ", "日本 😀 x\x01", "  aaa  "};
+    for (const char* spec : specs) {
+        bool raw = false;
+        QString fault;
+        ValueChain chain = *parseFilters(QString::fromUtf8(spec), raw, fault);
+        chain.push_back({StepKind::DoubleQuotes});
+        chain.push_back({StepKind::Escape, ValueEscape::C});
+        chain.push_back({StepKind::EmptyAsNull});
+        for (const char* raw8 : values) {
+            const QString value = QString::fromUtf8(raw8);
+            SCOPED_TRACE(testing::Message() << spec << ": " << raw8);
+            // The longest value a step makes, step by step without a limit.
+            qsizetype most = 0;
+            QString now = value;
+            for (const ValueStep& step : chain) {
+                QString out;
+                now = applyStep(step, now, out).toString();
+                most = std::max(most, now.size());
+            }
+            std::array<QString, 2> buffers;
+            EXPECT_NO_THROW(EXPECT_EQ(applyChain(chain, value, buffers, most).toString(), now));
+            try {
+                applyChain(chain, value, buffers, most - 1);
+                ADD_FAILURE() << "not refused at " << most - 1;
+            } catch (const RecordTooLargeError& error) {
+                EXPECT_EQ(error.cause, RecordTooLargeError::Cause::Filters);
+                EXPECT_EQ(error.limit, most - 1);
+            }
+        }
+    }
+}
+
 TEST(ValueStepsTest, TheTableChoosesTheCopyAndSaysWhatItBringsIn) {
     const struct {
         ValueChain chain;
