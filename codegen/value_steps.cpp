@@ -238,6 +238,85 @@ qsizetype plainDateInto(QByteArrayView value, const QString& in, const QString& 
     return writePlainDate<char>(*date, formats.outParts, out);
 }
 
+/** Whether `format` has an a or A outside quotes: then h and hh are hours on a 12-hour clock. */
+bool hasAmPm(QStringView format) {
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'a' || c == u'A'))
+            return true;
+    }
+    return false;
+}
+
+bool isFormatLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+/**
+ * `format` cut into pieces of about `pieceSize` characters that give, written one by one, what
+ * the whole gives: cut outside quotes, never next to a quote, never inside a field (between two
+ * letters only within a run of one letter, at a multiple of twelve from its start, so that
+ * every field's length divides it), never between the two letters of AP.
+ */
+std::vector<QStringView> formatPieces(QStringView format, qsizetype pieceSize) {
+    std::vector<QStringView> pieces;
+    qsizetype from = 0;
+    qsizetype runStart = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (i > 0 && c != format[i - 1])
+            runStart = i;
+        if (i - from >= pieceSize && !quoted && c != u'\'' && format[i - 1] != u'\'') {
+            const QChar before = format[i - 1];
+            const bool inField = isFormatLetter(before) && isFormatLetter(c) &&
+                                 (c != before || (i - runStart) % 12 != 0);
+            const bool amPm = (before == u'a' || before == u'A') && (c == u'p' || c == u'P');
+            if (!inField && !amPm) {
+                pieces.push_back(format.sliced(from, i - from));
+                from = i;
+            }
+        }
+        if (c == u'\'')
+            quoted = !quoted;
+    }
+    pieces.push_back(format.sliced(from));
+    return pieces;
+}
+
+} // namespace
+
+template <class When>
+QString formatPiecewise(const When& when, QStringView format, qsizetype pieceSize) {
+    if (format.size() <= pieceSize)
+        return when.toString(format);
+    // Alone, a piece would count h on a 24-hour clock: a piece without an AM/PM of its own is
+    // written after one, which is then cut off. (A date has no hours.)
+    const bool amPm = std::is_same_v<When, QDateTime> && hasAmPm(format);
+    const QString amPmFirst = QStringLiteral("a ");
+    const qsizetype amPmSize = amPm ? when.toString(amPmFirst).size() : 0;
+    QString out;
+    for (QStringView piece : formatPieces(format, pieceSize)) {
+        if (amPm && !hasAmPm(piece))
+            out += QStringView(when.toString(amPmFirst + piece.toString())).sliced(amPmSize);
+        else
+            out += when.toString(piece);
+    }
+    return out;
+}
+
+QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize) {
+    return formatPiecewise(when, format, pieceSize);
+}
+
+QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize) {
+    return formatPiecewise(when, format, pieceSize);
+}
+
+namespace {
+
 /** An empty value stays empty: there is no date in it to read. */
 QString convertDate(QStringView value, const QString& in, const QString& out) {
     const QString text = value.toString();
@@ -247,14 +326,14 @@ QString convertDate(QStringView value, const QString& in, const QString& out) {
         if (!read.isValid())
             throw ValueFilterError(ValueFilterError::Kind::Date, text, in);
         read = QDateTime(read.date(), read.time(), Qt::UTC);
-        return read.toString(out);
+        return formatDateTime(read, out);
     }
     const QDate date = QDate::fromString(text, in);
     if (!date.isValid())
         throw ValueFilterError(ValueFilterError::Kind::Date, text, in);
     if (hasTimeLetters(out))
-        return QDateTime(date, QTime(0, 0), Qt::UTC).toString(out);
-    return date.toString(out);
+        return formatDateTime(QDateTime(date, QTime(0, 0), Qt::UTC), out);
+    return formatDate(date, out);
 }
 
 /**

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -120,6 +121,13 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out);
  */
 QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QString, 2>& buffers,
                        qsizetype limit = std::numeric_limits<qsizetype>::max());
+
+/**
+ * `when` written in `format` as QDateTime::toString (QDate::toString) writes it, in pieces of
+ * about `pieceSize` characters: Qt's time grows with the square of a long format.
+ */
+QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize = 64);
+QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize = 64);
 
 /** The chain every slot gets from the run's options. */
 ValueChain valueChainFor(const ExpansionOptions& options);

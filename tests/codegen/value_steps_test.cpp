@@ -324,6 +324,47 @@ TEST(ValueStepsTest, AChainStopsAtTheStepThatWouldPassTheLimit) {
     }
 }
 
+// A long format is written in pieces; written so, any format must give what Qt gives for the
+// whole, quotes, runs of a letter and a 12-hour clock included.
+TEST(ValueStepsTest, DatesWrittenInPiecesAreWhatQtWritesForTheWholeFormat) {
+    std::mt19937 random(7);
+    const QString letters = QStringLiteral("dMyhHmszaApPt' .-x");
+    const QDateTime times[] = {QDateTime(QDate(2024, 2, 9), QTime(13, 5, 7, 40), Qt::UTC),
+                               QDateTime(QDate(987, 12, 31), QTime(0, 0), Qt::UTC)};
+    for (int i = 0; i < 3000; ++i) {
+        QString format;
+        for (int n = int(random() % 40); n > 0; --n) {
+            const QChar c = letters[qsizetype(random() % letters.size())];
+            format += QString(1 + int(random() % 3 == 0 ? random() % 14 : 0), c);
+        }
+        const qsizetype pieceSize = 1 + qsizetype(random() % 8);
+        SCOPED_TRACE(testing::Message() << format.toStdString() << " in pieces of " << pieceSize);
+        for (const QDateTime& when : times) {
+            ASSERT_EQ(formatDateTime(when, format, pieceSize), when.toString(format));
+            ASSERT_EQ(formatDate(when.date(), format, pieceSize), when.date().toString(format));
+        }
+    }
+}
+
+// Qt writes a run of one letter, or h without AM/PM, in time that grows with the square of the
+// format: these formats would take minutes a value.
+TEST(ValueStepsTest, ALongDateFormatIsWrittenInOnePass) {
+    ValueStep twelveHours{StepKind::Date};
+    twelveHours.args = {"dd.MM.yyyy HH:mm", QString(200000, u'h') + QStringLiteral(" a")};
+    QString put;
+    QString want;
+    for (int i = 0; i < 100000; ++i)
+        want += QStringLiteral("01");
+    EXPECT_EQ(applyStep(twelveHours, u"07.03.1984 13:30", put).toString(), want + " pm");
+
+    ValueStep days{StepKind::Date};
+    days.args = {"dd.MM.yyyy", QString(300000, u'd') + QString(300000, u'h')};
+    const QString written = applyStep(days, u"07.03.1984", put).toString();
+    EXPECT_EQ(written.size(), 75000 * 9 + 150000 * 2);
+    EXPECT_TRUE(written.startsWith(QStringLiteral("WednesdayWednesday")));
+    EXPECT_TRUE(written.endsWith(QStringLiteral("000000")));
+}
+
 TEST(ValueStepsTest, TheTableChoosesTheCopyAndSaysWhatItBringsIn) {
     const struct {
         ValueChain chain;
