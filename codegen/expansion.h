@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,12 @@ struct ExpansionOptions {
      * record, it stops values that hold placeholders from multiplying the code without end.
      */
     qsizetype codeLimit = qsizetype(1) << 27;
+    /**
+     * The templates made from one with conditional pieces (one for each way its tested fields
+     * are empty or filled) are kept for the records to come up to this many bytes, for all
+     * workers together; past it they are made for a record and dropped.
+     */
+    qint64 variantBytes = qint64(64) << 20;
 };
 
 /**
@@ -166,6 +173,13 @@ public:
                     std::optional<Utf8Breaks> lineBreaks = std::nullopt);
     bool utf8Capable() const { return m_utf8; }
     /**
+     * About the bytes this expander holds (its template, tables and the buffers a record's code
+     * is built in), at least what the heap gives it; its variants are counted apart.
+     */
+    qint64 footprint() const;
+    /** The bytes the variants of this expander and of all its copies hold now. */
+    qint64 variantBytes() const;
+    /**
      * The most UTF-8 code the byte path can make of a record of `recordBytes` bytes, read as
      * UTF-8 or Windows-1252. A record that takes the text path may make more.
      */
@@ -194,16 +208,34 @@ private:
         QStringList names;              // the placeholders' names, as tokens index them
         std::vector<qsizetype> columns; // the fields the pieces test, each once
     };
+    /** The bytes that the variants of an expander and of all its copies hold together. */
+    struct VariantBudget {
+        std::atomic<qint64> used{0};
+        qint64 limit = 0;
+    };
     /**
      * The expanders of the template as it is for each set of the tested fields' emptiness; each
-     * copy of an expander (a worker's) makes its own.
+     * copy of an expander (a worker's) makes its own, within the budget they share. One made
+     * past the budget serves its record only.
      */
     struct Variants {
         Variants() = default;
-        Variants(const Variants&) {}
-        Variants& operator=(const Variants&) { return *this; }
-        std::map<std::vector<std::uint64_t>, std::unique_ptr<RecordExpander>> made;
+        Variants(const Variants& other) : budget(other.budget) {}
+        Variants& operator=(const Variants& other);
+        ~Variants() { clear(); }
+        void clear();
+        /** Drops the variant used longest ago. */
+        void dropOldest();
+        struct Kept {
+            std::unique_ptr<RecordExpander> expander;
+            qint64 bytes = 0;
+            std::uint64_t lastUse = 0;
+        };
+        std::map<std::vector<std::uint64_t>, Kept> made;
+        std::unique_ptr<RecordExpander> passing; // made past the budget, for one record
         std::vector<std::uint64_t> key;
+        std::shared_ptr<VariantBudget> budget;
+        std::uint64_t uses = 0;
     };
     /** The template with its conditional pieces resolved: all kept, or as `key` says. */
     QString resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields) const;

@@ -65,6 +65,8 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         const QString all = resolvedTemplate(nullptr, kept);
         m_allKept = std::make_shared<RecordExpander>(m_sep, m_prefixSuffix, all, m_fieldNames, kept,
                                                      m_options);
+        m_variants.budget = std::make_shared<VariantBudget>();
+        m_variants.budget->limit = m_options.variantBytes;
         m_utf8 = m_allKept->m_utf8;
         return;
     }
@@ -582,20 +584,104 @@ template <class Values> RecordExpander& RecordExpander::variantFor(const Values&
         if (column < values.size() && !values[column].isEmpty())
             key[c / 64] |= std::uint64_t(1) << (c % 64);
     }
-    auto it = m_variants.made.find(key);
-    if (it == m_variants.made.end()) {
-        // Many tested fields can make many variants: only so many are kept.
-        if (m_variants.made.size() >= 256)
-            m_variants.made.clear();
-        QStringList fields;
-        const QString text = resolvedTemplate(&key, fields);
-        it = m_variants.made
-                 .emplace(key, std::make_unique<RecordExpander>(m_sep, m_prefixSuffix, text,
-                                                                m_fieldNames, fields, m_options))
-                 .first;
+    const auto it = m_variants.made.find(key);
+    if (it != m_variants.made.end()) {
+        it->second.lastUse = ++m_variants.uses;
+        it->second.expander->m_editorBreaks = m_editorBreaks;
+        return *it->second.expander;
     }
-    it->second->m_editorBreaks = m_editorBreaks;
-    return *it->second;
+    QStringList fields;
+    const QString text = resolvedTemplate(&key, fields);
+    auto made = std::make_unique<RecordExpander>(m_sep, m_prefixSuffix, text, m_fieldNames, fields,
+                                                 m_options);
+    made->m_editorBreaks = m_editorBreaks;
+    // Many tested fields can make many variants, and a large template large ones: they are kept
+    // within the bytes all workers share, the oldest of this worker's making room.
+    const qint64 bytes = made->footprint();
+    VariantBudget& budget = *m_variants.budget;
+    while (!m_variants.made.empty() &&
+           (m_variants.made.size() >= 256 || budget.used.load() + bytes > budget.limit))
+        m_variants.dropOldest();
+    if (budget.used.fetch_add(bytes) + bytes > budget.limit) {
+        budget.used.fetch_sub(bytes);
+        m_variants.passing = std::move(made);
+        return *m_variants.passing;
+    }
+    m_variants.passing.reset();
+    Variants::Kept& kept = m_variants.made[key];
+    kept = {std::move(made), bytes, ++m_variants.uses};
+    return *kept.expander;
+}
+
+RecordExpander::Variants& RecordExpander::Variants::operator=(const Variants& other) {
+    if (this != &other) {
+        clear();
+        budget = other.budget;
+    }
+    return *this;
+}
+
+void RecordExpander::Variants::clear() {
+    while (!made.empty())
+        dropOldest();
+    passing.reset();
+}
+
+void RecordExpander::Variants::dropOldest() {
+    auto oldest = made.begin();
+    for (auto it = made.begin(); it != made.end(); ++it)
+        if (it->second.lastUse < oldest->second.lastUse)
+            oldest = it;
+    budget->used.fetch_sub(oldest->second.bytes);
+    made.erase(oldest);
+}
+
+qint64 RecordExpander::variantBytes() const {
+    return m_variants.budget ? m_variants.budget->used.load() : 0;
+}
+
+qint64 RecordExpander::footprint() const {
+    const auto text = [](const QString& s) { return qint64(sizeof(QString)) + 2 * s.capacity(); };
+    const auto bytes = [](const QByteArray& b) {
+        return qint64(sizeof(QByteArray)) + b.capacity();
+    };
+    qint64 total = sizeof(RecordExpander) + text(m_template) + text(m_block) + text(m_psUpper) +
+                   bytes(m_fixedUtf8) + bytes(m_blockUtf8) + bytes(m_rowBlocks[0]) +
+                   bytes(m_rowBlocks[1]);
+    // The blocks a record is built in grow to about the template's size, once used.
+    total += 2 * m_template.size() + m_fixedUtf8Bytes;
+    for (const QStringList* names : {&m_templateFields, &m_fieldNames})
+        for (const QString& name : *names)
+            total += text(name);
+    for (const QString& label : m_fieldLabel)
+        total += text(label);
+    for (const UpperFinder& pattern : m_patterns) // the text and a long one's prefix table
+        total += qint64(sizeof(UpperFinder)) + 2 * pattern.size() +
+                 qint64(sizeof(qsizetype)) * pattern.size();
+    total += qint64(m_patternSet.size()) * 64 + qint64(m_patternLengths.size()) * 8;
+    total += qint64(m_program.pieces.capacity() * sizeof(Piece)) +
+             qint64(m_pieceUtf8.capacity() * sizeof(PieceUtf8)) +
+             qint64(m_program.chainOf.capacity() * sizeof(int));
+    for (const ValueChain& chain : m_program.chains) {
+        total += qint64(sizeof(ValueChain) + chain.capacity() * sizeof(ValueStep));
+        for (const ValueStep& step : chain)
+            for (const QString& arg : step.args)
+                total += text(arg);
+    }
+    for (const ByteRewrite& rewrite : m_rewrites) {
+        total += qint64(sizeof(ByteRewrite)) + bytes(rewrite.emptyText);
+        for (const QByteArray& to : rewrite.to)
+            total += to.capacity() + 32;
+    }
+    total += qint64(m_rewriteHasPs.capacity() * 256 + m_emptyHasPs.capacity());
+    // Per template field: its column, its value's views and buffers.
+    total +=
+        qint64(m_fieldIndex.size()) *
+        qint64(sizeof(qsizetype) + 2 * sizeof(QStringView) + sizeof(std::array<QString, 2>) +
+               sizeof(QByteArrayView) + sizeof(QByteArray) + sizeof(std::array<QByteArray, 2>) + 1);
+    for (const Row& row : m_rows)
+        total += qint64(sizeof(Row)) + 10 * row.find.size() + text(row.replacement);
+    return total;
 }
 
 template RecordExpander& RecordExpander::variantFor(const std::vector<QStringView>&);

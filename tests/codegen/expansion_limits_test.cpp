@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -287,4 +288,78 @@ TEST(ExpansionLimitTest, FiltersThatMultiplyAValueAreStoppedBeforeItGrowsPastThe
         }
         EXPECT_TRUE(out.code.isEmpty());
     }
+}
+
+// The templates made for the ways a record's tested fields are empty or filled are kept within
+// their bytes for all workers together, and the code does not change when they are made anew.
+// Kept without a bound, these would hold 256 of them (tens of megabytes here, gigabytes for a
+// large template).
+TEST(ExpansionLimitTest, TheVariantsOfConditionalPiecesStayWithinTheirBytesForAllWorkers) {
+    QStringList fields;
+    QString templateText = QStringLiteral("@@ID@@\r\n");
+    for (int f = 0; f < 8; ++f) {
+        const QString name = QStringLiteral("F%1").arg(f);
+        fields << name;
+        templateText += QStringLiteral("@@?%1@@%2 @@%1@@\r\n@@/%1@@@@!%1@@none\r\n@@/%1@@")
+                            .arg(name, QString(5000, QChar(u'a' + f)));
+    }
+    fields << QStringLiteral("ID");
+    const QStringList used = [&] {
+        QStringList names;
+        for (qsizetype at = templateText.indexOf(u"@@"); at >= 0;) {
+            const qsizetype end = templateText.indexOf(u"@@", at + 2);
+            names << templateText.mid(at + 2, end - at - 2);
+            at = templateText.indexOf(u"@@", end + 2);
+        }
+        return names;
+    }();
+    // Every way the eight fields can be filled, twice, in a scrambled order.
+    std::vector<QString> lines;
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 256; ++k) {
+            const int ways = (k * 167 + round * 59) % 256;
+            QString line;
+            for (int f = 0; f < 8; ++f)
+                line += (ways >> f & 1 ? QStringLiteral("v%1").arg(f) : QString()) + u';';
+            lines.push_back(line + QString::number(k));
+        }
+    ExpansionOptions unbounded;
+    unbounded.variantBytes = qint64(1) << 40;
+    RecordExpander reference(u';', QStringLiteral("@@"), templateText, fields, used, unbounded);
+    std::vector<QString> want;
+    for (const QString& line : lines) {
+        want.emplace_back();
+        reference.expandRecord(line, want.back());
+    }
+    EXPECT_GT(reference.variantBytes(), qint64(20) << 20);
+
+    ExpansionOptions options;
+    options.variantBytes = qint64(2) << 20;
+    const auto heapInUse = [] { return qint64(mallinfo2().uordblks); };
+    const qint64 heapBefore = heapInUse();
+    RecordExpander first(u';', QStringLiteral("@@"), templateText, fields, used, options);
+    std::vector<RecordExpander> workers(3, first);
+    qint64 mostHeap = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        RecordExpander& worker = workers[i % workers.size()];
+        QString code;
+        if (i % 2 == 0) {
+            worker.expandRecord(lines[i], code);
+        } else {
+            const QByteArray line = lines[i].toUtf8();
+            std::vector<QByteArrayView> split;
+            splitCsvLineBytes(line, split, ';');
+            GatheredBytes out;
+            ASSERT_TRUE(worker.expandUtf8(split, true, line, out));
+            code = QString::fromUtf8(out.code);
+        }
+        ASSERT_EQ(code, want[i]) << lines[i].toStdString();
+        ASSERT_LE(first.variantBytes(), options.variantBytes);
+        mostHeap = std::max(mostHeap, heapInUse() - heapBefore);
+    }
+    EXPECT_GT(first.variantBytes(), 0); // some were kept
+    // What the heap gave them: the budget, each worker's variant of the moment and its buffers.
+    // (Not measured where a sanitizer keeps the heap.)
+    if (mostHeap > 0)
+        EXPECT_LT(mostHeap, options.variantBytes + (qint64(2) << 20));
 }
