@@ -70,8 +70,7 @@ void appendOutputLine(QString& output, const QString& line) {
 void appendTemplateComment(QString& output, const QString& templateText) {
     appendOutputLine(output, QStringLiteral("/* Template used:"));
     // A "*/" of the template would end the comment early; only the comment's copy is changed.
-    appendOutputLine(output,
-                     QString(templateText).replace(QLatin1String("*/"), QLatin1String("* /")));
+    appendOutputLine(output, replaced(templateText, u"*/", u"* /"));
     appendOutputLine(output, QStringLiteral("*/"));
     appendOutputLine(output, QString());
 }

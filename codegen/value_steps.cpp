@@ -495,11 +495,17 @@ void replacedInto(QStringView text, QStringView find, QStringView with, qsizetyp
     std::copy(src + from, src + text.size(), dst);
 }
 
+} // namespace
+
 QString replaced(QStringView text, QStringView find, QStringView with) {
+    if (find.isEmpty())
+        return text.toString();
     QString out;
     replacedInto(text, find, with, matchCount(text, find), out);
     return out;
 }
+
+namespace {
 
 enum class SimpleCase { NotSimple, Same, Written };
 

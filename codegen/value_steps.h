@@ -123,6 +123,12 @@ QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QS
                        qsizetype limit = std::numeric_limits<qsizetype>::max());
 
 /**
+ * `text` with every `find` in it (case and all, left to right, never overlapping) replaced by
+ * `with`, as the filter replace does it: in one pass, however many there are.
+ */
+QString replaced(QStringView text, QStringView find, QStringView with);
+
+/**
  * `when` written in `format` as QDateTime::toString (QDate::toString) writes it, in pieces of
  * about `pieceSize` characters: Qt's time grows with the square of a long format.
  */
