@@ -363,3 +363,37 @@ TEST(ExpansionLimitTest, TheVariantsOfConditionalPiecesStayWithinTheirBytesForAl
     if (mostHeap > 0)
         EXPECT_LT(mostHeap, options.variantBytes + (qint64(2) << 20));
 }
+
+// Where the limit grows with the record, the byte path, which knows the record's size in bytes,
+// must refuse a filtered value exactly where the text path does, in UTF-16 code units.
+TEST(ExpansionLimitTest, TheBytePathRefusesAFilteredValueWhereTheTextPathDoes) {
+    ExpansionOptions options;
+    options.codeLimit = 100;
+    for (const char* placeholder : {"N|replace(a,aaaaaaaa)", "N|sql|sql|sql|sql|sql"}) {
+        SCOPED_TRACE(placeholder);
+        const QString name = QString::fromUtf8(placeholder);
+        const QString templateText = QStringLiteral("<@@%1@@>").arg(name);
+        RecordExpander text(u';', QStringLiteral("@@"), templateText, {"N"}, {name}, options);
+        RecordExpander bytes(u';', QStringLiteral("@@"), templateText, {"N"}, {name}, options);
+        int refused = 0;
+        for (int m = 0; m < 200; m += 3) {
+            const QString line =
+                QString(60, QChar(0xE9)) + QString(m, u'a') + QString(m / 4, u'\'');
+            const QString want = outcome([&] {
+                QString code;
+                text.expandRecord(line, code, 7);
+                return code.toUtf8();
+            });
+            const QByteArray lineBytes = line.toUtf8();
+            const std::vector<QByteArrayView> split{lineBytes};
+            const QString got = outcome([&] {
+                GatheredBytes out;
+                EXPECT_TRUE(bytes.expandUtf8(split, true, lineBytes, out, 7));
+                return out.code;
+            });
+            ASSERT_EQ(got, want) << m;
+            refused += want.startsWith(QStringLiteral("refused 2"));
+        }
+        EXPECT_GT(refused, 0);
+    }
+}
