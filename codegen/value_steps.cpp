@@ -430,8 +430,10 @@ QString quoted(QStringView value, QChar open, QChar close) {
     return out;
 }
 
-/** Finds are compared in place up to this length (so at most this many passes); longer ones
- * with a prefix table, so that no search costs more than a pass over the text and the find. */
+/**
+ * Finds are compared in place up to this length (so at most this many passes); longer ones with
+ * a prefix table, so that no search costs more than a pass over the text and one over the find.
+ */
 constexpr qsizetype ShortFind = 24;
 
 /**
@@ -827,56 +829,53 @@ ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filt
     return chain;
 }
 
+namespace {
+
+/** The most UTF-8 bytes `step` makes of a value of n bytes: times * n + plus, as {times, plus}. */
+std::pair<qsizetype, qsizetype> stepGrowth(const ValueStep& step) {
+    switch (step.kind) {
+    case StepKind::DoubleQuotes:
+        return {2, 0};
+    case StepKind::Escape:
+    case StepKind::Json:
+    case StepKind::C:
+    case StepKind::Html:
+    case StepKind::Xml:
+        return {6, 0};
+    case StepKind::EmptyAsNull:
+        return {1, 4};
+    case StepKind::Upper:
+    case StepKind::Lower:
+        return {3, 0};
+    case StepKind::Default:
+        return {1, step.args.value(0).toUtf8().size()};
+    case StepKind::Replace:
+        return {std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0};
+    case StepKind::Pad:
+    case StepKind::Zfill:
+        return {1, step.count};
+    case StepKind::Date:
+        return {1, 64 * (step.args.value(1).size() + 1)};
+    case StepKind::Sql:
+    case StepKind::Ident:
+        return {2, 4};
+    case StepKind::Url:
+        return {3, 0};
+    default:
+        return {1, 0};
+    }
+}
+
+} // namespace
+
 std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain) {
     // Generous: only ever used to size and batch, never to cut.
     qsizetype a = 1;
     qsizetype b = 0;
-    const auto grow = [&](qsizetype times, qsizetype plus) {
+    for (const ValueStep& step : chain) {
+        const auto [times, plus] = stepGrowth(step);
         a = std::min<qsizetype>(a * times, qsizetype(1) << 20);
         b = std::min<qsizetype>(b * times + plus, qsizetype(1) << 30);
-    };
-    for (const ValueStep& step : chain) {
-        switch (step.kind) {
-        case StepKind::DoubleQuotes:
-            grow(2, 0);
-            break;
-        case StepKind::Escape:
-        case StepKind::Json:
-        case StepKind::C:
-        case StepKind::Html:
-        case StepKind::Xml:
-            grow(6, 0);
-            break;
-        case StepKind::EmptyAsNull:
-            grow(1, 4);
-            break;
-        case StepKind::Upper:
-        case StepKind::Lower:
-            grow(3, 0);
-            break;
-        case StepKind::Default:
-            grow(1, step.args.value(0).toUtf8().size());
-            break;
-        case StepKind::Replace:
-            grow(std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0);
-            break;
-        case StepKind::Pad:
-        case StepKind::Zfill:
-            grow(1, step.count);
-            break;
-        case StepKind::Date:
-            grow(1, 64 * (step.args.value(1).size() + 1));
-            break;
-        case StepKind::Sql:
-        case StepKind::Ident:
-            grow(2, 4);
-            break;
-        case StepKind::Url:
-            grow(3, 0);
-            break;
-        default:
-            break;
-        }
     }
     return {a, b};
 }
@@ -1020,41 +1019,18 @@ qsizetype escapedSize(QStringView value, ValueEscape mode, bool xml = false) {
 }
 
 /**
- * The most code units `step` can make of a value of `size` units, told without looking at it;
- * -1 for a step that is measured once it is done.
+ * The most code units `step` can make of a value of `size` units, told without looking at it:
+ * no more than its UTF-8 bytes, and a code unit is at most three bytes.
  */
 qsizetype unitsBound(const ValueStep& step, qsizetype size) {
-    switch (step.kind) {
-    case StepKind::DoubleQuotes:
-    case StepKind::Sql:
-    case StepKind::Ident:
-        return 2 * size + 4;
-    case StepKind::Escape:
-    case StepKind::Html:
-    case StepKind::Xml:
-    case StepKind::Json:
-    case StepKind::C:
-        return 6 * size;
-    case StepKind::EmptyAsNull:
-        return std::max<qsizetype>(size, NullValueText.size());
-    case StepKind::Upper:
-    case StepKind::Lower:
-        return 3 * size; // ﬃ upper-cases into FFI
-    case StepKind::Default:
-        return std::max(size, step.args.value(0).size());
-    case StepKind::Replace:
-        return size * std::max<qsizetype>(1, step.args.value(1).size());
-    case StepKind::Pad:
-    case StepKind::Zfill:
-        return size + step.count;
-    case StepKind::Url:
-        return 9 * size; // three bytes of UTF-8 a code unit, each as %XX
-    default:
-        return -1; // the rest only shorten; a date is measured when it is made
-    }
+    const auto [times, plus] = stepGrowth(step);
+    return times * 3 * size + plus;
 }
 
-/** Exactly how many code units `step` makes of `value`, counted without making it. */
+/**
+ * Exactly how many code units `step` makes of `value`, counted without making it; -1 for a step
+ * that is measured once it is done.
+ */
 qsizetype unitsMade(const ValueStep& step, QStringView value) {
     const qsizetype size = value.size();
     switch (step.kind) {
@@ -1125,7 +1101,7 @@ qsizetype unitsMade(const ValueStep& step, QStringView value) {
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? NullValueText.size() : size;
     default:
-        return unitsBound(step, size);
+        return -1; // the rest only shorten (a date's length is its format's): measured when made
     }
 }
 
