@@ -273,7 +273,7 @@ TEST(ValueStepsTest, ReplaceTakesOnePassOverItsValue) {
     EXPECT_TRUE(doubled.endsWith(u"bbbb"));
 
     ValueStep longFind{StepKind::Replace};
-    longFind.args = {"b" + QString(20000, u'a'), "x"};
+    longFind.args = {"b" + QString(40000, u'a'), "x"};
     const QString haystack = QString(qsizetype(8) << 20, u'a') + longFind.args[0];
     const QStringView once = applyStep(longFind, haystack, put);
     EXPECT_EQ(once.size(), (qsizetype(8) << 20) + 1);
