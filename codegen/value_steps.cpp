@@ -590,13 +590,33 @@ qsizetype unitsOf(QStringView value, qsizetype count, bool fromEnd) {
     return units;
 }
 
+/**
+ * `value` upper- or lower-cased by Qt's rules, handed to `take` a piece at a time: Qt takes time
+ * that grows with the square of a text whose case is longer (ß as SS), and its rules look at one
+ * character at a time, so pieces (never cut between the two halves of a pair) give the same.
+ */
+template <class Take> void casedInPieces(QStringView value, bool upper, const Take& take) {
+    constexpr qsizetype Piece = 1024;
+    for (qsizetype at = 0; at < value.size();) {
+        qsizetype size = std::min(value.size() - at, Piece);
+        if (at + size < value.size() && value[at + size - 1].isHighSurrogate())
+            --size;
+        const QString piece = value.sliced(at, size).toString();
+        take(upper ? piece.toUpper() : piece.toLower());
+        at += size;
+    }
+}
+
 /** What a filter makes of `value`, or nothing when it leaves it as it is. */
 std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     switch (step.kind) {
     case StepKind::Upper:
-        return value.toString().toUpper();
-    case StepKind::Lower:
-        return value.toString().toLower();
+    case StepKind::Lower: {
+        QString out;
+        casedInPieces(value, step.kind == StepKind::Upper,
+                      [&out](QStringView piece) { out += piece; });
+        return out;
+    }
     case StepKind::Trim:
         return value.trimmed().toString();
     case StepKind::Default:
@@ -1059,17 +1079,9 @@ qsizetype unitsMade(const ValueStep& step, QStringView value) {
         return escapedSize(value, ValueEscape::C);
     case StepKind::Upper:
     case StepKind::Lower: {
-        // Cased a piece at a time (never between the two halves of a pair): Qt's case rules
-        // look at one character at a time.
         qsizetype made = 0;
-        for (qsizetype at = 0; at < size;) {
-            qsizetype piece = std::min<qsizetype>(size - at, 1 << 16);
-            if (at + piece < size && value[at + piece - 1].isHighSurrogate())
-                --piece;
-            const QString text = value.sliced(at, piece).toString();
-            made += (step.kind == StepKind::Upper ? text.toUpper() : text.toLower()).size();
-            at += piece;
-        }
+        casedInPieces(value, step.kind == StepKind::Upper,
+                      [&made](QStringView piece) { made += piece.size(); });
         return made;
     }
     case StepKind::Replace: {

@@ -186,6 +186,17 @@ TEST(ValueStepsTest, UpperAndLowerGiveWhatQtsCaseRulesGive) {
                                    QString::fromUtf8("ǅ ΣΑΣ 日本 \xF0\x9F\x98\x80")};
     for (char16_t u = 0; u < 0x100; ++u)
         values.push_back(QStringLiteral("a") + QChar(u) + QStringLiteral("Z"));
+    // Long values are cased in pieces: letters whose case is longer, sigmas, a combining dot
+    // and pairs on every side of a cut. (Text read from files and editors holds no half of a
+    // pair on its own.)
+    const QStringList letters = QString::fromUtf8("a A ß ﬃ İ ı i I Σ σ ς ΐ ̇ 😀 𐐨 𐐀 Ì").split(u' ');
+    std::mt19937 random(5);
+    for (int i = 0; i < 20; ++i) {
+        QString value;
+        for (int n = 0; n < 3000; ++n)
+            value += letters[qsizetype(random() % letters.size())];
+        values.push_back(value);
+    }
     for (const QString& value : values) {
         SCOPED_TRACE(value.toStdString());
         QString put;
@@ -322,6 +333,18 @@ TEST(ValueStepsTest, AChainStopsAtTheStepThatWouldPassTheLimit) {
             }
         }
     }
+}
+
+// Qt cases a text whose case is longer (ß as SS) in time that grows with its square: a value
+// like these would take many minutes.
+TEST(ValueStepsTest, TheCaseOfALongValueIsTakenInOnePass) {
+    const QString sharp(qsizetype(8) << 20, QChar(0xDF));
+    QString put;
+    const QString upper = applyStep({StepKind::Upper}, sharp, put).toString();
+    EXPECT_EQ(upper.size(), 2 * sharp.size());
+    EXPECT_TRUE(upper.startsWith(u"SSSS") && upper.endsWith(u"SSSS"));
+    const QString dotted(qsizetype(8) << 20, QChar(0x130));
+    EXPECT_EQ(applyStep({StepKind::Lower}, dotted, put).size(), 2 * dotted.size());
 }
 
 // A long format is written in pieces; written so, any format must give what Qt gives for the
