@@ -174,7 +174,7 @@ public:
     bool utf8Capable() const { return m_utf8; }
     /**
      * About the bytes this expander holds (its template, tables and the buffers a record's code
-     * is built in), at least what the heap gives it; its variants are counted apart.
+     * is built in), counted generously; its variants are counted apart.
      */
     qint64 footprint() const;
     /** The bytes the variants of this expander and of all its copies hold now. */
