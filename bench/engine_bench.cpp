@@ -30,10 +30,13 @@
 namespace {
 
 constexpr int Records = 1'000'000;
+/** One record whose one value is this many bytes, for the replace filter against the row. */
+constexpr qsizetype BigValue = qsizetype(32) << 20;
 struct Files {
     QTemporaryDir dir;
     QString csv;
     QString awk;
+    QString bigCsv;
 };
 
 Files& TheFiles() {
@@ -47,6 +50,13 @@ Files& TheFiles() {
         f->awk = f->dir.filePath(QStringLiteral("insert.awk"));
         bench::WriteCsv(f->csv, Records);
         bench::WriteFile(f->awk, bench::InsertAwkScript);
+        f->bigCsv = f->dir.filePath(QStringLiteral("big.csv"));
+        QFile big(f->bigCsv);
+        if (!big.open(QIODevice::WriteOnly) ||
+            big.write("V\r\n" + QByteArray(BigValue, 'a') + "\r\n") != BigValue + 5) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(f->bigCsv));
+            std::exit(1);
+        }
         return f;
     }();
     return *files;
@@ -78,6 +88,27 @@ QByteArray RunEngine(const QString& csvPath, bool keep) {
     settings.separator = QChar(u';');
     settings.templateText = QString::fromUtf8(bench::InsertTemplate);
     FileLines reader(csvPath);
+    BenchOutput output(keep);
+    runJob(settings, reader, output);
+    benchmark::DoNotOptimize(output.m_size);
+    return output.m_bytes;
+}
+
+/**
+ * Every a of the one big value as bb: by the value's filter, or by the run's find-and-replace
+ * row (`--replace a bb`) over the code.
+ */
+QByteArray RunBigReplace(bool filter, bool keep) {
+    RunSettings settings;
+    settings.separator = QChar(u';');
+    settings.templateComment = false; // the row would change it too
+    if (filter) {
+        settings.templateText = QStringLiteral("@@V|replace(a,bb)@@");
+    } else {
+        settings.templateText = QStringLiteral("@@V@@");
+        settings.expansion.rows[1] = ReplaceRow{true, QStringLiteral("a"), QStringLiteral("bb")};
+    }
+    FileLines reader(TheFiles().bigCsv);
     BenchOutput output(keep);
     runJob(settings, reader, output);
     benchmark::DoNotOptimize(output.m_size);
@@ -128,6 +159,14 @@ void VerifySameOutput() {
     std::abort();
 }
 
+void VerifyBigReplace() {
+    const QByteArray filtered = RunBigReplace(true, true);
+    if (filtered != RunBigReplace(false, true) || filtered.size() < 2 * BigValue) {
+        std::fprintf(stderr, "the replace filter and the row give different code\n");
+        std::abort();
+    }
+}
+
 void BM_Engine(benchmark::State& state) {
     const QString csv = TheFiles().csv;
     for (auto _ : state) {
@@ -144,6 +183,30 @@ void BM_GawkBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_GawkBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void BM_ReplaceFilter32MB(benchmark::State& state) {
+    TheFiles();
+    for (auto _ : state)
+        RunBigReplace(true, false);
+    state.SetBytesProcessed(state.iterations() * BigValue);
+}
+BENCHMARK(BM_ReplaceFilter32MB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void BM_ReplaceRowBaseline32MB(benchmark::State& state) {
+    TheFiles();
+    for (auto _ : state)
+        RunBigReplace(false, false);
+    state.SetBytesProcessed(state.iterations() * BigValue);
+}
+BENCHMARK(BM_ReplaceRowBaseline32MB)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
@@ -187,19 +250,25 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     VerifySameOutput();
+    VerifyBigReplace();
     RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto engine = reporter.seconds.find("BM_Engine");
-    const auto gawk = reporter.seconds.find("BM_GawkBaseline");
-    if (engine != reporter.seconds.end() && gawk != reporter.seconds.end()) {
+    const auto ratio = [&](const char* name, const char* baseName, const char* label,
+                           const char* baseLabel) {
+        const auto it = reporter.seconds.find(name);
+        const auto base = reporter.seconds.find(baseName);
+        if (it == reporter.seconds.end() || base == reporter.seconds.end())
+            return;
         for (const auto& [what, pick] : {std::pair{"fastest", &Fastest}, {"median", &Median}}) {
-            const double e = pick(engine->second);
-            const double g = pick(gawk->second);
-            std::printf("%s run: engine %.0f ms, gawk %.0f ms; gawk/engine = %.2f\n", what, e * 1e3,
-                        g * 1e3, g / e);
+            const double e = pick(it->second);
+            const double g = pick(base->second);
+            std::printf("%s run: %s %.0f ms, %s %.0f ms; %s/%s = %.2f\n", what, label, e * 1e3,
+                        baseLabel, g * 1e3, baseLabel, label, g / e);
         }
-    }
+    };
+    ratio("BM_Engine", "BM_GawkBaseline", "engine", "gawk");
+    ratio("BM_ReplaceFilter32MB", "BM_ReplaceRowBaseline32MB", "filter", "row");
     benchmark::Shutdown();
     return 0;
 }

@@ -16,23 +16,31 @@ QString sizeText(qsizetype characters) {
 
 } // namespace
 
-RecordTooLargeError::RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line)
+RecordTooLargeError::RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line,
+                                         QString field)
     : AppError([&] {
           const QString where = line > 0
                                     ? QStringLiteral("Line %1: the code of this record").arg(line)
                                     : QStringLiteral("The code of a record");
-          const QString why =
-              cause == Cause::Row
-                  ? QStringLiteral("find-and-replace row %1 makes it grow").arg(row)
-                  : QStringLiteral("the values put in for the placeholders make it grow (a "
+          QString why;
+          if (cause == Cause::Row)
+              why = QStringLiteral("find-and-replace row %1 makes it grow").arg(row);
+          else if (cause == Cause::Filters)
+              why = QStringLiteral("the filters of field %1 make its value grow").arg(field);
+          else
+              why = QStringLiteral("the values put in for the placeholders make it grow (a "
                                    "value may hold a placeholder that the template uses more "
                                    "than once)");
           return QStringLiteral("%1 grows past %2; %3.").arg(where, sizeText(limit), why);
       }()),
-      cause(cause), row(row), limit(limit), line(line) {}
+      cause(cause), row(row), limit(limit), line(line), field(std::move(field)) {}
 
 RecordTooLargeError RecordTooLargeError::atLine(qint64 atLine) const {
-    return RecordTooLargeError(cause, row, limit, atLine);
+    return RecordTooLargeError(cause, row, limit, atLine, field);
+}
+
+RecordTooLargeError RecordTooLargeError::at(const QString& atField, qint64 atLine) const {
+    return RecordTooLargeError(cause, row, limit, atLine, atField);
 }
 
 void appendOutputLine(QString& output, const QString& line) {
@@ -62,8 +70,7 @@ void appendOutputLine(QString& output, const QString& line) {
 void appendTemplateComment(QString& output, const QString& templateText) {
     appendOutputLine(output, QStringLiteral("/* Template used:"));
     // A "*/" of the template would end the comment early; only the comment's copy is changed.
-    appendOutputLine(output,
-                     QString(templateText).replace(QLatin1String("*/"), QLatin1String("* /")));
+    appendOutputLine(output, replaced(templateText, u"*/", u"* /"));
     appendOutputLine(output, QStringLiteral("*/"));
     appendOutputLine(output, QString());
 }

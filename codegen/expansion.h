@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,12 @@ struct ExpansionOptions {
      * record, it stops values that hold placeholders from multiplying the code without end.
      */
     qsizetype codeLimit = qsizetype(1) << 27;
+    /**
+     * The templates made from one with conditional pieces (one for each way its tested fields
+     * are empty or filled) are kept for the records to come up to this many bytes, for all
+     * workers together; past it they are made for a record and dropped.
+     */
+    qint64 variantBytes = qint64(64) << 20;
 };
 
 /**
@@ -52,16 +59,23 @@ struct ExpansionOptions {
  */
 class RecordTooLargeError : public AppError {
 public:
-    /** Values: the values put in for placeholders; Row: find-and-replace row `row` (1 to 3). */
-    enum class Cause { Values, Row };
-    RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line = 0);
+    /**
+     * Values: the values put in for placeholders; Row: find-and-replace row `row` (1 to 3);
+     * Filters: the filters of field `field`, which make its value grow.
+     */
+    enum class Cause { Values, Row, Filters };
+    RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line = 0,
+                        QString field = QString());
     /** The same error for the record that begins on `line` (1-based, the header is line 1). */
     RecordTooLargeError atLine(qint64 line) const;
+    /** The same error for field `field` of the record that begins on `line`. */
+    RecordTooLargeError at(const QString& field, qint64 line) const;
 
     Cause cause;
     int row;
     qsizetype limit;
     qint64 line;
+    QString field;
 };
 
 /**
@@ -159,6 +173,13 @@ public:
                     std::optional<Utf8Breaks> lineBreaks = std::nullopt);
     bool utf8Capable() const { return m_utf8; }
     /**
+     * About the bytes this expander holds (its template, tables and the buffers a record's code
+     * is built in), counted generously; its variants are counted apart.
+     */
+    qint64 footprint() const;
+    /** The bytes the variants of this expander and of all its copies hold now. */
+    qint64 variantBytes() const;
+    /**
      * The most UTF-8 code the byte path can make of a record of `recordBytes` bytes, read as
      * UTF-8 or Windows-1252. A record that takes the text path may make more.
      */
@@ -187,16 +208,34 @@ private:
         QStringList names;              // the placeholders' names, as tokens index them
         std::vector<qsizetype> columns; // the fields the pieces test, each once
     };
+    /** The bytes that the variants of an expander and of all its copies hold together. */
+    struct VariantBudget {
+        std::atomic<qint64> used{0};
+        qint64 limit = 0;
+    };
     /**
      * The expanders of the template as it is for each set of the tested fields' emptiness; each
-     * copy of an expander (a worker's) makes its own.
+     * copy of an expander (a worker's) makes its own, within the budget they share. One made
+     * past the budget serves its record only.
      */
     struct Variants {
         Variants() = default;
-        Variants(const Variants&) {}
-        Variants& operator=(const Variants&) { return *this; }
-        std::map<std::vector<std::uint64_t>, std::unique_ptr<RecordExpander>> made;
+        Variants(const Variants& other) : budget(other.budget) {}
+        Variants& operator=(const Variants& other);
+        ~Variants() { clear(); }
+        void clear();
+        /** Drops the variant used longest ago. */
+        void dropOldest();
+        struct Kept {
+            std::unique_ptr<RecordExpander> expander;
+            qint64 bytes = 0;
+            std::uint64_t lastUse = 0;
+        };
+        std::map<std::vector<std::uint64_t>, Kept> made;
+        std::unique_ptr<RecordExpander> passing; // made past the budget, for one record
         std::vector<std::uint64_t> key;
+        std::shared_ptr<VariantBudget> budget;
+        std::uint64_t uses = 0;
     };
     /** The template with its conditional pieces resolved: all kept, or as `key` says. */
     QString resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields,
@@ -224,6 +263,9 @@ private:
     bool mayTouchPlaceholder(QByteArrayView value) const;
     /** utf8CodeBound for the values in m_valuesUtf8. */
     qsizetype utf8CodeBoundOfValues() const;
+    /** The record's size in UTF-16 code units, as the text path measures it for the limit. */
+    static qint64 recordUnitsUtf8(bool oneLine, QByteArrayView line,
+                                  const std::vector<QByteArrayView>& split);
     /** Throws RecordTooLargeError when the code of m_valuesUtf8 would pass the text's limit. */
     void checkLimitUtf8(bool oneLine, QByteArrayView line, const std::vector<QByteArrayView>& split,
                         qint64 lineNumber);
@@ -242,6 +284,12 @@ private:
     bool valueMayFormPlaceholder(QStringView value);
     /** The block with the values of the first `filledSteps` steps in their slots. */
     void fill(std::size_t filledSteps, qsizetype limit, qint64 lineNumber);
+    /**
+     * `value` through the chain of template field `field` into `buffers`; a filter that would
+     * make it longer than `limit` refuses the record, naming the field.
+     */
+    QStringView filtered(std::size_t field, QStringView value, std::array<QString, 2>& buffers,
+                         qsizetype limit, qint64 lineNumber) const;
     [[noreturn]] void tooLarge(RecordTooLargeError::Cause cause, int row, qsizetype limit,
                                qint64 lineNumber) const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -65,6 +66,8 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         const QString all = resolvedTemplate(nullptr, kept, allDropped);
         m_allKept = std::make_shared<RecordExpander>(m_sep, m_prefixSuffix, all, m_fieldNames, kept,
                                                      m_options);
+        m_variants.budget = std::make_shared<VariantBudget>();
+        m_variants.budget->limit = m_options.variantBytes;
         m_utf8 = m_allKept->m_utf8;
         return;
     }
@@ -334,6 +337,21 @@ void RecordExpander::fill(std::size_t filledSteps, qsizetype limit, qint64 lineN
     }
 }
 
+QStringView RecordExpander::filtered(std::size_t field, QStringView value,
+                                     std::array<QString, 2>& buffers, qsizetype limit,
+                                     qint64 lineNumber) const {
+    // Only filters multiply a value; the run's own steps are measured with the whole block.
+    if (!m_wholeField[field])
+        limit = std::numeric_limits<qsizetype>::max();
+    try {
+        return applyChain(m_program.chainOfField(field), value, buffers, limit);
+    } catch (const ValueFilterError& e) {
+        throw e.at(m_fieldLabel[field], lineNumber);
+    } catch (const RecordTooLargeError& e) {
+        throw e.at(m_fieldLabel[field], lineNumber);
+    }
+}
+
 void RecordExpander::tooLarge(RecordTooLargeError::Cause cause, int row, qsizetype limit,
                               qint64 lineNumber) const {
     throw RecordTooLargeError(cause, row, limit, lineNumber);
@@ -362,6 +380,12 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
             variant.expandSplit(split, text, output, lineNumber);
         return;
     }
+    qsizetype recordSize = text.size();
+    if (text.isNull()) {
+        for (QStringView value : split)
+            recordSize += value.size();
+    }
+    const qsizetype limit = codeLimitFor(recordSize);
     const std::size_t count = m_fieldIndex.size();
     m_values.resize(count);
     m_valueViews.resize(count);
@@ -370,18 +394,8 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
         const QStringView value = index >= 0 && std::size_t(index) < split.size()
                                       ? split[std::size_t(index)]
                                       : QStringView();
-        try {
-            m_valueViews[i] = applyChain(m_program.chainOfField(i), value, m_values[i]);
-        } catch (const ValueFilterError& e) {
-            throw e.at(m_fieldLabel[i], lineNumber);
-        }
+        m_valueViews[i] = filtered(i, value, m_values[i], limit, lineNumber);
     }
-    qsizetype recordSize = text.size();
-    if (text.isNull()) {
-        for (QStringView value : split)
-            recordSize += value.size();
-    }
-    const qsizetype limit = codeLimitFor(recordSize);
 
     // The steps before the first value that could form a placeholder are taken from the
     // shortcut; only the rest are done the literal way.
@@ -580,22 +594,106 @@ template <class Values> RecordExpander& RecordExpander::variantFor(const Values&
         if (column < values.size() && !values[column].isEmpty())
             key[c / 64] |= std::uint64_t(1) << (c % 64);
     }
-    auto it = m_variants.made.find(key);
-    if (it == m_variants.made.end()) {
-        // Many tested fields can make many variants: only so many are kept.
-        if (m_variants.made.size() >= 256)
-            m_variants.made.clear();
-        QStringList fields;
-        bool allDropped = false;
-        const QString text = resolvedTemplate(&key, fields, allDropped);
-        it = m_variants.made
-                 .emplace(key, std::make_unique<RecordExpander>(m_sep, m_prefixSuffix, text,
-                                                                m_fieldNames, fields, m_options))
-                 .first;
-        it->second->m_writesNothing = allDropped;
+    const auto it = m_variants.made.find(key);
+    if (it != m_variants.made.end()) {
+        it->second.lastUse = ++m_variants.uses;
+        it->second.expander->m_editorBreaks = m_editorBreaks;
+        return *it->second.expander;
     }
-    it->second->m_editorBreaks = m_editorBreaks;
-    return *it->second;
+    QStringList fields;
+    bool allDropped = false;
+    const QString text = resolvedTemplate(&key, fields, allDropped);
+    auto made = std::make_unique<RecordExpander>(m_sep, m_prefixSuffix, text, m_fieldNames, fields,
+                                                 m_options);
+    made->m_editorBreaks = m_editorBreaks;
+    made->m_writesNothing = allDropped;
+    // Many tested fields can make many variants, and a large template large ones: they are kept
+    // within the bytes all workers share, the oldest of this worker's making room.
+    const qint64 bytes = made->footprint();
+    VariantBudget& budget = *m_variants.budget;
+    while (!m_variants.made.empty() &&
+           (m_variants.made.size() >= 256 || budget.used.load() + bytes > budget.limit))
+        m_variants.dropOldest();
+    if (budget.used.fetch_add(bytes) + bytes > budget.limit) {
+        budget.used.fetch_sub(bytes);
+        m_variants.passing = std::move(made);
+        return *m_variants.passing;
+    }
+    m_variants.passing.reset();
+    Variants::Kept& kept = m_variants.made[key];
+    kept = {std::move(made), bytes, ++m_variants.uses};
+    return *kept.expander;
+}
+
+RecordExpander::Variants& RecordExpander::Variants::operator=(const Variants& other) {
+    if (this != &other) {
+        clear();
+        budget = other.budget;
+    }
+    return *this;
+}
+
+void RecordExpander::Variants::clear() {
+    while (!made.empty())
+        dropOldest();
+    passing.reset();
+}
+
+void RecordExpander::Variants::dropOldest() {
+    auto oldest = made.begin();
+    for (auto it = made.begin(); it != made.end(); ++it)
+        if (it->second.lastUse < oldest->second.lastUse)
+            oldest = it;
+    budget->used.fetch_sub(oldest->second.bytes);
+    made.erase(oldest);
+}
+
+qint64 RecordExpander::variantBytes() const {
+    return m_variants.budget ? m_variants.budget->used.load() : 0;
+}
+
+qint64 RecordExpander::footprint() const {
+    const auto text = [](const QString& s) { return qint64(sizeof(QString)) + 2 * s.capacity(); };
+    const auto bytes = [](const QByteArray& b) {
+        return qint64(sizeof(QByteArray)) + b.capacity();
+    };
+    qint64 total = sizeof(RecordExpander) + text(m_template) + text(m_block) + text(m_psUpper) +
+                   bytes(m_fixedUtf8) + bytes(m_blockUtf8) + bytes(m_rowBlocks[0]) +
+                   bytes(m_rowBlocks[1]);
+    // The blocks a record is built in grow to about the template's size, once used.
+    total += 2 * m_template.size() + m_fixedUtf8Bytes;
+    for (const QStringList* names : {&m_templateFields, &m_fieldNames})
+        for (const QString& name : *names)
+            total += text(name);
+    for (const QString& label : m_fieldLabel)
+        total += text(label);
+    for (const UpperFinder& pattern : m_patterns) // the text and a long one's prefix table
+        total += qint64(sizeof(UpperFinder)) + 2 * pattern.size() +
+                 qint64(sizeof(qsizetype)) * pattern.size();
+    total += qint64(m_patternSet.size()) * 64 + qint64(m_patternLengths.size()) * 8;
+    total += qint64(m_program.pieces.capacity() * sizeof(Piece)) +
+             qint64(m_pieceUtf8.capacity() * sizeof(PieceUtf8)) +
+             qint64(m_program.chainOf.capacity() * sizeof(int));
+    for (const ValueChain& chain : m_program.chains) {
+        total += qint64(sizeof(ValueChain) + chain.capacity() * sizeof(ValueStep));
+        for (const ValueStep& step : chain)
+            for (const QString& arg : step.args)
+                total += text(arg);
+    }
+    for (const ByteRewrite& rewrite : m_rewrites) {
+        total += qint64(sizeof(ByteRewrite)) + bytes(rewrite.emptyText);
+        for (const QByteArray& to : rewrite.to)
+            total += to.capacity() + 32;
+    }
+    total += qint64(m_rewriteHasPs.capacity() * 256 + m_emptyHasPs.capacity());
+    // Per template field: its column, its value's views and buffers.
+    total +=
+        qint64(m_fieldIndex.size()) *
+        qint64(sizeof(qsizetype) + 2 * sizeof(QStringView) + sizeof(std::array<QString, 2>) +
+               sizeof(QByteArrayView) + sizeof(QByteArray) + sizeof(std::array<QByteArray, 2>) + 1);
+    for (const Row& row : m_rows)
+        total += qint64(sizeof(Row)) + 10 * row.find.size() + text(row.replacement);
+    return total;
 }
 
 template RecordExpander& RecordExpander::variantFor(const std::vector<QStringView>&);

@@ -579,6 +579,16 @@ public:
 
 } // namespace
 
+qint64 RecordExpander::recordUnitsUtf8(bool oneLine, QByteArrayView line,
+                                       const std::vector<QByteArrayView>& split) {
+    if (oneLine)
+        return utf16UnitsOfUtf8(line);
+    qint64 units = 0;
+    for (QByteArrayView value : split)
+        units += utf16UnitsOfUtf8(value);
+    return units;
+}
+
 /*
  * The size limit as the text path applies it, in UTF-16 code units: the block with its values
  * put in, then the block after each find-and-replace row, must stay within the limit. The
@@ -587,14 +597,7 @@ public:
  */
 void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
                                     const std::vector<QByteArrayView>& split, qint64 lineNumber) {
-    qint64 recordUnits = 0;
-    if (oneLine) {
-        recordUnits = utf16UnitsOfUtf8(line);
-    } else {
-        for (QByteArrayView value : split)
-            recordUnits += utf16UnitsOfUtf8(value);
-    }
-    const qint64 limit = codeLimitFor(recordUnits);
+    const qint64 limit = codeLimitFor(recordUnitsUtf8(oneLine, line, split));
     qint64 size = m_fixedUnits;
     for (const PieceUtf8& piece : m_pieceUtf8) {
         if (piece.slot < 0)
@@ -679,6 +682,8 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         // A filter is defined on text: the value is decoded, filtered and encoded again.
         m_filteredUtf8.resize(count);
         m_utf8Buffers.resize(count);
+        // A UTF-8 record has at least a third as many UTF-16 code units as bytes.
+        const qsizetype lowLimit = codeLimitFor(recordBytes / 3);
         for (std::size_t i = 0; i < count; ++i) {
             if (!m_wholeField[i])
                 continue;
@@ -686,17 +691,22 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
             // Each field has buffers of its own, so a value made in them stays until the next
             // record. No line break the value's own bytes did not have.
             if (m_wholeField[i] == WholeOnUtf8 &&
-                applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers[i],
-                               onUtf8)) {
+                applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers[i], onUtf8,
+                               lowLimit)) {
                 m_valuesUtf8[i] = onUtf8;
                 continue;
             }
             decodeInto(m_valuesUtf8[i], m_decodedValue);
             QStringView put;
             try {
-                put = applyChain(m_program.chainOfField(i), m_decodedValue, m_filterBuffers);
-            } catch (const ValueFilterError& e) {
-                throw e.at(m_fieldLabel[i], lineNumber);
+                put = filtered(i, m_decodedValue, m_filterBuffers, lowLimit, lineNumber);
+            } catch (const RecordTooLargeError&) {
+                // Refused by the lowest limit the record can have: now by its own, as the text
+                // path measures it.
+                const qsizetype limit = codeLimitFor(recordUnitsUtf8(oneLine, line, split));
+                if (limit == lowLimit)
+                    throw;
+                put = filtered(i, m_decodedValue, m_filterBuffers, limit, lineNumber);
             }
             encodeInto(put, m_filteredUtf8[i]);
             m_valuesUtf8[i] = m_filteredUtf8[i];

@@ -238,6 +238,85 @@ qsizetype plainDateInto(QByteArrayView value, const QString& in, const QString& 
     return writePlainDate<char>(*date, formats.outParts, out);
 }
 
+/** Whether `format` has an a or A outside quotes: then h and hh are hours on a 12-hour clock. */
+bool hasAmPm(QStringView format) {
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'a' || c == u'A'))
+            return true;
+    }
+    return false;
+}
+
+bool isFormatLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+/**
+ * `format` cut into pieces of about `pieceSize` characters that give, written one by one, what
+ * the whole gives: cut outside quotes, never next to a quote, never inside a field (between two
+ * letters only within a run of one letter, at a multiple of twelve from its start, so that
+ * every field's length divides it), never between the two letters of AP.
+ */
+std::vector<QStringView> formatPieces(QStringView format, qsizetype pieceSize) {
+    std::vector<QStringView> pieces;
+    qsizetype from = 0;
+    qsizetype runStart = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (i > 0 && c != format[i - 1])
+            runStart = i;
+        if (i - from >= pieceSize && !quoted && c != u'\'' && format[i - 1] != u'\'') {
+            const QChar before = format[i - 1];
+            const bool inField = isFormatLetter(before) && isFormatLetter(c) &&
+                                 (c != before || (i - runStart) % 12 != 0);
+            const bool amPm = (before == u'a' || before == u'A') && (c == u'p' || c == u'P');
+            if (!inField && !amPm) {
+                pieces.push_back(format.sliced(from, i - from));
+                from = i;
+            }
+        }
+        if (c == u'\'')
+            quoted = !quoted;
+    }
+    pieces.push_back(format.sliced(from));
+    return pieces;
+}
+
+} // namespace
+
+template <class When>
+QString formatPiecewise(const When& when, QStringView format, qsizetype pieceSize) {
+    if (format.size() <= pieceSize)
+        return when.toString(format);
+    // Alone, a piece would count h on a 24-hour clock: a piece without an AM/PM of its own is
+    // written after one, which is then cut off. (A date has no hours.)
+    const bool amPm = std::is_same_v<When, QDateTime> && hasAmPm(format);
+    const QString amPmFirst = QStringLiteral("a ");
+    const qsizetype amPmSize = amPm ? when.toString(amPmFirst).size() : 0;
+    QString out;
+    for (QStringView piece : formatPieces(format, pieceSize)) {
+        if (amPm && !hasAmPm(piece))
+            out += QStringView(when.toString(amPmFirst + piece.toString())).sliced(amPmSize);
+        else
+            out += when.toString(piece);
+    }
+    return out;
+}
+
+QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize) {
+    return formatPiecewise(when, format, pieceSize);
+}
+
+QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize) {
+    return formatPiecewise(when, format, pieceSize);
+}
+
+namespace {
+
 /** An empty value stays empty: there is no date in it to read. */
 QString convertDate(QStringView value, const QString& in, const QString& out) {
     const QString text = value.toString();
@@ -247,14 +326,14 @@ QString convertDate(QStringView value, const QString& in, const QString& out) {
         if (!read.isValid())
             throw ValueFilterError(ValueFilterError::Kind::Date, text, in);
         read = QDateTime(read.date(), read.time(), Qt::UTC);
-        return read.toString(out);
+        return formatDateTime(read, out);
     }
     const QDate date = QDate::fromString(text, in);
     if (!date.isValid())
         throw ValueFilterError(ValueFilterError::Kind::Date, text, in);
     if (hasTimeLetters(out))
-        return QDateTime(date, QTime(0, 0), Qt::UTC).toString(out);
-    return date.toString(out);
+        return formatDateTime(QDateTime(date, QTime(0, 0), Qt::UTC), out);
+    return formatDate(date, out);
 }
 
 /**
@@ -351,6 +430,85 @@ QString quoted(QStringView value, QChar open, QChar close) {
     return out;
 }
 
+/**
+ * Finds are compared in place up to this length (so at most this many passes); longer ones with
+ * a prefix table, so that no search costs more than a pass over the text and one over the find.
+ */
+constexpr qsizetype ShortFind = 24;
+
+/**
+ * Calls `take(at)` for each occurrence of `find` (not empty) in `text`, left to right, never
+ * overlapping, as QString::replace finds them.
+ */
+template <class Take> void forEachMatch(QStringView text, QStringView find, const Take& take) {
+    const char16_t* t = text.utf16();
+    const char16_t* f = find.utf16();
+    const qsizetype n = text.size();
+    const qsizetype m = find.size();
+    if (m > n)
+        return;
+    if (m <= ShortFind) {
+        for (qsizetype at = 0; (at = utf16scan::find(t, n - m + 1, f[0], at)) >= 0;) {
+            if (std::equal(f + 1, f + m, t + at + 1)) {
+                take(at);
+                at += m;
+            } else {
+                ++at;
+            }
+        }
+        return;
+    }
+    std::vector<qsizetype> border(std::size_t(m), 0); // longest proper border of each prefix
+    for (qsizetype i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && f[i] != f[k])
+            k = border[std::size_t(k - 1)];
+        if (f[i] == f[k])
+            ++k;
+        border[std::size_t(i)] = k;
+    }
+    for (qsizetype i = 0, k = 0; i < n; ++i) {
+        while (k > 0 && t[i] != f[k])
+            k = border[std::size_t(k - 1)];
+        if (t[i] == f[k] && ++k == m) {
+            take(i - m + 1);
+            k = 0; // matches never overlap
+        }
+    }
+}
+
+qsizetype matchCount(QStringView text, QStringView find) {
+    qsizetype count = 0;
+    forEachMatch(text, find, [&count](qsizetype) { ++count; });
+    return count;
+}
+
+/** `text` with its `count` occurrences of `find` (not empty) replaced by `with`, into `out`. */
+void replacedInto(QStringView text, QStringView find, QStringView with, qsizetype count,
+                  QString& out) {
+    out.resize(text.size() + count * (with.size() - find.size()));
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* src = text.utf16();
+    qsizetype from = 0;
+    forEachMatch(text, find, [&](qsizetype at) {
+        dst = std::copy(src + from, src + at, dst);
+        dst = std::copy(with.utf16(), with.utf16() + with.size(), dst);
+        from = at + find.size();
+    });
+    std::copy(src + from, src + text.size(), dst);
+}
+
+} // namespace
+
+QString replaced(QStringView text, QStringView find, QStringView with) {
+    if (find.isEmpty())
+        return text.toString();
+    QString out;
+    replacedInto(text, find, with, matchCount(text, find), out);
+    return out;
+}
+
+namespace {
+
 enum class SimpleCase { NotSimple, Same, Written };
 
 /**
@@ -432,13 +590,33 @@ qsizetype unitsOf(QStringView value, qsizetype count, bool fromEnd) {
     return units;
 }
 
+/**
+ * `value` upper- or lower-cased by Qt's rules, handed to `take` a piece at a time: Qt takes time
+ * that grows with the square of a text whose case is longer (ß as SS), and its rules look at one
+ * character at a time, so pieces (never cut between the two halves of a pair) give the same.
+ */
+template <class Take> void casedInPieces(QStringView value, bool upper, const Take& take) {
+    constexpr qsizetype Piece = 1024;
+    for (qsizetype at = 0; at < value.size();) {
+        qsizetype size = std::min(value.size() - at, Piece);
+        if (at + size < value.size() && value[at + size - 1].isHighSurrogate())
+            --size;
+        const QString piece = value.sliced(at, size).toString();
+        take(upper ? piece.toUpper() : piece.toLower());
+        at += size;
+    }
+}
+
 /** What a filter makes of `value`, or nothing when it leaves it as it is. */
 std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     switch (step.kind) {
     case StepKind::Upper:
-        return value.toString().toUpper();
-    case StepKind::Lower:
-        return value.toString().toLower();
+    case StepKind::Lower: {
+        QString out;
+        casedInPieces(value, step.kind == StepKind::Upper,
+                      [&out](QStringView piece) { out += piece; });
+        return out;
+    }
     case StepKind::Trim:
         return value.trimmed().toString();
     case StepKind::Default:
@@ -448,7 +626,7 @@ std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     case StepKind::Replace:
         if (step.args.value(0).isEmpty())
             return std::nullopt;
-        return value.toString().replace(step.args.value(0), step.args.value(1));
+        return replaced(value, step.args.value(0), step.args.value(1));
     case StepKind::Left:
         return value.left(unitsOf(value, step.count, false)).toString();
     case StepKind::Right:
@@ -492,8 +670,7 @@ std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
     case StepKind::Html:
         return escapeValue(value, ValueEscape::Html);
     case StepKind::Xml:
-        return escapeValue(value, ValueEscape::Html)
-            .replace(QLatin1String("&#39;"), QLatin1String("&apos;"));
+        return replaced(escapeValue(value, ValueEscape::Html), u"&#39;", u"&apos;");
     case StepKind::Json:
         return escapeValue(value, ValueEscape::Json);
     case StepKind::C:
@@ -672,56 +849,53 @@ ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filt
     return chain;
 }
 
+namespace {
+
+/** The most UTF-8 bytes `step` makes of a value of n bytes: times * n + plus, as {times, plus}. */
+std::pair<qsizetype, qsizetype> stepGrowth(const ValueStep& step) {
+    switch (step.kind) {
+    case StepKind::DoubleQuotes:
+        return {2, 0};
+    case StepKind::Escape:
+    case StepKind::Json:
+    case StepKind::C:
+    case StepKind::Html:
+    case StepKind::Xml:
+        return {6, 0};
+    case StepKind::EmptyAsNull:
+        return {1, 4};
+    case StepKind::Upper:
+    case StepKind::Lower:
+        return {3, 0};
+    case StepKind::Default:
+        return {1, step.args.value(0).toUtf8().size()};
+    case StepKind::Replace:
+        return {std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0};
+    case StepKind::Pad:
+    case StepKind::Zfill:
+        return {1, step.count};
+    case StepKind::Date:
+        return {1, 64 * (step.args.value(1).size() + 1)};
+    case StepKind::Sql:
+    case StepKind::Ident:
+        return {2, 4};
+    case StepKind::Url:
+        return {3, 0};
+    default:
+        return {1, 0};
+    }
+}
+
+} // namespace
+
 std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain) {
     // Generous: only ever used to size and batch, never to cut.
     qsizetype a = 1;
     qsizetype b = 0;
-    const auto grow = [&](qsizetype times, qsizetype plus) {
+    for (const ValueStep& step : chain) {
+        const auto [times, plus] = stepGrowth(step);
         a = std::min<qsizetype>(a * times, qsizetype(1) << 20);
         b = std::min<qsizetype>(b * times + plus, qsizetype(1) << 30);
-    };
-    for (const ValueStep& step : chain) {
-        switch (step.kind) {
-        case StepKind::DoubleQuotes:
-            grow(2, 0);
-            break;
-        case StepKind::Escape:
-        case StepKind::Json:
-        case StepKind::C:
-        case StepKind::Html:
-        case StepKind::Xml:
-            grow(6, 0);
-            break;
-        case StepKind::EmptyAsNull:
-            grow(1, 4);
-            break;
-        case StepKind::Upper:
-        case StepKind::Lower:
-            grow(3, 0);
-            break;
-        case StepKind::Default:
-            grow(1, step.args.value(0).toUtf8().size());
-            break;
-        case StepKind::Replace:
-            grow(std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0);
-            break;
-        case StepKind::Pad:
-        case StepKind::Zfill:
-            grow(1, step.count);
-            break;
-        case StepKind::Date:
-            grow(1, 64 * (step.args.value(1).size() + 1));
-            break;
-        case StepKind::Sql:
-        case StepKind::Ident:
-            grow(2, 4);
-            break;
-        case StepKind::Url:
-            grow(3, 0);
-            break;
-        default:
-            break;
-        }
     }
     return {a, b};
 }
@@ -822,6 +996,14 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
             return out;
         break;
+    case StepKind::Replace: {
+        const QString& find = step.args.value(0);
+        const qsizetype count = find.isEmpty() ? 0 : matchCount(value, find);
+        if (count == 0)
+            return value;
+        replacedInto(value, find, step.args.value(1), count, out);
+        return out;
+    }
     default:
         break;
     }
@@ -832,11 +1014,122 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
     return value;
 }
 
-QStringView applyChain(const ValueChain& chain, QStringView value,
-                       std::array<QString, 2>& buffers) {
+namespace {
+
+/** The UTF-16 code units each ASCII character becomes when escaped for `mode` (Xml: as xml). */
+const std::array<qsizetype, 128>& escapedUnits(ValueEscape mode, bool xml) {
+    static const auto table = [] {
+        std::array<std::array<qsizetype, 128>, 5> t{};
+        const ValueEscape modes[] = {ValueEscape::None, ValueEscape::Html, ValueEscape::Json,
+                                     ValueEscape::C, ValueEscape::Html};
+        for (std::size_t m = 0; m < 5; ++m)
+            for (char16_t c = 0; c < 128; ++c)
+                t[m][c] = escapeValue(QStringView(&c, 1), modes[m]).size() + (m == 4 && c == '\'');
+        return t;
+    }();
+    return table[xml ? 4 : std::size_t(mode)];
+}
+
+qsizetype escapedSize(QStringView value, ValueEscape mode, bool xml = false) {
+    const std::array<qsizetype, 128>& units = escapedUnits(mode, xml);
+    qsizetype size = 0;
+    for (QChar c : value)
+        size += c.unicode() < 128 ? units[c.unicode()] : 1;
+    return size;
+}
+
+/**
+ * The most code units `step` can make of a value of `size` units, told without looking at it:
+ * no more than its UTF-8 bytes, and a code unit is at most three bytes.
+ */
+qsizetype unitsBound(const ValueStep& step, qsizetype size) {
+    const auto [times, plus] = stepGrowth(step);
+    return times * 3 * size + plus;
+}
+
+/**
+ * Exactly how many code units `step` makes of `value`, counted without making it; -1 for a step
+ * that is measured once it is done.
+ */
+qsizetype unitsMade(const ValueStep& step, QStringView value) {
+    const qsizetype size = value.size();
+    switch (step.kind) {
+    case StepKind::DoubleQuotes:
+        return size + value.count(u'\'');
+    case StepKind::Sql:
+        if (value.isEmpty())
+            return NullValueText.size();
+        return isSqlNumber(value) ? size : size + value.count(u'\'') + 2;
+    case StepKind::Ident: {
+        const QString& dialect = step.args.value(0);
+        const QChar close = dialect == QLatin1String("mysql")   ? u'`'
+                            : dialect == QLatin1String("mssql") ? u']'
+                                                                : u'"';
+        return size + value.count(close) + 2;
+    }
+    case StepKind::Escape:
+        return escapedSize(value, step.escape);
+    case StepKind::Html:
+        return escapedSize(value, ValueEscape::Html);
+    case StepKind::Xml:
+        return escapedSize(value, ValueEscape::Html, true);
+    case StepKind::Json:
+        return escapedSize(value, ValueEscape::Json);
+    case StepKind::C:
+        return escapedSize(value, ValueEscape::C);
+    case StepKind::Upper:
+    case StepKind::Lower: {
+        qsizetype made = 0;
+        casedInPieces(value, step.kind == StepKind::Upper,
+                      [&made](QStringView piece) { made += piece.size(); });
+        return made;
+    }
+    case StepKind::Replace: {
+        const QString& find = step.args.value(0);
+        if (find.isEmpty())
+            return size;
+        return size + matchCount(value, find) * (step.args.value(1).size() - find.size());
+    }
+    case StepKind::Url: {
+        qsizetype made = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = value[i].unicode();
+            const bool pair =
+                QChar::isHighSurrogate(u) && i + 1 < size && value[i + 1].isLowSurrogate();
+            if (pair)
+                ++i;
+            const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                               (u >= '0' && u <= '9') || u == '-' || u == '_' || u == '.' ||
+                               u == '~';
+            made += plain ? 1 : 3 * (pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3);
+        }
+        return made;
+    }
+    case StepKind::Pad:
+    case StepKind::Zfill:
+        return size + std::max<qsizetype>(0, step.count - characters(value));
+    case StepKind::Default:
+        return value.isEmpty() ? step.args.value(0).size() : size;
+    case StepKind::EmptyAsNull:
+        return value.isEmpty() ? NullValueText.size() : size;
+    default:
+        return -1; // the rest only shorten (a date's length is its format's): measured when made
+    }
+}
+
+} // namespace
+
+QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QString, 2>& buffers,
+                       qsizetype limit) {
     std::size_t next = 0; // the buffer that does not hold `value`
     for (const ValueStep& step : chain) {
+        // Past the limit the record is refused anyway: a chain that multiplies its value is
+        // stopped before the step that would make it too long, not after.
+        if (unitsBound(step, value.size()) > limit && unitsMade(step, value) > limit)
+            throw RecordTooLargeError(RecordTooLargeError::Cause::Filters, 0, limit);
         const QStringView put = applyStep(step, value, buffers[next]);
+        if (put.size() > limit)
+            throw RecordTooLargeError(RecordTooLargeError::Cause::Filters, 0, limit);
         if (put.data() == buffers[next].constData() && !put.isEmpty())
             next ^= 1;
         value = put;
@@ -1063,11 +1356,14 @@ bool hasUtf8Steps(const ValueChain& chain) {
 }
 
 bool applyChainUtf8(const ValueChain& chain, QByteArrayView utf8,
-                    std::array<QByteArray, 2>& buffers, QByteArrayView& put) {
+                    std::array<QByteArray, 2>& buffers, QByteArrayView& put, qsizetype limit) {
     std::size_t next = 0; // the buffer that does not hold the value
     for (const ValueStep& step : chain) {
+        // Only sql and NULL lengthen a value here (a date by its format, measured after).
+        if (std::max<qsizetype>(2 * utf8.size() + 2, NullUtf8.size()) > limit)
+            return false;
         const std::optional<QByteArrayView> made = applyStepUtf8(step, utf8, buffers[next]);
-        if (!made)
+        if (!made || made->size() > limit)
             return false;
         if (made->data() == buffers[next].constData() && !made->isEmpty())
             next ^= 1;

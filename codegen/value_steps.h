@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -14,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -112,8 +114,26 @@ ByteRule byteRuleOf(StepKind kind);
  */
 QStringView applyStep(const ValueStep& step, QStringView value, QString& out);
 
-/** The chain's steps one after the other; `buffers` hold the texts between them. */
-QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QString, 2>& buffers);
+/**
+ * The chain's steps one after the other; `buffers` hold the texts between them. A step that
+ * would make a value of more than `limit` UTF-16 code units is not done: RecordTooLargeError
+ * (Cause::Filters, without the field and the line, which the caller adds).
+ */
+QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QString, 2>& buffers,
+                       qsizetype limit = std::numeric_limits<qsizetype>::max());
+
+/**
+ * `text` with every `find` in it (case and all, left to right, never overlapping) replaced by
+ * `with`, as the filter replace does it: in one pass, however many there are.
+ */
+QString replaced(QStringView text, QStringView find, QStringView with);
+
+/**
+ * `when` written in `format` as QDateTime::toString (QDate::toString) writes it, in pieces of
+ * about `pieceSize` characters: Qt's time grows with the square of a long format.
+ */
+QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize = 64);
+QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize = 64);
 
 /** The chain every slot gets from the run's options. */
 ValueChain valueChainFor(const ExpansionOptions& options);
@@ -157,7 +177,8 @@ bool hasUtf8Steps(const ValueChain& chain);
  * beyond Latin-1.
  */
 bool applyChainUtf8(const ValueChain& chain, QByteArrayView utf8,
-                    std::array<QByteArray, 2>& buffers, QByteArrayView& put);
+                    std::array<QByteArray, 2>& buffers, QByteArrayView& put,
+                    qsizetype limit = std::numeric_limits<qsizetype>::max());
 
 /**
  * As copyDoubled, where `dst` has room for 16 bytes more than the copy takes: a short value is

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -232,5 +233,168 @@ TEST(ExpansionLimitTest, TheBytePathRefusesExactlyWhatTheTextPathRefuses) {
         }
         EXPECT_GT(refused, 0);
         EXPECT_GT(bytePath, refused);
+    }
+}
+
+// Filters that multiply a value are stopped at the step that would take it past the limit,
+// before that value is made, on both paths and with the field's name in the message. Done to
+// the end, these chains would make values of hundreds of megabytes.
+TEST(ExpansionLimitTest, FiltersThatMultiplyAValueAreStoppedBeforeItGrowsPastTheLimit) {
+    const QString sixteen(16, u'a');
+    QString replaces = QStringLiteral("N");
+    for (int i = 0; i < 5; ++i)
+        replaces += QStringLiteral("|replace(a,%1)").arg(sixteen);
+    QString sqls = QStringLiteral("N");
+    for (int i = 0; i < 18; ++i)
+        sqls += QStringLiteral("|sql");
+    const struct {
+        QString placeholder;
+        QString value;
+    } cases[] = {
+        {replaces, QString(100, u'a')},                         // 100 * 16^5 characters
+        {sqls, QString(10, u'\'')},                             // doubled eighteen times
+        {replaces, QString::fromUtf8("é") + QString(99, u'a')}, // decoded first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placeholder.left(30).toStdString());
+        ExpansionOptions options;
+        options.codeLimit = 1 << 20;
+        const QString templateText = QStringLiteral("x @@%1@@ y").arg(c.placeholder);
+        RecordExpander expander(u';', QStringLiteral("@@"), templateText, {"N"}, {c.placeholder},
+                                options);
+        const QString want = QStringLiteral("Line 12: the code of this record grows past 2 MiB; "
+                                            "the filters of field N make its value grow.");
+        QString output = QStringLiteral("before\r\n");
+        try {
+            expander.expandRecord(c.value, output, 12);
+            ADD_FAILURE() << "text path: not refused";
+        } catch (const RecordTooLargeError& error) {
+            EXPECT_EQ(error.cause, RecordTooLargeError::Cause::Filters);
+            EXPECT_EQ(error.field, QStringLiteral("N"));
+            EXPECT_EQ(error.message(), want);
+        }
+        EXPECT_EQ(output, QStringLiteral("before\r\n"));
+
+        const QByteArray line = c.value.toUtf8();
+        const std::vector<QByteArrayView> split{line};
+        GatheredBytes out;
+        ASSERT_TRUE(expander.utf8Capable());
+        try {
+            expander.expandUtf8(split, true, line, out, 12);
+            ADD_FAILURE() << "byte path: not refused";
+        } catch (const RecordTooLargeError& error) {
+            EXPECT_EQ(error.cause, RecordTooLargeError::Cause::Filters);
+            EXPECT_EQ(error.message(), want);
+        }
+        EXPECT_TRUE(out.code.isEmpty());
+    }
+}
+
+// The templates made for the ways a record's tested fields are empty or filled are kept within
+// their bytes for all workers together, and the code does not change when they are made anew.
+// Kept without a bound, these would hold 256 of them (tens of megabytes here, gigabytes for a
+// large template).
+TEST(ExpansionLimitTest, TheVariantsOfConditionalPiecesStayWithinTheirBytesForAllWorkers) {
+    QStringList fields;
+    QString templateText = QStringLiteral("@@ID@@\r\n");
+    for (int f = 0; f < 8; ++f) {
+        const QString name = QStringLiteral("F%1").arg(f);
+        fields << name;
+        templateText += QStringLiteral("@@?%1@@%2 @@%1@@\r\n@@/%1@@@@!%1@@none\r\n@@/%1@@")
+                            .arg(name, QString(5000, QChar(u'a' + f)));
+    }
+    fields << QStringLiteral("ID");
+    const QStringList used = [&] {
+        QStringList names;
+        for (qsizetype at = templateText.indexOf(u"@@"); at >= 0;) {
+            const qsizetype end = templateText.indexOf(u"@@", at + 2);
+            names << templateText.mid(at + 2, end - at - 2);
+            at = templateText.indexOf(u"@@", end + 2);
+        }
+        return names;
+    }();
+    // Every way the eight fields can be filled, twice, in a scrambled order.
+    std::vector<QString> lines;
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 256; ++k) {
+            const int ways = (k * 167 + round * 59) % 256;
+            QString line;
+            for (int f = 0; f < 8; ++f)
+                line += (ways >> f & 1 ? QStringLiteral("v%1").arg(f) : QString()) + u';';
+            lines.push_back(line + QString::number(k));
+        }
+    ExpansionOptions unbounded;
+    unbounded.variantBytes = qint64(1) << 40;
+    RecordExpander reference(u';', QStringLiteral("@@"), templateText, fields, used, unbounded);
+    std::vector<QString> want;
+    for (const QString& line : lines) {
+        want.emplace_back();
+        reference.expandRecord(line, want.back());
+    }
+    EXPECT_GT(reference.variantBytes(), qint64(20) << 20);
+
+    ExpansionOptions options;
+    options.variantBytes = qint64(2) << 20;
+    const auto heapInUse = [] { return qint64(mallinfo2().uordblks); };
+    const qint64 heapBefore = heapInUse();
+    RecordExpander first(u';', QStringLiteral("@@"), templateText, fields, used, options);
+    std::vector<RecordExpander> workers(3, first);
+    qint64 mostHeap = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        RecordExpander& worker = workers[i % workers.size()];
+        QString code;
+        if (i % 2 == 0) {
+            worker.expandRecord(lines[i], code);
+        } else {
+            const QByteArray line = lines[i].toUtf8();
+            std::vector<QByteArrayView> split;
+            splitCsvLineBytes(line, split, ';');
+            GatheredBytes out;
+            ASSERT_TRUE(worker.expandUtf8(split, true, line, out));
+            code = QString::fromUtf8(out.code);
+        }
+        ASSERT_EQ(code, want[i]) << lines[i].toStdString();
+        ASSERT_LE(first.variantBytes(), options.variantBytes);
+        mostHeap = std::max(mostHeap, heapInUse() - heapBefore);
+    }
+    EXPECT_GT(first.variantBytes(), 0); // some were kept
+    // What the heap gave them: the budget, each worker's variant of the moment and its buffers.
+    // (Not measured where a sanitizer keeps the heap.)
+    if (mostHeap > 0) {
+        EXPECT_LT(mostHeap, options.variantBytes + (qint64(2) << 20));
+    }
+}
+
+// Where the limit grows with the record, the byte path, which knows the record's size in bytes,
+// must refuse a filtered value exactly where the text path does, in UTF-16 code units.
+TEST(ExpansionLimitTest, TheBytePathRefusesAFilteredValueWhereTheTextPathDoes) {
+    ExpansionOptions options;
+    options.codeLimit = 100;
+    for (const char* placeholder : {"N|replace(a,aaaaaaaa)", "N|sql|sql|sql|sql|sql"}) {
+        SCOPED_TRACE(placeholder);
+        const QString name = QString::fromUtf8(placeholder);
+        const QString templateText = QStringLiteral("<@@%1@@>").arg(name);
+        RecordExpander text(u';', QStringLiteral("@@"), templateText, {"N"}, {name}, options);
+        RecordExpander bytes(u';', QStringLiteral("@@"), templateText, {"N"}, {name}, options);
+        int refused = 0;
+        for (int m = 0; m < 200; m += 3) {
+            const QString line =
+                QString(60, QChar(0xE9)) + QString(m, u'a') + QString(m / 4, u'\'');
+            const QString want = outcome([&] {
+                QString code;
+                text.expandRecord(line, code, 7);
+                return code.toUtf8();
+            });
+            const QByteArray lineBytes = line.toUtf8();
+            const std::vector<QByteArrayView> split{lineBytes};
+            const QString got = outcome([&] {
+                GatheredBytes out;
+                EXPECT_TRUE(bytes.expandUtf8(split, true, lineBytes, out, 7));
+                return out.code;
+            });
+            ASSERT_EQ(got, want) << m;
+            refused += want.startsWith(QStringLiteral("refused 2"));
+        }
+        EXPECT_GT(refused, 0);
     }
 }

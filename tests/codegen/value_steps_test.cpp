@@ -186,6 +186,17 @@ TEST(ValueStepsTest, UpperAndLowerGiveWhatQtsCaseRulesGive) {
                                    QString::fromUtf8("ǅ ΣΑΣ 日本 \xF0\x9F\x98\x80")};
     for (char16_t u = 0; u < 0x100; ++u)
         values.push_back(QStringLiteral("a") + QChar(u) + QStringLiteral("Z"));
+    // Long values are cased in pieces: letters whose case is longer, sigmas, a combining dot
+    // and pairs on every side of a cut. (Text read from files and editors holds no half of a
+    // pair on its own.)
+    const QStringList letters = QString::fromUtf8("a A ß ﬃ İ ı i I Σ σ ς ΐ ̇ 😀 𐐨 𐐀 Ì").split(u' ');
+    std::mt19937 random(5);
+    for (int i = 0; i < 20; ++i) {
+        QString value;
+        for (int n = 0; n < 3000; ++n)
+            value += letters[qsizetype(random() % letters.size())];
+        values.push_back(value);
+    }
     for (const QString& value : values) {
         SCOPED_TRACE(value.toStdString());
         QString put;
@@ -222,6 +233,159 @@ TEST(ValueStepsTest, TheDateStepGivesWhatQtsParserGives) {
                 EXPECT_THROW(applyStep(step, value, put), ValueFilterError);
         }
     }
+}
+
+// Replace finds as Qt's replace does (left to right, never overlapping), for short finds and
+// for long ones that overlap themselves; xml is html with &apos;.
+TEST(ValueStepsTest, ReplaceAndXmlGiveWhatQtsReplaceGives) {
+    std::mt19937 random(37);
+    const auto text = [&](int size, const char* alphabet, int letters) {
+        QString out;
+        for (int i = 0; i < size; ++i)
+            out += QLatin1Char(alphabet[random() % letters]);
+        return out;
+    };
+    std::vector<std::array<QString, 3>> cases = {
+        {"aaa", "aa", "b"},
+        {"banana", "ana", "[ana]"},
+        {"x", "xy", "z"},
+        {"ab" + QString(40, u'a'), QString(30, u'a'), ""},
+        {QString::fromUtf8("a😀a😀"), QString::fromUtf8("😀"), "e"},
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int findSize = 1 + int(random() % 40);
+        cases.push_back({text(int(random() % 200), "ab", 2), text(findSize, "ab", 2),
+                         text(int(random() % 3), "xy", 2)});
+    }
+    for (const auto& [value, find, with] : cases) {
+        SCOPED_TRACE(testing::Message() << value.toStdString() << " / " << find.toStdString());
+        ValueStep step{StepKind::Replace};
+        step.args = {find, with};
+        QString put;
+        EXPECT_EQ(applyStep(step, value, put).toString(), QString(value).replace(find, with));
+    }
+    const QString value = QStringLiteral("it's <'a'> & &#39;");
+    QString put;
+    EXPECT_EQ(applyStep({StepKind::Xml}, value, put).toString(),
+              escapeValue(value, ValueEscape::Html)
+                  .replace(QLatin1String("&#39;"), QLatin1String("&apos;")));
+}
+
+// Each pass over the value once: done by repeated moves of the rest, or compares from every
+// place, these would take minutes.
+TEST(ValueStepsTest, ReplaceTakesOnePassOverItsValue) {
+    ValueStep doubling{StepKind::Replace};
+    doubling.args = {"a", "bb"};
+    const QString value(qsizetype(32) << 20, u'a');
+    QString put;
+    const QStringView doubled = applyStep(doubling, value, put);
+    ASSERT_EQ(doubled.size(), 2 * value.size());
+    EXPECT_TRUE(doubled.startsWith(u"bbbb"));
+    EXPECT_TRUE(doubled.endsWith(u"bbbb"));
+
+    ValueStep longFind{StepKind::Replace};
+    longFind.args = {"b" + QString(40000, u'a'), "x"};
+    const QString haystack = QString(qsizetype(8) << 20, u'a') + longFind.args[0];
+    const QStringView once = applyStep(longFind, haystack, put);
+    EXPECT_EQ(once.size(), (qsizetype(8) << 20) + 1);
+    EXPECT_TRUE(once.endsWith(u"ax"));
+}
+
+// A chain may make a value of the limit's size, not one unit more: each step is measured
+// exactly before it is done.
+TEST(ValueStepsTest, AChainStopsAtTheStepThatWouldPassTheLimit) {
+    const char* const specs[] = {"replace(a,bcd)|replace(b,xyz)",
+                                 "sql|sql|sql",
+                                 "ident(mssql)|ident",
+                                 "html|xml|json|c",
+                                 "upper|lower",
+                                 "url",
+                                 "pad(40)|zfill(50)",
+                                 "default(a long default text)|upper",
+                                 "left(3)|trim"};
+    const char* const values[] = {"", "a'b]\"<a>", "straße ﬃ", "日本 😀 x\x01", "  aaa  "};
+    for (const char* spec : specs) {
+        bool raw = false;
+        QString fault;
+        ValueChain chain = *parseFilters(QString::fromUtf8(spec), raw, fault);
+        chain.push_back({StepKind::DoubleQuotes});
+        chain.push_back({StepKind::Escape, ValueEscape::C});
+        chain.push_back({StepKind::EmptyAsNull});
+        for (const char* raw8 : values) {
+            const QString value = QString::fromUtf8(raw8);
+            SCOPED_TRACE(testing::Message() << spec << ": " << raw8);
+            // The longest value a step makes, step by step without a limit.
+            qsizetype most = 0;
+            QString now = value;
+            for (const ValueStep& step : chain) {
+                QString out;
+                now = applyStep(step, now, out).toString();
+                most = std::max(most, now.size());
+            }
+            std::array<QString, 2> buffers;
+            EXPECT_NO_THROW(EXPECT_EQ(applyChain(chain, value, buffers, most).toString(), now));
+            try {
+                applyChain(chain, value, buffers, most - 1);
+                ADD_FAILURE() << "not refused at " << most - 1;
+            } catch (const RecordTooLargeError& error) {
+                EXPECT_EQ(error.cause, RecordTooLargeError::Cause::Filters);
+                EXPECT_EQ(error.limit, most - 1);
+            }
+        }
+    }
+}
+
+// Qt cases a text whose case is longer (ß as SS) in time that grows with its square: a value
+// like these would take many minutes.
+TEST(ValueStepsTest, TheCaseOfALongValueIsTakenInOnePass) {
+    const QString sharp(qsizetype(8) << 20, QChar(0xDF));
+    QString put;
+    const QString upper = applyStep({StepKind::Upper}, sharp, put).toString();
+    EXPECT_EQ(upper.size(), 2 * sharp.size());
+    EXPECT_TRUE(upper.startsWith(u"SSSS") && upper.endsWith(u"SSSS"));
+    const QString dotted(qsizetype(8) << 20, QChar(0x130));
+    EXPECT_EQ(applyStep({StepKind::Lower}, dotted, put).size(), 2 * dotted.size());
+}
+
+// A long format is written in pieces; written so, any format must give what Qt gives for the
+// whole, quotes, runs of a letter and a 12-hour clock included.
+TEST(ValueStepsTest, DatesWrittenInPiecesAreWhatQtWritesForTheWholeFormat) {
+    std::mt19937 random(7);
+    const QString letters = QStringLiteral("dMyhHmszaApPt' .-x");
+    const QDateTime times[] = {QDateTime(QDate(2024, 2, 9), QTime(13, 5, 7, 40), Qt::UTC),
+                               QDateTime(QDate(987, 12, 31), QTime(0, 0), Qt::UTC)};
+    for (int i = 0; i < 3000; ++i) {
+        QString format;
+        for (int n = int(random() % 40); n > 0; --n) {
+            const QChar c = letters[qsizetype(random() % letters.size())];
+            format += QString(1 + int(random() % 3 == 0 ? random() % 14 : 0), c);
+        }
+        const qsizetype pieceSize = 1 + qsizetype(random() % 8);
+        SCOPED_TRACE(testing::Message() << format.toStdString() << " in pieces of " << pieceSize);
+        for (const QDateTime& when : times) {
+            ASSERT_EQ(formatDateTime(when, format, pieceSize), when.toString(format));
+            ASSERT_EQ(formatDate(when.date(), format, pieceSize), when.date().toString(format));
+        }
+    }
+}
+
+// Qt writes a run of one letter, or h without AM/PM, in time that grows with the square of the
+// format: these formats would take minutes a value.
+TEST(ValueStepsTest, ALongDateFormatIsWrittenInOnePass) {
+    ValueStep twelveHours{StepKind::Date};
+    twelveHours.args = {"dd.MM.yyyy HH:mm", QString(200000, u'h') + QStringLiteral(" a")};
+    QString put;
+    QString want;
+    for (int i = 0; i < 100000; ++i)
+        want += QStringLiteral("01");
+    EXPECT_EQ(applyStep(twelveHours, u"07.03.1984 13:30", put).toString(), want + " pm");
+
+    ValueStep days{StepKind::Date};
+    days.args = {"dd.MM.yyyy", QString(300000, u'd') + QString(300000, u'h')};
+    const QString written = applyStep(days, u"07.03.1984", put).toString();
+    EXPECT_EQ(written.size(), 75000 * 9 + 150000 * 2);
+    EXPECT_TRUE(written.startsWith(QStringLiteral("WednesdayWednesday")));
+    EXPECT_TRUE(written.endsWith(QStringLiteral("000000")));
 }
 
 TEST(ValueStepsTest, TheTableChoosesTheCopyAndSaysWhatItBringsIn) {
