@@ -82,6 +82,8 @@ template <class Run> void withInputName(const QString& inputName, Run run) {
         throw AppError(withFileName(inputName, e.message()));
     } catch (const ValueFilterError& e) {
         throw AppError(withFileName(inputName, e.message()));
+    } catch (const FolderRecordError& e) {
+        throw AppError(withFileName(inputName, e.message()));
     }
 }
 

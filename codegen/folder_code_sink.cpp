@@ -7,11 +7,13 @@
 void FolderCodeSink::failAtLine(const AppError& error) const {
     if (m_line <= 0)
         throw; // the error being handled, as it is
-    throw AppError(formatMessage(m_messages.writeFailed, {m_line, error.message()}));
+    throw FolderRecordError(formatMessage(m_messages.writeFailed, {m_line, error.message()}));
 }
 
 void FolderCodeSink::failAtLine(const FolderNameError& error) const {
-    throw AppError(fileNameFaultMessage(error, m_line, m_messages));
+    if (m_line <= 0)
+        throw AppError(fileNameFaultMessage(error, m_line, m_messages));
+    throw FolderRecordError(fileNameFaultMessage(error, m_line, m_messages));
 }
 
 void FolderCodeSink::write(QByteArrayView code) {

@@ -9,6 +9,12 @@
 #include <QByteArray>
 #include <QString>
 
+/** A fault of the file of the record on a line of the records, worded with that line. */
+class FolderRecordError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 /**
  * The code into many files of a folder (FolderOutput), one record's or group's code at a time.
  * The code before the first record (the template comment) begins every file and every part.
@@ -23,7 +29,7 @@ public:
     FileNameMessages fileNameMessages() const override { return m_messages; }
     bool wantsUnits() const override { return true; }
     void begin(qint64) override {}
-    /** Throws AppError worded with the line of the record whose code it is. */
+    /** Throws FolderRecordError worded with the line of the record whose code it is. */
     void write(QByteArrayView code) override;
     void beginUnit(const QString& name, qint64 line) override;
     void end(bool completed) override;

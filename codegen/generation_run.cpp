@@ -507,7 +507,9 @@ public:
     }
 
     [[noreturn]] void fail(const FolderNameError& error, qint64 line) const {
-        throw AppError(fileNameFaultMessage(error, line, m_messages));
+        if (line <= 0)
+            throw AppError(fileNameFaultMessage(error, line, m_messages));
+        throw FolderRecordError(fileNameFaultMessage(error, line, m_messages));
     }
 
 private:

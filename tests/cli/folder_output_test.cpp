@@ -112,7 +112,10 @@ TEST(FolderOutputCli, NamesFromRecordsAndNamesThatMustNotBeUsed) {
         const GenResult result =
             run("HOST;SITE\r\nr1;ok.cfg\r\nr2;" + QByteArray(name) + "\r\n", "@@SITE@@");
         EXPECT_EQ(result.exitCode, 1) << name;
-        EXPECT_TRUE(result.err.contains("line 3")) << result.err.toStdString();
+        // The records' file and the record's line, as for any fault of a record.
+        EXPECT_TRUE(result.err.startsWith("quelbrix-gen: " + dir.path("d.csv").toUtf8() +
+                                          ": Error in line 3: "))
+            << result.err.toStdString();
         EXPECT_EQ(entries(dir.path("out")), before) << name;
         EXPECT_FALSE(QFile::exists(dir.path("x.cfg")));
     }
