@@ -244,17 +244,19 @@ bool anonymousFilesIn(const QString& folder) {
 #endif
 }
 
+/** The signals that end a program by default and that it can catch. */
+const struct {
+    const char* name;
+    int sig;
+} CatchableSignals[] = {
+    {"SIGTERM", SIGTERM},
+    {"SIGINT", SIGINT},
+    {"SIGHUP", SIGHUP},
+    {"SIGPIPE", SIGPIPE},
+};
+
 TEST(InterruptedRunTest, ASignalLeavesTheOldFileAndNothingBesideIt) {
-    const struct {
-        const char* name;
-        int sig;
-    } cases[] = {
-        {"SIGTERM", SIGTERM},
-        {"SIGINT", SIGINT},
-        {"SIGHUP", SIGHUP},
-        {"SIGPIPE", SIGPIPE},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : CatchableSignals) {
         SCOPED_TRACE(c.name);
         TempDir files;  // the template and the like
         TempDir output; // the target alone
@@ -329,16 +331,7 @@ QStringList stagingFoldersIn(const QString& dir) {
 } // namespace
 
 TEST(InterruptedRunTest, ASignalLeavesTheFolderAsItWasAndNoStagingFolder) {
-    const struct {
-        const char* name;
-        int sig;
-    } cases[] = {
-        {"SIGTERM", SIGTERM},
-        {"SIGINT", SIGINT},
-        {"SIGHUP", SIGHUP},
-        {"SIGPIPE", SIGPIPE},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : CatchableSignals) {
         for (const bool folderThere : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (folderThere ? " into a folder" : " new folder"));
             TempDir files;

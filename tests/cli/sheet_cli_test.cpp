@@ -3,11 +3,10 @@
 #include "gen_process.h"
 
 #include "core/temp_dir.h"
+#include "sheets/zip_parts.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
-#include <quazip.h>
-#include <quazipfile.h>
 #include <sys/resource.h>
 
 namespace {
@@ -61,21 +60,6 @@ TEST(SheetCli, FaultsNameTheFileAndTheSheets) {
         EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
         EXPECT_EQ(run.out, QByteArray());
     }
-}
-
-/** A zip of `parts` (name, bytes) at `path`. */
-[[maybe_unused]] QString writeZip(const QString& path,
-                                  const QList<std::pair<QString, QByteArray>>& parts) {
-    QuaZip zip(path);
-    zip.open(QuaZip::mdCreate);
-    for (const auto& [part, bytes] : parts) {
-        QuaZipFile file(&zip);
-        file.open(QIODevice::WriteOnly, QuaZipNewInfo(part));
-        file.write(bytes);
-        file.close();
-    }
-    zip.close();
-    return path;
 }
 
 [[maybe_unused]] QByteArray odsContent(const QByteArray& rows, const QByteArray& declaration = {}) {

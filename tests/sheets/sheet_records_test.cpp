@@ -9,12 +9,11 @@
 #include "sheets/record_file.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/xml_scanner.h"
+#include "sheets/zip_parts.h"
 #include "test_files.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
-#include <quazip.h>
-#include <quazipfile.h>
 
 namespace {
 
@@ -195,19 +194,10 @@ TEST(CellText, DurationsAreTimesOrNone) {
     }
 }
 
-/** A zip with the parts `parts` (name, bytes), written with QuaZip. */
+/** A zip with the parts `parts` (name, bytes) in `dir`. */
 QString writeZip(const TempDir& dir, const QString& name,
                  const QList<std::pair<QString, QByteArray>>& parts) {
-    QuaZip zip(dir.path(name));
-    zip.open(QuaZip::mdCreate);
-    for (const auto& [part, bytes] : parts) {
-        QuaZipFile file(&zip);
-        file.open(QIODevice::WriteOnly, QuaZipNewInfo(part));
-        file.write(bytes);
-        file.close();
-    }
-    zip.close();
-    return dir.path(name);
+    return writeZip(dir.path(name), parts);
 }
 
 const QByteArray Workbook =
