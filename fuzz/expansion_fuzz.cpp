@@ -13,6 +13,8 @@
 #include "core/app_error.h"
 #include "fuzz_input.h"
 
+#include <algorithm>
+
 namespace {
 
 // The model gives up past this size; the engine is then not asked either.
@@ -72,9 +74,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             job.templateFields, job.options);
     QString got;
     QString want;
+    const bool pieces =
+        std::any_of(job.templateFields.begin(), job.templateFields.end(), [&](const QString& name) {
+            return model::pieceColumn(name, job.fieldNames) >= 0;
+        });
     for (qsizetype i = 7; i < items.size(); ++i) {
         const QString& line = items[i];
-        const std::optional<QString> block = model::ExpandBlockWithin(job, line, MaxBlockChars);
+        // The template as the record's conditional pieces make it; none left: no code at all.
+        model::Job variant = job;
+        if (pieces) {
+            QStringList values;
+            splitCsvLine(line, values, job.sep);
+            const std::optional<QString> resolved =
+                model::ResolvePieces(job, values, variant.templateFields);
+            if (!resolved) {
+                const qsizetype before = got.size();
+                expander.expandRecord(line, got);
+                FUZZ_CHECK(got.size() == before);
+                continue;
+            }
+            variant.templateText = *resolved;
+        }
+        const std::optional<QString> block = model::ExpandBlockWithin(variant, line, MaxBlockChars);
         if (!block)
             break;
         model::appendOutputLine(want, *block);
