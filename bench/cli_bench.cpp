@@ -790,16 +790,16 @@ void SheetRatios(int rounds) {
     const std::string out = TheFiles().path("sheet-out.sql");
     std::vector<double> gen, converter;
     double peak = 0;
-    RotatingRounds(rounds, {[&] {
-                                const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
-                                gen.push_back(run.seconds);
-                                peak = std::max(peak, run.peakMb);
-                            },
-                            [&] {
-                                if (haveXlsx2csv)
-                                    converter.push_back(
-                                        Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
-                            }});
+    RotatingRounds(rounds,
+                   {[&] {
+                        const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
+                        gen.push_back(run.seconds);
+                        peak = std::max(peak, run.peakMb);
+                    },
+                    [&] {
+                        if (haveXlsx2csv)
+                            converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
+                    }});
     const qint64 lines = [&] {
         QFile code(QString::fromStdString(out));
         code.open(QIODevice::ReadOnly);
