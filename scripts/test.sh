@@ -29,8 +29,9 @@ cmake --build "$root/build-scalar" --target core_tests cli_tests quelbrix-gen
 # The worker threads under ThreadSanitizer: the core tests run their records through workers, and
 # the command-line tests run the program itself (also instrumented) on inputs big enough for them.
 # Forking the program from the multi-threaded test process is fine: the child execs at once.
+# tests/tsan.supp says why each report it drops is none of the program's.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DQUELBRIX_WERROR=ON -DQUELBRIX_TSAN=ON \
   -DQUELBRIX_BENCH=OFF >/dev/null
 cmake --build "$root/build-tsan" --target core_tests cli_tests quelbrix-gen
-(cd "$root/build-tsan" && export TSAN_OPTIONS="die_after_fork=0 halt_on_error=1" &&
-  ./tests/core_tests && ./tests/cli_tests)
+export TSAN_OPTIONS="die_after_fork=0 halt_on_error=1 suppressions=$root/tests/tsan.supp"
+(cd "$root/build-tsan" && ./tests/core_tests && ./tests/cli_tests)
