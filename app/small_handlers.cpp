@@ -7,6 +7,7 @@
 #include "core/code_file_name.h"
 #include "core/file_output.h"
 #include "core/text_file.h"
+#include "sheets/record_file.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
@@ -108,7 +109,8 @@ QStringList TForm1::fileFilters(FileKind kind) const {
     QList<const TLabel*> labels;
     switch (kind) {
     case FileKind::Records:
-        labels = {LabelFilterRecords, LabelFilterSheets};
+        for (const RecordFormat* format : recordFormats())
+            labels << findChild<const TLabel*>(QLatin1String(format->filterLabel()));
         break;
     case FileKind::Template:
         labels = {LabelFilterTemplates};
