@@ -110,7 +110,8 @@ QStringList TForm1::fileFilters(FileKind kind) const {
     switch (kind) {
     case FileKind::Records:
         for (const RecordFormat* format : recordFormats())
-            labels << findChild<const TLabel*>(QLatin1String(format->filterLabel()));
+            if (const auto* label = findChild<const TLabel*>(QLatin1String(format->filterLabel())))
+                labels << label;
         break;
     case FileKind::Template:
         labels = {LabelFilterTemplates};
