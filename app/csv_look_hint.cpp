@@ -4,7 +4,7 @@
 #include "app/editor_records.h"
 #include "csv/csv_look.h"
 #include "csv/separators.h"
-#include "sheets/sheet_reader.h"
+#include "sheets/record_file.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void TForm1::connectCsvLook() {
 void TForm1::lookAtRecords() {
     m_csvLook.reset();
     // A spreadsheet's rows are cut by the program itself: separator and quoting do not apply.
-    if (RadioButtonFile->isChecked() && isSpreadsheetFile(EditFileName->text())) {
+    if (RadioButtonFile->isChecked() && recordFormatFor(EditFileName->text()).cutsOwnRecords()) {
         showCsvLook();
         return;
     }

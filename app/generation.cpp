@@ -11,7 +11,6 @@
 #include "core/input_guard.h"
 #include "options/option_table.h"
 #include "sheets/record_file.h"
-#include "sheets/sheet_reader.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
@@ -291,12 +290,10 @@ std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
 void TForm1::showSheets() {
     QStringList names;
     const QString file = EditFileName->text();
-    if (isSpreadsheetFile(file)) {
-        try {
-            names = sheetNames(file);
-        } catch (const FileError&) {
-            // The run says what is wrong with the file; the box just has nothing to offer.
-        }
+    try {
+        names = recordFormatFor(file).tables(file);
+    } catch (const FileError&) {
+        // The run says what is wrong with the file; the box just has nothing to offer.
     }
     const QString before = ComboBoxSheet->currentText();
     {

@@ -7,6 +7,7 @@
 #include "core/code_file_name.h"
 #include "core/file_output.h"
 #include "core/text_file.h"
+#include "sheets/record_file.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
 
@@ -108,7 +109,9 @@ QStringList TForm1::fileFilters(FileKind kind) const {
     QList<const TLabel*> labels;
     switch (kind) {
     case FileKind::Records:
-        labels = {LabelFilterRecords, LabelFilterSheets};
+        for (const RecordFormat* format : recordFormats())
+            if (const auto* label = findChild<const TLabel*>(QLatin1String(format->filterLabel())))
+                labels << label;
         break;
     case FileKind::Template:
         labels = {LabelFilterTemplates};

@@ -19,6 +19,7 @@
 #include "core/version.h"
 #include "csv/csv_record.h"
 #include "options/job_file.h"
+#include "sheets/record_file.h"
 #include "sheets/sheet_reader.h"
 
 #include <QCoreApplication>
@@ -177,14 +178,10 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
             auto lines = std::make_unique<FileLines>(STDIN_FILENO, StandardInput);
             inputEmpty = lines->atEnd();
             input = std::move(lines);
-        } else if (isSpreadsheetFile(job.records)) {
-            auto lines = std::make_unique<SheetLines>(job.records, job.sheet);
-            inputEmpty = lines->isEmpty();
-            input = std::move(lines);
         } else {
-            auto lines = std::make_unique<FileLines>(job.records);
-            inputEmpty = lines->atEnd();
-            input = std::move(lines);
+            OpenedRecords records = recordFormatFor(job.records).open(job.records, job.sheet);
+            inputEmpty = records.empty;
+            input = std::move(records.lines);
         }
     } catch (const SheetError& e) {
         throw AppError(e.message()); // it names the file

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fake_dialogs.h"
+#include "sheets/record_file.h"
 #include "widgets/editor_text.h"
 
 #include <QApplication>
@@ -184,6 +185,12 @@ TEST(FileQuestionsTest, EachQuestionOffersItsFileTypesAndAllFiles) {
               (QList<QStringList>{{"CSV and text files (*.csv *.tsv *.txt)",
                                    "Spreadsheets (*.xlsx *.xlsm *.ods)", "All files (*)"},
                                   {"Templates (*.tpl *.txt)", "All files (*)"}}));
+    // Each kind of record file has its label, whose caption is its filter.
+    for (const RecordFormat* format : recordFormats()) {
+        const auto* label = w.findChild<const TLabel*>(QLatin1String(format->filterLabel()));
+        ASSERT_NE(label, nullptr) << format->filterLabel();
+        EXPECT_TRUE(f.dialogs.openFilters.first().contains(label->text()));
+    }
     f.dialogs.saveAnswers << std::nullopt;
     QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
     EXPECT_EQ(f.dialogs.saveFilters.first(),

@@ -348,6 +348,51 @@ TEST(SheetRecords, SharedStringsRichTextAndEscapesAsExcelWritesThem) {
     EXPECT_EQ(cursor.bytes(), "tab\there_x");
 }
 
+TEST(RecordFormats, EachFileGoesToOneFormat) {
+    // The open dialog offers the formats in this order; CSV reads whatever no other takes.
+    ASSERT_EQ(recordFormats().size(), 2u);
+    EXPECT_STREQ(recordFormats()[0]->filterLabel(), "LabelFilterRecords");
+    EXPECT_STREQ(recordFormats()[1]->filterLabel(), "LabelFilterSheets");
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b.XLSX", "LabelFilterSheets"}, {"b.xlsm", "LabelFilterSheets"},
+        {"b.ods", "LabelFilterSheets"},    {"b.csv", "LabelFilterRecords"},
+        {"b.xls", "LabelFilterRecords"},   {"dir.ods/name", "LabelFilterRecords"},
+        {"", "LabelFilterRecords"},
+    };
+    for (const auto& [path, label] : cases) {
+        SCOPED_TRACE(path);
+        const RecordFormat& format = recordFormatFor(QString::fromUtf8(path));
+        EXPECT_STREQ(format.filterLabel(), label);
+        EXPECT_EQ(format.cutsOwnRecords(),
+                  format.filterLabel() == std::string("LabelFilterSheets"));
+    }
+}
+
+TEST(RecordFormats, TablesAndOpening) {
+    const QString book = sheetFixture("values.ods");
+    EXPECT_EQ(recordFormatFor(book).tables(book), (QStringList{"Sheet1", "Zweite Tabelle"}));
+    const QString csv = sheetFixture("values.csv");
+    EXPECT_TRUE(recordFormatFor(csv).tables(csv).isEmpty());
+
+    // The second sheet by number reads as its own CSV copy.
+    OpenedRecords second = recordFormatFor(book).open(book, "2");
+    ASSERT_FALSE(second.empty);
+    FileLines copy(sheetFixture("second_ods.csv"));
+    RunSettings settings = settingsFor({"k", "v"});
+    settings.separator = u',';
+    settings.standardCsv = true;
+    EXPECT_EQ(codeOf(settings, *second.lines), codeOf(settings, copy));
+
+    TempDir dir;
+    const QString blankSheet =
+        bookWithSheet(dir, "blank.xlsx", "<worksheet><sheetData/></worksheet>");
+    EXPECT_TRUE(recordFormatFor(blankSheet).open(blankSheet, {}).empty);
+    const QString blankText = dir.write("blank.csv", "");
+    EXPECT_TRUE(recordFormatFor(blankText).open(blankText, {}).empty);
+    EXPECT_FALSE(recordFormatFor(csv).open(csv, {}).empty);
+    EXPECT_THROW(recordFormatFor(dir.path("none.csv")).open(dir.path("none.csv"), {}), FileError);
+}
+
 TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
     TempDir dir;
     // The first rows are empty; the record on row 4 is cut short by a value's line break.
