@@ -98,6 +98,9 @@ bool nameSlot(int slot, const QByteArray& name, int folderFd = -1) {
 }
 
 extern "C" void removeTemporariesAndEnd(int sig) {
+    // The signal raised below may wait until this handler returns: the code it interrupted then
+    // finds errno as it was, whatever the removals set.
+    const int savedErrno = errno;
     ending.store(true);
     for (Slot& slot : registry) {
         for (;;) {
@@ -123,6 +126,7 @@ extern "C" void removeTemporariesAndEnd(int sig) {
     sigemptyset(&action.sa_mask);
     ::sigaction(sig, &action, nullptr);
     ::raise(sig);
+    errno = savedErrno;
 }
 
 /** The folder of `path` as the system takes it. */

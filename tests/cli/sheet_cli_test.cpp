@@ -81,8 +81,8 @@ TEST(SheetCli, FaultsNameTheFileAndTheSheets) {
 }
 
 TEST(SheetCli, SmallFilesThatStandForGigabytesAreRefusedWithinAMemoryLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
 #else
     TempDir dir;
     const QString tpl = dir.write("t.tpl", "x");
