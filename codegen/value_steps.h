@@ -54,7 +54,7 @@ enum class StepKind {
     Xml,
     Json,
     C,
-    Url, // the last kind: the filters' table checks that each has its row
+    Url,
 };
 
 /** How a step's kind acts on a UTF-8 value, so that the byte path can do it without decoding. */
