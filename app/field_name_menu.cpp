@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "codegen/placeholders.h"
+#include "codegen/value_steps.h"
 #include "core/message_format.h"
 #include "core/text_rules.h"
 
@@ -155,36 +156,17 @@ bool TForm1::caretInPlaceholder() const {
 }
 
 QMenu* TForm1::insertFilterMenu(QWidget* parent) {
-    // What each entry inserts: an example argument to type over, or the caret where it goes.
-    const std::pair<const TLabel*, const char*> choices[] = {
-        {LabelCaptionFilterUpper, "|upper"},
-        {LabelCaptionFilterLower, "|lower"},
-        {LabelCaptionFilterTrim, "|trim"},
-        {LabelCaptionFilterDefault, "|default(«»)"},
-        {LabelCaptionFilterReplace, "|replace(«»,)"},
-        {LabelCaptionFilterLeft, "|left(«3»)"},
-        {LabelCaptionFilterRight, "|right(«3»)"},
-        {LabelCaptionFilterPad, "|pad(«10»)"},
-        {LabelCaptionFilterZfill, "|zfill(«5»)"},
-        {LabelCaptionFilterDate, "|date(«dd.MM.yyyy,yyyy-MM-dd»)"},
-        {LabelCaptionFilterDecimal, "|decimal"},
-        {LabelCaptionFilterSql, "|sql"},
-        {LabelCaptionFilterIdent, "|ident"},
-        {LabelCaptionFilterHtml, "|html"},
-        {LabelCaptionFilterXml, "|xml"},
-        {LabelCaptionFilterJson, "|json"},
-        {LabelCaptionFilterC, "|c"},
-        {LabelCaptionFilterUrl, "|url"},
-        {LabelCaptionFilterRaw, "|raw"},
-    };
     auto* sub = new QMenu(LabelCaptionInsertFilter->text(), parent);
     sub->menuAction()->setObjectName(QStringLiteral("insert-filter"));
     // Outside a placeholder a filter means nothing: the entries show, greyed, what there is.
     const bool inPlaceholder = caretInPlaceholder();
-    for (const auto& [caption, spec] : choices) {
-        QAction* entry = sub->addAction(caption->text());
+    const std::span<const FilterRow> filters = filterRows();
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        QAction* entry = sub->addAction(LabelCaptionFilters.at(i)->text());
         entry->setEnabled(inPlaceholder);
-        const QString text = QString::fromUtf8(spec);
+        // What the entry inserts: an example argument to type over, or the caret where it goes.
+        const QString text = QLatin1Char('|') + QString::fromUtf8(filters[i].name) +
+                             QString::fromUtf8(filters[i].menuArgs);
         connect(entry, &QAction::triggered, this, guarded([this, text] { insertFilter(text); }));
     }
     return sub;

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "codegen/messages.h"
+#include "codegen/value_steps.h"
 #include "core/message_format.h"
 #include "csv/separators.h"
 #include "resources/pictures.h"
@@ -321,45 +322,8 @@ void TForm1::createComponents() {
         messageLabel("LabelErrPieceNotClosed", MessageText::PieceNotClosed, false);
     LabelErrPieceCrossed = messageLabel("LabelErrPieceCrossed", MessageText::PieceCrossed, false);
     LabelCaptionInsertFilter = messageLabel("LabelCaptionInsertFilter", "Insert filter", true);
-    LabelCaptionFilterUpper =
-        messageLabel("LabelCaptionFilterUpper", "upper — capital letters", true);
-    LabelCaptionFilterLower =
-        messageLabel("LabelCaptionFilterLower", "lower — small letters", true);
-    LabelCaptionFilterTrim =
-        messageLabel("LabelCaptionFilterTrim", "trim — drop blanks at both ends", true);
-    LabelCaptionFilterDefault = messageLabel("LabelCaptionFilterDefault",
-                                             "default(TEXT) — TEXT when the value is empty", true);
-    LabelCaptionFilterReplace = messageLabel("LabelCaptionFilterReplace",
-                                             "replace(FIND,REPLACE) — every FIND as REPLACE", true);
-    LabelCaptionFilterLeft =
-        messageLabel("LabelCaptionFilterLeft", "left(N) — the first N characters", true);
-    LabelCaptionFilterRight =
-        messageLabel("LabelCaptionFilterRight", "right(N) — the last N characters", true);
-    LabelCaptionFilterPad =
-        messageLabel("LabelCaptionFilterPad", "pad(N) — blanks after it up to N characters", true);
-    LabelCaptionFilterZfill = messageLabel(
-        "LabelCaptionFilterZfill", "zfill(N) — zeros before the digits up to N characters", true);
-    LabelCaptionFilterDate =
-        messageLabel("LabelCaptionFilterDate",
-                     "date(IN,OUT) — a date read in format IN, written in format OUT", true);
-    LabelCaptionFilterDecimal =
-        messageLabel("LabelCaptionFilterDecimal",
-                     "decimal — a number with a decimal point, no thousands marks", true);
-    LabelCaptionFilterSql =
-        messageLabel("LabelCaptionFilterSql",
-                     "sql — an SQL literal: text quoted, a number as it is, NULL when empty", true);
-    LabelCaptionFilterIdent =
-        messageLabel("LabelCaptionFilterIdent",
-                     "ident — an SQL name in quotes (ident(mysql), ident(mssql))", true);
-    LabelCaptionFilterHtml =
-        messageLabel("LabelCaptionFilterHtml", "html — escaped for HTML", true);
-    LabelCaptionFilterXml = messageLabel("LabelCaptionFilterXml", "xml — escaped for XML", true);
-    LabelCaptionFilterJson =
-        messageLabel("LabelCaptionFilterJson", "json — the inside of a JSON string", true);
-    LabelCaptionFilterC = messageLabel("LabelCaptionFilterC", "c — the inside of a C string", true);
-    LabelCaptionFilterUrl = messageLabel("LabelCaptionFilterUrl", "url — encoded for a URL", true);
-    LabelCaptionFilterRaw = messageLabel("LabelCaptionFilterRaw",
-                                         "raw — the value as it is, none of the run's steps", true);
+    for (const FilterRow& filter : filterRows())
+        LabelCaptionFilters.push_back(messageLabel(filter.captionKey, filter.caption, true));
     // The Job menu: a task's settings, template and records file kept in a file of its own.
     MainMenu1 = make<TMainMenu>("MainMenu1", this);
     const auto menuItem = [this](const char* name, const char* caption) {

@@ -165,25 +165,8 @@ public:
     TLabel* LabelErrPieceCrossed;
     TLabel* LabelErrTemplateLine;
     TLabel* LabelCaptionInsertFilter;
-    TLabel* LabelCaptionFilterUpper;
-    TLabel* LabelCaptionFilterLower;
-    TLabel* LabelCaptionFilterTrim;
-    TLabel* LabelCaptionFilterDefault;
-    TLabel* LabelCaptionFilterReplace;
-    TLabel* LabelCaptionFilterLeft;
-    TLabel* LabelCaptionFilterRight;
-    TLabel* LabelCaptionFilterPad;
-    TLabel* LabelCaptionFilterZfill;
-    TLabel* LabelCaptionFilterDate;
-    TLabel* LabelCaptionFilterDecimal;
-    TLabel* LabelCaptionFilterSql;
-    TLabel* LabelCaptionFilterIdent;
-    TLabel* LabelCaptionFilterHtml;
-    TLabel* LabelCaptionFilterXml;
-    TLabel* LabelCaptionFilterJson;
-    TLabel* LabelCaptionFilterC;
-    TLabel* LabelCaptionFilterUrl;
-    TLabel* LabelCaptionFilterRaw;
+    /** The "Insert filter" entries' captions: a label for each of filterRows(), in its order. */
+    std::vector<TLabel*> LabelCaptionFilters;
     TMainMenu* MainMenu1;
     TMenuItem* MenuJob;
     TMenuItem* MenuJobNew;

@@ -607,125 +607,6 @@ template <class Take> void casedInPieces(QStringView value, bool upper, const Ta
     }
 }
 
-/** What a filter makes of `value`, or nothing when it leaves it as it is. */
-std::optional<QString> applyFilter(const ValueStep& step, QStringView value) {
-    switch (step.kind) {
-    case StepKind::Upper:
-    case StepKind::Lower: {
-        QString out;
-        casedInPieces(value, step.kind == StepKind::Upper,
-                      [&out](QStringView piece) { out += piece; });
-        return out;
-    }
-    case StepKind::Trim:
-        return value.trimmed().toString();
-    case StepKind::Default:
-        if (value.isEmpty())
-            return step.args.value(0);
-        return std::nullopt;
-    case StepKind::Replace:
-        if (step.args.value(0).isEmpty())
-            return std::nullopt;
-        return replaced(value, step.args.value(0), step.args.value(1));
-    case StepKind::Left:
-        return value.left(unitsOf(value, step.count, false)).toString();
-    case StepKind::Right:
-        return value.right(unitsOf(value, step.count, true)).toString();
-    case StepKind::Pad: {
-        const qsizetype size = characters(value);
-        if (size >= step.count)
-            return std::nullopt;
-        return value.toString() + QString(step.count - size, u' ');
-    }
-    case StepKind::Zfill: {
-        const qsizetype size = characters(value);
-        if (size >= step.count)
-            return std::nullopt;
-        const qsizetype sign = !value.isEmpty() && (value[0] == u'-' || value[0] == u'+') ? 1 : 0;
-        return value.left(sign).toString() + QString(step.count - size, u'0') +
-               value.mid(sign).toString();
-    }
-    case StepKind::Date:
-        if (value.isEmpty())
-            return std::nullopt;
-        return convertDate(value, step.args.value(0), step.args.value(1));
-    case StepKind::Decimal:
-        if (value.isEmpty())
-            return std::nullopt;
-        return normalDecimal(value);
-    case StepKind::Sql:
-        if (value.isEmpty())
-            return NullValueText;
-        if (isSqlNumber(value))
-            return std::nullopt;
-        return quoted(value, u'\'', u'\'');
-    case StepKind::Ident: {
-        const QString& dialect = step.args.value(0);
-        if (dialect == QLatin1String("mysql"))
-            return quoted(value, u'`', u'`');
-        if (dialect == QLatin1String("mssql"))
-            return quoted(value, u'[', u']');
-        return quoted(value, u'"', u'"');
-    }
-    case StepKind::Html:
-        return escapeValue(value, ValueEscape::Html);
-    case StepKind::Xml:
-        return replaced(escapeValue(value, ValueEscape::Html), u"&#39;", u"&apos;");
-    case StepKind::Json:
-        return escapeValue(value, ValueEscape::Json);
-    case StepKind::C:
-        return escapeValue(value, ValueEscape::C);
-    case StepKind::Url:
-        return urlEncoded(value);
-    default:
-        return std::nullopt;
-    }
-}
-
-bool isTargetLanguage(StepKind kind) {
-    switch (kind) {
-    case StepKind::Sql:
-    case StepKind::Ident:
-    case StepKind::Html:
-    case StepKind::Xml:
-    case StepKind::Json:
-    case StepKind::C:
-    case StepKind::Url:
-        return true;
-    default:
-        return false;
-    }
-}
-
-struct FilterName {
-    const char* name;
-    StepKind kind;
-    int args;         // how many texts it takes
-    bool number;      // takes one number instead
-    bool optionalArg; // its one text may be left out
-};
-
-constexpr FilterName Filters[] = {
-    {"upper", StepKind::Upper, 0, false, false},
-    {"lower", StepKind::Lower, 0, false, false},
-    {"trim", StepKind::Trim, 0, false, false},
-    {"default", StepKind::Default, 1, false, false},
-    {"replace", StepKind::Replace, 2, false, false},
-    {"left", StepKind::Left, 0, true, false},
-    {"right", StepKind::Right, 0, true, false},
-    {"pad", StepKind::Pad, 0, true, false},
-    {"zfill", StepKind::Zfill, 0, true, false},
-    {"date", StepKind::Date, 2, false, false},
-    {"decimal", StepKind::Decimal, 0, false, false},
-    {"sql", StepKind::Sql, 0, false, false},
-    {"ident", StepKind::Ident, 1, false, true},
-    {"html", StepKind::Html, 0, false, false},
-    {"xml", StepKind::Xml, 0, false, false},
-    {"json", StepKind::Json, 0, false, false},
-    {"c", StepKind::C, 0, false, false},
-    {"url", StepKind::Url, 0, false, false},
-};
-
 } // namespace
 
 namespace {
@@ -793,33 +674,31 @@ std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fau
             }
         }
         fault = name;
-        if (name == QLatin1String("raw") && !hasArgs) {
-            raw = true;
+        const auto rows = filterRows();
+        const auto found = std::find_if(rows.begin(), rows.end(), [&name](const FilterRow& row) {
+            return name == QLatin1String(row.name);
+        });
+        if (found == rows.end())
+            return std::nullopt;
+        ValueStep step{found->kind.value_or(StepKind::DoubleQuotes)}; // raw's is not kept
+        if (found->number) {
+            bool ok = false;
+            step.count = args.size() == 1 ? args[0].trimmed().toLongLong(&ok) : 0;
+            if (!ok || step.count < 0 || step.count > (1 << 20))
+                return std::nullopt;
+        } else if (found->optionalText && !hasArgs) {
+            step.args = QStringList{QString()};
+        } else if (found->texts == 0 ? hasArgs : args.size() != found->texts) {
+            return std::nullopt;
         } else {
-            const FilterName* found = nullptr;
-            for (const FilterName& f : Filters)
-                if (name == QLatin1String(f.name))
-                    found = &f;
-            if (!found)
-                return std::nullopt;
-            ValueStep step{found->kind};
-            if (found->number) {
-                bool ok = false;
-                step.count = args.size() == 1 ? args[0].trimmed().toLongLong(&ok) : 0;
-                if (!ok || step.count < 0 || step.count > (1 << 20))
-                    return std::nullopt;
-            } else if (found->optionalArg && !hasArgs) {
-                step.args = QStringList{QString()};
-            } else if (found->args == 0 ? hasArgs : args.size() != found->args) {
-                return std::nullopt;
-            } else {
-                step.args = args;
-            }
-            if (step.kind == StepKind::Ident && !step.args[0].isEmpty() &&
-                step.args[0] != QLatin1String("mysql") && step.args[0] != QLatin1String("mssql"))
-                return std::nullopt;
-            chain.push_back(step);
+            step.args = args;
         }
+        if (found->accepts && !found->accepts(step))
+            return std::nullopt;
+        if (found->kind)
+            chain.push_back(step);
+        else
+            raw = true; // raw puts no step in: it takes the run's steps out
         if (i >= n)
             break;
         ++i; // the "|"
@@ -838,8 +717,10 @@ ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filt
     ValueChain chain = filters;
     if (raw)
         return chain;
-    const bool target = std::any_of(filters.begin(), filters.end(),
-                                    [](const ValueStep& s) { return isTargetLanguage(s.kind); });
+    const bool target = std::any_of(filters.begin(), filters.end(), [](const ValueStep& s) {
+        const FilterRow* row = filterRowOf(s.kind);
+        return row && row->runSteps == RunSteps::QuotingReplaced;
+    });
     if (options.doubleQuotes && !target)
         chain.push_back({StepKind::DoubleQuotes});
     if (options.escape != ValueEscape::None && !target)
@@ -857,32 +738,11 @@ std::pair<qsizetype, qsizetype> stepGrowth(const ValueStep& step) {
     case StepKind::DoubleQuotes:
         return {2, 0};
     case StepKind::Escape:
-    case StepKind::Json:
-    case StepKind::C:
-    case StepKind::Html:
-    case StepKind::Xml:
         return {6, 0};
     case StepKind::EmptyAsNull:
         return {1, 4};
-    case StepKind::Upper:
-    case StepKind::Lower:
-        return {3, 0};
-    case StepKind::Default:
-        return {1, step.args.value(0).toUtf8().size()};
-    case StepKind::Replace:
-        return {std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0};
-    case StepKind::Pad:
-    case StepKind::Zfill:
-        return {1, step.count};
-    case StepKind::Date:
-        return {1, 64 * (step.args.value(1).size() + 1)};
-    case StepKind::Sql:
-    case StepKind::Ident:
-        return {2, 4};
-    case StepKind::Url:
-        return {3, 0};
     default:
-        return {1, 0};
+        return filterRowOf(step.kind)->growth(step);
     }
 }
 
@@ -969,49 +829,9 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         return out;
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? QStringView(NullValueText) : value;
-    // The filters most runs use, into `out` so that its room serves value after value.
-    case StepKind::Trim:
-        return value.trimmed();
-    case StepKind::Upper:
-    case StepKind::Lower:
-        switch (simpleCaseInto(value, step.kind == StepKind::Upper, out)) {
-        case SimpleCase::Written:
-            return out;
-        case SimpleCase::Same:
-            return value;
-        case SimpleCase::NotSimple:
-            break;
-        }
-        break;
-    case StepKind::Sql:
-        if (value.isEmpty())
-            return NullValueText;
-        if (isSqlNumber(value))
-            return value;
-        quotedInto(value, u'\'', u'\'', out);
-        return out;
-    case StepKind::Date:
-        if (value.isEmpty())
-            return value;
-        if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
-            return out;
-        break;
-    case StepKind::Replace: {
-        const QString& find = step.args.value(0);
-        const qsizetype count = find.isEmpty() ? 0 : matchCount(value, find);
-        if (count == 0)
-            return value;
-        replacedInto(value, find, step.args.value(1), count, out);
-        return out;
-    }
     default:
-        break;
+        return filterRowOf(step.kind)->text(step, value, out);
     }
-    if (std::optional<QString> put = applyFilter(step, value)) {
-        out = std::move(*put);
-        return out;
-    }
-    return value;
 }
 
 namespace {
@@ -1056,64 +876,14 @@ qsizetype unitsMade(const ValueStep& step, QStringView value) {
     switch (step.kind) {
     case StepKind::DoubleQuotes:
         return size + value.count(u'\'');
-    case StepKind::Sql:
-        if (value.isEmpty())
-            return NullValueText.size();
-        return isSqlNumber(value) ? size : size + value.count(u'\'') + 2;
-    case StepKind::Ident: {
-        const QString& dialect = step.args.value(0);
-        const QChar close = dialect == QLatin1String("mysql")   ? u'`'
-                            : dialect == QLatin1String("mssql") ? u']'
-                                                                : u'"';
-        return size + value.count(close) + 2;
-    }
     case StepKind::Escape:
         return escapedSize(value, step.escape);
-    case StepKind::Html:
-        return escapedSize(value, ValueEscape::Html);
-    case StepKind::Xml:
-        return escapedSize(value, ValueEscape::Html, true);
-    case StepKind::Json:
-        return escapedSize(value, ValueEscape::Json);
-    case StepKind::C:
-        return escapedSize(value, ValueEscape::C);
-    case StepKind::Upper:
-    case StepKind::Lower: {
-        qsizetype made = 0;
-        casedInPieces(value, step.kind == StepKind::Upper,
-                      [&made](QStringView piece) { made += piece.size(); });
-        return made;
-    }
-    case StepKind::Replace: {
-        const QString& find = step.args.value(0);
-        if (find.isEmpty())
-            return size;
-        return size + matchCount(value, find) * (step.args.value(1).size() - find.size());
-    }
-    case StepKind::Url: {
-        qsizetype made = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t u = value[i].unicode();
-            const bool pair =
-                QChar::isHighSurrogate(u) && i + 1 < size && value[i + 1].isLowSurrogate();
-            if (pair)
-                ++i;
-            const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                               (u >= '0' && u <= '9') || u == '-' || u == '_' || u == '.' ||
-                               u == '~';
-            made += plain ? 1 : 3 * (pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3);
-        }
-        return made;
-    }
-    case StepKind::Pad:
-    case StepKind::Zfill:
-        return size + std::max<qsizetype>(0, step.count - characters(value));
-    case StepKind::Default:
-        return value.isEmpty() ? step.args.value(0).size() : size;
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? NullValueText.size() : size;
-    default:
-        return -1; // the rest only shorten (a date's length is its format's): measured when made
+    default: {
+        const FilterRow* row = filterRowOf(step.kind);
+        return row && row->units ? row->units(step, value) : -1;
+    }
     }
 }
 
@@ -1135,17 +905,6 @@ QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QS
         value = put;
     }
     return value;
-}
-
-ValueChain valueChainFor(const ExpansionOptions& options) {
-    ValueChain chain;
-    if (options.doubleQuotes)
-        chain.push_back({StepKind::DoubleQuotes});
-    if (options.escape != ValueEscape::None)
-        chain.push_back({StepKind::Escape, options.escape});
-    if (options.emptyAsNull)
-        chain.push_back({StepKind::EmptyAsNull});
-    return chain;
 }
 
 ByteRewrite::ByteRewrite(const ValueChain& given) {
@@ -1313,45 +1072,18 @@ std::optional<QByteArrayView> casedUtf8(QByteArrayView utf8, bool upper, QByteAr
 /** What `step` makes of the UTF-8 value `utf8` (see applyChainUtf8); nothing: ask the text. */
 std::optional<QByteArrayView> applyStepUtf8(const ValueStep& step, QByteArrayView utf8,
                                             QByteArray& out) {
-    switch (step.kind) {
-    case StepKind::Sql:
-        return sqlLiteralUtf8(utf8, out);
-    case StepKind::EmptyAsNull:
+    if (step.kind == StepKind::EmptyAsNull)
         return utf8.isEmpty() ? QByteArrayView(NullUtf8) : utf8;
-    case StepKind::Trim:
-        return trimmedUtf8(utf8);
-    case StepKind::Upper:
-    case StepKind::Lower:
-        return casedUtf8(utf8, step.kind == StepKind::Upper, out);
-    case StepKind::Date:
-        if (utf8.isEmpty())
-            return utf8;
-        if (step.args.size() == 2) {
-            const qsizetype size = plainDateInto(utf8, step.args.at(0), step.args.at(1), out);
-            if (size >= 0)
-                return QByteArrayView(out.constData(), size);
-        }
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
+    const FilterRow* row = filterRowOf(step.kind);
+    return row && row->utf8 ? row->utf8(step, utf8, out) : std::nullopt;
 }
 
 } // namespace
 
 bool hasUtf8Steps(const ValueChain& chain) {
     return std::all_of(chain.begin(), chain.end(), [](const ValueStep& step) {
-        switch (step.kind) {
-        case StepKind::Sql:
-        case StepKind::EmptyAsNull:
-        case StepKind::Trim:
-        case StepKind::Upper:
-        case StepKind::Lower:
-        case StepKind::Date:
-            return true;
-        default:
-            return false;
-        }
+        const FilterRow* row = filterRowOf(step.kind);
+        return step.kind == StepKind::EmptyAsNull || (row && row->utf8);
     });
 }
 
@@ -1371,4 +1103,333 @@ bool applyChainUtf8(const ValueChain& chain, QByteArrayView utf8,
     }
     put = utf8;
     return true;
+}
+
+namespace {
+
+// The filters: their text, units, growth and UTF-8 forms, then their table.
+
+/** `made` as the step's text, in `out` (whose room it takes over). */
+QStringView madeInto(QString made, QString& out) {
+    out = std::move(made);
+    return out;
+}
+
+QStringView casedText(const ValueStep& step, QStringView value, QString& out) {
+    const bool upper = step.kind == StepKind::Upper;
+    switch (simpleCaseInto(value, upper, out)) {
+    case SimpleCase::Written:
+        return out;
+    case SimpleCase::Same:
+        return value;
+    case SimpleCase::NotSimple:
+        break;
+    }
+    QString made;
+    casedInPieces(value, upper, [&made](QStringView piece) { made += piece; });
+    return madeInto(std::move(made), out);
+}
+
+qsizetype casedUnits(const ValueStep& step, QStringView value) {
+    qsizetype made = 0;
+    casedInPieces(value, step.kind == StepKind::Upper,
+                  [&made](QStringView piece) { made += piece.size(); });
+    return made;
+}
+
+std::optional<QByteArrayView> caseUtf8(const ValueStep& step, QByteArrayView utf8,
+                                       QByteArray& out) {
+    return casedUtf8(utf8, step.kind == StepKind::Upper, out);
+}
+
+QStringView trimText(const ValueStep&, QStringView value, QString&) {
+    return value.trimmed();
+}
+
+std::optional<QByteArrayView> trimUtf8(const ValueStep&, QByteArrayView utf8, QByteArray&) {
+    return trimmedUtf8(utf8);
+}
+
+QStringView defaultText(const ValueStep& step, QStringView value, QString& out) {
+    return value.isEmpty() ? madeInto(step.args.value(0), out) : value;
+}
+
+qsizetype defaultUnits(const ValueStep& step, QStringView value) {
+    return value.isEmpty() ? step.args.value(0).size() : value.size();
+}
+
+QStringView replaceText(const ValueStep& step, QStringView value, QString& out) {
+    const QString& find = step.args.value(0);
+    const qsizetype count = find.isEmpty() ? 0 : matchCount(value, find);
+    if (count == 0)
+        return value;
+    replacedInto(value, find, step.args.value(1), count, out);
+    return out;
+}
+
+qsizetype replaceUnits(const ValueStep& step, QStringView value) {
+    const QString& find = step.args.value(0);
+    if (find.isEmpty())
+        return value.size();
+    return value.size() + matchCount(value, find) * (step.args.value(1).size() - find.size());
+}
+
+QStringView leftText(const ValueStep& step, QStringView value, QString& out) {
+    return madeInto(value.left(unitsOf(value, step.count, false)).toString(), out);
+}
+
+QStringView rightText(const ValueStep& step, QStringView value, QString& out) {
+    return madeInto(value.right(unitsOf(value, step.count, true)).toString(), out);
+}
+
+QStringView padText(const ValueStep& step, QStringView value, QString& out) {
+    const qsizetype size = characters(value);
+    if (size >= step.count)
+        return value;
+    return madeInto(value.toString() + QString(step.count - size, u' '), out);
+}
+
+QStringView zfillText(const ValueStep& step, QStringView value, QString& out) {
+    const qsizetype size = characters(value);
+    if (size >= step.count)
+        return value;
+    const qsizetype sign = !value.isEmpty() && (value[0] == u'-' || value[0] == u'+') ? 1 : 0;
+    return madeInto(value.left(sign).toString() + QString(step.count - size, u'0') +
+                        value.mid(sign).toString(),
+                    out);
+}
+
+qsizetype filledUnits(const ValueStep& step, QStringView value) {
+    return value.size() + std::max<qsizetype>(0, step.count - characters(value));
+}
+
+QStringView dateText(const ValueStep& step, QStringView value, QString& out) {
+    if (value.isEmpty())
+        return value;
+    if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
+        return out;
+    return madeInto(convertDate(value, step.args.value(0), step.args.value(1)), out);
+}
+
+std::optional<QByteArrayView> dateUtf8(const ValueStep& step, QByteArrayView utf8,
+                                       QByteArray& out) {
+    if (utf8.isEmpty())
+        return utf8;
+    if (step.args.size() == 2) {
+        const qsizetype size = plainDateInto(utf8, step.args.at(0), step.args.at(1), out);
+        if (size >= 0)
+            return QByteArrayView(out.constData(), size);
+    }
+    return std::nullopt;
+}
+
+QStringView decimalText(const ValueStep&, QStringView value, QString& out) {
+    return value.isEmpty() ? value : madeInto(normalDecimal(value), out);
+}
+
+QStringView sqlLiteralText(const ValueStep&, QStringView value, QString& out) {
+    if (value.isEmpty())
+        return NullValueText;
+    if (isSqlNumber(value))
+        return value;
+    quotedInto(value, u'\'', u'\'', out);
+    return out;
+}
+
+qsizetype sqlUnits(const ValueStep&, QStringView value) {
+    if (value.isEmpty())
+        return NullValueText.size();
+    return isSqlNumber(value) ? value.size() : value.size() + value.count(u'\'') + 2;
+}
+
+std::optional<QByteArrayView> sqlUtf8(const ValueStep&, QByteArrayView utf8, QByteArray& out) {
+    return sqlLiteralUtf8(utf8, out);
+}
+
+/** The closing quote of an identifier in `dialect` (its opening one but for mssql's [). */
+QChar identClose(const QString& dialect) {
+    return dialect == QLatin1String("mysql")   ? u'`'
+           : dialect == QLatin1String("mssql") ? u']'
+                                               : u'"';
+}
+
+bool identAccepts(const ValueStep& step) {
+    const QString& dialect = step.args.at(0);
+    return dialect.isEmpty() || dialect == QLatin1String("mysql") ||
+           dialect == QLatin1String("mssql");
+}
+
+QStringView identText(const ValueStep& step, QStringView value, QString& out) {
+    const QChar close = identClose(step.args.value(0));
+    return madeInto(quoted(value, close == u']' ? u'[' : close, close), out);
+}
+
+qsizetype identUnits(const ValueStep& step, QStringView value) {
+    return value.size() + value.count(identClose(step.args.value(0))) + 2;
+}
+
+QStringView htmlText(const ValueStep&, QStringView value, QString& out) {
+    return madeInto(escapeValue(value, ValueEscape::Html), out);
+}
+
+qsizetype htmlUnits(const ValueStep&, QStringView value) {
+    return escapedSize(value, ValueEscape::Html);
+}
+
+QStringView xmlText(const ValueStep&, QStringView value, QString& out) {
+    return madeInto(replaced(escapeValue(value, ValueEscape::Html), u"&#39;", u"&apos;"), out);
+}
+
+qsizetype xmlUnits(const ValueStep&, QStringView value) {
+    return escapedSize(value, ValueEscape::Html, true);
+}
+
+QStringView jsonText(const ValueStep&, QStringView value, QString& out) {
+    return madeInto(escapeValue(value, ValueEscape::Json), out);
+}
+
+qsizetype jsonUnits(const ValueStep&, QStringView value) {
+    return escapedSize(value, ValueEscape::Json);
+}
+
+QStringView cText(const ValueStep&, QStringView value, QString& out) {
+    return madeInto(escapeValue(value, ValueEscape::C), out);
+}
+
+qsizetype cUnits(const ValueStep&, QStringView value) {
+    return escapedSize(value, ValueEscape::C);
+}
+
+QStringView urlText(const ValueStep&, QStringView value, QString& out) {
+    return madeInto(urlEncoded(value), out);
+}
+
+qsizetype urlUnits(const ValueStep&, QStringView value) {
+    const qsizetype size = value.size();
+    qsizetype made = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = value[i].unicode();
+        const bool pair =
+            QChar::isHighSurrogate(u) && i + 1 < size && value[i + 1].isLowSurrogate();
+        if (pair)
+            ++i;
+        const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                           (u >= '0' && u <= '9') || u == '-' || u == '_' || u == '.' || u == '~';
+        made += plain ? 1 : 3 * (pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3);
+    }
+    return made;
+}
+
+// Growth: generous bounds, in UTF-8 bytes.
+template <qsizetype Times, qsizetype Plus> std::pair<qsizetype, qsizetype> grows(const ValueStep&) {
+    return {Times, Plus};
+}
+
+std::pair<qsizetype, qsizetype> defaultGrowth(const ValueStep& step) {
+    return {1, step.args.value(0).toUtf8().size()};
+}
+
+std::pair<qsizetype, qsizetype> replaceGrowth(const ValueStep& step) {
+    return {std::max<qsizetype>(1, step.args.value(1).toUtf8().size()), 0};
+}
+
+std::pair<qsizetype, qsizetype> filledGrowth(const ValueStep& step) {
+    return {1, step.count};
+}
+
+std::pair<qsizetype, qsizetype> dateGrowth(const ValueStep& step) {
+    return {1, 64 * (step.args.value(1).size() + 1)};
+}
+
+constexpr auto Kept = RunSteps::Kept;
+constexpr auto Quoting = RunSteps::QuotingReplaced;
+
+// clang-format off
+constexpr FilterRow Filters[] = {
+    {.name = "upper", .kind = StepKind::Upper, .text = casedText, .units = casedUnits,
+     .growth = grows<3, 0>, .utf8 = caseUtf8,
+     .caption = "upper — capital letters", .captionKey = "LabelCaptionFilterUpper"},
+    {.name = "lower", .kind = StepKind::Lower, .text = casedText, .units = casedUnits,
+     .growth = grows<3, 0>, .utf8 = caseUtf8,
+     .caption = "lower — small letters", .captionKey = "LabelCaptionFilterLower"},
+    {.name = "trim", .kind = StepKind::Trim, .text = trimText, .growth = grows<1, 0>,
+     .utf8 = trimUtf8,
+     .caption = "trim — drop blanks at both ends", .captionKey = "LabelCaptionFilterTrim"},
+    {.name = "default", .kind = StepKind::Default, .texts = 1, .text = defaultText,
+     .units = defaultUnits, .growth = defaultGrowth, .menuArgs = "(«»)",
+     .caption = "default(TEXT) — TEXT when the value is empty",
+     .captionKey = "LabelCaptionFilterDefault"},
+    {.name = "replace", .kind = StepKind::Replace, .texts = 2, .text = replaceText,
+     .units = replaceUnits, .growth = replaceGrowth, .menuArgs = "(«»,)",
+     .caption = "replace(FIND,REPLACE) — every FIND as REPLACE",
+     .captionKey = "LabelCaptionFilterReplace"},
+    {.name = "left", .kind = StepKind::Left, .number = true, .text = leftText,
+     .growth = grows<1, 0>, .menuArgs = "(«3»)",
+     .caption = "left(N) — the first N characters", .captionKey = "LabelCaptionFilterLeft"},
+    {.name = "right", .kind = StepKind::Right, .number = true, .text = rightText,
+     .growth = grows<1, 0>, .menuArgs = "(«3»)",
+     .caption = "right(N) — the last N characters", .captionKey = "LabelCaptionFilterRight"},
+    {.name = "pad", .kind = StepKind::Pad, .number = true, .text = padText, .units = filledUnits,
+     .growth = filledGrowth, .menuArgs = "(«10»)",
+     .caption = "pad(N) — blanks after it up to N characters",
+     .captionKey = "LabelCaptionFilterPad"},
+    {.name = "zfill", .kind = StepKind::Zfill, .number = true, .text = zfillText,
+     .units = filledUnits, .growth = filledGrowth, .menuArgs = "(«5»)",
+     .caption = "zfill(N) — zeros before the digits up to N characters",
+     .captionKey = "LabelCaptionFilterZfill"},
+    {.name = "date", .kind = StepKind::Date, .texts = 2, .text = dateText, .growth = dateGrowth,
+     .utf8 = dateUtf8, .menuArgs = "(«dd.MM.yyyy,yyyy-MM-dd»)",
+     .caption = "date(IN,OUT) — a date read in format IN, written in format OUT",
+     .captionKey = "LabelCaptionFilterDate"},
+    {.name = "decimal", .kind = StepKind::Decimal, .text = decimalText, .growth = grows<1, 0>,
+     .caption = "decimal — a number with a decimal point, no thousands marks",
+     .captionKey = "LabelCaptionFilterDecimal"},
+    {.name = "sql", .kind = StepKind::Sql, .runSteps = Quoting, .text = sqlLiteralText,
+     .units = sqlUnits, .growth = grows<2, 4>, .utf8 = sqlUtf8,
+     .caption = "sql — an SQL literal: text quoted, a number as it is, NULL when empty",
+     .captionKey = "LabelCaptionFilterSql"},
+    {.name = "ident", .kind = StepKind::Ident, .texts = 1, .optionalText = true,
+     .runSteps = Quoting, .accepts = identAccepts, .text = identText, .units = identUnits,
+     .growth = grows<2, 4>,
+     .caption = "ident — an SQL name in quotes (ident(mysql), ident(mssql))",
+     .captionKey = "LabelCaptionFilterIdent"},
+    {.name = "html", .kind = StepKind::Html, .runSteps = Quoting, .text = htmlText,
+     .units = htmlUnits, .growth = grows<6, 0>,
+     .caption = "html — escaped for HTML", .captionKey = "LabelCaptionFilterHtml"},
+    {.name = "xml", .kind = StepKind::Xml, .runSteps = Quoting, .text = xmlText,
+     .units = xmlUnits, .growth = grows<6, 0>,
+     .caption = "xml — escaped for XML", .captionKey = "LabelCaptionFilterXml"},
+    {.name = "json", .kind = StepKind::Json, .runSteps = Quoting, .text = jsonText,
+     .units = jsonUnits, .growth = grows<6, 0>,
+     .caption = "json — the inside of a JSON string", .captionKey = "LabelCaptionFilterJson"},
+    {.name = "c", .kind = StepKind::C, .runSteps = Quoting, .text = cText, .units = cUnits,
+     .growth = grows<6, 0>,
+     .caption = "c — the inside of a C string", .captionKey = "LabelCaptionFilterC"},
+    {.name = "url", .kind = StepKind::Url, .runSteps = Quoting, .text = urlText,
+     .units = urlUnits, .growth = grows<3, 0>,
+     .caption = "url — encoded for a URL", .captionKey = "LabelCaptionFilterUrl"},
+    {.name = "raw", .runSteps = RunSteps::AllReplaced,
+     .caption = "raw — the value as it is, none of the run's steps",
+     .captionKey = "LabelCaptionFilterRaw"},
+};
+// clang-format on
+
+constexpr bool inKindOrder() {
+    for (std::size_t i = 0; i + 1 < std::size(Filters); ++i)
+        if (Filters[i].kind != StepKind(std::size_t(StepKind::Upper) + i) || !Filters[i].text ||
+            !Filters[i].growth)
+            return false;
+    return !Filters[std::size(Filters) - 1].kind;
+}
+static_assert(inKindOrder(), "a filter's row stands at its kind's place; raw comes last");
+
+} // namespace
+
+std::span<const FilterRow> filterRows() {
+    return Filters;
+}
+
+const FilterRow* filterRowOf(StepKind kind) {
+    const auto at = std::size_t(kind) - std::size_t(StepKind::Upper);
+    return kind >= StepKind::Upper && at + 1 < std::size(Filters) ? &Filters[at] : nullptr;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,8 @@ enum class StepKind {
     DoubleQuotes, // each single quote doubled
     Escape,       // escaped for the language of the generated code (ValueStep::escape)
     EmptyAsNull,  // an empty value becomes NullValueText
-    // Filters, named in a placeholder (@@NAME|upper@@); see parseFilters.
+    // Filters, named in a placeholder (@@NAME|upper@@): each has its row in filterRows(), in
+    // this order, after the run's steps.
     Upper,
     Lower,
     Trim,
@@ -135,15 +137,58 @@ QString replaced(QStringView text, QStringView find, QStringView with);
 QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize = 64);
 QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize = 64);
 
-/** The chain every slot gets from the run's options. */
-ValueChain valueChainFor(const ExpansionOptions& options);
+/**
+ * The chain of a slot with `filters` (parseFilters): the filters, then the run's steps. A filter
+ * whose row says so (one for a target language: sql, html, ...) takes the place of the quote
+ * doubling and the escaping; `raw` takes the place of every step of the run. Without filters:
+ * the chain every plain slot gets.
+ */
+ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filters = {},
+                         bool raw = false);
+
+/** What a filter leaves of the run's own steps in its slot. */
+enum class RunSteps {
+    Kept,
+    QuotingReplaced, // the filter quotes or escapes for its language: no doubling, no escaping
+    AllReplaced,     // raw: none of them
+};
 
 /**
- * The chain of a slot with `filters` (parseFilters): the filters, then the run's steps. A
- * filter for a target language (sql, ident, html, xml, json, c, url) takes the place of the
- * quote doubling and the escaping; `raw` takes the place of every step of the run.
+ * A filter: everything the program knows of it, in one row. Parsing, the chain, the size bounds,
+ * the byte path, the template editor's "Insert filter" menu and its default captions read it.
  */
-ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filters, bool raw);
+struct FilterRow {
+    const char* name;                            // as a placeholder writes it: @@NAME|name(args)@@
+    std::optional<StepKind> kind = std::nullopt; // the step it puts in the chain; raw: none
+    int texts = 0;                               // how many text arguments it takes
+    bool number = false;                         // takes one number (ValueStep::count) instead
+    bool optionalText = false;                   // its one text may be left out, as an empty one
+    RunSteps runSteps = RunSteps::Kept;
+    /** Whether the parsed arguments are ones it takes; null: any. */
+    bool (*accepts)(const ValueStep&) = nullptr;
+    /** What it makes of a value's text, as applyStep says. */
+    QStringView (*text)(const ValueStep&, QStringView value, QString& out) = nullptr;
+    /** Its code units for `value`, counted without making it; null: measured when made. */
+    qsizetype (*units)(const ValueStep&, QStringView value) = nullptr;
+    /** The most UTF-8 bytes it makes of n bytes: times * n + plus, as {times, plus}. */
+    std::pair<qsizetype, qsizetype> (*growth)(const ValueStep&) = nullptr;
+    /**
+     * Its form on UTF-8 (see applyChainUtf8): a view of the value, of a constant or of `out`;
+     * nothing when this value needs the text form. Null: it has none.
+     */
+    std::optional<QByteArrayView> (*utf8)(const ValueStep&, QByteArrayView value,
+                                          QByteArray& out) = nullptr;
+    /** What the menu inserts after "|name": «» mark an example argument to type over. */
+    const char* menuArgs = "";
+    const char* caption = "";    // the menu entry's default caption
+    const char* captionKey = ""; // the name of the label a caption file gives it by
+};
+
+/** Every filter, in the order of the menu (and of StepKind; raw last). */
+std::span<const FilterRow> filterRows();
+
+/** The row of a filter's kind of step; null for the run's own steps. */
+const FilterRow* filterRowOf(StepKind kind);
 
 /** Whether the chain has a step that acts on the whole value (ByteRule::WholeValue). */
 bool actsOnWholeValue(const ValueChain& chain);

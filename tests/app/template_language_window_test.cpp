@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/placeholder_highlighter.h"
+#include "codegen/value_steps.h"
 #include "fake_dialogs.h"
 
 #include <QApplication>
@@ -258,6 +259,45 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
     menu->close();
     QTest::keyClicks(w.form->RichEditCodeTemplate, QStringLiteral("n/a"));
     EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("@@Name|default(n/a)@@"));
+}
+
+// The menu offers each filter, under its caption's label, and what an entry inserts is that
+// filter, ready to run: an example argument parses as the filter's own.
+TEST(TemplateLanguageWindowTest, EachFilterHasAMenuEntryThatInsertsIt) {
+    TemplateWindow w;
+    w.records(QStringLiteral("ID;Name\n1;Ann"));
+    const std::span<const FilterRow> rows = filterRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FilterRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto* label = w.form->findChild<TLabel*>(QString::fromUtf8(row.captionKey));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(row.caption));
+        w.caretAt(QStringLiteral("@@Name^@@"));
+        QMenu* menu = w.openTemplateMenu();
+        ASSERT_NE(menu, nullptr);
+        QMenu* filters = filterMenu(menu);
+        ASSERT_NE(filters, nullptr);
+        ASSERT_EQ(filters->actions().size(), qsizetype(rows.size()));
+        QAction* entry = filters->actions().at(qsizetype(i));
+        EXPECT_EQ(entry->text(), label->text());
+        entry->trigger();
+        menu->close();
+        const QString text = w.form->RichEditCodeTemplate->toPlainText();
+        ASSERT_TRUE(text.startsWith(QStringLiteral("@@Name|")) &&
+                    text.endsWith(QStringLiteral("@@")))
+            << text.toStdString();
+        bool raw = false;
+        QString fault;
+        const std::optional<ValueChain> chain =
+            parseFilters(QStringView(text).sliced(7, text.size() - 9), raw, fault);
+        ASSERT_TRUE(chain.has_value()) << text.toStdString();
+        EXPECT_EQ(raw, !row.kind);
+        if (row.kind) {
+            ASSERT_EQ(chain->size(), 1u);
+            EXPECT_EQ(chain->front().kind, *row.kind);
+        }
+    }
 }
 
 TEST(TemplateLanguageWindowTest, InsertFilterIsGreyedOutsideAPlaceholder) {

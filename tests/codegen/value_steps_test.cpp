@@ -9,6 +9,8 @@
 #include "qstring_printer.h"
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -177,6 +179,89 @@ TEST(ValueStepsTest, ChainsOnUtf8GiveTheTextChainsBytes) {
     EXPECT_TRUE(applyChainUtf8(date, "29.02.2000", buffers, put));
     EXPECT_EQ(put, "'2000-02-29'");
     EXPECT_FALSE(hasUtf8Steps(*parseFilters(u"trim|json", raw, fault)));
+}
+
+/** The filter a row's menu entry inserts, as a placeholder's text after its "|" ("date(IN,OUT)").
+ */
+QString menuSpec(const FilterRow& row) {
+    return QString::fromUtf8(row.name) +
+           QString::fromUtf8(row.menuArgs).remove(QChar(0xab)).remove(QChar(0xbb));
+}
+
+// Every row's own word on itself: its menu example parses back to it, its count is exact, its
+// growth bound holds and its UTF-8 form, where it has one, gives the text form's bytes.
+TEST(ValueStepsTest, EachFiltersRowAgreesWithWhatTheFilterDoes) {
+    std::vector<QByteArray> values(std::begin(Values), std::end(Values));
+    for (const char* v : {"07.03.1984", "1.234,5", "-42", "  Ann  ", "ß😀", "%% <>"})
+        values.emplace_back(v);
+    for (const FilterRow& row : filterRows()) {
+        SCOPED_TRACE(row.name);
+        bool raw = false;
+        QString fault;
+        const std::optional<ValueChain> parsed = parseFilters(menuSpec(row), raw, fault);
+        ASSERT_TRUE(parsed.has_value()) << fault.toStdString();
+        EXPECT_EQ(raw, !row.kind);
+        if (!row.kind) {
+            EXPECT_TRUE(parsed->empty());
+            continue;
+        }
+        ASSERT_EQ(parsed->size(), 1u);
+        const ValueStep& step = parsed->front();
+        EXPECT_EQ(step.kind, *row.kind);
+        EXPECT_EQ(filterRowOf(step.kind), &row);
+        EXPECT_EQ(byteRuleOf(step.kind), ByteRule::WholeValue);
+        const auto [times, plus] = chainGrowth(*parsed);
+        for (const QByteArray& utf8 : values) {
+            SCOPED_TRACE(utf8.toStdString());
+            const QString value = QString::fromUtf8(utf8);
+            QString out;
+            QByteArray made;
+            try {
+                made = applyStep(step, value, out).toUtf8();
+            } catch (const ValueFilterError&) {
+                continue; // a date or a number the filter cannot read
+            }
+            if (row.units) {
+                EXPECT_EQ(row.units(step, value), QString::fromUtf8(made).size());
+            }
+            EXPECT_LE(made.size(), times * utf8.size() + plus);
+            QByteArray buffer;
+            const std::optional<QByteArrayView> put =
+                row.utf8 ? row.utf8(step, utf8, buffer) : std::nullopt;
+            if (put) {
+                EXPECT_EQ(put->toByteArray(), made);
+            }
+        }
+    }
+}
+
+/** The text of a file of the source tree. */
+QString sourceText(const char* path) {
+    QFile file(QStringLiteral(QUELBRIX_SOURCE_DIR "/") + QString::fromUtf8(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return QString::fromUtf8(file.readAll());
+}
+
+// A filter is not done until its users can find it: the manual page, the README's table and
+// both caption files (the German one and the window's own) name it.
+TEST(ValueStepsTest, EveryFilterIsDocumentedAndHasItsCaptions) {
+    const QString manual = sourceText("packaging/quelbrix-gen.1");
+    const QString readme = sourceText("README.md");
+    const QString captionFiles[] = {sourceText("translations/Quelbrix.de"),
+                                    sourceText("tests/fixtures/Quelbrix.en")};
+    for (const FilterRow& row : filterRows()) {
+        SCOPED_TRACE(row.name);
+        const QString name = QRegularExpression::escape(QString::fromUtf8(row.name));
+        EXPECT_TRUE(manual.contains(QRegularExpression(
+            QStringLiteral(R"((^\.B |\\fB)%1\b)").arg(name), QRegularExpression::MultilineOption)));
+        EXPECT_TRUE(readme.contains(
+            QRegularExpression(QStringLiteral(R"(^\| (`[^|]*`, )*`%1[`(])").arg(name),
+                               QRegularExpression::MultilineOption)));
+        for (const QString& captions : captionFiles)
+            EXPECT_TRUE(captions.contains(QRegularExpression(
+                QStringLiteral("^%1\tTLabel\t").arg(QString::fromUtf8(row.captionKey)),
+                QRegularExpression::MultilineOption)));
+    }
 }
 
 // Latin-1 text is cased without Qt's tables: it must give what they give, ß, µ and ÿ included.
