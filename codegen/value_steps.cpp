@@ -1414,10 +1414,11 @@ constexpr FilterRow Filters[] = {
 };
 // clang-format on
 
+// Only the order is checked here: a sanitizer's build cannot compare function pointers while it
+// compiles. That each row has its functions the tests check.
 constexpr bool inKindOrder() {
     for (std::size_t i = 0; i + 1 < std::size(Filters); ++i)
-        if (Filters[i].kind != StepKind(std::size_t(StepKind::Upper) + i) || !Filters[i].text ||
-            !Filters[i].growth)
+        if (Filters[i].kind != StepKind(std::size_t(StepKind::Upper) + i))
             return false;
     return !Filters[std::size(Filters) - 1].kind;
 }
