@@ -5,6 +5,7 @@
 #include "app/editor_fill.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
+#include "options/option_table.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -32,49 +33,33 @@ QString countText(const TForm1& form, const TLabel* label, qint64 count) {
 } // namespace
 
 QList<QWidget*> TForm1::runInputs() const {
-    return {MainMenu1,
-            ComboBoxDelimiter,
-            CheckBoxStandardCsv,
-            CheckBoxNoHeader,
-            RadioButtonMemo,
-            RadioButtonFile,
-            EditFileName,
-            BitBtnSelectCSVFile,
-            ComboBoxSheet,
-            RichEditRecords,
-            EditPrefixSuffix,
-            BitBtnLoadCodeTemplate,
-            BitBtnSaveCodeTemplate,
-            ButtonUseCsvLook,
-            RichEditCodeTemplate,
-            CheckBoxTemplateComment,
-            CheckBoxQuotes,
-            CheckBoxCodeClear,
-            CheckBoxCRLF,
-            CheckBoxReplace1,
-            EditFind1,
-            EditReplace1,
-            CheckBoxReplace2,
-            EditFind2,
-            EditReplace2,
-            CheckBoxReplace3,
-            EditFind3,
-            EditReplace3,
-            ButtonGenerateCode,
-            BitBtnSaveCode,
-            RichEditCode,
-            EditBetweenRecords,
-            EditAfterLast,
-            EditGroupHeader,
-            EditGroupFooter,
-            EditGroupSize,
-            ButtonLoadCaptions,
-            ComboBoxEscape,
-            CheckBoxEmptyNull,
-            ComboBoxLineEnds,
-            BitBtnGenerateToFile,
-            EditFileNameTemplate,
-            BitBtnGenerateToFolder};
+    // Every option's component, from the table that lists them, and what else feeds a run.
+    QList<QWidget*> inputs{MainMenu1,
+                           RadioButtonMemo,
+                           RadioButtonFile,
+                           EditFileName,
+                           BitBtnSelectCSVFile,
+                           ComboBoxSheet,
+                           RichEditRecords,
+                           BitBtnLoadCodeTemplate,
+                           BitBtnSaveCodeTemplate,
+                           ButtonUseCsvLook,
+                           RichEditCodeTemplate,
+                           ButtonGenerateCode,
+                           BitBtnSaveCode,
+                           RichEditCode,
+                           ButtonLoadCaptions,
+                           BitBtnGenerateToFile,
+                           BitBtnGenerateToFolder};
+    for (const OptionRow& row : optionTable()) {
+        if (row.kind == ComponentKind::None)
+            continue;
+        for (QObject* component : components())
+            if (component->objectName() == row.component)
+                if (auto* widget = qobject_cast<QWidget*>(component))
+                    inputs.append(widget);
+    }
+    return inputs;
 }
 
 bool TForm1::runInWindow(const std::function<void(RunObserver&)>& job,

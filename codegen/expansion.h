@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/compiled_template.h"
+#include "codegen/run_tuning.h"
 #include "codegen/upper_search.h"
 #include "codegen/value_escape.h"
 #include "codegen/value_steps.h"
@@ -191,8 +192,8 @@ public:
     void setEditorBreaks(bool on) { m_editorBreaks = on; }
     /** Whether the code expandUtf8 gave last holds a lone CR or LF. */
     bool lastCodeHasLoneBreaks() const { return m_lastLoneBreaks; }
-    /** Records of at least this many bytes of code are written piece by piece (tests lower it). */
-    static inline qsizetype Utf8StreamBytes = qsizetype(1) << 16;
+    /** Records of at least `bytes` bytes of code are written piece by piece (RunTuning). */
+    void setUtf8StreamBytes(qsizetype bytes) { m_utf8StreamBytes = bytes; }
 
 private:
     using Piece = CompiledTemplate::Piece;
@@ -359,6 +360,7 @@ private:
     qsizetype m_boundPerByte = 0;
     bool m_editorBreaks = true;
     bool m_lastLoneBreaks = false;
+    qsizetype m_utf8StreamBytes = RunTuning().utf8StreamBytes;
     std::vector<RowUtf8> m_rowsUtf8;
     RowUtf8 m_psFinder;   // finds the prefix/suffix in a value
     QByteArray m_psBytes; // the ASCII bytes that upper-case to a character of the prefix/suffix

@@ -328,17 +328,21 @@ private:
  */
 class RecordCoder {
 public:
-    /** `savedBreaks`: lone line breaks become CR LF here; else they stay for the grouper. */
-    RecordCoder(RecordExpander& expander, QChar separator, bool standard, bool savedBreaks)
+    /**
+     * `savedBreaks`: lone line breaks become CR LF here; else they stay for the grouper.
+     * `textOnly`: every record takes the text route (RunTuning::textOnly).
+     */
+    RecordCoder(RecordExpander& expander, QChar separator, bool standard, bool savedBreaks,
+                bool textOnly)
         : m_expander(expander), m_cutter(separator, standard), m_standard(standard),
-          m_savedBreaks(savedBreaks) {}
+          m_savedBreaks(savedBreaks), m_textOnly(textOnly) {}
 
     /**
      * The code of the whole record `record` (as RecordCursor::bytes gives it) after the code in
      * `out`. Returns whether the code may hold a lone CR or LF (only without savedBreaks).
      */
     bool code(QByteArrayView record, qint64 line, bool spans, Utf8CodeOut& out) {
-        const bool bytes = m_cutter.bytes() && !RunThreads::textOnly;
+        const bool bytes = m_cutter.bytes() && !m_textOnly;
         // A one-line record's check for UTF-8 also tells the byte path about its line breaks.
         std::optional<Utf8Breaks> look;
         if (bytes && !spans)
@@ -364,8 +368,7 @@ public:
 
     /** As code, for a big record over several lines that comes cut (an ASCII separator). */
     bool codeValues(const std::vector<QByteArrayView>& values, qint64 line, Utf8CodeOut& out) {
-        return !RunThreads::textOnly &&
-                       m_expander.expandUtf8(values, false, QByteArrayView(), out, line)
+        return !m_textOnly && m_expander.expandUtf8(values, false, QByteArrayView(), out, line)
                    ? m_expander.lastCodeHasLoneBreaks()
                    : codeValuesAsText(values, QByteArrayView(), line, out);
     }
@@ -424,6 +427,7 @@ private:
     RecordCutter m_cutter;
     bool m_standard;
     bool m_savedBreaks;
+    bool m_textOnly;
     QByteArray m_converted;
     QString m_text;
     qsizetype m_seed = 0;
@@ -465,7 +469,8 @@ public:
                                          {templateErrorMessage(error, messages)}));
         }
         m_expander->setEditorBreaks(false);
-        m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false);
+        m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false,
+                        settings.tuning.textOnly);
     }
 
     /**
@@ -535,11 +540,12 @@ public:
         RunObserver* observer, FileNames* names)
         : m_cursor(cursor), m_expander(expander), m_writer(writer), m_result(result),
           m_observer(observer), m_separator(settings.separator), m_standard(settings.standardCsv),
-          m_savedBreaks(savedCode && !groups.active()),
-          m_coder(expander, settings.separator, settings.standardCsv, m_savedBreaks),
+          m_savedBreaks(savedCode && !groups.active()), m_tuning(settings.tuning),
+          m_coder(expander, settings.separator, settings.standardCsv, m_savedBreaks,
+                  m_tuning.textOnly),
           m_left(settings.maxRecords),
           // Many files: each record's code goes out on its own, on this thread.
-          m_threads(names ? 0 : RunThreads::workerCount()),
+          m_threads(names ? 0 : m_tuning.workerCount()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
         if (groups.active())
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
@@ -664,14 +670,14 @@ private:
         m_bytesSeen += record.size();
         if (m_threads > 0 && record.size() <= BatchLineBytes &&
             (m_grouper || m_writer.atLineStart()) &&
-            (m_workers || m_bytesSeen >= RunThreads::startAfterBytes)) {
+            (m_workers || m_bytesSeen >= m_tuning.startAfterBytes)) {
             // A line that is not UTF-8 takes up to three bytes a byte.
             const qsizetype bound = m_expander.utf8CodeBound(3 * record.size());
             if (bound <= BatchRecordCodeBytes && startWorkers()) {
                 RecordBatch& batch = m_workers->filling();
                 batch.add(record, m_cursor.line(), m_cursor.spansLines(), bound);
                 batch.inputDone = m_cursor.lines().done();
-                if (batch.used >= RunThreads::batchBytes || batch.codeBound >= BatchCodeBytes) {
+                if (batch.used >= m_tuning.batchBytes || batch.codeBound >= BatchCodeBytes) {
                     m_workers->submit();
                     if (m_workers->full() && !takeBatch())
                         return Batched::Stop;
@@ -694,7 +700,7 @@ private:
             return Batched::No;
         if (m_linesBytes < 0) {
             // The most lines a batch may take, so that their code stays within its bound.
-            m_linesBytes = RunThreads::batchBytes;
+            m_linesBytes = m_tuning.batchBytes;
             const qsizetype fixed = std::max<qsizetype>(1, m_expander.utf8CodeBound(0));
             while (m_linesBytes > 1024 &&
                    m_expander.utf8CodeBound(3 * m_linesBytes) - fixed > BatchCodeBytes / 2)
@@ -739,7 +745,7 @@ private:
         m_workers = std::make_unique<RecordBatchWorkers>(
             m_expander, m_threads,
             [this](RecordBatch& batch, RecordExpander& e) { expandBatch(batch, e); },
-            RunThreads::startThread);
+            m_tuning.startThread);
         if (m_workers->threads() > 0) {
             m_writer.writeBehind();
             return true;
@@ -755,7 +761,7 @@ private:
      * throws: a failure ends the batch at its record.
      */
     void expandBatch(RecordBatch& batch, RecordExpander& expander) const {
-        RecordCoder coder(expander, m_separator, m_standard, m_savedBreaks);
+        RecordCoder coder(expander, m_separator, m_standard, m_savedBreaks, m_tuning.textOnly);
         BatchCodeOut out(batch.code);
         // Read once: the run's thread keeps writing next to it, and a worker must not share its
         // cache line record after record.
@@ -850,6 +856,7 @@ private:
     QChar m_separator;
     bool m_standard;
     bool m_savedBreaks;
+    RunTuning m_tuning;
     RecordCoder m_coder;
     qint64 m_left; // records still wanted; -1: all
     int m_threads;
@@ -868,7 +875,7 @@ private:
 
 } // namespace
 
-int RunThreads::workerCount() {
+int RunTuning::workerCount() const {
     if (workers >= 0)
         return workers;
     // The CPUs the process may use, not those of the machine: `taskset` or a container's
@@ -915,6 +922,7 @@ void runGeneration(const RunSettings& given, LineSource& source, CodeSink& sink,
     const bool saved = sink.wantsSavedCode();
     // In groups, a record's code is joined to its group's text before its line breaks are saved.
     expander.setEditorBreaks(saved && !groups.active());
+    expander.setUtf8StreamBytes(settings.tuning.utf8StreamBytes);
 
     const OutputBefore before = settings.clearOutput ? OutputBefore::Empty : sink.before();
     sink.begin(lineHint < 0 ? 0 : (lineHint + 5) * (settings.templateText.size() + 32));

@@ -18,11 +18,9 @@
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <thread>
 
 /*
  * One generation run: header -> template analysis -> comment -> records -> closing line, from a
@@ -40,30 +38,6 @@ public:
         : AppError(std::move(message)), kind(kind), at(at) {}
     TemplateError::Kind kind;
     qsizetype at;
-};
-
-/**
- * How a run spreads big inputs over threads and which route its records take (the output is the
- * same either way); tests change these to take the threads through small inputs.
- */
-struct RunThreads {
-    /** Worker threads; -1: one per core, none on a single core. */
-    static inline int workers = -1;
-    /** The records of the first this many bytes of input are expanded without workers. */
-    static inline qint64 startAfterBytes = qint64(256) << 10;
-    /** Input bytes a worker takes at a time. */
-    static inline qsizetype batchBytes = qsizetype(256) << 10;
-    /**
-     * Starts a worker thread (empty: std::thread); tests put in one that fails as a system out
-     * of threads does. A run goes on with the workers that started, or without any.
-     */
-    static inline std::function<std::thread(std::function<void()>)> startThread;
-    /**
-     * Every record takes the text route, the rule the byte path must match to the byte; tests
-     * compare the two.
-     */
-    static inline bool textOnly = false;
-    static int workerCount();
 };
 
 /** The state of a run, reported to a RunObserver. */

@@ -784,7 +784,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     qsizetype size = utf8CodeBound(recordBytes);
     // A loose bound (escaping, many slots) is made close from the values, so that an ordinary
     // record is still built as a small block. Filtered values are measured as they are.
-    if (m_anyWhole || size >= Utf8StreamBytes || size > limit)
+    if (m_anyWhole || size >= m_utf8StreamBytes || size > limit)
         size = m_anyWhole ? utf8CodeBoundOfValues() : std::min(size, utf8CodeBoundOfValues());
     if (size > limit)
         checkLimitUtf8(oneLine, line, split, lineNumber);
@@ -803,7 +803,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     const QByteArrayView after =
         QByteArrayView("\r\n\r\n", 4)
             .first((atLineStart ? 2 : 0) + (m_options.emptyLineAfter ? 2 : 0));
-    if (size < Utf8StreamBytes) {
+    if (size < m_utf8StreamBytes) {
         // A small block: built first; each row then replaces in all of it at once, from one
         // buffer into the other, and the code goes out in one piece.
         // Sized for the most it can take (line breaks after it included), filled, then cut to

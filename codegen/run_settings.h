@@ -3,6 +3,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/record_groups.h"
+#include "codegen/run_tuning.h"
 #include "core/editor_lines.h"
 #include "csv/separators.h"
 
@@ -45,4 +46,6 @@ struct RunSettings {
     QString fileNameTemplate;
     /** The run stops after this many records (-1: all of them); the preview shows a few. */
     qint64 maxRecords = -1;
+    /** Threads and routes; the code is the same whatever they are. */
+    RunTuning tuning;
 };

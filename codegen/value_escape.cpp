@@ -105,6 +105,20 @@ QString escapeValue(QStringView value, ValueEscape mode) {
     return out;
 }
 
+QStringList valueEscapeNames() {
+    QStringList names;
+    for (const char* name : ModeNames)
+        names += QLatin1String(name);
+    return names;
+}
+
+QString valueEscapeName(ValueEscape mode) {
+    for (std::size_t i = 0; i < std::size(Modes); ++i)
+        if (Modes[i] == mode)
+            return QLatin1String(ModeNames[i]);
+    return QString();
+}
+
 std::optional<ValueEscape> valueEscapeNamed(QStringView name) {
     for (std::size_t i = 0; i < std::size(Modes); ++i)
         if (name == QLatin1String(ModeNames[i]))

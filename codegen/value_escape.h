@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 
@@ -28,7 +29,11 @@ bool needsEscape(QStringView value, ValueEscape mode);
  */
 QString escapeValue(QStringView value, ValueEscape mode);
 
-/** The mode for a command-line name ("none", "html", "json", "c"); nothing for another name. */
+/** The modes' command-line names in the order of the window's items ("none", "html", ...). */
+QStringList valueEscapeNames();
+/** The command-line name of `mode`. */
+QString valueEscapeName(ValueEscape mode);
+/** The mode for a command-line name (one of valueEscapeNames); nothing for another name. */
 std::optional<ValueEscape> valueEscapeNamed(QStringView name);
 /** The mode for the window's item index; nothing for an index outside the list. */
 std::optional<ValueEscape> valueEscapeAt(int index);

@@ -115,15 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::size_t(records.size()));
 
     const Outcome bytePath = run(settings, file);
-    Outcome textPath;
-    {
-        const TextRoute text;
-        textPath = run(settings, file);
-    }
-    checkSame(textPath, bytePath, "text path");
+    checkSame(run(tuned(settings, textRoute()), file), bytePath, "text path");
     for (const qsizetype batch : {qsizetype(1), qsizetype(61)}) {
-        const ThreadedRuns workers(batch, 3);
-        checkSame(run(settings, file), bytePath,
+        checkSame(run(tuned(settings, threadedRuns(batch, 3)), file), bytePath,
                   batch == 1 ? "workers, batches of 1" : "workers, batches of 61");
     }
     return 0;

@@ -51,6 +51,14 @@ std::optional<int> firstItemOf(std::optional<Value> (*at)(int), Value value) {
     return std::nullopt;
 }
 
+/** "a, b or c": the values a switch takes, as its messages list them. */
+QString alternatives(const QStringList& names) {
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           names.last();
+}
+
 /** `row` with the switch --NAME and its twin --no-NAME. */
 OptionRow onOff(OptionRow row, const char* name, const char* on, const char* off) {
     row.switchName = QLatin1String(name);
@@ -202,21 +210,17 @@ std::vector<OptionRow> makeTable() {
                 [](const RunSettings& s) {
                     return firstItemOf(valueEscapeAt, s.expansion.escape);
                 }),
-            "escape", "MODE", QStringLiteral("Escape values for: none, html, json, c."),
+            "escape", "MODE",
+            QStringLiteral("Escape values for: %1.")
+                .arg(valueEscapeNames().join(QStringLiteral(", "))),
             [](RunSettings& s, const QString& value) {
                 const auto escape = valueEscapeNamed(value);
                 if (escape)
                     s.expansion.escape = *escape;
                 return escape.has_value();
             },
-            QStringLiteral("none, html, json or c"),
-            [](const RunSettings& s) {
-                for (const QString& name : {QStringLiteral("none"), QStringLiteral("html"),
-                                            QStringLiteral("json"), QStringLiteral("c")})
-                    if (valueEscapeNamed(name) == s.expansion.escape)
-                        return name;
-                return QString();
-            }),
+            alternatives(valueEscapeNames()),
+            [](const RunSettings& s) { return valueEscapeName(s.expansion.escape); }),
         withValue(
             comboBox(
                 "ComboBoxLineEnds",

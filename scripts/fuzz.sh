@@ -10,7 +10,8 @@ command -v clang++ >/dev/null || { echo "fuzz.sh needs clang (apt-get install cl
 
 CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DQUELBRIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 status=0
-for target in csv_split expansion ini_profile caption_line sheet_reader routes job_file; do
+targets=$(grep -E '^[a-z0-9_]+$' "$root/fuzz/targets.txt")
+for target in $targets; do
   work="$root/build-fuzz/corpus/$target"
   mkdir -p "$work" "$root/build-fuzz/findings/$target"
   echo "== $target: $seconds s"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 #include "fake_dialogs.h"
+#include "options/option_table.h"
 #include "test_files.h"
 #include "widgets/editor_text.h"
 
@@ -78,14 +79,21 @@ struct LongRun : MainWindowFixture {
         return lines;
     }
 
-    /** The controls that must be off during a run and back on after it. */
+    /** The controls that must be off during a run and back on after it: every option's too. */
     QList<QWidget*> inputs() const {
-        return {form->ButtonGenerateCode,   form->BitBtnSaveCode,
-                form->RadioButtonMemo,      form->EditFileName,
-                form->BitBtnSelectCSVFile,  form->ComboBoxDelimiter,
-                form->RichEditCodeTemplate, form->EditPrefixSuffix,
-                form->CheckBoxCodeClear,    form->EditFind1,
-                form->EditGroupSize,        form->RichEditCode};
+        QList<QWidget*> all{form->ButtonGenerateCode,  form->BitBtnSaveCode,
+                            form->RadioButtonMemo,     form->EditFileName,
+                            form->BitBtnSelectCSVFile, form->RichEditCodeTemplate,
+                            form->RichEditCode};
+        for (const OptionRow& row : optionTable()) {
+            if (row.kind == ComponentKind::None)
+                continue;
+            auto* component = form->findChild<QWidget*>(row.component);
+            EXPECT_TRUE(component) << row.component.toStdString();
+            if (component)
+                all.append(component);
+        }
+        return all;
     }
 };
 

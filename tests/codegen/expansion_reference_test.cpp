@@ -379,10 +379,11 @@ long Utf8Records = 0;
  */
 void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lines,
                   const QString& start, unsigned seed, const char* route) {
-    const qsizetype streamBytes = RecordExpander::Utf8StreamBytes;
-    RecordExpander::Utf8StreamBytes = g.Chance(50) ? 0 : streamBytes;
+    const bool streamAll = g.Chance(50);
     RecordExpander expander(job.sep, job.prefixSuffix, job.templateText, job.fieldNames,
                             job.templateFields, job.options);
+    if (streamAll)
+        expander.setUtf8StreamBytes(0);
     QByteArray got = start.toUtf8();
     BytesOut out(got);
     QString want = start;
@@ -417,7 +418,6 @@ void CompareBytes(Gen& g, const model::Job& job, const std::vector<QString>& lin
                       << "\n  model  " << Show(QString::fromUtf8(wantCode));
         break;
     }
-    RecordExpander::Utf8StreamBytes = streamBytes;
 }
 
 /** Runs one job through fresh expanders and through the model, several lines in a row. */

@@ -297,11 +297,7 @@ TEST(GenerationRunTest, FileRecordsGiveTheSameUtf8CodeAsTheirText) {
             s.expansion.rows[1] = ReplaceRow{true, QStringLiteral("B"), QStringLiteral("[b]")};
             FileLines textInput(path);
             GenerationResult textResult;
-            QString text;
-            {
-                const TextRoute route;
-                text = runText(s, textInput, textResult);
-            }
+            const QString text = runText(tuned(s, textRoute()), textInput, textResult);
             FileLines input(path);
             Pieces out;
             Utf8CodeSink sink(out);
@@ -455,16 +451,11 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
         FileLines textFile(path);
         GenerationResult textResult, result;
         QString textError, error;
-        QByteArray want;
-        {
-            const TextRoute route;
-            want = run(textFile, textResult, textError);
-        }
+        s.tuning = textRoute();
+        const QByteArray want = run(textFile, textResult, textError);
         // The byte path in this thread, then with the records in batches on two workers.
         for (const bool threads : {false, true}) {
-            std::optional<ThreadedRuns> threaded;
-            if (threads)
-                threaded.emplace(1 + below(40));
+            s.tuning = threads ? threadedRuns(1 + below(40)) : RunTuning();
             FileLines input(path);
             result = {};
             error.clear();
@@ -528,10 +519,10 @@ private:
 // With the records in batches on workers, the code still comes in the records' order, and a
 // read error, a refused record or a stop leaves exactly the code of the records before.
 TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
-    ThreadedRuns threaded(100);
     for (const bool standard : {false, true}) {
         SCOPED_TRACE(standard ? "standard CSV" : "plain");
         RunSettings s = settingsFor("@@A@@,@@A@@,@@A@@,@@B@@");
+        s.tuning = threadedRuns(100);
         s.templateComment = false;
         s.standardCsv = standard;
         const auto run = [&](LineSource& source, GenerationResult& result,
@@ -609,11 +600,9 @@ TEST(GenerationRunTest, WorkerThreadsKeepTheOrderAndTheRecordsBeforeAFailure) {
             const QString path = dir.write(QStringLiteral("long.csv"), csv);
             FileLines textFile(path);
             GenerationResult textResult;
-            QByteArray want;
-            {
-                const TextRoute route;
-                want = run(textFile, textResult);
-            }
+            s.tuning.textOnly = true;
+            const QByteArray want = run(textFile, textResult);
+            s.tuning.textOnly = false;
             FileLines file(path);
             EXPECT_TRUE(run(file, result) == want) << QString(QChar(sep)).toStdString();
             EXPECT_EQ(result.records, 3000) << QString(QChar(sep)).toStdString();
@@ -638,11 +627,11 @@ TEST(GenerationRunTest, AWriteFailingBehindTheRunEndsIt) {
     QByteArray csv = "A;B\n";
     for (int i = 0; i < 200'000; ++i)
         csv += QByteArray::number(i) + ";xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
-    const ThreadedRuns threaded(qsizetype(64) << 10);
     FileLines input(dir.write(QStringLiteral("big.csv"), csv));
     Utf8CodeSink sink(out);
     GenerationResult result;
     RunSettings s = settingsFor("@@A@@ @@B@@ @@B@@ @@B@@");
+    s.tuning = threadedRuns(qsizetype(64) << 10);
     s.templateComment = false;
     try {
         runGeneration(s, input, sink, result);

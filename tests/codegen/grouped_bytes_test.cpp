@@ -100,16 +100,11 @@ TEST(GroupedBytesTest, RandomGroupsGiveTheSameCodeAsTheTextPath) {
             continue; // its first line end would then be CR LF
         const QString path = dir.write(QStringLiteral("groups.csv"), csv);
         FileLines text(path);
-        QByteArray want;
-        {
-            const TextRoute route;
-            want = generate(s, text);
-        }
+        const QByteArray want = generate(tuned(s, textRoute()), text);
         // On this thread, and on two workers a few records at a time.
         for (const int workers : {0, 2}) {
-            const ThreadedRuns threads(40, workers);
             FileLines bytes(path);
-            const QByteArray got = generate(s, bytes);
+            const QByteArray got = generate(tuned(s, threadedRuns(40, workers)), bytes);
             ASSERT_TRUE(got == want)
                 << "round " << round << " workers " << workers << "\ncsv " << csv.toStdString()
                 << "\ntemplate " << s.templateText.toStdString() << "\nseparator "

@@ -6,40 +6,29 @@
 #include "core/app_error.h"
 
 /**
- * Spreads the records of even a small input over `workers` worker threads, `batchBytes` at a
- * time, while it lives; the settings before come back after.
+ * Runs that spread the records of even a small input over `workers` worker threads,
+ * `batchBytes` at a time.
  */
-class ThreadedRuns {
-public:
-    explicit ThreadedRuns(qsizetype batchBytes, int workers = 2) {
-        RunThreads::workers = workers;
-        RunThreads::startAfterBytes = 0;
-        RunThreads::batchBytes = batchBytes;
-    }
-    ~ThreadedRuns() {
-        RunThreads::workers = m_workers;
-        RunThreads::startAfterBytes = m_startAfter;
-        RunThreads::batchBytes = m_batchBytes;
-        RunThreads::startThread = m_startThread;
-    }
-    ThreadedRuns(const ThreadedRuns&) = delete;
-    ThreadedRuns& operator=(const ThreadedRuns&) = delete;
+inline RunTuning threadedRuns(qsizetype batchBytes, int workers = 2) {
+    RunTuning tuning;
+    tuning.workers = workers;
+    tuning.startAfterBytes = 0;
+    tuning.batchBytes = batchBytes;
+    return tuning;
+}
 
-private:
-    int m_workers = RunThreads::workers;
-    qint64 m_startAfter = RunThreads::startAfterBytes;
-    qsizetype m_batchBytes = RunThreads::batchBytes;
-    std::function<std::thread(std::function<void()>)> m_startThread = RunThreads::startThread;
-};
+/** Runs in which every record takes the text route. */
+inline RunTuning textRoute() {
+    RunTuning tuning;
+    tuning.textOnly = true;
+    return tuning;
+}
 
-/** Every record of the runs takes the text route while it lives. */
-class TextRoute {
-public:
-    TextRoute() { RunThreads::textOnly = true; }
-    ~TextRoute() { RunThreads::textOnly = false; }
-    TextRoute(const TextRoute&) = delete;
-    TextRoute& operator=(const TextRoute&) = delete;
-};
+/** `settings` with `tuning` in place of theirs. */
+inline RunSettings tuned(RunSettings settings, RunTuning tuning) {
+    settings.tuning = std::move(tuning);
+    return settings;
+}
 
 /**
  * The header line `header`, then records "1", "2", ... (each followed by `suffix`), and after

@@ -307,15 +307,10 @@ TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
         };
         GenerationResult textResult;
         QString textError;
-        QByteArray want;
-        {
-            const TextRoute route;
-            want = run(textResult, textError);
-        }
+        s.tuning = textRoute();
+        const QByteArray want = run(textResult, textError);
         for (const bool threads : {false, true}) {
-            std::optional<ThreadedRuns> threaded;
-            if (threads)
-                threaded.emplace(1 + below(40));
+            s.tuning = threads ? threadedRuns(1 + below(40)) : RunTuning();
             GenerationResult result;
             QString error;
             const QByteArray got = run(result, error);

@@ -39,6 +39,14 @@ TEST(ValueEscapeTest, NamesAndIndexes) {
     EXPECT_EQ(valueEscapeAt(1), ValueEscape::Html);
     EXPECT_FALSE(valueEscapeAt(4));
     EXPECT_FALSE(valueEscapeAt(-1));
+    // Every item of the window has the name that reads back as it, in the items' order.
+    const QStringList names = valueEscapeNames();
+    EXPECT_EQ(names, (QStringList{"none", "html", "json", "c"}));
+    for (int i = 0; const auto mode = valueEscapeAt(i); ++i) {
+        ASSERT_LT(i, names.size());
+        EXPECT_EQ(valueEscapeName(*mode), names[i]);
+        EXPECT_EQ(valueEscapeNamed(names[i]), mode);
+    }
 }
 
 } // namespace

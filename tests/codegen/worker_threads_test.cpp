@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -23,24 +24,22 @@ public:
 };
 
 /** Workers of which only the first `startable` start, as under a limit on threads. */
-class LimitedThreads : public ThreadedRuns {
-public:
-    LimitedThreads(int workers, int startable) : ThreadedRuns(200, workers) {
-        RunThreads::startThread = [this, startable](std::function<void()> body) {
-            // As pthread_create under a process or memory limit.
-            if (m_started.fetch_add(1) >= startable)
-                throw std::system_error(
-                    std::make_error_code(std::errc::resource_unavailable_try_again));
-            return std::thread(std::move(body));
-        };
-    }
+RunTuning limitedThreads(int workers, int startable) {
+    RunTuning tuning = threadedRuns(200, workers);
+    tuning.startThread = [started = std::make_shared<std::atomic<int>>(0),
+                          startable](std::function<void()> body) {
+        // As pthread_create under a process or memory limit.
+        if (started->fetch_add(1) >= startable)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+    return tuning;
+}
 
-private:
-    std::atomic<int> m_started{0};
-};
-
-QByteArray generate(const QString& path, bool standard) {
+QByteArray generate(const QString& path, bool standard, RunTuning tuning) {
     RunSettings s;
+    s.tuning = std::move(tuning);
     s.separator = QLatin1Char(';');
     s.templateText = QStringLiteral("[@@A@@|@@B@@]");
     s.templateComment = false;
@@ -64,17 +63,12 @@ TEST(WorkerThreadsTest, ARunGoesOnWithTheThreadsThatStart) {
         csv += QByteArray::number(i) + (i % 7 ? ";plain\n" : ";\"quo\"\"ted\"\n");
     const QString path = dir.write(QStringLiteral("records.csv"), csv);
     for (const bool standard : {false, true}) {
-        QByteArray want;
-        {
-            const LimitedThreads none(0, 0);
-            want = generate(path, standard);
-        }
+        const QByteArray want = generate(path, standard, limitedThreads(0, 0));
         ASSERT_TRUE(want.startsWith("[1|plain]\r\n"));
         // Four asked for: none, one or three of them start.
         for (const int startable : {0, 1, 3}) {
             SCOPED_TRACE(startable);
-            const LimitedThreads limited(4, startable);
-            EXPECT_TRUE(generate(path, standard) == want);
+            EXPECT_TRUE(generate(path, standard, limitedThreads(4, startable)) == want);
         }
     }
 }

@@ -51,7 +51,7 @@ TEST(CpuCountTest, OneCpuInTheAffinityMaskMeansOneCpuAndNoWorkers) {
         CPU_SET(first, &one);
         bound = first < CPU_SETSIZE && sched_setaffinity(0, sizeof one, &one) == 0;
         cpus = usableCpuCount();
-        workers = RunThreads::workerCount();
+        workers = RunTuning().workerCount();
     }).join();
     if (!bound)
         GTEST_SKIP() << "the affinity mask cannot be set here";

@@ -77,14 +77,10 @@ TEST(SheetRecords, WorkersAndTheTextRouteGiveTheSameCode) {
     const RunSettings settings = settingsFor(ValueFields);
     SheetLines plain(sheetFixture("values.xlsx"), {});
     const QString expected = codeOf(settings, plain);
-    {
-        ThreadedRuns threads(16);
+    for (const RunTuning& tuning : {threadedRuns(16), textRoute()}) {
         SheetLines lines(sheetFixture("values.xlsx"), {});
-        EXPECT_EQ(codeOf(settings, lines), expected);
+        EXPECT_EQ(codeOf(tuned(settings, tuning), lines), expected) << tuning.textOnly;
     }
-    TextRoute text;
-    SheetLines lines(sheetFixture("values.xlsx"), {});
-    EXPECT_EQ(codeOf(settings, lines), expected);
 }
 
 TEST(SheetRecords, SheetNamesAndChoices) {
