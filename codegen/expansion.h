@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/compiled_template.h"
+#include "codegen/expansion_options.h"
 #include "codegen/run_tuning.h"
 #include "codegen/upper_search.h"
 #include "codegen/value_escape.h"
@@ -21,63 +22,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-/** One find-and-replace row of the Generate Code page. */
-struct ReplaceRow {
-    bool enabled = false;
-    QString find;
-    QString replace;
-};
-
-/** The options that every record's expansion reads. */
-struct ExpansionOptions {
-    bool doubleQuotes = true;
-    std::array<ReplaceRow, 3> rows{
-        ReplaceRow{true, QStringLiteral("'NULL'"), QStringLiteral("NULL")}, ReplaceRow{},
-        ReplaceRow{}};
-    bool emptyLineAfter = false;
-    /** Applied to each value after the quote doubling, before it is put in place. */
-    ValueEscape escape = ValueEscape::None;
-    /** An empty value is put in as NullValueText. */
-    bool emptyAsNull = false;
-    /**
-     * A record's code may grow to this many characters, or to four times its template and line
-     * when that is more; past it the record is refused (RecordTooLargeError). Far beyond any real
-     * record, it stops values that hold placeholders from multiplying the code without end.
-     */
-    qsizetype codeLimit = qsizetype(1) << 27;
-    /**
-     * The templates made from one with conditional pieces (one for each way its tested fields
-     * are empty or filled) are kept for the records to come up to this many bytes, for all
-     * workers together; past it they are made for a record and dropped.
-     */
-    qint64 variantBytes = qint64(64) << 20;
-};
-
-/**
- * A record whose code would grow past ExpansionOptions::codeLimit. The run that knows the
- * record's line gives it with atLine, so the message says where.
- */
-class RecordTooLargeError : public AppError {
-public:
-    /**
-     * Values: the values put in for placeholders; Row: find-and-replace row `row` (1 to 3);
-     * Filters: the filters of field `field`, which make its value grow.
-     */
-    enum class Cause { Values, Row, Filters };
-    RecordTooLargeError(Cause cause, int row, qsizetype limit, qint64 line = 0,
-                        QString field = QString());
-    /** The same error for the record that begins on `line` (1-based, the header is line 1). */
-    RecordTooLargeError atLine(qint64 line) const;
-    /** The same error for field `field` of the record that begins on `line`. */
-    RecordTooLargeError at(const QString& field, qint64 line) const;
-
-    Cause cause;
-    int row;
-    qsizetype limit;
-    qint64 line;
-    QString field;
-};
 
 /**
  * Appends one line to an output text whose lines end with CR LF: after a line break (or into

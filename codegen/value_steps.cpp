@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/value_steps.h"
 
-#include "codegen/expansion.h"
+#include "codegen/expansion_options.h"
 #include "codegen/messages.h"
 #include "core/message_format.h"
 #include "core/utf16_scan.h"
