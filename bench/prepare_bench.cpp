@@ -6,6 +6,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"
+#include "codegen/record_expander.h"
 
 #include <benchmark/benchmark.h>
 

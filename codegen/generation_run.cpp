@@ -5,6 +5,7 @@
 #include "codegen/folder_code_sink.h"
 #include "codegen/placeholders.h"
 #include "codegen/record_batches.h"
+#include "codegen/record_expander.h"
 #include "core/app_error.h"
 #include "core/byte_scan.h"
 #include "core/cpu_count.h"

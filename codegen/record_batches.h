@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "codegen/expansion.h"
+#include "codegen/record_expander.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "codegen/record_expander.h"
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"

@@ -9,6 +9,7 @@
 // never copied: quotes are doubled and find-and-replace rows applied while the pieces stream by.
 
 #include "codegen/expansion.h"
+#include "codegen/record_expander.h"
 #include "core/byte_scan.h"
 #include "core/editor_lines.h"
 #include "core/text_file.h"

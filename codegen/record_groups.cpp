@@ -2,6 +2,7 @@
 #include "codegen/record_groups.h"
 
 #include "codegen/expansion.h"
+#include "codegen/record_expander.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/message_format.h"

@@ -3,6 +3,7 @@
 // why; records of any real size, however large their values, are not.
 
 #include "codegen/expansion.h"
+#include "codegen/record_expander.h"
 #include "csv/csv_split.h"
 
 #include "qstring_printer.h"

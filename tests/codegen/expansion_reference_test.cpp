@@ -6,6 +6,7 @@
 #include "codegen/expansion.h"
 #include "codegen/expansion_model.h"
 #include "codegen/placeholders.h"
+#include "codegen/record_expander.h"
 #include "core/editor_lines.h"
 #include "csv/csv_split.h"
 

@@ -2,7 +2,7 @@
 // The byte path's one look at a record: whether it is UTF-8, and what its line breaks and
 // letters send where, against a model on the decoded text.
 
-#include "codegen/expansion.h"
+#include "codegen/record_expander.h"
 #include "core/text_file.h"
 
 #include <gtest/gtest.h>
