@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "codegen/record_coder.h"
+
+bool RecordCoder::codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out) {
+    const QString text = textOfUtf8(utf8);
+    QString& code = startText(out);
+    if (m_standard)
+        m_expander.expandValues(m_cutter.cutText(text, line), spans ? QStringView() : text, code,
+                                line);
+    else
+        m_expander.expandRecord(text, code, line);
+    return endText(out);
+}
+
+bool RecordCoder::codeValuesAsText(const std::vector<QByteArrayView>& values,
+                                   QByteArrayView oneLine, qint64 line, Utf8CodeOut& out) {
+    m_texts.resize(values.size());
+    m_views.resize(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        m_texts[i] = textOfUtf8(values[i]);
+        m_views[i] = m_texts[i];
+    }
+    const QString text = oneLine.isNull() ? QString() : textOfUtf8(oneLine);
+    QString& code = startText(out);
+    m_expander.expandValues(m_views, oneLine.isNull() ? QStringView() : QStringView(text), code,
+                            line);
+    m_texts.clear();
+    return endText(out);
+}
+
+QString& RecordCoder::startText(const Utf8CodeOut& out) {
+    m_text.resize(0);
+    if (!out.atLineStart())
+        m_text += QLatin1Char('.');
+    m_seed = m_text.size();
+    return m_text;
+}
+
+bool RecordCoder::endText(Utf8CodeOut& out) {
+    const QStringView code = QStringView(m_text).sliced(m_seed);
+    appendTextCode(code, m_savedBreaks, out);
+    const bool lone = !m_savedBreaks && !hasOnlyCrLfBreaks(code);
+    if (m_text.capacity() > 4 * PieceBytes)
+        m_text = QString(); // a huge record's room goes back
+    return lone;
+}

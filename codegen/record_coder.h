@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/code_writer.h"
+#include "codegen/record_expander.h"
+#include "core/editor_lines.h"
+#include "core/text_file.h"
+#include "csv/record_cursor.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+/**
+ * Turns one record into UTF-8 code, on the run's thread or a worker (one each). A record mostly
+ * takes the expander's byte path; one it leaves (or every record, for a separator beyond ASCII) is
+ * decoded and expanded as text.
+ */
+class RecordCoder {
+public:
+    /**
+     * `savedBreaks`: lone line breaks become CR LF here; else they stay for the grouper.
+     * `textOnly`: every record takes the text route (RunTuning::textOnly).
+     */
+    RecordCoder(RecordExpander& expander, QChar separator, bool standard, bool savedBreaks,
+                bool textOnly)
+        : m_expander(expander), m_cutter(separator, standard), m_standard(standard),
+          m_savedBreaks(savedBreaks), m_textOnly(textOnly) {}
+
+    /**
+     * The code of the whole record `record` (as RecordCursor::bytes gives it) after the code in
+     * `out`. Returns whether the code may hold a lone CR or LF (only without savedBreaks).
+     */
+    bool code(QByteArrayView record, qint64 line, bool spans, Utf8CodeOut& out) {
+        const bool bytes = m_cutter.bytes() && !m_textOnly;
+        // A one-line record's check for UTF-8 also tells the byte path about its line breaks.
+        std::optional<Utf8Breaks> look;
+        if (bytes && !spans)
+            look = lookAtUtf8(record);
+        const QByteArrayView utf8 = look ? record : asUtf8(record, m_converted);
+        bool lone;
+        if (!bytes) {
+            lone = codeAsText(utf8, line, spans, out);
+        } else {
+            const std::vector<QByteArrayView>& values = m_cutter.cut(utf8, line);
+            if (m_expander.expandUtf8(values, !spans, spans ? QByteArrayView() : utf8, out, line,
+                                      look))
+                lone = m_expander.lastCodeHasLoneBreaks();
+            else if (!m_standard)
+                lone = codeAsText(utf8, line, false, out);
+            else
+                lone = codeValuesAsText(values, spans ? QByteArrayView() : utf8, line, out);
+        }
+        if (m_converted.capacity() > (qsizetype(1) << 20))
+            m_converted = QByteArray(); // one huge line must not keep its buffer for the rest
+        return lone;
+    }
+
+    /** As code, for a big record over several lines that comes cut (an ASCII separator). */
+    bool codeValues(const std::vector<QByteArrayView>& values, qint64 line, Utf8CodeOut& out) {
+        return !m_textOnly && m_expander.expandUtf8(values, false, QByteArrayView(), out, line)
+                   ? m_expander.lastCodeHasLoneBreaks()
+                   : codeValuesAsText(values, QByteArrayView(), line, out);
+    }
+
+private:
+    /** The whole record as text. */
+    bool codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out);
+
+    /** Standard values cut as bytes, expanded as text; `oneLine`: the record's line, if one. */
+    bool codeValuesAsText(const std::vector<QByteArrayView>& values, QByteArrayView oneLine,
+                          qint64 line, Utf8CodeOut& out);
+
+    /**
+     * The text a record is expanded into: only whether the code so far ends with a line break
+     * matters to appendOutputLine, and an empty text stands for one that does.
+     */
+    QString& startText(const Utf8CodeOut& out);
+    bool endText(Utf8CodeOut& out);
+
+    RecordExpander& m_expander;
+    RecordCutter m_cutter;
+    bool m_standard;
+    bool m_savedBreaks;
+    bool m_textOnly;
+    QByteArray m_converted;
+    QString m_text;
+    qsizetype m_seed = 0;
+    std::vector<QString> m_texts;
+    std::vector<QStringView> m_views;
+};
