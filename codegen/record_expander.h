@@ -205,6 +205,18 @@ private:
     void feedRewritten(QByteArrayView value, const ByteRewrite& rewrite, Utf8CodeOut& out);
     /** The template's pieces with the values of m_valuesUtf8, through the rows, to `out`. */
     void streamPieces(Utf8CodeOut& out);
+    // The phases of expandUtf8.
+    /** The record's line breaks (its line's, or its values'); its size in `recordBytes`. */
+    Utf8Breaks lookAtValuesUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
+                                QByteArrayView line, std::optional<Utf8Breaks> lineBreaks,
+                                qsizetype& recordBytes);
+    /** The values of fields whose chains act on whole values, filtered; their line breaks. */
+    Utf8Breaks filterWholeValuesUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
+                                     QByteArrayView line, qsizetype recordBytes, qint64 lineNumber);
+    /** Whether a value of m_valuesUtf8 could form a placeholder (then the text path). */
+    bool valueMayFormPlaceholderUtf8(bool oneLine, QByteArrayView line);
+    /** A block of at most `size` bytes built whole, through the rows, and `after` to `out`. */
+    void writeSmallBlock(qsizetype size, QByteArrayView after, Utf8CodeOut& out);
     void expandSplit(const std::vector<QStringView>& split, QStringView text, QString& output,
                      qint64 lineNumber);
     bool holdsMarkCharacter(QStringView text) const;

@@ -637,30 +637,11 @@ void RecordExpander::checkLimitUtf8(bool oneLine, QByteArrayView line,
     }
 }
 
-bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
-                                QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber,
-                                std::optional<Utf8Breaks> lineBreaks) {
-    if (!m_utf8)
-        return false;
-    if (m_conditions) {
-        RecordExpander& variant = variantFor(split);
-        if (variant.m_writesNothing) {
-            m_lastLoneBreaks = false;
-            return true;
-        }
-        const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber, lineBreaks);
-        m_lastLoneBreaks = variant.m_lastLoneBreaks;
-        return done;
-    }
-    const std::size_t count = m_fieldIndex.size();
-    m_valuesUtf8.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const qsizetype index = m_fieldIndex[i];
-        m_valuesUtf8[i] = index >= 0 && std::size_t(index) < split.size()
-                              ? split[std::size_t(index)]
-                              : QByteArrayView();
-    }
-    qsizetype recordBytes = line.size();
+Utf8Breaks RecordExpander::lookAtValuesUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
+                                            QByteArrayView line,
+                                            std::optional<Utf8Breaks> lineBreaks,
+                                            qsizetype& recordBytes) {
+    recordBytes = line.size();
     Breaks breaks = Breaks::CrLfOnly;
     if (!oneLine) {
         recordBytes = 0;
@@ -677,46 +658,52 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                         [](QByteArrayView v) { return v.endsWith('\r'); }))
             breaks = Breaks::Lone;
     }
-    if (breaks == Breaks::Text)
-        return false;
-    if (m_anyWhole) {
-        // A filter is defined on text: the value is decoded, filtered and encoded again.
-        m_filteredUtf8.resize(count);
-        m_utf8Buffers.resize(count);
-        // A UTF-8 record has at least a third as many UTF-16 code units as bytes.
-        const qsizetype lowLimit = codeLimitFor(recordBytes / 3);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!m_wholeField[i])
-                continue;
-            QByteArrayView onUtf8;
-            // Each field has buffers of its own, so a value made in them stays until the next
-            // record. No line break the value's own bytes did not have.
-            if (m_wholeField[i] == WholeOnUtf8 &&
-                applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers[i], onUtf8,
-                               lowLimit)) {
-                m_valuesUtf8[i] = onUtf8;
-                continue;
-            }
-            decodeInto(m_valuesUtf8[i], m_decodedValue);
-            QStringView put;
-            try {
-                put = filtered(i, m_decodedValue, m_filterBuffers, lowLimit, lineNumber);
-            } catch (const RecordTooLargeError&) {
-                // Refused by the lowest limit the record can have: now by its own, as the text
-                // path measures it.
-                const qsizetype limit = codeLimitFor(recordUnitsUtf8(oneLine, line, split));
-                if (limit == lowLimit)
-                    throw;
-                put = filtered(i, m_decodedValue, m_filterBuffers, limit, lineNumber);
-            }
-            encodeInto(put, m_filteredUtf8[i]);
-            m_valuesUtf8[i] = m_filteredUtf8[i];
-            breaks = std::max(breaks, scanBreaks(m_filteredUtf8[i]));
-        }
-        if (breaks == Breaks::Text)
-            return false;
-    }
+    return breaks;
+}
 
+Utf8Breaks RecordExpander::filterWholeValuesUtf8(const std::vector<QByteArrayView>& split,
+                                                 bool oneLine, QByteArrayView line,
+                                                 qsizetype recordBytes, qint64 lineNumber) {
+    const std::size_t count = m_fieldIndex.size();
+    Breaks breaks = Breaks::CrLfOnly;
+    // A filter is defined on text: the value is decoded, filtered and encoded again.
+    m_filteredUtf8.resize(count);
+    m_utf8Buffers.resize(count);
+    // A UTF-8 record has at least a third as many UTF-16 code units as bytes.
+    const qsizetype lowLimit = codeLimitFor(recordBytes / 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!m_wholeField[i])
+            continue;
+        QByteArrayView onUtf8;
+        // Each field has buffers of its own, so a value made in them stays until the next
+        // record. No line break the value's own bytes did not have.
+        if (m_wholeField[i] == WholeOnUtf8 &&
+            applyChainUtf8(m_program.chainOfField(i), m_valuesUtf8[i], m_utf8Buffers[i], onUtf8,
+                           lowLimit)) {
+            m_valuesUtf8[i] = onUtf8;
+            continue;
+        }
+        decodeInto(m_valuesUtf8[i], m_decodedValue);
+        QStringView put;
+        try {
+            put = filtered(i, m_decodedValue, m_filterBuffers, lowLimit, lineNumber);
+        } catch (const RecordTooLargeError&) {
+            // Refused by the lowest limit the record can have: now by its own, as the text
+            // path measures it.
+            const qsizetype limit = codeLimitFor(recordUnitsUtf8(oneLine, line, split));
+            if (limit == lowLimit)
+                throw;
+            put = filtered(i, m_decodedValue, m_filterBuffers, limit, lineNumber);
+        }
+        encodeInto(put, m_filteredUtf8[i]);
+        m_valuesUtf8[i] = m_filteredUtf8[i];
+        breaks = std::max(breaks, scanBreaks(m_filteredUtf8[i]));
+    }
+    return breaks;
+}
+
+bool RecordExpander::valueMayFormPlaceholderUtf8(bool oneLine, QByteArrayView line) {
+    const std::size_t count = m_fieldIndex.size();
     // A value that could form a placeholder takes the text path; one that merely holds a
     // character of the prefix/suffix (an e-mail address, say) is looked at as text first.
     bool marks = m_rewriteMakesPs || (!oneLine && !m_psBytes.isEmpty());
@@ -760,7 +747,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                     continue;
                 seen |= std::uint64_t(1) << i;
                 if (mayFormPlaceholder(i))
-                    return false;
+                    return true;
             }
             if (at + 1 == end)
                 break;
@@ -775,9 +762,106 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
                 return m_isPsByte[b] || rewriteHasPs[b];
             });
             if ((holdsPs || (value.isEmpty() && m_emptyHasPs[chain])) && mayFormPlaceholder(i))
-                return false;
+                return true;
         }
     }
+    return false;
+}
+
+void RecordExpander::writeSmallBlock(qsizetype size, QByteArrayView after, Utf8CodeOut& out) {
+    // A small block: built first; each row then replaces in all of it at once, from one
+    // buffer into the other, and the code goes out in one piece.
+    // Sized for the most it can take (line breaks after it included), filled, then cut to
+    // what it got; 16 bytes more, as the padded copies write and read.
+    if (m_blockUtf8.size() < size + 16)
+        m_blockUtf8.resize(std::max(size + 16, 2 * m_blockUtf8.size()));
+    char* const block = m_blockUtf8.data();
+    char* dst = block;
+    const char* fixed = m_fixedUtf8.constData();
+    for (const PieceUtf8& piece : m_pieceUtf8) {
+        if (piece.slot < 0) {
+            dst = bytescan::copyPadded(fixed + piece.at, piece.size, dst);
+            continue;
+        }
+        // Quotes doubled, the usual case, without a look at the table.
+        const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
+        dst = piece.copy == ByteRewrite::Copy::QuotesDoubled && !value.isEmpty()
+                  ? copyDoubledPadded(value, dst)
+                  : m_rewrites[std::size_t(piece.chain)].copyTo(value, dst);
+    }
+    char* code = block;
+    qsizetype codeSize = dst - block;
+    std::size_t into = 0;
+    for (const RowUtf8& row : m_rowsUtf8) {
+        const QByteArrayView text(code, codeSize);
+        // Only the first row sees the block as it was built.
+        qsizetype hit = row.find(text, code == block ? row.blockFrom : 0);
+        if (hit < 0)
+            continue;
+        const qsizetype m = row.upperFind.size();
+        const qsizetype r = row.replacement.size();
+        const qsizetype most = codeSize + (r > m ? (codeSize / m) * (r - m) : 0) + 4;
+        QByteArray& buffer = m_rowBlocks[into];
+        if (buffer.size() < most)
+            buffer.resize(std::max(most, 2 * buffer.size()));
+        char* o = buffer.data();
+        qsizetype pos = 0;
+        do {
+            std::memcpy(o, code + pos, std::size_t(hit - pos));
+            o += hit - pos;
+            if (r > 0)
+                std::memcpy(o, row.replacement.constData(), std::size_t(r));
+            o += r;
+            pos = hit + m;
+            hit = row.find(text, pos);
+        } while (hit >= 0);
+        std::memcpy(o, code + pos, std::size_t(codeSize - pos));
+        o += codeSize - pos;
+        code = buffer.data();
+        codeSize = o - code;
+        into ^= 1;
+    }
+    // Every buffer kept room for them; four bytes at once, of which `after` are kept.
+    std::memcpy(code + codeSize, "\r\n\r\n", 4);
+    out.append(QByteArrayView(code, codeSize + after.size()));
+}
+
+bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool oneLine,
+                                QByteArrayView line, Utf8CodeOut& codeOut, qint64 lineNumber,
+                                std::optional<Utf8Breaks> lineBreaks) {
+    if (!m_utf8)
+        return false;
+    if (m_conditions) {
+        RecordExpander& variant = variantFor(split);
+        if (variant.m_writesNothing) {
+            m_lastLoneBreaks = false;
+            return true;
+        }
+        const bool done = variant.expandUtf8(split, oneLine, line, codeOut, lineNumber, lineBreaks);
+        m_lastLoneBreaks = variant.m_lastLoneBreaks;
+        return done;
+    }
+    const std::size_t count = m_fieldIndex.size();
+    m_valuesUtf8.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const qsizetype index = m_fieldIndex[i];
+        m_valuesUtf8[i] = index >= 0 && std::size_t(index) < split.size()
+                              ? split[std::size_t(index)]
+                              : QByteArrayView();
+    }
+    qsizetype recordBytes = 0;
+    Breaks breaks = lookAtValuesUtf8(split, oneLine, line, lineBreaks, recordBytes);
+    if (breaks == Breaks::Text)
+        return false;
+    if (m_anyWhole) {
+        breaks =
+            std::max(breaks, filterWholeValuesUtf8(split, oneLine, line, recordBytes, lineNumber));
+        if (breaks == Breaks::Text)
+            return false;
+    }
+
+    if (valueMayFormPlaceholderUtf8(oneLine, line))
+        return false;
     // The code's size in bytes is at least its size in UTF-16 code units, and a UTF-8 record
     // has at least a third as many units as bytes: within this bound the text path would not
     // refuse the record either. Mostly the bound settles it; past it the code is measured.
@@ -805,61 +889,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
         QByteArrayView("\r\n\r\n", 4)
             .first((atLineStart ? 2 : 0) + (m_options.emptyLineAfter ? 2 : 0));
     if (size < m_utf8StreamBytes) {
-        // A small block: built first; each row then replaces in all of it at once, from one
-        // buffer into the other, and the code goes out in one piece.
-        // Sized for the most it can take (line breaks after it included), filled, then cut to
-        // what it got; 16 bytes more, as the padded copies write and read.
-        if (m_blockUtf8.size() < size + 16)
-            m_blockUtf8.resize(std::max(size + 16, 2 * m_blockUtf8.size()));
-        char* const block = m_blockUtf8.data();
-        char* dst = block;
-        const char* fixed = m_fixedUtf8.constData();
-        for (const PieceUtf8& piece : m_pieceUtf8) {
-            if (piece.slot < 0) {
-                dst = bytescan::copyPadded(fixed + piece.at, piece.size, dst);
-                continue;
-            }
-            // Quotes doubled, the usual case, without a look at the table.
-            const QByteArrayView value = m_valuesUtf8[std::size_t(piece.slot)];
-            dst = piece.copy == ByteRewrite::Copy::QuotesDoubled && !value.isEmpty()
-                      ? copyDoubledPadded(value, dst)
-                      : m_rewrites[std::size_t(piece.chain)].copyTo(value, dst);
-        }
-        char* code = block;
-        qsizetype codeSize = dst - block;
-        std::size_t into = 0;
-        for (const RowUtf8& row : m_rowsUtf8) {
-            const QByteArrayView text(code, codeSize);
-            // Only the first row sees the block as it was built.
-            qsizetype hit = row.find(text, code == block ? row.blockFrom : 0);
-            if (hit < 0)
-                continue;
-            const qsizetype m = row.upperFind.size();
-            const qsizetype r = row.replacement.size();
-            const qsizetype most = codeSize + (r > m ? (codeSize / m) * (r - m) : 0) + 4;
-            QByteArray& buffer = m_rowBlocks[into];
-            if (buffer.size() < most)
-                buffer.resize(std::max(most, 2 * buffer.size()));
-            char* o = buffer.data();
-            qsizetype pos = 0;
-            do {
-                std::memcpy(o, code + pos, std::size_t(hit - pos));
-                o += hit - pos;
-                if (r > 0)
-                    std::memcpy(o, row.replacement.constData(), std::size_t(r));
-                o += r;
-                pos = hit + m;
-                hit = row.find(text, pos);
-            } while (hit >= 0);
-            std::memcpy(o, code + pos, std::size_t(codeSize - pos));
-            o += codeSize - pos;
-            code = buffer.data();
-            codeSize = o - code;
-            into ^= 1;
-        }
-        // Every buffer kept room for them; four bytes at once, of which `after` are kept.
-        std::memcpy(code + codeSize, "\r\n\r\n", 4);
-        out.append(QByteArrayView(code, codeSize + after.size()));
+        writeSmallBlock(size, after, out);
     } else {
         streamPieces(out);
         out.append(after);
