@@ -10,6 +10,7 @@
 #include "codegen/expansion_model.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "codegen/record_expander.h"
 #include "core/app_error.h"
 #include "fuzz_input.h"
 

@@ -6,7 +6,6 @@
 // escaping a value is a plain character mapping, checked by its own table, and taken as it is.
 
 #include "codegen/expansion.h"
-#include "codegen/record_expander.h"
 #include "codegen/value_escape.h"
 #include "csv/csv_split.h"
 
