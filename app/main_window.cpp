@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/component_order.h"
+
 #include "codegen/messages.h"
 #include "codegen/value_steps.h"
 #include "core/message_format.h"
@@ -20,6 +22,7 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     m_caption = QStringLiteral("Create code from CSV data");
     setWindowIcon(programIcon());
     createComponents();
+    putComponentsInOrder(mainWindowComponentOrder());
     arrangeControls();
     connectHandlers();
     formCreate();
