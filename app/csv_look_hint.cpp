@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "app/editor_records.h"
 #include "csv/csv_look.h"
 #include "csv/separators.h"
@@ -59,9 +61,9 @@ void TForm1::showCsvLook() {
     if (differs) {
         const int item = separatorItem(*m_csvLook->separator);
         LabelCsvLook->setText(
-            messageText(LabelMsgCsvLook, {QString(Separators[size_t(item)].word)}));
-        ButtonUseCsvLook->setText(
-            messageText(LabelCaptionUseCsvLook, {QString(Separators[size_t(item)].itemText)}));
+            m_messages->text(Message::MsgCsvLook, {QString(Separators[size_t(item)].word)}));
+        ButtonUseCsvLook->setText(m_messages->text(Message::CaptionUseCsvLook,
+                                                   {QString(Separators[size_t(item)].itemText)}));
         ButtonUseCsvLook->show(); // a caption file may have hidden it with its caption
     }
     m_csvLookArea->setVisible(differs);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "codegen/placeholders.h"
 #include "codegen/value_steps.h"
 #include "core/message_format.h"
@@ -38,7 +40,7 @@ void TForm1::resetFieldNameMenu() {
 
 void TForm1::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
     if (FieldNames.size() > MaxMenuNames) {
-        showMessage(messageText(LabelMsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
+        showMessage(m_messages->text(Message::MsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
         return;
     }
     addFieldNameEntries(PopupMenuFieldNames, FieldNames, allNames);
@@ -49,7 +51,7 @@ void TForm1::addFieldNameEntries(QMenu* menu, const QStringList& names,
     const TLabel* captions[] = {LabelCaptionInsertFldName, LabelCaptionInsertFldValuePlaceholder,
                                 LabelCaptionInsertFldValuePlaceholderAsStr,
                                 LabelCaptionInsertFldValuePlaceholderUserdef};
-    const QString all = LabelCaptionInsertAll->text();
+    const QString all = m_messages->text(Message::CaptionInsertAll);
     int tag = 2;
     for (const TLabel* caption : captions) {
         QMenu* sub = menu->addMenu(caption->text());
@@ -78,7 +80,7 @@ void TForm1::insertFieldMenuClick(const QAction* entry) {
     QString after;
     if (tag >= 3) {
         if (p.isEmpty()) {
-            showMessage(messageText(LabelErrNoPrefixSuffix));
+            showMessage(m_messages->text(Message::ErrNoPrefixSuffix));
             PageControl1->setCurrentWidget(TabSheetTemplate);
             EditPrefixSuffix->setFocus();
             return;
@@ -156,13 +158,13 @@ bool TForm1::caretInPlaceholder() const {
 }
 
 QMenu* TForm1::insertFilterMenu(QWidget* parent) {
-    auto* sub = new QMenu(LabelCaptionInsertFilter->text(), parent);
+    auto* sub = new QMenu(m_messages->text(Message::CaptionInsertFilter), parent);
     sub->menuAction()->setObjectName(QStringLiteral("insert-filter"));
     // Outside a placeholder a filter means nothing: the entries show, greyed, what there is.
     const bool inPlaceholder = caretInPlaceholder();
     const std::span<const FilterRow> filters = filterRows();
     for (std::size_t i = 0; i < filters.size(); ++i) {
-        QAction* entry = sub->addAction(LabelCaptionFilters.at(i)->text());
+        QAction* entry = sub->addAction(m_messages->filterCaption(i));
         entry->setEnabled(inPlaceholder);
         // What the entry inserts: an example argument to type over, or the caret where it goes.
         const QString text = QLatin1Char('|') + QString::fromUtf8(filters[i].name) +

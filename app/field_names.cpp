@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "core/app_error.h"
 #include "core/message_format.h"
 #include "core/text_file.h"
@@ -45,7 +47,7 @@ void TForm1::buttonExtractFieldNamesClick() {
         // A spreadsheet's one column is one column: no separator setting changes that.
         if (FieldNames.size() == 1 && !ownSeparator) {
             if (trimmedControls(FieldNames.first()).isEmpty()) {
-                showMessage(messageText(LabelErrNoFld));
+                showMessage(m_messages->text(Message::ErrNoFld));
                 return;
             }
             // The box's items are also the corrections, tried in item order.
@@ -58,9 +60,9 @@ void TForm1::buttonExtractFieldNamesClick() {
                     continue;
                 ComboBoxDelimiter->setCurrentIndex(item);
                 showMessage(
-                    messageText(LabelMsgCSVcorrected,
-                                {separatorDisplayName(separator), lineBreak(),
-                                 QString(Separators[item].word), lineBreak(), lineBreak()}));
+                    m_messages->text(Message::MsgCSVcorrected,
+                                     {separatorDisplayName(separator), lineBreak(),
+                                      QString(Separators[item].word), lineBreak(), lineBreak()}));
                 return;
             }
         }
@@ -83,8 +85,9 @@ void TForm1::buttonExtractFieldNamesClick() {
     } catch (const std::exception&) {
         // Whatever went wrong, the user learns only that the names could not be analysed.
         resetFieldNameMenu();
-        showMessage(messageText(LabelErrAnalyzeFldNames));
+        showMessage(m_messages->text(Message::ErrAnalyzeFldNames));
         return;
     }
-    showMessage(messageText(LabelMsgExtractSuccess, {lineBreak(), int(FieldNames.size())}));
+    showMessage(
+        m_messages->text(Message::MsgExtractSuccess, {lineBreak(), int(FieldNames.size())}));
 }

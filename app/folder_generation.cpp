@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "codegen/code_sinks.h"
 #include "codegen/folder_code_sink.h"
 #include "codegen/generation_run.h"
@@ -51,24 +53,6 @@ private:
 
 } // namespace
 
-FileNameMessages TForm1::fileNameMessages() const {
-    FileNameMessages messages;
-    messages.empty = LabelErrFileNameEmpty->text();
-    messages.absolute = LabelErrFileNameAbsolute->text();
-    messages.parentPart = LabelErrFileNameParent->text();
-    messages.control = LabelErrFileNameControl->text();
-    messages.link = LabelErrFileNameLink->text();
-    messages.tooLong = LabelErrFileNameTooLong->text();
-    messages.dot = LabelErrFileNameDot->text();
-    messages.isInput = LabelErrFileNameIsInput->text();
-    messages.fileIsInput = LabelErrFileIsInput->text();
-    messages.writeFailed = LabelErrFileWriteFailed->text();
-    messages.fileNameNotAFile = LabelErrFileNameNotAFile->text();
-    messages.fileNameTemplate = LabelErrFileNameTemplate->text();
-    messages.takenMeanwhile = LabelErrFileNameTaken->text();
-    return messages;
-}
-
 void TForm1::updateFileNames() {
     QString text;
     bool error = false;
@@ -82,18 +66,19 @@ void TForm1::updateFileNames() {
         // One name more than shown tells whether more files follow.
         const qint64 unit = std::max<qint64>(1, parseGroupSize(settings.groups.size).value_or(1));
         settings.maxRecords = (ShownFileNames + 1) * unit;
-        FileNameSink sink(fileNameMessages());
+        FileNameSink sink(m_messages->fileNameMessages());
         GenerationResult result;
         try {
             const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
-            runGeneration(settings, *input, sink, result, runMessages());
+            runGeneration(settings, *input, sink, result, m_messages->runMessages());
             if (result.records == 0) {
-                text = messageText(LabelMsgPreviewNoRecord);
+                text = m_messages->text(Message::MsgPreviewNoRecord);
             } else {
                 QStringList shown = sink.names.mid(0, ShownFileNames);
                 if (sink.names.size() > ShownFileNames)
                     shown << QStringLiteral("...");
-                text = messageText(LabelCaptionFileNames, {shown.join(QLatin1String(", "))});
+                text =
+                    m_messages->text(Message::CaptionFileNames, {shown.join(QLatin1String(", "))});
             }
         } catch (const AppError& e) {
             text = withFinalDot(e.message());
@@ -113,7 +98,7 @@ void TForm1::bitBtnGenerateToFolderClick() {
     if (!settings)
         return;
     if (settings->fileNameTemplate.isEmpty()) {
-        showMessage(messageText(LabelErrNoFileNameTemplate));
+        showMessage(m_messages->text(Message::ErrNoFileNameTemplate));
         PageControl1->setCurrentWidget(TabSheetGenerateCode);
         EditFileNameTemplate->setFocus();
         return;
@@ -126,8 +111,8 @@ void TForm1::bitBtnGenerateToFolderClick() {
     m_outFolder = folder;
     // Every file begins from empty: nothing is appended to what is in the folder.
     settings->clearOutput = true;
-    const RunMessages messages = runMessages();
-    const FileNameMessages nameMessages = fileNameMessages();
+    const RunMessages messages = m_messages->runMessages();
+    const FileNameMessages nameMessages = m_messages->fileNameMessages();
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
@@ -162,9 +147,9 @@ void TForm1::bitBtnGenerateToFolderClick() {
     if (replaced > 0) {
         const int answer = environment().dialogs->question(
             applicationTitle(),
-            messageText(LabelMsgFilesReplaced,
-                        {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
-            {LabelCaptionYes->text(), ButtonCancelRun->text()});
+            m_messages->text(Message::MsgFilesReplaced,
+                             {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
+            {m_messages->text(Message::CaptionYes), ButtonCancelRun->text()});
         if (answer != 0) {
             output.discard();
             return;
@@ -174,11 +159,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     commitFolder(output, nameMessages);
     if (!windowStays)
         return;
-    QString status =
-        messageText(LabelMsgFilesWritten, {qlonglong(files), QDir::toNativeSeparators(folder)});
+    QString status = m_messages->text(Message::MsgFilesWritten,
+                                      {qlonglong(files), QDir::toNativeSeparators(folder)});
     for (const QString& removed : output.removedLeftovers())
-        status += u' ' + withFinalDot(messageText(LabelMsgStagingRemoved,
-                                                  {QDir::toNativeSeparators(removed)}));
+        status += u' ' + withFinalDot(m_messages->text(Message::MsgStagingRemoved,
+                                                       {QDir::toNativeSeparators(removed)}));
     m_runStatus->setText(status);
     noteRunSettings();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "app/background_run.h"
 #include "app/editor_records.h"
 #include "codegen/generation_run.h"
@@ -65,25 +67,10 @@ RunSettings TForm1::runSettings() const {
     return settings;
 }
 
-RunMessages TForm1::runMessages() const {
-    RunMessages messages;
-    messages.notTerminated = LabelErrFldNameNotTerm->text();
-    messages.notAvailable = LabelErrFldNameNotAvail->text();
-    messages.noPrefixSuffix = LabelErrNoPrefixSuffix->text();
-    messages.groupSize = LabelErrGroupSize->text();
-    messages.dateNotInFormat = LabelErrDateNotInFormat->text();
-    messages.notANumber = LabelErrNotANumber->text();
-    messages.unknownFilter = LabelErrUnknownFilter->text();
-    messages.pieceNotClosed = LabelErrPieceNotClosed->text();
-    messages.pieceCrossed = LabelErrPieceCrossed->text();
-    messages.templateLine = LabelErrTemplateLine->text();
-    return messages;
-}
-
 std::optional<RunSettings> TForm1::settingsForRun() {
     TemplateFields.clear();
     if (EditPrefixSuffix->text().isEmpty()) {
-        showMessage(messageText(LabelErrNoPrefixSuffix));
+        showMessage(m_messages->text(Message::ErrNoPrefixSuffix));
         PageControl1->setCurrentWidget(TabSheetTemplate);
         EditPrefixSuffix->setFocus();
         return std::nullopt;
@@ -107,7 +94,7 @@ void TForm1::buttonGenerateCodeClick() {
     const std::optional<RunSettings> settings = settingsForRun();
     if (!settings)
         return;
-    const RunMessages messages = runMessages();
+    const RunMessages messages = m_messages->runMessages();
     // The input file is closed when the run ends, also by an error.
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
 
@@ -143,7 +130,8 @@ void TForm1::buttonGenerateCodeClick() {
     if (!windowStays)
         return;
     if (!shown) {
-        m_runStatus->setText(messageText(LabelMsgCodeNotShown, {qlonglong(result.records)}));
+        m_runStatus->setText(
+            m_messages->text(Message::MsgCodeNotShown, {qlonglong(result.records)}));
         return;
     }
     showRunEnd(result);
@@ -155,7 +143,7 @@ void TForm1::offerFileInstead(qint64 limit, bool line) {
     const QString size = QLocale().formattedDataSize(limit, 0, QLocale::DataSizeTraditionalFormat);
     const int answer = environment().dialogs->question(
         applicationTitle(),
-        messageText(line ? LabelMsgCodeLineTooLong : LabelMsgCodeTooBig, {size}),
+        m_messages->text(line ? Message::MsgCodeLineTooLong : Message::MsgCodeTooBig, {size}),
         {BitBtnGenerateToFile->text(), ButtonCancelRun->text()});
     if (answer == 0)
         bitBtnGenerateToFileClick();
@@ -171,7 +159,7 @@ void TForm1::bitBtnGenerateToFileClick() {
         return;
     refuseReplacingInput(*name);
     SaveDialog1->setFileName(*name);
-    const RunMessages messages = runMessages();
+    const RunMessages messages = m_messages->runMessages();
     const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
     // The file gets what the output editor would hold after the run from empty, saved: written
     // whole when the run completes, else left as it was.
@@ -185,10 +173,11 @@ void TForm1::bitBtnGenerateToFileClick() {
     if (!result.stopped) {
         // Nothing shows the code, so the strip says where it went.
         const qint64 bytes = QFileInfo(*name).size();
-        m_runStatus->setText(messageText(
-            LabelMsgWroteFile, {qlonglong(result.records),
-                                QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
-                                QDir::toNativeSeparators(*name)}));
+        m_runStatus->setText(
+            m_messages->text(Message::MsgWroteFile,
+                             {qlonglong(result.records),
+                              QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
+                              QDir::toNativeSeparators(*name)}));
         noteRunSettings();
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/options_file.h"
@@ -100,10 +102,11 @@ void TForm1::updateTitle() {
         MenuJobClose->setEnabled(false);
         return;
     }
-    QString name = m_jobFile.isEmpty() ? LabelCaptionNewJob->text() : jobName(m_jobFile);
+    QString name =
+        m_jobFile.isEmpty() ? m_messages->text(Message::CaptionNewJob) : jobName(m_jobFile);
     if (m_jobModified)
         name += u'*';
-    setWindowTitle(messageText(LabelCaptionJobTitle, {name, m_caption}));
+    setWindowTitle(m_messages->text(Message::CaptionJobTitle, {name, m_caption}));
     MenuJobClose->setEnabled(true);
 }
 
@@ -117,10 +120,11 @@ void TForm1::setJobModified(bool modified) {
 bool TForm1::settleJobChanges() {
     if (!jobModified())
         return true;
-    const QString name = m_jobFile.isEmpty() ? LabelCaptionNewJob->text() : jobName(m_jobFile);
+    const QString name =
+        m_jobFile.isEmpty() ? m_messages->text(Message::CaptionNewJob) : jobName(m_jobFile);
     const int answer = environment().dialogs->question(
-        applicationTitle(), messageText(LabelMsgUnsavedJob, {name}),
-        {MenuJobSave->text(), LabelCaptionDiscard->text(), ButtonCancelRun->text()});
+        applicationTitle(), m_messages->text(Message::MsgUnsavedJob, {name}),
+        {MenuJobSave->text(), m_messages->text(Message::CaptionDiscard), ButtonCancelRun->text()});
     if (answer == 0) {
         jobSaveClick();
         return !jobModified(); // a cancelled "Save as" keeps the changes
@@ -145,8 +149,8 @@ void TForm1::jobOpenClick() {
     QString start = m_jobFile;
     if (start.isEmpty() && !m_recentJobs.isEmpty())
         start = QFileInfo(m_recentJobs.constFirst()).absolutePath();
-    const auto name =
-        environment().dialogs->openFile(start, {LabelFilterJobs->text(), LabelFilterAll->text()});
+    const auto name = environment().dialogs->openFile(
+        start, {m_messages->text(Message::FilterJobs), m_messages->text(Message::FilterAll)});
     if (name)
         openJob(*name);
 }
@@ -162,10 +166,10 @@ void TForm1::openJob(const QString& path) {
         if (row.kind != ComponentKind::ComboBox || row.itemOf(job.settings))
             continue;
         // Only a value that the job gives can lack an item: the defaults all have one.
-        throw AppError(
-            messageText(LabelErrJobValue, {QDir::toNativeSeparators(file),
-                                           qlonglong(job.keyLines.value(row.jobKey().toLower())),
-                                           row.jobKey(), row.valueText(job.settings)}));
+        throw AppError(m_messages->text(Message::ErrJobValue,
+                                        {QDir::toNativeSeparators(file),
+                                         qlonglong(job.keyLines.value(row.jobKey().toLower())),
+                                         row.jobKey(), row.valueText(job.settings)}));
     }
     if (!settleJobChanges())
         return;
@@ -205,8 +209,8 @@ void TForm1::applyJob(const Job& job, const QString& path) {
     for (const JobUnknownKey& key : job.unknownKeys)
         unknown << key.key;
     m_runStatus->setText(unknown.isEmpty() ? QString()
-                                           : messageText(LabelMsgJobUnknownKeys,
-                                                         {unknown.join(QLatin1String(", "))}));
+                                           : m_messages->text(Message::MsgJobUnknownKeys,
+                                                              {unknown.join(QLatin1String(", "))}));
 }
 
 Job TForm1::windowJob() const {
@@ -273,8 +277,8 @@ bool TForm1::jobFileMayBeReplaced() {
         return true;
     const int answer = environment().dialogs->question(
         applicationTitle(),
-        messageText(LabelMsgJobChangedOnDisk, {QDir::toNativeSeparators(m_jobFile)}),
-        {LabelCaptionSaveAnyway->text(), ButtonCancelRun->text()});
+        m_messages->text(Message::MsgJobChangedOnDisk, {QDir::toNativeSeparators(m_jobFile)}),
+        {m_messages->text(Message::CaptionSaveAnyway), ButtonCancelRun->text()});
     return answer == 0;
 }
 
@@ -287,8 +291,8 @@ void TForm1::jobSaveAsClick() {
         if (!folder.isEmpty())
             initial = folder + u'/';
     }
-    auto name =
-        environment().dialogs->saveFile(initial, {LabelFilterJobs->text(), LabelFilterAll->text()});
+    auto name = environment().dialogs->saveFile(
+        initial, {m_messages->text(Message::FilterJobs), m_messages->text(Message::FilterAll)});
     if (!name)
         return;
     // A name typed without its type gets it, so Open finds the job among jobs.
@@ -344,7 +348,7 @@ void TForm1::openRecentJob(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         m_recentJobs.removeAll(path);
         buildRecentJobsMenu();
-        showMessage(messageText(LabelMsgJobMissing, {QDir::toNativeSeparators(path)}));
+        showMessage(m_messages->text(Message::MsgJobMissing, {QDir::toNativeSeparators(path)}));
         return;
     }
     openJob(path);
@@ -355,11 +359,11 @@ void TForm1::noteRunSettings() {
     QStringList failures;
     saveWindowSettings(failures);
     if (!m_jobOpen || m_jobFile.isEmpty())
-        m_settingsStatus->setText(messageText(LabelMsgSettingsWindow));
+        m_settingsStatus->setText(m_messages->text(Message::MsgSettingsWindow));
     else
-        m_settingsStatus->setText(
-            messageText(m_jobModified ? LabelMsgSettingsJobChanged : LabelMsgSettingsJob,
-                        {jobName(m_jobFile)}));
+        m_settingsStatus->setText(m_messages->text(m_jobModified ? Message::MsgSettingsJobChanged
+                                                                 : Message::MsgSettingsJob,
+                                                   {jobName(m_jobFile)}));
     if (!failures.isEmpty())
         throw AppError(failures.join(QLatin1String("\r\n")));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "app/file_name_marks.h"
 #include "app/placeholder_highlighter.h"
 #include "codegen/generation_run.h"
@@ -103,9 +105,9 @@ void TForm1::liveUpdate() {
 
 std::optional<QStringList> TForm1::updatePreview() {
     const bool fromFile = RadioButtonFile->isChecked();
-    LabelPreview->setText(fromFile ? messageText(LabelCaptionPreviewFile,
-                                                 {QFileInfo(EditFileName->text()).fileName()})
-                                   : messageText(LabelCaptionPreviewMemo));
+    LabelPreview->setText(fromFile ? m_messages->text(Message::CaptionPreviewFile,
+                                                      {QFileInfo(EditFileName->text()).fileName()})
+                                   : m_messages->text(Message::CaptionPreviewMemo));
 
     RunSettings settings = runSettings();
     settings.templateComment = false; // the code alone
@@ -113,7 +115,7 @@ std::optional<QStringList> TForm1::updatePreview() {
     settings.maxRecordChars = PreviewRecordChars;
     settings.clearOutput = true;
     settings.maxRecords = PreviewRecords;
-    const RunMessages messages = runMessages();
+    const RunMessages messages = m_messages->runMessages();
     // The run's lists are dropped: the window keeps those of the last real run.
     GenerationResult result;
     GlanceCodeSink sink(PreviewLineChars, PreviewChars);
@@ -128,7 +130,7 @@ std::optional<QStringList> TForm1::updatePreview() {
         return result.fieldNames;
     }
     if (result.records == 0)
-        showPreview(messageText(LabelMsgPreviewNoRecord), PreviewLook::Hint);
+        showPreview(m_messages->text(Message::MsgPreviewNoRecord), PreviewLook::Hint);
     else
         showPreview(sink.takeCode(), PreviewLook::Code);
     return result.fieldNames;

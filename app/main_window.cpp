@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/component_order.h"
+#include "app/message_catalog.h"
 
 #include "codegen/messages.h"
 #include "codegen/value_steps.h"
@@ -163,48 +164,87 @@ void TForm1::createComponents() {
     BitBtnSaveCode->setText(QStringLiteral("&Save code..."));
     BitBtnSaveCode->setIcon(diskettePicture());
 
-    TabSheetMessages = make<TTabSheet>("TabSheetMessages", PageControl1);
-    TabSheetMessages->setCaption(QStringLiteral("Messages"));
-    TabSheetMessages->setTabVisible(false);
-    const auto messageLabel = [this](const char* name, const char* caption, bool visible) {
-        TLabel* label = make<TLabel>(name, TabSheetMessages);
-        label->setText(QString::fromUtf8(caption));
-        label->setVisible(visible);
-        return label;
-    };
-    LabelErrFldNameNotTerm =
-        messageLabel("LabelErrFldNameNotTerm", MessageText::FieldNameNotTerminated, false);
-    LabelErrFldNameNotAvail =
-        messageLabel("LabelErrFldNameNotAvail", MessageText::FieldNameNotAvailable, false);
-    LabelMsgCSVcorrected = messageLabel(
-        "LabelMsgCSVcorrected",
-        "Selected CSV separator %s seems to be invalid.%sSeparator was automatically changed to "
-        "%s.%sVerify that this is correct,%sthen click \"Check Separator and extract field "
-        "names\" again.",
-        false);
-    LabelMsgTooManyFldNames = messageLabel(
-        "LabelMsgTooManyFldNames",
-        "Too many field names for menu (max. number is %d);%splease insert field names manually!",
-        false);
-    LabelErrAnalyzeFldNames =
-        messageLabel("LabelErrAnalyzeFldNames", "Error analyzing field names", false);
-    LabelMsgExtractSuccess =
-        messageLabel("LabelMsgExtractSuccess",
-                     "CSV separator seems to be ok.%sExtracted field names: %d", false);
-    LabelErrNoPrefixSuffix =
-        messageLabel("LabelErrNoPrefixSuffix", MessageText::NoPrefixSuffix, false);
-    LabelCaptionInsertFldName =
-        messageLabel("LabelCaptionInsertFldName", "Insert field name", true);
-    LabelCaptionInsertFldValuePlaceholder = messageLabel("LabelCaptionInsertFldValuePlaceholder",
-                                                         "Insert field value placeholder", true);
+    // The messages' page: its tab stays between Generate Code and Records in groups.
+    m_messages = std::make_unique<MessageCatalog>(*this, PageControl1);
+    TabSheetMessages = m_messages->page();
+    LabelErrFldNameNotTerm = m_messages->label(Message::ErrFldNameNotTerm);
+    LabelErrFldNameNotAvail = m_messages->label(Message::ErrFldNameNotAvail);
+    LabelMsgCSVcorrected = m_messages->label(Message::MsgCSVcorrected);
+    LabelMsgTooManyFldNames = m_messages->label(Message::MsgTooManyFldNames);
+    LabelErrAnalyzeFldNames = m_messages->label(Message::ErrAnalyzeFldNames);
+    LabelMsgExtractSuccess = m_messages->label(Message::MsgExtractSuccess);
+    LabelErrNoPrefixSuffix = m_messages->label(Message::ErrNoPrefixSuffix);
+    LabelCaptionInsertFldName = m_messages->label(Message::CaptionInsertFldName);
+    LabelCaptionInsertFldValuePlaceholder =
+        m_messages->label(Message::CaptionInsertFldValuePlaceholder);
     LabelCaptionInsertFldValuePlaceholderAsStr =
-        messageLabel("LabelCaptionInsertFldValuePlaceholderAsStr",
-                     "Insert field value placeholder as string", true);
+        m_messages->label(Message::CaptionInsertFldValuePlaceholderAsStr);
     LabelCaptionInsertFldValuePlaceholderUserdef =
-        messageLabel("LabelCaptionInsertFldValuePlaceholderUserdef",
-                     "Insert field value placeholder user-defined", true);
-    LabelErrNoFld = messageLabel("LabelErrNoFld", "Error: no field names", true);
-    LabelCaptionInsertAll = messageLabel("LabelCaptionInsertAll", "*All*", true);
+        m_messages->label(Message::CaptionInsertFldValuePlaceholderUserdef);
+    LabelErrNoFld = m_messages->label(Message::ErrNoFld);
+    LabelCaptionInsertAll = m_messages->label(Message::CaptionInsertAll);
+    LabelCaptionPreviewMemo = m_messages->label(Message::CaptionPreviewMemo);
+    LabelCaptionPreviewFile = m_messages->label(Message::CaptionPreviewFile);
+    LabelMsgPreviewNoRecord = m_messages->label(Message::MsgPreviewNoRecord);
+    LabelErrGroupSize = m_messages->label(Message::ErrGroupSize);
+    LabelMsgRecordsDone = m_messages->label(Message::MsgRecordsDone);
+    LabelMsgCancelled = m_messages->label(Message::MsgCancelled);
+    LabelMsgShowingCode = m_messages->label(Message::MsgShowingCode);
+    LabelMsgWroteFile = m_messages->label(Message::MsgWroteFile);
+    LabelMsgRecordsNotKept = m_messages->label(Message::MsgRecordsNotKept);
+    LabelMsgCsvLook = m_messages->label(Message::MsgCsvLook);
+    LabelCaptionUseCsvLook = m_messages->label(Message::CaptionUseCsvLook);
+    LabelFilterRecords = m_messages->label(Message::FilterRecords);
+    LabelFilterTemplates = m_messages->label(Message::FilterTemplates);
+    LabelFilterSql = m_messages->label(Message::FilterSql);
+    LabelFilterJson = m_messages->label(Message::FilterJson);
+    LabelFilterHtml = m_messages->label(Message::FilterHtml);
+    LabelFilterAll = m_messages->label(Message::FilterAll);
+    LabelErrDateNotInFormat = m_messages->label(Message::ErrDateNotInFormat);
+    LabelErrNotANumber = m_messages->label(Message::ErrNotANumber);
+    LabelErrUnknownFilter = m_messages->label(Message::ErrUnknownFilter);
+    LabelErrPieceNotClosed = m_messages->label(Message::ErrPieceNotClosed);
+    LabelErrPieceCrossed = m_messages->label(Message::ErrPieceCrossed);
+    LabelCaptionInsertFilter = m_messages->label(Message::CaptionInsertFilter);
+    LabelFilterJobs = m_messages->label(Message::FilterJobs);
+    LabelCaptionJobTitle = m_messages->label(Message::CaptionJobTitle);
+    LabelCaptionNewJob = m_messages->label(Message::CaptionNewJob);
+    LabelMsgUnsavedJob = m_messages->label(Message::MsgUnsavedJob);
+    LabelCaptionDiscard = m_messages->label(Message::CaptionDiscard);
+    LabelMsgJobMissing = m_messages->label(Message::MsgJobMissing);
+    LabelErrJobValue = m_messages->label(Message::ErrJobValue);
+    LabelMsgJobUnknownKeys = m_messages->label(Message::MsgJobUnknownKeys);
+    LabelMsgSettingsJob = m_messages->label(Message::MsgSettingsJob);
+    LabelMsgSettingsJobChanged = m_messages->label(Message::MsgSettingsJobChanged);
+    LabelMsgSettingsWindow = m_messages->label(Message::MsgSettingsWindow);
+    LabelFilterSheets = m_messages->label(Message::FilterSheets);
+    LabelCaptionFileNames = m_messages->label(Message::CaptionFileNames);
+    LabelErrNoFileNameTemplate = m_messages->label(Message::ErrNoFileNameTemplate);
+    LabelErrUnsafeFileName = m_messages->label(Message::ErrUnsafeFileName);
+    LabelErrFileNameNotAFile = m_messages->label(Message::ErrFileNameNotAFile);
+    LabelErrFileNameTemplate = m_messages->label(Message::ErrFileNameTemplate);
+    LabelMsgFilesReplaced = m_messages->label(Message::MsgFilesReplaced);
+    LabelCaptionYes = m_messages->label(Message::CaptionYes);
+    LabelMsgFilesWritten = m_messages->label(Message::MsgFilesWritten);
+    LabelErrFileNameTaken = m_messages->label(Message::ErrFileNameTaken);
+    LabelMsgCodeTooBig = m_messages->label(Message::MsgCodeTooBig);
+    LabelMsgCodeNotShown = m_messages->label(Message::MsgCodeNotShown);
+    LabelMsgJobChangedOnDisk = m_messages->label(Message::MsgJobChangedOnDisk);
+    LabelCaptionSaveAnyway = m_messages->label(Message::CaptionSaveAnyway);
+    LabelMsgCodeLineTooLong = m_messages->label(Message::MsgCodeLineTooLong);
+    LabelErrTemplateLine = m_messages->label(Message::ErrTemplateLine);
+    LabelErrFileNameEmpty = m_messages->label(Message::ErrFileNameEmpty);
+    LabelErrFileNameAbsolute = m_messages->label(Message::ErrFileNameAbsolute);
+    LabelErrFileNameParent = m_messages->label(Message::ErrFileNameParent);
+    LabelErrFileNameControl = m_messages->label(Message::ErrFileNameControl);
+    LabelErrFileNameLink = m_messages->label(Message::ErrFileNameLink);
+    LabelErrFileNameTooLong = m_messages->label(Message::ErrFileNameTooLong);
+    LabelErrFileNameDot = m_messages->label(Message::ErrFileNameDot);
+    LabelErrFileNameIsInput = m_messages->label(Message::ErrFileNameIsInput);
+    LabelErrFileIsInput = m_messages->label(Message::ErrFileIsInput);
+    LabelErrFileWriteFailed = m_messages->label(Message::ErrFileWriteFailed);
+    LabelMsgStagingRemoved = m_messages->label(Message::MsgStagingRemoved);
+    LabelCaptionFilters = m_messages->filterLabels();
 
     OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
     PopupMenuFieldNames = make<TPopupMenu>("PopupMenuFieldNames", this);
@@ -216,15 +256,7 @@ void TForm1::createComponents() {
     LabelPreview = make<TLabel>("LabelPreview", TabSheetTemplate);
     RichEditPreview = make<TRichEdit>("RichEditPreview", TabSheetTemplate);
     RichEditPreview->setReadOnly(true);
-    LabelCaptionPreviewMemo =
-        messageLabel("LabelCaptionPreviewMemo", "Preview: records 1-3 of the records editor", true);
-    LabelCaptionPreviewFile =
-        messageLabel("LabelCaptionPreviewFile", "Preview: records 1-3 of %s", true);
-    LabelMsgPreviewNoRecord = messageLabel(
-        "LabelMsgPreviewNoRecord",
-        "No record yet: the code appears here once the CSV data has a header line and a record.",
-        true);
-    LabelPreview->setText(LabelCaptionPreviewMemo->text());
+    LabelPreview->setText(m_messages->text(Message::CaptionPreviewMemo));
 
     CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
     CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
@@ -255,7 +287,6 @@ void TForm1::createComponents() {
         QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
                        "for a backslash. Placeholders and the replacements of the Generate Code "
                        "page do not apply to them."));
-    LabelErrGroupSize = messageLabel("LabelErrGroupSize", MessageText::GroupSizeNotWhole, false);
 
     // Output for the target language and saved code's line ends, on the Generate Code page.
     LabelEscape = make<TLabel>("LabelEscape", Panel5);
@@ -278,55 +309,24 @@ void TForm1::createComponents() {
     ProgressBarRun = make<TProgressBar>("ProgressBarRun", m_runArea);
     ButtonCancelRun = make<TButton>("ButtonCancelRun", m_runArea);
     ButtonCancelRun->setText(QStringLiteral("Cancel"));
-    LabelMsgRecordsDone = messageLabel("LabelMsgRecordsDone", "%d records done", false);
-    LabelMsgCancelled = messageLabel("LabelMsgCancelled", "Cancelled after %d records.", false);
 
     BitBtnGenerateToFile = make<TBitBtn>("BitBtnGenerateToFile", Panel5);
     BitBtnGenerateToFile->setText(QStringLiteral("Generate to &file..."));
     BitBtnGenerateToFile->setIcon(diskettePicture());
-    LabelMsgShowingCode = messageLabel("LabelMsgShowingCode",
-                                       "Putting the code of %d records into the editor...", false);
 
     BitBtnSaveCodeTemplate = make<TBitBtn>("BitBtnSaveCodeTemplate", Panel4);
     BitBtnSaveCodeTemplate->setText(QStringLiteral("Save &template as..."));
     BitBtnSaveCodeTemplate->setIcon(diskettePicture());
-    LabelMsgWroteFile = messageLabel("LabelMsgWroteFile", "Wrote %d records (%s) to %s.", false);
-    LabelMsgRecordsNotKept = messageLabel(
-        "LabelMsgRecordsNotKept",
-        "The records are larger than 16 MB: they are not kept for the next start.", false);
 
     // The look at the first lines of new records: a hint with its button, shown as a whole.
     m_csvLookArea = new QWidget(Panel2);
     LabelCsvLook = make<TLabel>("LabelCsvLook", m_csvLookArea);
     ButtonUseCsvLook = make<TButton>("ButtonUseCsvLook", m_csvLookArea);
-    LabelMsgCsvLook = messageLabel(
-        "LabelMsgCsvLook", "The first lines look like standard CSV separated by %s.", false);
-    LabelCaptionUseCsvLook =
-        messageLabel("LabelCaptionUseCsvLook", "&Use %s and standard quoting", true);
-
-    LabelFilterRecords =
-        messageLabel("LabelFilterRecords", "CSV and text files (*.csv *.tsv *.txt)", true);
-    LabelFilterTemplates = messageLabel("LabelFilterTemplates", "Templates (*.tpl *.txt)", true);
-    LabelFilterSql = messageLabel("LabelFilterSql", "SQL files (*.sql)", true);
-    LabelFilterJson = messageLabel("LabelFilterJson", "JSON files (*.json *.jsonl)", true);
-    LabelFilterHtml = messageLabel("LabelFilterHtml", "HTML files (*.html *.htm)", true);
-    LabelFilterAll = messageLabel("LabelFilterAll", "All files (*)", true);
 
     CheckBoxNoHeader = make<TCheckBox>("CheckBoxNoHeader", Panel2);
     CheckBoxNoHeader->setText(QStringLiteral("the first &line is a record too"));
 
     // The template language's messages and the captions of its menu.
-    LabelErrDateNotInFormat =
-        messageLabel("LabelErrDateNotInFormat", MessageText::DateNotInFormat, false);
-    LabelErrNotANumber = messageLabel("LabelErrNotANumber", MessageText::NotANumber, false);
-    LabelErrUnknownFilter =
-        messageLabel("LabelErrUnknownFilter", MessageText::UnknownFilter, false);
-    LabelErrPieceNotClosed =
-        messageLabel("LabelErrPieceNotClosed", MessageText::PieceNotClosed, false);
-    LabelErrPieceCrossed = messageLabel("LabelErrPieceCrossed", MessageText::PieceCrossed, false);
-    LabelCaptionInsertFilter = messageLabel("LabelCaptionInsertFilter", "Insert filter", true);
-    for (const FilterRow& filter : filterRows())
-        LabelCaptionFilters.push_back(messageLabel(filter.captionKey, filter.caption, true));
     // The Job menu: a task's settings, template and records file kept in a file of its own.
     MainMenu1 = make<TMainMenu>("MainMenu1", this);
     const auto menuItem = [this](const char* name, const char* caption) {
@@ -342,26 +342,6 @@ void TForm1::createComponents() {
     MenuJobSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     MenuJobSaveAs = menuItem("MenuJobSaveAs", "Save &as...");
     MenuJobClose = menuItem("MenuJobClose", "&Close job");
-    LabelFilterJobs = messageLabel("LabelFilterJobs", "Quelbrix jobs (*.quelbrix)", true);
-    LabelCaptionJobTitle = messageLabel("LabelCaptionJobTitle", "%s - %s", true);
-    LabelCaptionNewJob = messageLabel("LabelCaptionNewJob", "new job", true);
-    LabelMsgUnsavedJob =
-        messageLabel("LabelMsgUnsavedJob", "The job %s has changes that are not saved.", false);
-    LabelCaptionDiscard = messageLabel("LabelCaptionDiscard", "&Discard", true);
-    LabelMsgJobMissing =
-        messageLabel("LabelMsgJobMissing",
-                     "The job %s is not there any more; it leaves the recent jobs.", false);
-    LabelErrJobValue = messageLabel(
-        "LabelErrJobValue", "%s, line %d: the window cannot show %s \"%s\"; the job is not opened.",
-        false);
-    LabelMsgJobUnknownKeys =
-        messageLabel("LabelMsgJobUnknownKeys",
-                     "Settings this version does not know are kept as they are: %s", false);
-    LabelMsgSettingsJob = messageLabel("LabelMsgSettingsJob", "Settings: job %s", false);
-    LabelMsgSettingsJobChanged = messageLabel(
-        "LabelMsgSettingsJobChanged", "Settings: job %s with changes not saved in it", false);
-    LabelMsgSettingsWindow =
-        messageLabel("LabelMsgSettingsWindow", "Settings: the window's saved settings", false);
     // A workbook's sheets: shown only when there is a choice.
     LabelSheet = make<TLabel>("LabelSheet", Panel2);
     LabelSheet->setText(QStringLiteral("S&heet:"));
@@ -369,8 +349,6 @@ void TForm1::createComponents() {
     LabelSheet->setBuddy(ComboBoxSheet);
     LabelSheet->hide();
     ComboBoxSheet->hide();
-    LabelFilterSheets =
-        messageLabel("LabelFilterSheets", "Spreadsheets (*.xlsx *.xlsm *.ods)", true);
 
     // The code into one file per record or group: the names' template, the first names it
     // gives, and the run's messages.
@@ -382,66 +360,10 @@ void TForm1::createComponents() {
     EditFileNameTemplate = make<TEdit>("EditFileNameTemplate", Panel5);
     LabelFileNameTemplate->setBuddy(EditFileNameTemplate);
     LabelFileNames = make<TLabel>("LabelFileNames", Panel5);
-    LabelCaptionFileNames = messageLabel("LabelCaptionFileNames", "Files: %s", true);
-    LabelErrNoFileNameTemplate = messageLabel(
-        "LabelErrNoFileNameTemplate",
-        "Give the file names first: a template such as @@ID@@.sql beside \"file names\".", false);
     // Each refusal of a name now says its one reason (the later labels); this one stays so
     // that caption files keep their order.
-    LabelErrUnsafeFileName =
-        messageLabel("LabelErrUnsafeFileName", MessageText::UnsafeFileName, false);
-    LabelErrFileNameNotAFile =
-        messageLabel("LabelErrFileNameNotAFile", MessageText::FileNameNotAFile, false);
-    LabelErrFileNameTemplate =
-        messageLabel("LabelErrFileNameTemplate", MessageText::FileNameTemplateFault, false);
-    LabelMsgFilesReplaced =
-        messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
-    LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
-    LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
-    LabelErrFileNameTaken =
-        messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
 
     // Later messages, after every earlier component: caption files keep their order.
-    LabelMsgCodeTooBig = messageLabel(
-        "LabelMsgCodeTooBig",
-        "The code is larger than %s, more than the output editor takes; the editor is as it was. "
-        "\"Generate to file...\" writes the code straight into a file.",
-        false);
-    LabelMsgCodeNotShown =
-        messageLabel("LabelMsgCodeNotShown",
-                     "Cancelled: the code of %d records was not put into the editor.", false);
-    LabelMsgJobChangedOnDisk = messageLabel(
-        "LabelMsgJobChangedOnDisk",
-        "The job file %s was changed by another program after it was opened or saved here. "
-        "Saving replaces those changes.",
-        false);
-    LabelCaptionSaveAnyway = messageLabel("LabelCaptionSaveAnyway", "&Save anyway", false);
-    LabelMsgCodeLineTooLong = messageLabel(
-        "LabelMsgCodeLineTooLong",
-        "A line of the code is longer than %s, more than the output editor shows; the editor is "
-        "as it was. \"Generate to file...\" writes the code straight into a file.",
-        false);
-
-    LabelErrTemplateLine = messageLabel("LabelErrTemplateLine", MessageText::TemplateLine, false);
-    LabelErrFileNameEmpty =
-        messageLabel("LabelErrFileNameEmpty", MessageText::FileNameEmpty, false);
-    LabelErrFileNameAbsolute =
-        messageLabel("LabelErrFileNameAbsolute", MessageText::FileNameAbsolute, false);
-    LabelErrFileNameParent =
-        messageLabel("LabelErrFileNameParent", MessageText::FileNameParent, false);
-    LabelErrFileNameControl =
-        messageLabel("LabelErrFileNameControl", MessageText::FileNameControl, false);
-    LabelErrFileNameLink = messageLabel("LabelErrFileNameLink", MessageText::FileNameLink, false);
-    LabelErrFileNameTooLong =
-        messageLabel("LabelErrFileNameTooLong", MessageText::FileNameTooLong, false);
-    LabelErrFileNameDot = messageLabel("LabelErrFileNameDot", MessageText::FileNameDot, false);
-    LabelErrFileNameIsInput =
-        messageLabel("LabelErrFileNameIsInput", MessageText::FileNameIsInput, false);
-    LabelErrFileIsInput = messageLabel("LabelErrFileIsInput", MessageText::FileIsInput, false);
-    LabelErrFileWriteFailed =
-        messageLabel("LabelErrFileWriteFailed", MessageText::FileWriteFailed, false);
-    LabelMsgStagingRemoved =
-        messageLabel("LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false);
 
     PageControl1->setCurrentWidget(TabSheetCSV);
 }
@@ -490,13 +412,6 @@ void TForm1::connectHandlers() {
 QChar TForm1::separatorInUse() const {
     return selectedSeparator(
         ComboBoxDelimiter->currentIndex() < 0 ? QString() : ComboBoxDelimiter->currentText());
-}
-
-QString TForm1::messageText(const TLabel* label, const QVariantList& args) const {
-    // A text without arguments is shown as it is: a translated "100%" is not a placeholder.
-    if (args.isEmpty())
-        return label->text();
-    return formatMessage(label->text(), args);
 }
 
 void TForm1::formCreate() {

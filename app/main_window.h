@@ -18,6 +18,7 @@
 #include <vector>
 
 class TFormAbout2;
+class MessageCatalog;
 class BackgroundRun;
 class EditorFill;
 class PlaceholderHighlighter;
@@ -222,8 +223,6 @@ public:
     QChar separatorInUse() const;
     /** Every setting of a run as the controls hold them now, for Generate and the preview. */
     RunSettings runSettings() const;
-    /** A message label's caption as it stands now, filled with `args`. */
-    QString messageText(const TLabel* label, const QVariantList& args = {}) const;
 
     // Handlers.
     void formCreate();
@@ -357,10 +356,6 @@ private:
                           const std::function<void()>& handOver = {});
     /** The window's lists as a run leaves them, also after a failure. */
     void keepRunLists(const GenerationResult& result);
-    /** The run's messages as their labels read now. */
-    RunMessages runMessages() const;
-    /** The messages about file names as their labels read now. */
-    FileNameMessages fileNameMessages() const;
     /** Shows the first file names the file-name template gives for the records now. */
     void updateFileNames();
     /** How the output editor's text ends, which is where appended code joins on. */
@@ -505,6 +500,7 @@ public:
 private:
     QStringList FieldNames;
     QStringList TemplateFields;
+    std::unique_ptr<MessageCatalog> m_messages;
     QTextDocument* m_records = nullptr;
     QTextDocument* m_fileNotice = nullptr;
     // The header the extraction's menu was built from, in column order.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "app/background_run.h"
 #include "app/editor_fill.h"
 #include "core/app_error.h"
@@ -23,9 +25,9 @@ namespace {
 constexpr int TickMs = 50;
 
 /** A count in a caption's words; a caption file's faulty text gives way to the bare number. */
-QString countText(const TForm1& form, const TLabel* label, qint64 count) {
+QString countText(const MessageCatalog& messages, Message id, qint64 count) {
     try {
-        return form.messageText(label, {qlonglong(count)});
+        return messages.text(id, {qlonglong(count)});
     } catch (const AppError&) {
         return QString::number(count);
     }
@@ -132,7 +134,7 @@ void TForm1::showRunProgress() {
     } else {
         ProgressBarRun->setRange(0, 0); // moving, for an input of unknown size
     }
-    m_runRecords->setText(countText(*this, LabelMsgRecordsDone, m_run->records()));
+    m_runRecords->setText(countText(*m_messages, Message::MsgRecordsDone, m_run->records()));
     m_runArea->show();
     m_progressShown = true;
 }
@@ -142,7 +144,7 @@ void TForm1::announceCodeHandOver(qint64 records) {
     // it shows then says what it is doing.
     if (!m_progressShown)
         return;
-    m_runStatus->setText(countText(*this, LabelMsgShowingCode, records));
+    m_runStatus->setText(countText(*m_messages, Message::MsgShowingCode, records));
     Panel1->layout()->activate();
     Panel1->repaint();
 }
@@ -160,7 +162,7 @@ bool TForm1::fillOutput(QString code, bool replace, qint64 records) {
             return;
         ProgressBarRun->setRange(0, 1000);
         ProgressBarRun->setValue(int(done * 1000 / std::max<qsizetype>(total, 1)));
-        m_runStatus->setText(countText(*this, LabelMsgShowingCode, records));
+        m_runStatus->setText(countText(*m_messages, Message::MsgShowingCode, records));
         m_runArea->show();
         m_progressShown = true;
     });
@@ -169,8 +171,8 @@ bool TForm1::fillOutput(QString code, bool replace, qint64 records) {
 }
 
 void TForm1::showRunEnd(const GenerationResult& result) {
-    m_runStatus->setText(result.stopped ? countText(*this, LabelMsgCancelled, result.records)
-                                        : QString());
+    m_runStatus->setText(
+        result.stopped ? countText(*m_messages, Message::MsgCancelled, result.records) : QString());
 }
 
 QString TForm1::runStatus() const {
@@ -207,7 +209,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     if (recordsTooBigToKeep()) {
         // Said where the user looks last; the window goes all the same.
-        m_runStatus->setText(messageText(LabelMsgRecordsNotKept));
+        m_runStatus->setText(m_messages->text(Message::MsgRecordsNotKept));
         Panel1->layout()->activate();
         Panel1->repaint();
     }

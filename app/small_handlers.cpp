@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/message_catalog.h"
+
 #include "about/about_window.h"
 
 #include "core/app_error.h"
@@ -106,24 +108,22 @@ void TForm1::loadTemplateFile(const QString& name) {
 }
 
 QStringList TForm1::fileFilters(FileKind kind) const {
-    QList<const TLabel*> labels;
+    QStringList filters;
     switch (kind) {
     case FileKind::Records:
         for (const RecordFormat* format : recordFormats())
-            if (const auto* label = findChild<const TLabel*>(QLatin1String(format->filterLabel())))
-                labels << label;
+            if (const auto filter = m_messages->textNamed(QLatin1String(format->filterLabel())))
+                filters << *filter;
         break;
     case FileKind::Template:
-        labels = {LabelFilterTemplates};
+        filters << m_messages->text(Message::FilterTemplates);
         break;
     case FileKind::Code:
-        labels = {LabelFilterSql, LabelFilterJson, LabelFilterHtml};
+        for (const Message filter : {Message::FilterSql, Message::FilterJson, Message::FilterHtml})
+            filters << m_messages->text(filter);
         break;
     }
-    labels << LabelFilterAll; // whatever the type, any file can be chosen
-    QStringList filters;
-    for (const TLabel* label : labels)
-        filters << label->text();
+    filters << m_messages->text(Message::FilterAll); // whatever the type, any file can be chosen
     return filters;
 }
 
