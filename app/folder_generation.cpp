@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/message_catalog.h"
+#include "app/run_controller.h"
 
 #include "codegen/code_sinks.h"
 #include "codegen/folder_code_sink.h"
@@ -132,7 +133,7 @@ void TForm1::bitBtnGenerateToFolderClick() {
     keepRunLists(result);
     if (result.stopped) {
         output.discard();
-        showRunEnd(result);
+        m_runs->showRunEnd(result);
         return;
     }
     qsizetype replaced = 0;
@@ -149,7 +150,7 @@ void TForm1::bitBtnGenerateToFolderClick() {
             applicationTitle(),
             m_messages->text(Message::MsgFilesReplaced,
                              {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
-            {m_messages->text(Message::CaptionYes), ButtonCancelRun->text()});
+            {m_messages->text(Message::CaptionYes), m_runs->cancelCaption()});
         if (answer != 0) {
             output.discard();
             return;
@@ -164,6 +165,6 @@ void TForm1::bitBtnGenerateToFolderClick() {
     for (const QString& removed : output.removedLeftovers())
         status += u' ' + withFinalDot(m_messages->text(Message::MsgStagingRemoved,
                                                        {QDir::toNativeSeparators(removed)}));
-    m_runStatus->setText(status);
+    m_runs->setStatus(status);
     noteRunSettings();
 }

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/message_catalog.h"
+#include "app/run_controller.h"
 
 #include "app/background_run.h"
 #include "app/editor_records.h"
@@ -115,8 +116,9 @@ void TForm1::buttonGenerateCodeClick() {
         QString code = sink.takeNewCode();
         if (!sink.begun() || sink.overLimit())
             return;
-        announceCodeHandOver(result.records);
-        shown = fillOutput(std::move(code), settings->clearOutput, result.records);
+        m_runs->announceCodeHandOver(result.records);
+        shown = m_runs->fillOutput(RichEditCode, std::move(code), settings->clearOutput,
+                                   result.records);
     };
     bool windowStays = true;
     try {
@@ -130,11 +132,10 @@ void TForm1::buttonGenerateCodeClick() {
     if (!windowStays)
         return;
     if (!shown) {
-        m_runStatus->setText(
-            m_messages->text(Message::MsgCodeNotShown, {qlonglong(result.records)}));
+        m_runs->setStatus(m_messages->text(Message::MsgCodeNotShown, {qlonglong(result.records)}));
         return;
     }
-    showRunEnd(result);
+    m_runs->showRunEnd(result);
     if (!result.stopped)
         noteRunSettings();
 }
@@ -144,7 +145,7 @@ void TForm1::offerFileInstead(qint64 limit, bool line) {
     const int answer = environment().dialogs->question(
         applicationTitle(),
         m_messages->text(line ? Message::MsgCodeLineTooLong : Message::MsgCodeTooBig, {size}),
-        {BitBtnGenerateToFile->text(), ButtonCancelRun->text()});
+        {BitBtnGenerateToFile->text(), m_runs->cancelCaption()});
     if (answer == 0)
         bitBtnGenerateToFileClick();
 }
@@ -169,11 +170,11 @@ void TForm1::bitBtnGenerateToFileClick() {
     GenerationResult result;
     generateInWindow(*settings, *source, sink, result, messages, [&] { keepRunLists(result); });
     keepRunLists(result);
-    showRunEnd(result);
+    m_runs->showRunEnd(result);
     if (!result.stopped) {
         // Nothing shows the code, so the strip says where it went.
         const qint64 bytes = QFileInfo(*name).size();
-        m_runStatus->setText(
+        m_runs->setStatus(
             m_messages->text(Message::MsgWroteFile,
                              {qlonglong(result.records),
                               QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
@@ -218,7 +219,7 @@ bool TForm1::generateInWindow(const RunSettings& settings, LineSource& source, C
                               const std::function<void()>& onFailure,
                               const std::function<void()>& handOver) {
     try {
-        return runInWindow(
+        return m_runs->runInWindow(
             [&](RunObserver& observer) {
                 runGeneration(settings, source, sink, result, messages, &observer);
             },

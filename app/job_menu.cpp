@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/message_catalog.h"
+#include "app/run_controller.h"
 
 #include "core/app_error.h"
 #include "core/editor_lines.h"
@@ -124,7 +125,7 @@ bool TForm1::settleJobChanges() {
         m_jobFile.isEmpty() ? m_messages->text(Message::CaptionNewJob) : jobName(m_jobFile);
     const int answer = environment().dialogs->question(
         applicationTitle(), m_messages->text(Message::MsgUnsavedJob, {name}),
-        {MenuJobSave->text(), m_messages->text(Message::CaptionDiscard), ButtonCancelRun->text()});
+        {MenuJobSave->text(), m_messages->text(Message::CaptionDiscard), m_runs->cancelCaption()});
     if (answer == 0) {
         jobSaveClick();
         return !jobModified(); // a cancelled "Save as" keeps the changes
@@ -208,9 +209,9 @@ void TForm1::applyJob(const Job& job, const QString& path) {
     QStringList unknown;
     for (const JobUnknownKey& key : job.unknownKeys)
         unknown << key.key;
-    m_runStatus->setText(unknown.isEmpty() ? QString()
-                                           : m_messages->text(Message::MsgJobUnknownKeys,
-                                                              {unknown.join(QLatin1String(", "))}));
+    m_runs->setStatus(unknown.isEmpty() ? QString()
+                                        : m_messages->text(Message::MsgJobUnknownKeys,
+                                                           {unknown.join(QLatin1String(", "))}));
 }
 
 Job TForm1::windowJob() const {
@@ -278,7 +279,7 @@ bool TForm1::jobFileMayBeReplaced() {
     const int answer = environment().dialogs->question(
         applicationTitle(),
         m_messages->text(Message::MsgJobChangedOnDisk, {QDir::toNativeSeparators(m_jobFile)}),
-        {m_messages->text(Message::CaptionSaveAnyway), ButtonCancelRun->text()});
+        {m_messages->text(Message::CaptionSaveAnyway), m_runs->cancelCaption()});
     return answer == 0;
 }
 
@@ -359,11 +360,11 @@ void TForm1::noteRunSettings() {
     QStringList failures;
     saveWindowSettings(failures);
     if (!m_jobOpen || m_jobFile.isEmpty())
-        m_settingsStatus->setText(m_messages->text(Message::MsgSettingsWindow));
+        m_runs->setSettingsNote(m_messages->text(Message::MsgSettingsWindow));
     else
-        m_settingsStatus->setText(m_messages->text(m_jobModified ? Message::MsgSettingsJobChanged
-                                                                 : Message::MsgSettingsJob,
-                                                   {jobName(m_jobFile)}));
+        m_runs->setSettingsNote(m_messages->text(m_jobModified ? Message::MsgSettingsJobChanged
+                                                               : Message::MsgSettingsJob,
+                                                 {jobName(m_jobFile)}));
     if (!failures.isEmpty())
         throw AppError(failures.join(QLatin1String("\r\n")));
 }

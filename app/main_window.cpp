@@ -3,6 +3,7 @@
 
 #include "app/component_order.h"
 #include "app/message_catalog.h"
+#include "app/run_controller.h"
 
 #include "codegen/messages.h"
 #include "codegen/value_steps.h"
@@ -10,6 +11,7 @@
 #include "csv/separators.h"
 #include "resources/pictures.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -303,12 +305,10 @@ void TForm1::createComponents() {
     ComboBoxLineEnds->addItems({QStringLiteral("CR LF"), QStringLiteral("LF")});
     LabelLineEnds->setBuddy(ComboBoxLineEnds);
 
-    // A long run's progress, in the bottom strip so it shows on every page. The strip is shown
-    // and hidden as a whole: a caption file shows every button it names.
-    m_runArea = new QWidget(Panel1);
-    ProgressBarRun = make<TProgressBar>("ProgressBarRun", m_runArea);
-    ButtonCancelRun = make<TButton>("ButtonCancelRun", m_runArea);
-    ButtonCancelRun->setText(QStringLiteral("Cancel"));
+    // A long run's progress, in the bottom strip so it shows on every page.
+    m_runs = new RunController(*this, *m_messages, Panel1);
+    ProgressBarRun = m_runs->progressBar();
+    ButtonCancelRun = m_runs->cancelButton();
 
     BitBtnGenerateToFile = make<TBitBtn>("BitBtnGenerateToFile", Panel5);
     BitBtnGenerateToFile->setText(QStringLiteral("Generate to &file..."));
@@ -369,6 +369,11 @@ void TForm1::createComponents() {
 }
 
 void TForm1::connectHandlers() {
+    m_runs->addInputs({MainMenu1, RadioButtonMemo, RadioButtonFile, EditFileName,
+                       BitBtnSelectCSVFile, ComboBoxSheet, RichEditRecords, BitBtnLoadCodeTemplate,
+                       BitBtnSaveCodeTemplate, ButtonUseCsvLook, RichEditCodeTemplate,
+                       ButtonGenerateCode, BitBtnSaveCode, RichEditCode, ButtonLoadCaptions,
+                       BitBtnGenerateToFile, BitBtnGenerateToFolder});
     connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { buttonAboutClick(); }));
     for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
         // Runs when either button becomes selected, however that happens.
@@ -395,8 +400,6 @@ void TForm1::connectHandlers() {
             guarded([this] { bitBtnGenerateToFileClick(); }));
     connect(BitBtnGenerateToFolder, &QPushButton::clicked, this,
             guarded([this] { bitBtnGenerateToFolderClick(); }));
-    connect(ButtonCancelRun, &QPushButton::clicked, this,
-            guarded([this] { buttonCancelRunClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
             guarded([this] { buttonExtractFieldNamesClick(); }));
     connect(ButtonSaveCaptions, &QPushButton::clicked, this,
@@ -462,7 +465,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Escape that no control took stops a run, also when the window is not the active one.
     if (event->key() == Qt::Key_Escape && runGoing()) {
-        buttonCancelRunClick();
+        m_runs->cancel();
         event->accept();
         return;
     }
@@ -477,4 +480,40 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     TForm::keyPressEvent(event);
+}
+
+bool TForm1::runGoing() const {
+    return m_runs->going();
+}
+
+void TForm1::setRunHold(std::function<bool(const RunProgress&)> hold) {
+    m_runs->setHold(std::move(hold));
+}
+
+QString TForm1::runStatus() const {
+    return m_runs->status();
+}
+
+QString TForm1::settingsStatus() const {
+    return m_runs->settingsNote();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The run, or the editor's filling with its code, is stopped first; the window closes once
+    // that has ended.
+    if (m_runs->holdClose()) {
+        event->ignore();
+        return;
+    }
+    // A job's unsaved changes are asked about; Cancel keeps the window open as it was.
+    bool closing = false;
+    runGuarded([this, &closing] { closing = settleJobChanges(); });
+    if (!closing) {
+        event->ignore();
+        return;
+    }
+    // Said where the user looks last; the window goes all the same.
+    if (recordsTooBigToKeep())
+        m_runs->sayNow(m_messages->text(Message::MsgRecordsNotKept));
+    TForm::closeEvent(event);
 }

@@ -19,8 +19,7 @@
 
 class TFormAbout2;
 class MessageCatalog;
-class BackgroundRun;
-class EditorFill;
+class RunController;
 class PlaceholderHighlighter;
 class FileNameMarks;
 class OptionsFile;
@@ -270,11 +269,13 @@ public:
     /** The pause after the last change of an input before liveUpdate runs. */
     static constexpr int LiveUpdateDelayMs = 150;
 
-    /** Stops the run that is going, as an error would stop it. */
-    void buttonCancelRunClick();
-    /** Whether a run is going (its progress shows once it has taken ProgressDelayMs). */
-    bool runGoing() const { return m_run != nullptr; }
-    static constexpr int ProgressDelayMs = 300;
+    /** Whether a run is going (its progress shows once it has taken a moment). */
+    bool runGoing() const;
+    /**
+     * While `hold` says so, a run waits at its progress reports until it is cancelled: a run
+     * held part-way can be looked at however fast the machine.
+     */
+    void setRunHold(std::function<bool(const RunProgress&)> hold);
     /** The most the records editor keeps for the next start, in bytes of UTF-8. */
     static constexpr qint64 KeptRecordsBytes = qint64(16) << 20;
 
@@ -360,11 +361,6 @@ private:
     void updateFileNames();
     /** How the output editor's text ends, which is where appended code joins on. */
     OutputBefore outputEnding() const;
-    /**
-     * Hands a run's code (CR LF line breaks) to the output editor, a slice at a time while the
-     * progress strip says so; false when Cancel stopped it, the editor then as it was.
-     */
-    bool fillOutput(QString code, bool replace, qint64 records);
     /**
      * The code (or a `line` of it) outgrew the output editor's `limit`: offers "Generate to
      * file..." instead.
@@ -459,23 +455,6 @@ private:
     static constexpr qsizetype GlanceLineBytes = qsizetype(1) << 16;
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
     std::unique_ptr<LineSource> recordSource(InputReach reach) const;
-    /**
-     * Runs `job` off the window's thread and returns when it has ended, rethrowing its error.
-     * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and
-     * Cancel or Escape stops it; a close asked for meanwhile follows once it has ended. False
-     * when the window is going (closed or the program quitting): its outcome need not be shown.
-     * `handOver`, when given, runs after `job` however it ended, before the inputs come back,
-     * unless the window is going: Cancel and Escape stop what it does too.
-     */
-    bool runInWindow(const std::function<void(RunObserver&)>& job,
-                     const std::function<void()>& handOver = {});
-    /** The controls that feed a run or start one: disabled while a run goes. */
-    QList<QWidget*> runInputs() const;
-    void showRunProgress();
-    /** Before a long run's code goes into the editor: says so in the bottom strip. */
-    void announceCodeHandOver(qint64 records);
-    /** After a run: "Cancelled after N records." when it was stopped, else nothing. */
-    void showRunEnd(const GenerationResult& result);
     enum class PreviewLook { Code, Error, Hint };
     enum class FileKind { Records, Template, Code };
     /** The file types a file question offers for `kind`, "All files" last. */
@@ -528,18 +507,10 @@ private:
     // The hint about what the first lines of new records look like, and its button.
     QWidget* m_csvLookArea = nullptr;
     std::optional<CsvLook> m_csvLook;
-    // The run that is going, its progress strip (bar, records, Cancel) and its last word.
-    BackgroundRun* m_run = nullptr;
-    EditorFill* m_fill = nullptr; // the output editor being filled with a run's code
-    bool m_closeAfterRun = false;
-    bool m_progressShown = false;
-    QWidget* m_runArea = nullptr;
-    QLabel* m_runRecords = nullptr;
-    QLabel* m_runStatus = nullptr;
-    QShortcut* m_cancelShortcut = nullptr;
+    // The runs, their progress strip and the bottom strip's words after them.
+    RunController* m_runs = nullptr;
     // The window's own caption; the title adds the open job to it.
     QString m_caption;
-    QLabel* m_settingsStatus = nullptr;
     // The open job: its file (empty for a new one), whether it changed since it was opened or
     // saved, and what the window does not show of it but writes back.
     bool m_jobOpen = false;

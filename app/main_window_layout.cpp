@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/run_controller.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,21 +38,7 @@ void TForm1::arrangeControls() {
 
     auto* bottomStrip = new QHBoxLayout(Panel1);
     bottomStrip->setContentsMargins(8, 6, 8, 6);
-    auto* runStrip = new QHBoxLayout(m_runArea);
-    runStrip->setContentsMargins(0, 0, 0, 0);
-    ProgressBarRun->setRange(0, 1000);
-    ProgressBarRun->setMinimumWidth(200);
-    m_runRecords = new QLabel(m_runArea);
-    runStrip->addWidget(ProgressBarRun);
-    runStrip->addWidget(m_runRecords);
-    runStrip->addWidget(ButtonCancelRun);
-    m_runArea->hide();
-    m_runStatus = new QLabel(Panel1);
-    bottomStrip->addWidget(m_runArea);
-    bottomStrip->addWidget(m_runStatus);
-    m_settingsStatus = new QLabel(Panel1);
-    bottomStrip->addSpacing(12);
-    bottomStrip->addWidget(m_settingsStatus);
+    m_runs->arrangeIn(bottomStrip);
     bottomStrip->addStretch(1);
     bottomStrip->addWidget(ButtonAbout);
 
