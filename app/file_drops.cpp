@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/job_controller.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -65,9 +67,9 @@ void TForm1::connectFileDrops() {
         runGuarded([this, name] { openJob(name); });
     };
     setAcceptDrops(true);
-    installEventFilter(new FileDrop(this, ready, openJobDropped, &TForm1::isJobFile));
+    installEventFilter(new FileDrop(this, ready, openJobDropped, &JobController::isJobFile));
     auto* csvDrop = new FileDrop(this, ready, [this, openJobDropped](const QString& name) {
-        if (isJobFile(name))
+        if (JobController::isJobFile(name))
             openJobDropped(name);
         else
             runGuarded([this, name] { selectCsvFile(name); });
@@ -78,7 +80,7 @@ void TForm1::connectFileDrops() {
                             static_cast<QObject*>(RichEditRecords->viewport())})
         target->installEventFilter(csvDrop);
     auto* templateDrop = new FileDrop(this, ready, [this, openJobDropped](const QString& name) {
-        if (isJobFile(name))
+        if (JobController::isJobFile(name))
             openJobDropped(name);
         else
             runGuarded([this, name] { loadTemplateFile(name); });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/job_controller.h"
+
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
 
@@ -123,8 +125,8 @@ void TForm1::bitBtnGenerateToFolderClick() {
         inputs << EditFileName->text();
     if (!m_templateFile.isEmpty())
         inputs << m_templateFile;
-    if (m_jobOpen)
-        inputs << m_jobFile;
+    if (m_jobs->jobOpen())
+        inputs << m_jobs->jobFile();
     output.setInputs(inputs);
     FolderCodeSink sink(output, QString(), nameMessages);
     GenerationResult result;
@@ -166,5 +168,5 @@ void TForm1::bitBtnGenerateToFolderClick() {
         status += u' ' + withFinalDot(m_messages->text(Message::MsgStagingRemoved,
                                                        {QDir::toNativeSeparators(removed)}));
     m_runs->setStatus(status);
-    noteRunSettings();
+    m_jobs->noteRunSettings();
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/component_settings.h"
+#include "app/job_controller.h"
+
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
 
@@ -27,43 +30,8 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-/** The window's components as the option table reads them, found by their names. */
-class WindowValues : public ComponentValues {
-public:
-    explicit WindowValues(const QList<QObject*>& components) {
-        for (QObject* component : components)
-            m_byName.insert(component->objectName(), component);
-    }
-    std::optional<bool> checkBox(const QString& name) const override {
-        if (const auto* box = qobject_cast<const QCheckBox*>(m_byName.value(name)))
-            return box->isChecked();
-        return std::nullopt;
-    }
-    std::optional<QString> edit(const QString& name) const override {
-        if (const auto* edit = qobject_cast<const QLineEdit*>(m_byName.value(name)))
-            return edit->text();
-        return std::nullopt;
-    }
-    std::optional<int> comboBox(const QString& name) const override {
-        if (const auto* box = qobject_cast<const QComboBox*>(m_byName.value(name)))
-            return box->currentIndex();
-        return std::nullopt;
-    }
-
-private:
-    QHash<QString, QObject*> m_byName;
-};
-
-} // namespace
-
-RunSettings TForm1::componentSettings() const {
-    return withComponentValues(RunSettings{}, WindowValues(components()));
-}
-
 RunSettings TForm1::runSettings() const {
-    RunSettings settings = componentSettings();
+    RunSettings settings = componentSettings(*this);
     settings.templateText = templateText(editorLines(RichEditCodeTemplate));
     return settings;
 }
@@ -137,7 +105,7 @@ void TForm1::buttonGenerateCodeClick() {
     }
     m_runs->showRunEnd(result);
     if (!result.stopped)
-        noteRunSettings();
+        m_jobs->noteRunSettings();
 }
 
 void TForm1::offerFileInstead(qint64 limit, bool line) {
@@ -179,7 +147,7 @@ void TForm1::bitBtnGenerateToFileClick() {
                              {qlonglong(result.records),
                               QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
                               QDir::toNativeSeparators(*name)}));
-        noteRunSettings();
+        m_jobs->noteRunSettings();
     }
 }
 
@@ -190,8 +158,8 @@ void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
         inputs.push_back({QStringLiteral("records"), EditFileName->text()});
     if (writing != Writing::Template && !m_templateFile.isEmpty())
         inputs.push_back({QStringLiteral("template"), m_templateFile});
-    if (writing != Writing::Job && !m_jobFile.isEmpty())
-        inputs.push_back({QStringLiteral("job"), m_jobFile});
+    if (writing != Writing::Job && !m_jobs->jobFile().isEmpty())
+        inputs.push_back({QStringLiteral("job"), m_jobs->jobFile()});
     refuseOutputOverInput(file, inputs);
 }
 

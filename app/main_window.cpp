@@ -32,7 +32,7 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     connectLiveUpdate();
     connectFileDrops();
     connectCsvLook();
-    connectJobMenu();
+    m_jobs->connectInputs();
 }
 
 TForm1::~TForm1() {
@@ -329,19 +329,14 @@ void TForm1::createComponents() {
     // The template language's messages and the captions of its menu.
     // The Job menu: a task's settings, template and records file kept in a file of its own.
     MainMenu1 = make<TMainMenu>("MainMenu1", this);
-    const auto menuItem = [this](const char* name, const char* caption) {
-        TMenuItem* item = make<TMenuItem>(name, this);
-        item->setText(QString::fromUtf8(caption));
-        return item;
-    };
-    MenuJob = menuItem("MenuJob", "&Job");
-    MenuJobNew = menuItem("MenuJobNew", "&New");
-    MenuJobOpen = menuItem("MenuJobOpen", "&Open...");
-    MenuJobOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    MenuJobSave = menuItem("MenuJobSave", "&Save");
-    MenuJobSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    MenuJobSaveAs = menuItem("MenuJobSaveAs", "Save &as...");
-    MenuJobClose = menuItem("MenuJobClose", "&Close job");
+    m_jobs = new JobController(*this, *this, *m_messages, *m_runs, MainMenu1);
+    connect(m_jobs, &JobController::changed, this, [this] { updateTitle(); });
+    MenuJob = m_jobs->menuJob();
+    MenuJobNew = m_jobs->menuNew();
+    MenuJobOpen = m_jobs->menuOpen();
+    MenuJobSave = m_jobs->menuSave();
+    MenuJobSaveAs = m_jobs->menuSaveAs();
+    MenuJobClose = m_jobs->menuClose();
     // A workbook's sheets: shown only when there is a choice.
     LabelSheet = make<TLabel>("LabelSheet", Panel2);
     LabelSheet->setText(QStringLiteral("S&heet:"));
@@ -507,7 +502,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // A job's unsaved changes are asked about; Cancel keeps the window open as it was.
     bool closing = false;
-    runGuarded([this, &closing] { closing = settleJobChanges(); });
+    runGuarded([this, &closing] { closing = m_jobs->settleChanges(); });
     if (!closing) {
         event->ignore();
         return;
@@ -516,4 +511,74 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (recordsTooBigToKeep())
         m_runs->sayNow(m_messages->text(Message::MsgRecordsNotKept));
     TForm::closeEvent(event);
+}
+
+void TForm1::openArguments(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u'-'))
+            continue;
+        const QString file = QFileInfo(argument).absoluteFilePath();
+        if (JobController::isJobFile(file))
+            runGuarded([this, file] { openJob(file); });
+        else
+            selectCsvFile(file);
+        return;
+    }
+}
+
+void TForm1::setCaption(const QString& caption) {
+    m_caption = caption;
+    updateTitle();
+}
+
+void TForm1::updateTitle() {
+    setWindowTitle(m_jobs->title(m_caption));
+}
+
+void TForm1::openJob(const QString& path) {
+    m_jobs->openJob(path);
+}
+
+bool TForm1::jobOpen() const {
+    return m_jobs->jobOpen();
+}
+
+const QString& TForm1::jobFile() const {
+    return m_jobs->jobFile();
+}
+
+bool TForm1::jobModified() const {
+    return m_jobs->jobModified();
+}
+
+const QStringList& TForm1::recentJobs() const {
+    return m_jobs->recentJobs();
+}
+
+QString TForm1::recordsFile() const {
+    if (!RadioButtonFile->isChecked() || EditFileName->text().isEmpty())
+        return {};
+    return QFileInfo(EditFileName->text()).absoluteFilePath();
+}
+
+QString TForm1::chosenSheet() const {
+    // The first sheet goes without saying.
+    return ComboBoxSheet->currentIndex() > 0 ? sheetInUse() : QString();
+}
+
+void TForm1::readRecordsFrom(const QString& file, const QString& sheet) {
+    selectCsvFile(file);
+    chooseSheet(sheet);
+}
+
+void TForm1::useTypedRecords() {
+    RadioButtonMemo->setChecked(true);
+}
+
+QList<QObject*> TForm1::jobInputs() const {
+    return {RadioButtonFile, EditFileName};
+}
+
+void TForm1::refuseWritingJob(const QString& file) const {
+    refuseReplacingInput(file, Writing::Job);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/job_controller.h"
 #include "widgets/components.h"
 #include "widgets/form.h"
 
@@ -31,7 +32,7 @@ class QTimer;
 class QTextDocument;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
-class TForm1 : public TForm {
+class TForm1 : public TForm, private JobWindow {
     Q_OBJECT
 public:
     explicit TForm1(const Environment& env, QWidget* parent = nullptr);
@@ -284,33 +285,24 @@ public:
     /** Which settings the last run that went through used, as the bottom strip says it. */
     QString settingsStatus() const;
 
-    // Jobs: a task's options, template and records file kept in a file of its own.
-    void jobNewClick();
-    void jobOpenClick();
-    /** Saves the job where it came from; a job without a file (or none) asks for one. */
-    void jobSaveClick();
-    void jobSaveAsClick();
-    void jobCloseClick();
     /**
      * Opens the job file `path`: every option, the template and the records file it names. A
      * job the window cannot show is refused whole; unsaved changes are asked about first.
      */
     void openJob(const QString& path);
     /** Whether a job is open (a new one has no file yet). */
-    bool jobOpen() const { return m_jobOpen; }
+    bool jobOpen() const;
     /** The open job's file, absolute; empty for none or a new one. */
-    const QString& jobFile() const { return m_jobFile; }
+    const QString& jobFile() const;
     /** Whether the open job has changes that its file lacks. */
-    bool jobModified() const { return m_jobOpen && m_jobModified; }
+    bool jobModified() const;
     /** The jobs opened or saved last, most recent first. */
-    const QStringList& recentJobs() const { return m_recentJobs; }
+    const QStringList& recentJobs() const;
     /**
      * The program's arguments: the first that is no switch, as the file manager's "Open with"
      * hands it over, is opened as a job (a job file) or read as the records (any other file).
      */
     void openArguments(const QStringList& arguments);
-    /** Whether the file `name` is taken for a job (by its extension). */
-    static bool isJobFile(const QString& name);
 
     QString caption() const override { return m_caption; }
     void setCaption(const QString& caption) override;
@@ -335,8 +327,6 @@ private:
     std::optional<QByteArray> keptRecords() const;
     /** Whether records typed or pasted are there that the next start will not get back. */
     bool recordsTooBigToKeep() const;
-    /** The settings that the option table's components hold now: all but the template. */
-    RunSettings componentSettings() const;
     /**
      * The settings for a run started by a button; nothing when the empty prefix/suffix refuses
      * it (the user is told and taken there).
@@ -389,38 +379,19 @@ private:
      */
     void connectFileDrops();
     void connectCsvLook();
-    /** The Job menu's entries and the signals that mark the open job as changed. */
-    void connectJobMenu();
     /** The title: the window's caption, with the open job's name and its unsaved mark. */
     void updateTitle();
-    void setJobModified(bool modified);
-    /**
-     * Asks what happens to the open job's unsaved changes: saved (true once they are), discarded
-     * (true) or kept by cancelling (false). True at once when there are none.
-     */
-    bool settleJobChanges();
-    /** Sets the window from `job` as the job file `path`; checks everything before it changes. */
-    void applyJob(const Job& job, const QString& path);
-    /** The job the window shows now, with what it keeps of the job it opened. */
-    Job windowJob() const;
-    /** Writes the window's job as `path`; it is the open job from then on. */
-    void writeJob(const QString& path);
-    /** Notes what the open job's file holds now, as it was read or written here. */
-    void noteJobFileContent();
-    /**
-     * Whether the open job's file may be written over: yes when it holds what was read or
-     * written here last (or is gone); else the user is asked.
-     */
-    bool jobFileMayBeReplaced();
-    /** Puts `path` first among the recent jobs. */
-    void rememberJob(const QString& path);
-    /** The recent jobs' entries of the Job menu; jobs whose file is gone leave it. */
-    void buildRecentJobsMenu();
-    void openRecentJob(const QString& path);
+    // What the open job takes from the window and gives it.
+    TRichEdit* templateEditor() const override { return RichEditCodeTemplate; }
+    QString recordsFile() const override;
+    QString chosenSheet() const override;
+    void readRecordsFrom(const QString& file, const QString& sheet) override;
+    void useTypedRecords() override;
+    QString recordsFolder() const override { return m_csvFolder; }
+    QList<QObject*> jobInputs() const override;
+    void refuseWritingJob(const QString& file) const override;
     /** Writes the options and the template file; the failures' messages join `failures`. */
-    void saveWindowSettings(QStringList& failures);
-    /** After a run that went through: the window's files get its settings, the strip says so. */
-    void noteRunSettings();
+    void saveWindowSettings(QStringList& failures) override;
     /** The window's size, position, page and preview height as the options file kept them. */
     void restoreWindowPlace(const OptionsFile& options);
     void saveWindowPlace(OptionsFile& options) const;
@@ -511,18 +482,6 @@ private:
     RunController* m_runs = nullptr;
     // The window's own caption; the title adds the open job to it.
     QString m_caption;
-    // The open job: its file (empty for a new one), whether it changed since it was opened or
-    // saved, and what the window does not show of it but writes back.
-    bool m_jobOpen = false;
-    bool m_jobModified = false;
-    QString m_jobFile;
-    QString m_jobOutput;
-    bool m_jobHadTemplate = false;
-    std::vector<JobUnknownKey> m_jobUnknownKeys;
-    // A digest of the open job's file as read or written here last: another program's change
-    // since is not written over without a question.
-    QByteArray m_jobFileDigest;
-    QStringList m_recentJobs;
-    QList<QAction*> m_recentJobActions;
-    QAction* m_recentJobsEnd = nullptr;
+    // The Job menu and the open job.
+    JobController* m_jobs = nullptr;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/job_controller.h"
+
 #include "core/app_error.h"
 #include "core/file_output.h"
 #include "core/options_file.h"
@@ -62,10 +64,7 @@ void TForm1::loadOptions() {
     restoreWindowPlace(options);
     m_csvFolder = options.folder(CsvFolderKey).value_or(QString());
     m_templateFolder = options.folder(TemplateFolderKey).value_or(QString());
-    m_recentJobs.clear();
-    for (const QString& job : options.recentJobs())
-        if (QFileInfo(job).isFile())
-            m_recentJobs << job;
+    m_jobs->setRecentJobs(options.recentJobs());
     try {
         RichEditCodeTemplate->setPlainText(
             TextFileReader::readWholeText(place.file(QStringLiteral(".tpl"))));
@@ -119,7 +118,7 @@ void TForm1::saveWindowSettings(QStringList& failures) {
     if (!m_templateFolder.isEmpty())
         options.setFolder(TemplateFolderKey, m_templateFolder);
     saveWindowPlace(options);
-    options.setRecentJobs(m_recentJobs);
+    options.setRecentJobs(m_jobs->recentJobs());
     // A file that is there but could not be read keeps the user's own sections only if it is
     // left alone. A folder in its place holds no options: that is a failure to write.
     if (!options.readError().isEmpty() && !QFileInfo(optionsFile).isDir()) {

@@ -41,6 +41,9 @@ RunController::RunController(TForm& form, const MessageCatalog& messages, QWidge
     m_bar = form.make<TProgressBar>("ProgressBarRun", m_area);
     m_cancel = form.make<TButton>("ButtonCancelRun", m_area);
     m_cancel->setText(QStringLiteral("Cancel"));
+    m_records = new QLabel(m_area);
+    m_status = new QLabel(strip);
+    m_settings = new QLabel(strip);
     connect(m_cancel, &QPushButton::clicked, this, form.guarded([this] { cancel(); }));
 }
 
@@ -51,15 +54,12 @@ void RunController::arrangeIn(QBoxLayout* strip) {
     runStrip->setContentsMargins(0, 0, 0, 0);
     m_bar->setRange(0, 1000);
     m_bar->setMinimumWidth(200);
-    m_records = new QLabel(m_area);
     runStrip->addWidget(m_bar);
     runStrip->addWidget(m_records);
     runStrip->addWidget(m_cancel);
     m_area->hide();
-    m_status = new QLabel(m_strip);
     strip->addWidget(m_area);
     strip->addWidget(m_status);
-    m_settings = new QLabel(m_strip);
     strip->addSpacing(12);
     strip->addWidget(m_settings);
 }

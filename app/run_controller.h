@@ -102,9 +102,9 @@ private:
     QWidget* m_area;
     TProgressBar* m_bar;
     TButton* m_cancel;
-    QLabel* m_records = nullptr;
-    QLabel* m_status = nullptr;
-    QLabel* m_settings = nullptr;
+    QLabel* m_records;
+    QLabel* m_status;
+    QLabel* m_settings;
     QShortcut* m_cancelShortcut = nullptr;
     QList<QWidget*> m_inputs;
     std::function<bool(const RunProgress&)> m_hold;

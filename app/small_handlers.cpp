@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/component_settings.h"
 #include "app/message_catalog.h"
 
 #include "about/about_window.h"
@@ -148,7 +149,8 @@ void TForm1::bitBtnSaveCodeClick() {
     refuseReplacingInput(*name);
     SaveDialog1->setFileName(*name);
     saveWholeFile(
-        *name, withLineEnds(editorSavedText(RichEditCode), componentSettings().lineEnds).toUtf8(),
+        *name,
+        withLineEnds(editorSavedText(RichEditCode), componentSettings(*this).lineEnds).toUtf8(),
         SaveMessage::CannotCreate);
 }
 
