@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/component_settings.h"
+#include "app/groups_page.h"
 #include "app/job_controller.h"
 
 #include "app/message_catalog.h"
@@ -47,8 +48,7 @@ std::optional<RunSettings> TForm1::settingsForRun() {
     RunSettings settings = runSettings();
     // The run refuses a size that is no number; the user lands where it can be put right.
     if (!parseGroupSize(settings.groups.size)) {
-        PageControl1->setCurrentWidget(TabSheetGroups);
-        EditGroupSize->setFocus();
+        m_groups->showGroupSize();
     }
     return settings;
 }

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/component_order.h"
+#include "app/groups_page.h"
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
 
@@ -263,32 +264,19 @@ void TForm1::createComponents() {
     CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
     CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
 
-    // Records in groups: its tab follows "Generate Code" (the message page's tab is hidden).
-    TabSheetGroups = make<TTabSheet>("TabSheetGroups", PageControl1);
-    TabSheetGroups->setCaption(QStringLiteral("Records in groups"));
-    const auto groupRow = [this](const char* labelName, const char* caption, const char* editName,
-                                 TLabel*& label, TEdit*& edit) {
-        label = make<TLabel>(labelName, TabSheetGroups);
-        label->setText(QString::fromUtf8(caption));
-        edit = make<TEdit>(editName, TabSheetGroups);
-        label->setBuddy(edit);
-    };
-    groupRow("LabelBetweenRecords", "text &between records", "EditBetweenRecords",
-             LabelBetweenRecords, EditBetweenRecords);
-    groupRow("LabelAfterLast", "text after the &last record of a group", "EditAfterLast",
-             LabelAfterLast, EditAfterLast);
-    groupRow("LabelGroupHeader", "&header line before each group", "EditGroupHeader",
-             LabelGroupHeader, EditGroupHeader);
-    groupRow("LabelGroupFooter", "&footer line after each group", "EditGroupFooter",
-             LabelGroupFooter, EditGroupFooter);
-    groupRow("LabelGroupSize", "records per &group (0: all in one group)", "EditGroupSize",
-             LabelGroupSize, EditGroupSize);
-    EditGroupSize->setText(QStringLiteral("0"));
-    LabelGroupEscapes = make<TLabel>("LabelGroupEscapes", TabSheetGroups);
-    LabelGroupEscapes->setText(
-        QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
-                       "for a backslash. Placeholders and the replacements of the Generate Code "
-                       "page do not apply to them."));
+    m_groups = std::make_unique<GroupsPage>(*this, PageControl1);
+    TabSheetGroups = m_groups->page();
+    LabelBetweenRecords = m_groups->LabelBetweenRecords;
+    EditBetweenRecords = m_groups->EditBetweenRecords;
+    LabelAfterLast = m_groups->LabelAfterLast;
+    EditAfterLast = m_groups->EditAfterLast;
+    LabelGroupHeader = m_groups->LabelGroupHeader;
+    EditGroupHeader = m_groups->EditGroupHeader;
+    LabelGroupFooter = m_groups->LabelGroupFooter;
+    EditGroupFooter = m_groups->EditGroupFooter;
+    LabelGroupSize = m_groups->LabelGroupSize;
+    EditGroupSize = m_groups->EditGroupSize;
+    LabelGroupEscapes = m_groups->LabelGroupEscapes;
 
     // Output for the target language and saved code's line ends, on the Generate Code page.
     LabelEscape = make<TLabel>("LabelEscape", Panel5);

@@ -20,6 +20,7 @@
 
 class TFormAbout2;
 class MessageCatalog;
+class GroupsPage;
 class RunController;
 class PlaceholderHighlighter;
 class FileNameMarks;
@@ -451,6 +452,7 @@ private:
     QStringList FieldNames;
     QStringList TemplateFields;
     std::unique_ptr<MessageCatalog> m_messages;
+    std::unique_ptr<GroupsPage> m_groups;
     QTextDocument* m_records = nullptr;
     QTextDocument* m_fileNotice = nullptr;
     // The header the extraction's menu was built from, in column order.

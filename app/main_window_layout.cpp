@@ -187,26 +187,6 @@ void TForm1::arrangeControls() {
     buttonRow->addWidget(BitBtnGenerateToFile);
     generateTop->addLayout(buttonRow, 7, 0, 1, 6);
 
-    // Records in groups: each label beside its edit, the note on escapes below them.
-    auto* groups = new QGridLayout(TabSheetGroups);
-    groups->setContentsMargins(8, 8, 8, 8);
-    const std::pair<TLabel*, TEdit*> groupRows[] = {{LabelBetweenRecords, EditBetweenRecords},
-                                                    {LabelAfterLast, EditAfterLast},
-                                                    {LabelGroupHeader, EditGroupHeader},
-                                                    {LabelGroupFooter, EditGroupFooter},
-                                                    {LabelGroupSize, EditGroupSize}};
-    row = 0;
-    for (const auto& [label, edit] : groupRows) {
-        groups->addWidget(label, row, 0);
-        groups->addWidget(edit, row, 1);
-        ++row;
-    }
-    EditGroupSize->setMaximumWidth(120);
-    LabelGroupEscapes->setWordWrap(true);
-    groups->addWidget(LabelGroupEscapes, row, 0, 1, 2);
-    groups->setColumnStretch(1, 1);
-    groups->setRowStretch(row + 1, 1);
-
     // The message store is never seen: its labels sit on their hidden page without a layout, so
     // their long texts do not widen the window.
 

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/component_settings.h"
+#include "app/groups_page.h"
 #include "app/message_catalog.h"
 
 #include "about/about_window.h"
@@ -135,7 +136,7 @@ QString TForm1::suggestedCodeFile() const {
     // Named after the records, in the folder the code went to last.
     // A multi-row INSERT begins in the groups' header line, not in the template.
     const QString code =
-        EditGroupHeader->text() + QLatin1Char('\n') + RichEditCodeTemplate->toPlainText();
+        m_groups->groupHeader() + QLatin1Char('\n') + RichEditCodeTemplate->toPlainText();
     return codeFileFor(EditFileName->text(),
                        saved.isEmpty() ? QString() : QFileInfo(saved).absolutePath(),
                        looksLikeSql(code));
