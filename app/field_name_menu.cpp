@@ -39,11 +39,11 @@ void TForm1::resetFieldNameMenu() {
 }
 
 void TForm1::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
-    if (FieldNames.size() > MaxMenuNames) {
+    if (m_lists.fieldNames.size() > MaxMenuNames) {
         showMessage(m_messages->text(Message::MsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
         return;
     }
-    addFieldNameEntries(PopupMenuFieldNames, FieldNames, allNames);
+    addFieldNameEntries(PopupMenuFieldNames, m_lists.fieldNames, allNames);
 }
 
 void TForm1::addFieldNameEntries(QMenu* menu, const QStringList& names,
@@ -110,7 +110,7 @@ void TForm1::insertFieldMenuClick(const QAction* entry) {
     } else {
         // "*All*" takes the names as they are now: a run refills them in header order.
         const QVariant own = entry->property(AllNamesProperty);
-        const QStringList names = own.isValid() ? own.toStringList() : FieldNames;
+        const QStringList names = own.isValid() ? own.toStringList() : m_lists.fieldNames;
         for (qsizetype i = 0; i < names.size(); ++i) {
             text += before + names.at(i) + after;
             if (i + 1 < names.size())

@@ -43,10 +43,10 @@ void TForm1::buttonExtractFieldNamesClick() {
             ownSeparator = !lines->fixedSeparator().isNull();
             header = RecordCursor(*lines, separator, standard).readHeader();
         }
-        FieldNames = header.names;
+        m_lists.fieldNames = header.names;
         // A spreadsheet's one column is one column: no separator setting changes that.
-        if (FieldNames.size() == 1 && !ownSeparator) {
-            if (trimmedControls(FieldNames.first()).isEmpty()) {
+        if (m_lists.fieldNames.size() == 1 && !ownSeparator) {
+            if (trimmedControls(m_lists.fieldNames.first()).isEmpty()) {
                 showMessage(m_messages->text(Message::ErrNoFld));
                 return;
             }
@@ -68,12 +68,12 @@ void TForm1::buttonExtractFieldNamesClick() {
         }
         if (CheckBoxNoHeader->isChecked()) {
             // The first line is a record: its fields go by position, in their order.
-            FieldNames = positionNames(header.names.size());
-            buildFieldNameMenu(FieldNames);
-            m_extractedHeader = FieldNames;
+            m_lists.fieldNames = positionNames(header.names.size());
+            buildFieldNameMenu(m_lists.fieldNames);
+            m_extractedHeader = m_lists.fieldNames;
         } else {
             if (CheckBoxSortFieldNames->isChecked())
-                sortFieldNames(FieldNames);
+                sortFieldNames(m_lists.fieldNames);
             buildFieldNameMenu();
             m_extractedHeader = header.names;
         }
@@ -88,6 +88,6 @@ void TForm1::buttonExtractFieldNamesClick() {
         showMessage(m_messages->text(Message::ErrAnalyzeFldNames));
         return;
     }
-    showMessage(
-        m_messages->text(Message::MsgExtractSuccess, {lineBreak(), int(FieldNames.size())}));
+    showMessage(m_messages->text(Message::MsgExtractSuccess,
+                                 {lineBreak(), int(m_lists.fieldNames.size())}));
 }

@@ -38,7 +38,7 @@ RunSettings TForm1::runSettings() const {
 }
 
 std::optional<RunSettings> TForm1::settingsForRun() {
-    TemplateFields.clear();
+    m_lists.templateFields.clear();
     if (EditPrefixSuffix->text().isEmpty()) {
         showMessage(m_messages->text(Message::ErrNoPrefixSuffix));
         PageControl1->setCurrentWidget(TabSheetTemplate);
@@ -51,104 +51,6 @@ std::optional<RunSettings> TForm1::settingsForRun() {
         m_groups->showGroupSize();
     }
     return settings;
-}
-
-void TForm1::keepRunLists(const GenerationResult& result) {
-    if (result.fieldNames)
-        FieldNames = *result.fieldNames;
-    TemplateFields = result.templateFields;
-}
-
-void TForm1::buttonGenerateCodeClick() {
-    const std::optional<RunSettings> settings = settingsForRun();
-    if (!settings)
-        return;
-    const RunMessages messages = m_messages->runMessages();
-    // The input file is closed when the run ends, also by an error.
-    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
-
-    // Appended code shares the editor's room with what it holds (a character takes a byte at
-    // least).
-    const qint64 room =
-        settings->clearOutput
-            ? environment().outputEditorBytes
-            : std::max<qint64>(0, environment().outputEditorBytes -
-                                      (RichEditCode->document()->characterCount() - 1));
-    TextCodeSink sink(settings->clearOutput ? OutputBefore::Empty : outputEnding(), room,
-                      environment().outputEditorLineBytes);
-    GenerationResult result;
-    bool shown = true;
-    // Everything the run appended stays, also after a failure; code beyond the editor's limit
-    // goes nowhere. A window that goes is not filled: that would only hold up the close.
-    const auto handOver = [&] {
-        QString code = sink.takeNewCode();
-        if (!sink.begun() || sink.overLimit())
-            return;
-        m_runs->announceCodeHandOver(result.records);
-        shown = m_runs->fillOutput(RichEditCode, std::move(code), settings->clearOutput,
-                                   result.records);
-    };
-    bool windowStays = true;
-    try {
-        windowStays = generateInWindow(
-            *settings, *source, sink, result, messages, [&] { keepRunLists(result); }, handOver);
-    } catch (const CodeLimitError& error) {
-        offerFileInstead(error.line ? error.limit : environment().outputEditorBytes, error.line);
-        return;
-    }
-    keepRunLists(result);
-    if (!windowStays)
-        return;
-    if (!shown) {
-        m_runs->setStatus(m_messages->text(Message::MsgCodeNotShown, {qlonglong(result.records)}));
-        return;
-    }
-    m_runs->showRunEnd(result);
-    if (!result.stopped)
-        m_jobs->noteRunSettings();
-}
-
-void TForm1::offerFileInstead(qint64 limit, bool line) {
-    const QString size = QLocale().formattedDataSize(limit, 0, QLocale::DataSizeTraditionalFormat);
-    const int answer = environment().dialogs->question(
-        applicationTitle(),
-        m_messages->text(line ? Message::MsgCodeLineTooLong : Message::MsgCodeTooBig, {size}),
-        {BitBtnGenerateToFile->text(), m_runs->cancelCaption()});
-    if (answer == 0)
-        bitBtnGenerateToFileClick();
-}
-
-void TForm1::bitBtnGenerateToFileClick() {
-    const std::optional<RunSettings> settings = settingsForRun();
-    if (!settings)
-        return;
-    const auto name =
-        environment().dialogs->saveFile(suggestedCodeFile(), fileFilters(FileKind::Code));
-    if (!name)
-        return;
-    refuseReplacingInput(*name);
-    SaveDialog1->setFileName(*name);
-    const RunMessages messages = m_messages->runMessages();
-    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
-    // The file gets what the output editor would hold after the run from empty, saved: written
-    // whole when the run completes, else left as it was.
-    WholeFileWriter file(*name, SaveMessage::CannotCreate);
-    file.checkTarget();
-    Utf8CodeSink sink(file);
-    GenerationResult result;
-    generateInWindow(*settings, *source, sink, result, messages, [&] { keepRunLists(result); });
-    keepRunLists(result);
-    m_runs->showRunEnd(result);
-    if (!result.stopped) {
-        // Nothing shows the code, so the strip says where it went.
-        const qint64 bytes = QFileInfo(*name).size();
-        m_runs->setStatus(
-            m_messages->text(Message::MsgWroteFile,
-                             {qlonglong(result.records),
-                              QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
-                              QDir::toNativeSeparators(*name)}));
-        m_jobs->noteRunSettings();
-    }
 }
 
 void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
@@ -182,26 +84,6 @@ int documentPosition(const QTextDocument* document, qsizetype offset) {
 
 } // namespace
 
-bool TForm1::generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
-                              GenerationResult& result, const RunMessages& messages,
-                              const std::function<void()>& onFailure,
-                              const std::function<void()>& handOver) {
-    try {
-        return m_runs->runInWindow(
-            [&](RunObserver& observer) {
-                runGeneration(settings, source, sink, result, messages, &observer);
-            },
-            handOver);
-    } catch (const TemplateRunError& error) {
-        onFailure();
-        selectTemplateFault(settings, error.at);
-        throw;
-    } catch (...) {
-        onFailure();
-        throw;
-    }
-}
-
 void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
     if (at < 0)
         return;
@@ -220,16 +102,6 @@ void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
     PageControl1->setCurrentWidget(TabSheetTemplate);
     RichEditCodeTemplate->setTextCursor(cursor);
     RichEditCodeTemplate->setFocus();
-}
-
-OutputBefore TForm1::outputEnding() const {
-    // Only the end matters: a large output is not copied to find it.
-    const QTextDocument* document = RichEditCode->document();
-    if (document->characterCount() <= 1)
-        return OutputBefore::Empty;
-    return document->blockCount() > 1 && document->lastBlock().length() <= 1
-               ? OutputBefore::EndsWithLineBreak
-               : OutputBefore::EndsInLine;
 }
 
 std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {

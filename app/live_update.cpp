@@ -31,7 +31,6 @@ constexpr qsizetype PreviewChars = 16384;
 
 void TForm1::connectLiveUpdate() {
     m_highlighter = new PlaceholderHighlighter(RichEditCodeTemplate->document());
-    m_fileNameMarks = new FileNameMarks(EditFileNameTemplate);
     m_liveTimer = new QTimer(this);
     m_liveTimer->setSingleShot(true);
     m_liveTimer->setInterval(LiveUpdateDelayMs);
@@ -98,9 +97,7 @@ void TForm1::liveUpdate() {
         CheckBoxNoHeader->isChecked() ? positionNames(liveFirstRecord().size()) : names;
     if (!nameFields.isEmpty())
         nameFields << QStringLiteral("#record") << QStringLiteral("#group");
-    m_fileNameMarks->setPrefixSuffix(EditPrefixSuffix->text());
-    m_fileNameMarks->setFieldNames(nameFields);
-    updateFileNames();
+    m_generate->updateFileNames(EditPrefixSuffix->text(), nameFields);
 }
 
 std::optional<QStringList> TForm1::updatePreview() {

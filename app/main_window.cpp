@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
@@ -47,127 +48,7 @@ void TForm1::createComponents() {
     ButtonAbout->setText(QStringLiteral("&About..."));
     PageControl1 = make<TPageControl>("PageControl1", this);
 
-    TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
-    TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
-    RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
-    createRecordsDocuments();
-    Panel2 = make<TPanel>("Panel2", TabSheetCSV);
-    Label3 = make<TLabel>("Label3", Panel2);
-    Label3->setText(QStringLiteral("CSV &separator"));
-    Label1 = make<TLabel>("Label1", Panel2);
-    Label1->setText(QStringLiteral("Recor&ds in CSV format (with field names as header line)"));
-    ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
-    ComboBoxDelimiter->addItems(separatorItemTexts());
-    Label3->setBuddy(ComboBoxDelimiter);
-    Label1->setBuddy(RichEditRecords);
-    RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
-    RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
-    RadioButtonMemo->setChecked(true);
-    RadioButtonFile = make<TRadioButton>("RadioButtonFile", Panel2);
-    RadioButtonFile->setText(QStringLiteral("read from &file:"));
-    EditFileName = make<TEdit>("EditFileName", Panel2);
-    BitBtnSelectCSVFile = make<TBitBtn>("BitBtnSelectCSVFile", Panel2);
-    BitBtnSelectCSVFile->setText(QStringLiteral("Selec&t..."));
-    BitBtnSelectCSVFile->setIcon(openFolderPicture());
-    ButtonSaveCaptions = make<TButton>("ButtonSaveCaptions", Panel2);
-    ButtonSaveCaptions->setText(QStringLiteral("#ButtonSaveCaptions"));
-    ButtonLoadCaptions = make<TButton>("ButtonLoadCaptions", Panel2);
-    ButtonLoadCaptions->setText(QStringLiteral("#ButtonLoadCaptions"));
-    Panel3 = make<TPanel>("Panel3", TabSheetCSV);
-    Label5 = make<TLabel>("Label5", Panel3);
-    Label5->setText(
-        QStringLiteral("After extracting field names, you can insert them into the code "
-                       "template using the right mouse button"));
-    QFont small = Label5->font();
-    small.setBold(true);
-    small.setPointSizeF(small.pointSizeF() * 7.0 / 8.0);
-    Label5->setFont(small);
-    ButtonExtractFieldNames = make<TButton>("ButtonExtractFieldNames", Panel3);
-    ButtonExtractFieldNames->setText(
-        QStringLiteral("&Check CSV separator and extract field names"));
-    CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
-    CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
-
-    TabSheetTemplate = make<TTabSheet>("TabSheetTemplate", PageControl1);
-    TabSheetTemplate->setCaption(QStringLiteral("Code Template"));
-    RichEditCodeTemplate = make<TRichEdit>("RichEditCodeTemplate", TabSheetTemplate);
-    Panel4 = make<TPanel>("Panel4", TabSheetTemplate);
-    Label4 = make<TLabel>("Label4", Panel4);
-    Label4->setText(QStringLiteral("&Prefix/suffix for field value placeholders:"));
-    Label2 = make<TLabel>("Label2", Panel4);
-    Label2->setText(QStringLiteral("Code template with field value placeholders marked with above "
-                                   "prefix/suffix, e.g. @@ID@@ "));
-    Label9 = make<TLabel>("Label9", Panel4);
-    Label9->setText(QStringLiteral("&Quote for field value placeholders as string:"));
-    Label10 = make<TLabel>("Label10", Panel4);
-    Label10->setText(
-        QStringLiteral("&User defined prefix for field value placeholders user-defined:"));
-    Label11 = make<TLabel>("Label11", Panel4);
-    Label11->setText(QStringLiteral("&Suffix:"));
-    Label12 = make<TLabel>("Label12", Panel4);
-    Label12->setText(QStringLiteral("Separator for menu item all fields/field values:"));
-    EditPrefixSuffix = make<TEdit>("EditPrefixSuffix", Panel4);
-    EditPrefixSuffix->setText(QStringLiteral("@@"));
-    BitBtnLoadCodeTemplate = make<TBitBtn>("BitBtnLoadCodeTemplate", Panel4);
-    BitBtnLoadCodeTemplate->setText(QStringLiteral("&Load template from file..."));
-    BitBtnLoadCodeTemplate->setIcon(openFolderPicture());
-    EditQuote = make<TEdit>("EditQuote", Panel4);
-    EditQuote->setText(QStringLiteral("'"));
-    EditPrefixUserDef = make<TEdit>("EditPrefixUserDef", Panel4);
-    EditPrefixUserDef->setText(QStringLiteral("<td>"));
-    EditSuffixUserDef = make<TEdit>("EditSuffixUserDef", Panel4);
-    EditSuffixUserDef->setText(QStringLiteral("</td>"));
-    EditSepAllFields = make<TEdit>("EditSepAllFields", Panel4);
-    EditSepAllFields->setText(QStringLiteral(", "));
-    Label4->setBuddy(EditPrefixSuffix);
-    Label9->setBuddy(EditQuote);
-    Label10->setBuddy(EditPrefixUserDef);
-    Label11->setBuddy(EditSuffixUserDef);
-
-    TabSheetGenerateCode = make<TTabSheet>("TabSheetGenerateCode", PageControl1);
-    TabSheetGenerateCode->setCaption(QStringLiteral("Generate Code"));
-    RichEditCode = make<TRichEdit>("RichEditCode", TabSheetGenerateCode);
-    // A tab typed into generated code is never wanted: Tab leaves the editor instead.
-    RichEditCode->setTabChangesFocus(true);
-    Panel5 = make<TPanel>("Panel5", TabSheetGenerateCode);
-    Label7 = make<TLabel>("Label7", Panel5);
-    Label6 = make<TLabel>("Label6", Panel5);
-    Label8 = make<TLabel>("Label8", Panel5);
-    for (TLabel* by : {Label7, Label6, Label8})
-        by->setText(QStringLiteral("by"));
-    const auto checkBox = [this](const char* name, const char* caption, bool ticked) {
-        TCheckBox* box = make<TCheckBox>(name, Panel5);
-        box->setText(QString::fromUtf8(caption));
-        box->setChecked(ticked);
-        return box;
-    };
-    const auto edit = [this](const char* name, const char* text) {
-        TEdit* e = make<TEdit>(name, Panel5);
-        e->setText(QString::fromUtf8(text));
-        return e;
-    };
-    CheckBoxTemplateComment =
-        checkBox("CheckBoxTemplateComment", "Insert template as /* &comment */", true);
-    CheckBoxQuotes = checkBox("CheckBoxQuotes", "duplicate single &quotes in field values", true);
-    CheckBoxCodeClear = checkBox("CheckBoxCodeClear", "&delete previously created code", true);
-    CheckBoxCRLF = checkBox("CheckBoxCRLF", "add &empty line after each record", false);
-    CheckBoxReplace1 = checkBox("CheckBoxReplace1", "&Replace in code line", true);
-    EditFind1 = edit("EditFind1", "'NULL'");
-    EditReplace1 = edit("EditReplace1", "NULL");
-    CheckBoxReplace2 = checkBox("CheckBoxReplace2", "Re&place in code line", false);
-    EditFind2 = edit("EditFind2", "");
-    EditReplace2 = edit("EditReplace2", "");
-    CheckBoxReplace3 = checkBox("CheckBoxReplace3", "Replace &in code line", false);
-    EditFind3 = edit("EditFind3", "");
-    EditReplace3 = edit("EditReplace3", "");
-    ButtonGenerateCode = make<TButton>("ButtonGenerateCode", Panel5);
-    ButtonGenerateCode->setText(QStringLiteral("&Generate code!"));
-    ButtonGenerateCode->setDefault(true);
-    BitBtnSaveCode = make<TBitBtn>("BitBtnSaveCode", Panel5);
-    BitBtnSaveCode->setText(QStringLiteral("&Save code..."));
-    BitBtnSaveCode->setIcon(diskettePicture());
-
-    // The messages' page: its tab stays between Generate Code and Records in groups.
+    // The messages' page; its tab goes between Generate Code and Records in groups below.
     m_messages = std::make_unique<MessageCatalog>(*this, PageControl1);
     TabSheetMessages = m_messages->page();
     LabelErrFldNameNotTerm = m_messages->label(Message::ErrFldNameNotTerm);
@@ -249,9 +130,139 @@ void TForm1::createComponents() {
     LabelMsgStagingRemoved = m_messages->label(Message::MsgStagingRemoved);
     LabelCaptionFilters = m_messages->filterLabels();
 
+    // A long run's progress, in the bottom strip so it shows on every page.
+    m_runs = new RunController(*this, *m_messages, Panel1);
+    ProgressBarRun = m_runs->progressBar();
+    ButtonCancelRun = m_runs->cancelButton();
+
+    MainMenu1 = make<TMainMenu>("MainMenu1", this);
+    m_jobs = new JobController(*this, *this, *m_messages, *m_runs, MainMenu1);
+    connect(m_jobs, &JobController::changed, this, [this] { updateTitle(); });
+    MenuJob = m_jobs->menuJob();
+    MenuJobNew = m_jobs->menuNew();
+    MenuJobOpen = m_jobs->menuOpen();
+    MenuJobSave = m_jobs->menuSave();
+    MenuJobSaveAs = m_jobs->menuSaveAs();
+    MenuJobClose = m_jobs->menuClose();
+
+    TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
+    TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
+    RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
+    createRecordsDocuments();
+    Panel2 = make<TPanel>("Panel2", TabSheetCSV);
+    Label3 = make<TLabel>("Label3", Panel2);
+    Label3->setText(QStringLiteral("CSV &separator"));
+    Label1 = make<TLabel>("Label1", Panel2);
+    Label1->setText(QStringLiteral("Recor&ds in CSV format (with field names as header line)"));
+    ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
+    ComboBoxDelimiter->addItems(separatorItemTexts());
+    Label3->setBuddy(ComboBoxDelimiter);
+    Label1->setBuddy(RichEditRecords);
+    RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
+    RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
+    RadioButtonMemo->setChecked(true);
+    RadioButtonFile = make<TRadioButton>("RadioButtonFile", Panel2);
+    RadioButtonFile->setText(QStringLiteral("read from &file:"));
+    EditFileName = make<TEdit>("EditFileName", Panel2);
+    BitBtnSelectCSVFile = make<TBitBtn>("BitBtnSelectCSVFile", Panel2);
+    BitBtnSelectCSVFile->setText(QStringLiteral("Selec&t..."));
+    BitBtnSelectCSVFile->setIcon(openFolderPicture());
+    ButtonSaveCaptions = make<TButton>("ButtonSaveCaptions", Panel2);
+    ButtonSaveCaptions->setText(QStringLiteral("#ButtonSaveCaptions"));
+    ButtonLoadCaptions = make<TButton>("ButtonLoadCaptions", Panel2);
+    ButtonLoadCaptions->setText(QStringLiteral("#ButtonLoadCaptions"));
+    Panel3 = make<TPanel>("Panel3", TabSheetCSV);
+    Label5 = make<TLabel>("Label5", Panel3);
+    Label5->setText(
+        QStringLiteral("After extracting field names, you can insert them into the code "
+                       "template using the right mouse button"));
+    QFont small = Label5->font();
+    small.setBold(true);
+    small.setPointSizeF(small.pointSizeF() * 7.0 / 8.0);
+    Label5->setFont(small);
+    ButtonExtractFieldNames = make<TButton>("ButtonExtractFieldNames", Panel3);
+    ButtonExtractFieldNames->setText(
+        QStringLiteral("&Check CSV separator and extract field names"));
+    CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
+    CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
+
+    TabSheetTemplate = make<TTabSheet>("TabSheetTemplate", PageControl1);
+    TabSheetTemplate->setCaption(QStringLiteral("Code Template"));
+    RichEditCodeTemplate = make<TRichEdit>("RichEditCodeTemplate", TabSheetTemplate);
+    Panel4 = make<TPanel>("Panel4", TabSheetTemplate);
+    Label4 = make<TLabel>("Label4", Panel4);
+    Label4->setText(QStringLiteral("&Prefix/suffix for field value placeholders:"));
+    Label2 = make<TLabel>("Label2", Panel4);
+    Label2->setText(QStringLiteral("Code template with field value placeholders marked with above "
+                                   "prefix/suffix, e.g. @@ID@@ "));
+    Label9 = make<TLabel>("Label9", Panel4);
+    Label9->setText(QStringLiteral("&Quote for field value placeholders as string:"));
+    Label10 = make<TLabel>("Label10", Panel4);
+    Label10->setText(
+        QStringLiteral("&User defined prefix for field value placeholders user-defined:"));
+    Label11 = make<TLabel>("Label11", Panel4);
+    Label11->setText(QStringLiteral("&Suffix:"));
+    Label12 = make<TLabel>("Label12", Panel4);
+    Label12->setText(QStringLiteral("Separator for menu item all fields/field values:"));
+    EditPrefixSuffix = make<TEdit>("EditPrefixSuffix", Panel4);
+    EditPrefixSuffix->setText(QStringLiteral("@@"));
+    BitBtnLoadCodeTemplate = make<TBitBtn>("BitBtnLoadCodeTemplate", Panel4);
+    BitBtnLoadCodeTemplate->setText(QStringLiteral("&Load template from file..."));
+    BitBtnLoadCodeTemplate->setIcon(openFolderPicture());
+    EditQuote = make<TEdit>("EditQuote", Panel4);
+    EditQuote->setText(QStringLiteral("'"));
+    EditPrefixUserDef = make<TEdit>("EditPrefixUserDef", Panel4);
+    EditPrefixUserDef->setText(QStringLiteral("<td>"));
+    EditSuffixUserDef = make<TEdit>("EditSuffixUserDef", Panel4);
+    EditSuffixUserDef->setText(QStringLiteral("</td>"));
+    EditSepAllFields = make<TEdit>("EditSepAllFields", Panel4);
+    EditSepAllFields->setText(QStringLiteral(", "));
+    Label4->setBuddy(EditPrefixSuffix);
+    Label9->setBuddy(EditQuote);
+    Label10->setBuddy(EditPrefixUserDef);
+    Label11->setBuddy(EditSuffixUserDef);
+
+    m_generate =
+        std::make_unique<GeneratePage>(*this, PageControl1, static_cast<GenerateWindow&>(*this),
+                                       *m_messages, *m_runs, *m_jobs, m_lists);
+    TabSheetGenerateCode = m_generate->page();
+    // Created first for the pages to use, the messages' page keeps its place in the tabs.
+    PageControl1->tabBar()->moveTab(PageControl1->indexOf(TabSheetMessages),
+                                    PageControl1->indexOf(TabSheetGenerateCode));
+    RichEditCode = m_generate->RichEditCode;
+    Panel5 = m_generate->Panel5;
+    Label7 = m_generate->Label7;
+    Label6 = m_generate->Label6;
+    Label8 = m_generate->Label8;
+    CheckBoxTemplateComment = m_generate->CheckBoxTemplateComment;
+    CheckBoxQuotes = m_generate->CheckBoxQuotes;
+    CheckBoxCodeClear = m_generate->CheckBoxCodeClear;
+    CheckBoxCRLF = m_generate->CheckBoxCRLF;
+    CheckBoxReplace1 = m_generate->CheckBoxReplace1;
+    EditFind1 = m_generate->EditFind1;
+    EditReplace1 = m_generate->EditReplace1;
+    CheckBoxReplace2 = m_generate->CheckBoxReplace2;
+    EditFind2 = m_generate->EditFind2;
+    EditReplace2 = m_generate->EditReplace2;
+    CheckBoxReplace3 = m_generate->CheckBoxReplace3;
+    EditFind3 = m_generate->EditFind3;
+    EditReplace3 = m_generate->EditReplace3;
+    ButtonGenerateCode = m_generate->ButtonGenerateCode;
+    BitBtnSaveCode = m_generate->BitBtnSaveCode;
+    SaveDialog1 = m_generate->SaveDialog1;
+    LabelEscape = m_generate->LabelEscape;
+    ComboBoxEscape = m_generate->ComboBoxEscape;
+    CheckBoxEmptyNull = m_generate->CheckBoxEmptyNull;
+    LabelLineEnds = m_generate->LabelLineEnds;
+    ComboBoxLineEnds = m_generate->ComboBoxLineEnds;
+    BitBtnGenerateToFile = m_generate->BitBtnGenerateToFile;
+    BitBtnGenerateToFolder = m_generate->BitBtnGenerateToFolder;
+    LabelFileNameTemplate = m_generate->LabelFileNameTemplate;
+    EditFileNameTemplate = m_generate->EditFileNameTemplate;
+    LabelFileNames = m_generate->LabelFileNames;
+
     OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
     PopupMenuFieldNames = make<TPopupMenu>("PopupMenuFieldNames", this);
-    SaveDialog1 = make<TSaveDialog>("SaveDialog1", this);
 
     CheckBoxPreview = make<TCheckBox>("CheckBoxPreview", Panel4);
     CheckBoxPreview->setText(QStringLiteral("show pre&view"));
@@ -278,30 +289,6 @@ void TForm1::createComponents() {
     EditGroupSize = m_groups->EditGroupSize;
     LabelGroupEscapes = m_groups->LabelGroupEscapes;
 
-    // Output for the target language and saved code's line ends, on the Generate Code page.
-    LabelEscape = make<TLabel>("LabelEscape", Panel5);
-    LabelEscape->setText(QStringLiteral("escape &values for"));
-    ComboBoxEscape = make<TComboBox>("ComboBoxEscape", Panel5);
-    ComboBoxEscape->addItems({QStringLiteral("no escaping"), QStringLiteral("HTML / XML"),
-                              QStringLiteral("JSON string"),
-                              QStringLiteral("C / C++ / Java / C# string")});
-    LabelEscape->setBuddy(ComboBoxEscape);
-    CheckBoxEmptyNull = checkBox("CheckBoxEmptyNull", "empty values as &NULL", false);
-    LabelLineEnds = make<TLabel>("LabelLineEnds", Panel5);
-    LabelLineEnds->setText(QStringLiteral("&line ends of saved code"));
-    ComboBoxLineEnds = make<TComboBox>("ComboBoxLineEnds", Panel5);
-    ComboBoxLineEnds->addItems({QStringLiteral("CR LF"), QStringLiteral("LF")});
-    LabelLineEnds->setBuddy(ComboBoxLineEnds);
-
-    // A long run's progress, in the bottom strip so it shows on every page.
-    m_runs = new RunController(*this, *m_messages, Panel1);
-    ProgressBarRun = m_runs->progressBar();
-    ButtonCancelRun = m_runs->cancelButton();
-
-    BitBtnGenerateToFile = make<TBitBtn>("BitBtnGenerateToFile", Panel5);
-    BitBtnGenerateToFile->setText(QStringLiteral("Generate to &file..."));
-    BitBtnGenerateToFile->setIcon(diskettePicture());
-
     BitBtnSaveCodeTemplate = make<TBitBtn>("BitBtnSaveCodeTemplate", Panel4);
     BitBtnSaveCodeTemplate->setText(QStringLiteral("Save &template as..."));
     BitBtnSaveCodeTemplate->setIcon(diskettePicture());
@@ -316,15 +303,6 @@ void TForm1::createComponents() {
 
     // The template language's messages and the captions of its menu.
     // The Job menu: a task's settings, template and records file kept in a file of its own.
-    MainMenu1 = make<TMainMenu>("MainMenu1", this);
-    m_jobs = new JobController(*this, *this, *m_messages, *m_runs, MainMenu1);
-    connect(m_jobs, &JobController::changed, this, [this] { updateTitle(); });
-    MenuJob = m_jobs->menuJob();
-    MenuJobNew = m_jobs->menuNew();
-    MenuJobOpen = m_jobs->menuOpen();
-    MenuJobSave = m_jobs->menuSave();
-    MenuJobSaveAs = m_jobs->menuSaveAs();
-    MenuJobClose = m_jobs->menuClose();
     // A workbook's sheets: shown only when there is a choice.
     LabelSheet = make<TLabel>("LabelSheet", Panel2);
     LabelSheet->setText(QStringLiteral("S&heet:"));
@@ -333,16 +311,6 @@ void TForm1::createComponents() {
     LabelSheet->hide();
     ComboBoxSheet->hide();
 
-    // The code into one file per record or group: the names' template, the first names it
-    // gives, and the run's messages.
-    BitBtnGenerateToFolder = make<TBitBtn>("BitBtnGenerateToFolder", Panel5);
-    BitBtnGenerateToFolder->setText(QStringLiteral("Generate to f&older..."));
-    BitBtnGenerateToFolder->setIcon(diskettePicture());
-    LabelFileNameTemplate = make<TLabel>("LabelFileNameTemplate", Panel5);
-    LabelFileNameTemplate->setText(QStringLiteral("file na&mes"));
-    EditFileNameTemplate = make<TEdit>("EditFileNameTemplate", Panel5);
-    LabelFileNameTemplate->setBuddy(EditFileNameTemplate);
-    LabelFileNames = make<TLabel>("LabelFileNames", Panel5);
     // Each refusal of a name now says its one reason (the later labels); this one stays so
     // that caption files keep their order.
 
@@ -355,8 +323,8 @@ void TForm1::connectHandlers() {
     m_runs->addInputs({MainMenu1, RadioButtonMemo, RadioButtonFile, EditFileName,
                        BitBtnSelectCSVFile, ComboBoxSheet, RichEditRecords, BitBtnLoadCodeTemplate,
                        BitBtnSaveCodeTemplate, ButtonUseCsvLook, RichEditCodeTemplate,
-                       ButtonGenerateCode, BitBtnSaveCode, RichEditCode, ButtonLoadCaptions,
-                       BitBtnGenerateToFile, BitBtnGenerateToFolder});
+                       ButtonLoadCaptions});
+    m_runs->addInputs(m_generate->runInputs());
     connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { buttonAboutClick(); }));
     for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
         // Runs when either button becomes selected, however that happens.
@@ -375,14 +343,6 @@ void TForm1::connectHandlers() {
             guarded([this] { bitBtnSaveCodeTemplateClick(); }));
     connect(ButtonUseCsvLook, &QPushButton::clicked, this,
             guarded([this] { buttonUseCsvLookClick(); }));
-    connect(BitBtnSaveCode, &QPushButton::clicked, this,
-            guarded([this] { bitBtnSaveCodeClick(); }));
-    connect(ButtonGenerateCode, &QPushButton::clicked, this,
-            guarded([this] { buttonGenerateCodeClick(); }));
-    connect(BitBtnGenerateToFile, &QPushButton::clicked, this,
-            guarded([this] { bitBtnGenerateToFileClick(); }));
-    connect(BitBtnGenerateToFolder, &QPushButton::clicked, this,
-            guarded([this] { bitBtnGenerateToFolderClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
             guarded([this] { buttonExtractFieldNamesClick(); }));
     connect(ButtonSaveCaptions, &QPushButton::clicked, this,
@@ -404,8 +364,8 @@ void TForm1::formCreate() {
     ComboBoxDelimiter->setCurrentIndex(0);
     ComboBoxEscape->setCurrentIndex(0);
     ComboBoxLineEnds->setCurrentIndex(0);
-    FieldNames.clear();
-    TemplateFields.clear();
+    m_lists.fieldNames.clear();
+    m_lists.templateFields.clear();
     loadOptions();
     ButtonLoadCaptions->hide();
     ButtonSaveCaptions->hide();
@@ -425,8 +385,8 @@ void TForm1::formShow() {
 
 void TForm1::formDestroy() {
     saveOptions();
-    FieldNames.clear();
-    TemplateFields.clear();
+    m_lists.fieldNames.clear();
+    m_lists.templateFields.clear();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -456,7 +416,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     // box) presses the default button, or the push button that has the focus.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
-        QPushButton* target = focusedButton ? focusedButton : ButtonGenerateCode;
+        QPushButton* target = focusedButton ? focusedButton : m_generate->defaultButton();
         if (target->isEnabled())
             target->click();
         event->accept();
@@ -569,4 +529,29 @@ QList<QObject*> TForm1::jobInputs() const {
 
 void TForm1::refuseWritingJob(const QString& file) const {
     refuseReplacingInput(file, Writing::Job);
+}
+
+void TForm1::refuseWritingCode(const QString& file) const {
+    refuseReplacingInput(file);
+}
+
+QStringList TForm1::inputFiles() const {
+    QStringList inputs;
+    if (RadioButtonFile->isChecked())
+        inputs << EditFileName->text();
+    if (!m_templateFile.isEmpty())
+        inputs << m_templateFile;
+    if (m_jobs->jobOpen())
+        inputs << m_jobs->jobFile();
+    return inputs;
+}
+
+QString TForm1::recordsFileName() const {
+    if (!RadioButtonFile->isChecked() || EditFileName->text().trimmed().isEmpty())
+        return {};
+    return EditFileName->text();
+}
+
+QString TForm1::codeBeginning() const {
+    return m_groups->groupHeader() + QLatin1Char('\n') + RichEditCodeTemplate->toPlainText();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/generate_page.h"
 #include "app/job_controller.h"
 #include "widgets/components.h"
 #include "widgets/form.h"
@@ -33,7 +34,7 @@ class QTimer;
 class QTextDocument;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
-class TForm1 : public TForm, private JobWindow {
+class TForm1 : public TForm, private JobWindow, private GenerateWindow {
     Q_OBJECT
 public:
     explicit TForm1(const Environment& env, QWidget* parent = nullptr);
@@ -223,7 +224,7 @@ public:
     /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
     QChar separatorInUse() const;
     /** Every setting of a run as the controls hold them now, for Generate and the preview. */
-    RunSettings runSettings() const;
+    RunSettings runSettings() const override;
 
     // Handlers.
     void formCreate();
@@ -238,16 +239,7 @@ public:
     void loadTemplateFile(const QString& name);
     /** Writes the template editor's text to a file the user picks. */
     void bitBtnSaveCodeTemplateClick();
-    void bitBtnSaveCodeClick();
     void buttonAboutClick();
-    void buttonGenerateCodeClick();
-    /** Asks for a file and runs the generation straight into it, never through the editor. */
-    void bitBtnGenerateToFileClick();
-    /**
-     * Asks for a folder and runs the generation into one file per record (group) there, named
-     * by the file-name template; asks once before files already there are replaced.
-     */
-    void bitBtnGenerateToFolderClick();
     void buttonExtractFieldNamesClick();
     /** Takes the separator and standard quoting that the first lines of the records show. */
     void buttonUseCsvLookClick();
@@ -332,31 +324,12 @@ private:
      * The settings for a run started by a button; nothing when the empty prefix/suffix refuses
      * it (the user is told and taken there).
      */
-    std::optional<RunSettings> settingsForRun();
+    std::optional<RunSettings> settingsForRun() override;
     /**
      * Takes the user to the template fault of a run with `settings` whose placeholder opens at
      * `at`: the template page, the placeholder selected, the editor focused. Nothing for -1.
      */
-    void selectTemplateFault(const RunSettings& settings, qsizetype at);
-    /**
-     * runGeneration in runInWindow, returning what that returns; a failure calls `onFailure`
-     * (what the run did stays) and, for a template fault, selects it, then goes on up.
-     */
-    bool generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
-                          GenerationResult& result, const RunMessages& messages,
-                          const std::function<void()>& onFailure,
-                          const std::function<void()>& handOver = {});
-    /** The window's lists as a run leaves them, also after a failure. */
-    void keepRunLists(const GenerationResult& result);
-    /** Shows the first file names the file-name template gives for the records now. */
-    void updateFileNames();
-    /** How the output editor's text ends, which is where appended code joins on. */
-    OutputBefore outputEnding() const;
-    /**
-     * The code (or a `line` of it) outgrew the output editor's `limit`: offers "Generate to
-     * file..." instead.
-     */
-    void offerFileInstead(qint64 limit, bool line);
+    void selectTemplateFault(const RunSettings& settings, qsizetype at) override;
     void showTemplateContextMenu(const QPoint& pos);
     /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
     QMenu* insertFilterMenu(QWidget* parent);
@@ -419,20 +392,14 @@ private:
     static QStringList positionNames(qsizetype count);
     /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
     std::optional<QStringList> updatePreview();
-    /**
-     * How much of the records a run reads: all of them, only the first few, or the first few
-     * for a glance (the preview, the hints), each line cut after GlanceLineBytes with a mark.
-     */
-    enum class InputReach { All, Start, Glance };
-    static constexpr qsizetype GlanceLineBytes = qsizetype(1) << 16;
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
-    std::unique_ptr<LineSource> recordSource(InputReach reach) const;
+    std::unique_ptr<LineSource> recordSource(InputReach reach) const override;
+    // What a run of the Generate Code page takes from the rest of the window.
+    void refuseWritingCode(const QString& file) const override;
+    QStringList inputFiles() const override;
+    QString recordsFileName() const override;
+    QString codeBeginning() const override;
     enum class PreviewLook { Code, Error, Hint };
-    enum class FileKind { Records, Template, Code };
-    /** The file types a file question offers for `kind`, "All files" last. */
-    QStringList fileFilters(FileKind kind) const;
-    /** Where "Save code..." starts: named after the records file, else the name saved to last. */
-    QString suggestedCodeFile() const;
     /** What a write that must not replace an input writes. */
     enum class Writing { Code, Job, Template };
     /**
@@ -445,14 +412,14 @@ private:
 
 public:
     // The window's lists: header field names and the template's names.
-    const QStringList& fieldNames() const { return FieldNames; }
-    const QStringList& templateFields() const { return TemplateFields; }
+    const QStringList& fieldNames() const { return m_lists.fieldNames; }
+    const QStringList& templateFields() const { return m_lists.templateFields; }
 
 private:
-    QStringList FieldNames;
-    QStringList TemplateFields;
+    WindowLists m_lists;
     std::unique_ptr<MessageCatalog> m_messages;
     std::unique_ptr<GroupsPage> m_groups;
+    std::unique_ptr<GeneratePage> m_generate;
     QTextDocument* m_records = nullptr;
     QTextDocument* m_fileNotice = nullptr;
     // The header the extraction's menu was built from, in column order.
@@ -460,9 +427,6 @@ private:
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;
     PlaceholderHighlighter* m_highlighter = nullptr;
-    FileNameMarks* m_fileNameMarks = nullptr;
-    // The folder "Generate to folder..." wrote to last, where its question starts.
-    QString m_outFolder;
     QTimer* m_liveTimer = nullptr;
     QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
     QSplitter* m_templateSplitter = nullptr;

@@ -131,62 +131,6 @@ void TForm1::arrangeControls() {
          {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
         e->setMinimumWidth(90);
 
-    // Generate Code
-    arrangePage(TabSheetGenerateCode, Panel5, RichEditCode);
-    auto* generateTop = new QGridLayout(Panel5);
-    generateTop->setContentsMargins(8, 8, 8, 4);
-    generateTop->addWidget(CheckBoxTemplateComment, 0, 0);
-    generateTop->addWidget(CheckBoxQuotes, 1, 0);
-    generateTop->addWidget(CheckBoxCodeClear, 2, 0);
-    generateTop->addWidget(CheckBoxCRLF, 3, 0);
-    const struct {
-        TCheckBox* check;
-        TEdit* find;
-        TLabel* by;
-        TEdit* replace;
-    } rows[] = {{CheckBoxReplace1, EditFind1, Label7, EditReplace1},
-                {CheckBoxReplace2, EditFind2, Label6, EditReplace2},
-                {CheckBoxReplace3, EditFind3, Label8, EditReplace3}};
-    int row = 0;
-    for (const auto& r : rows) {
-        generateTop->addWidget(r.check, row, 2);
-        generateTop->addWidget(r.find, row, 3);
-        generateTop->addWidget(r.by, row, 4);
-        generateTop->addWidget(r.replace, row, 5);
-        ++row;
-    }
-    generateTop->setColumnMinimumWidth(1, 16);
-    generateTop->setColumnStretch(3, 1);
-    generateTop->setColumnStretch(5, 1);
-    // What the values become in the code, below the options that shape it.
-    auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(LabelEscape);
-    valueRow->addWidget(ComboBoxEscape);
-    valueRow->addSpacing(12);
-    valueRow->addWidget(CheckBoxEmptyNull);
-    valueRow->addStretch(1);
-    generateTop->addLayout(valueRow, 4, 0, 1, 6);
-    // The names of the files "Generate to folder..." writes, its button, and the first names
-    // below them; a long name is cut rather than widen the window.
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(LabelFileNameTemplate);
-    nameRow->addWidget(EditFileNameTemplate, 1);
-    nameRow->addWidget(BitBtnGenerateToFolder);
-    generateTop->addLayout(nameRow, 5, 0, 1, 6);
-    LabelFileNames->setTextFormat(Qt::PlainText);
-    LabelFileNames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    generateTop->addWidget(LabelFileNames, 6, 0, 1, 6);
-    // The line ends sit beside the buttons they apply to.
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(ButtonGenerateCode);
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(LabelLineEnds);
-    buttonRow->addWidget(ComboBoxLineEnds);
-    buttonRow->addSpacing(12);
-    buttonRow->addWidget(BitBtnSaveCode);
-    buttonRow->addWidget(BitBtnGenerateToFile);
-    generateTop->addLayout(buttonRow, 7, 0, 1, 6);
-
     // The message store is never seen: its labels sit on their hidden page without a layout, so
     // their long texts do not widen the window.
 

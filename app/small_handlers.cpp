@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/component_settings.h"
+#include "app/file_filters.h"
 #include "app/groups_page.h"
 #include "app/message_catalog.h"
 
@@ -58,7 +59,8 @@ void TForm1::bitBtnSelectCSVFileClick() {
     QString start = m_csvFolder;
     if (start.isEmpty() && !EditFileName->text().isEmpty())
         start = QFileInfo(EditFileName->text()).absolutePath();
-    const auto name = environment().dialogs->openFile(start, fileFilters(FileKind::Records));
+    const auto name =
+        environment().dialogs->openFile(start, fileFilters(*m_messages, FileKind::Records));
     if (!name)
         return;
     selectCsvFile(*name);
@@ -75,8 +77,8 @@ void TForm1::selectCsvFile(const QString& name) {
 
 void TForm1::bitBtnLoadCodeTemplateClick() {
     // Templates and data usually live apart; a CSV file's name is never offered as a template.
-    const auto name =
-        environment().dialogs->openFile(m_templateFolder, fileFilters(FileKind::Template));
+    const auto name = environment().dialogs->openFile(m_templateFolder,
+                                                      fileFilters(*m_messages, FileKind::Template));
     if (!name)
         return;
     loadTemplateFile(*name);
@@ -86,7 +88,8 @@ void TForm1::bitBtnSaveCodeTemplateClick() {
     QString initial = m_templateFile;
     if (initial.isEmpty() && !m_templateFolder.isEmpty())
         initial = m_templateFolder;
-    const auto name = environment().dialogs->saveFile(initial, fileFilters(FileKind::Template));
+    const auto name =
+        environment().dialogs->saveFile(initial, fileFilters(*m_messages, FileKind::Template));
     if (!name)
         return;
     refuseReplacingInput(*name, Writing::Template);
@@ -107,52 +110,6 @@ void TForm1::loadTemplateFile(const QString& name) {
     // One edit: Ctrl+Z brings back the template that was there.
     replaceAsEdit(RichEditCodeTemplate, text);
     m_templateFile = name;
-}
-
-QStringList TForm1::fileFilters(FileKind kind) const {
-    QStringList filters;
-    switch (kind) {
-    case FileKind::Records:
-        for (const RecordFormat* format : recordFormats())
-            if (const auto filter = m_messages->textNamed(QLatin1String(format->filterLabel())))
-                filters << *filter;
-        break;
-    case FileKind::Template:
-        filters << m_messages->text(Message::FilterTemplates);
-        break;
-    case FileKind::Code:
-        for (const Message filter : {Message::FilterSql, Message::FilterJson, Message::FilterHtml})
-            filters << m_messages->text(filter);
-        break;
-    }
-    filters << m_messages->text(Message::FilterAll); // whatever the type, any file can be chosen
-    return filters;
-}
-
-QString TForm1::suggestedCodeFile() const {
-    const QString saved = SaveDialog1->fileName();
-    if (!RadioButtonFile->isChecked() || EditFileName->text().trimmed().isEmpty())
-        return saved;
-    // Named after the records, in the folder the code went to last.
-    // A multi-row INSERT begins in the groups' header line, not in the template.
-    const QString code =
-        m_groups->groupHeader() + QLatin1Char('\n') + RichEditCodeTemplate->toPlainText();
-    return codeFileFor(EditFileName->text(),
-                       saved.isEmpty() ? QString() : QFileInfo(saved).absolutePath(),
-                       looksLikeSql(code));
-}
-
-void TForm1::bitBtnSaveCodeClick() {
-    const auto name =
-        environment().dialogs->saveFile(suggestedCodeFile(), fileFilters(FileKind::Code));
-    if (!name)
-        return;
-    refuseReplacingInput(*name);
-    SaveDialog1->setFileName(*name);
-    saveWholeFile(
-        *name,
-        withLineEnds(editorSavedText(RichEditCode), componentSettings(*this).lineEnds).toUtf8(),
-        SaveMessage::CannotCreate);
 }
 
 void TForm1::setAboutWindow(TFormAbout2* about) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/generate_page.h"
 
+#include "app/file_name_marks.h"
 #include "app/job_controller.h"
-
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
-
 #include "codegen/code_sinks.h"
 #include "codegen/folder_code_sink.h"
 #include "codegen/generation_run.h"
@@ -13,7 +12,10 @@
 #include "core/app_error.h"
 #include "core/final_dot.h"
 #include "core/folder_output.h"
+#include "csv/line_source.h"
+#include "widgets/components.h"
 #include "widgets/dialogs.h"
+#include "widgets/form.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,11 +58,17 @@ private:
 
 } // namespace
 
-void TForm1::updateFileNames() {
+void GeneratePage::updateFileNames(const QString& prefixSuffix, const QStringList& nameFields) {
+    m_fileNameMarks->setPrefixSuffix(prefixSuffix);
+    m_fileNameMarks->setFieldNames(nameFields);
+    showFileNames();
+}
+
+void GeneratePage::showFileNames() {
     QString text;
     bool error = false;
     if (!EditFileNameTemplate->text().isEmpty()) {
-        RunSettings settings = runSettings();
+        RunSettings settings = m_window.runSettings();
         // Only the names are wanted: the code template's faults are the preview's to show.
         settings.templateText.clear();
         settings.templateComment = false;
@@ -69,26 +77,26 @@ void TForm1::updateFileNames() {
         // One name more than shown tells whether more files follow.
         const qint64 unit = std::max<qint64>(1, parseGroupSize(settings.groups.size).value_or(1));
         settings.maxRecords = (ShownFileNames + 1) * unit;
-        FileNameSink sink(m_messages->fileNameMessages());
+        FileNameSink sink(m_messages.fileNameMessages());
         GenerationResult result;
         try {
-            const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
-            runGeneration(settings, *input, sink, result, m_messages->runMessages());
+            const std::unique_ptr<LineSource> input = m_window.recordSource(InputReach::Glance);
+            runGeneration(settings, *input, sink, result, m_messages.runMessages());
             if (result.records == 0) {
-                text = m_messages->text(Message::MsgPreviewNoRecord);
+                text = m_messages.text(Message::MsgPreviewNoRecord);
             } else {
                 QStringList shown = sink.names.mid(0, ShownFileNames);
                 if (sink.names.size() > ShownFileNames)
                     shown << QStringLiteral("...");
                 text =
-                    m_messages->text(Message::CaptionFileNames, {shown.join(QLatin1String(", "))});
+                    m_messages.text(Message::CaptionFileNames, {shown.join(QLatin1String(", "))});
             }
         } catch (const AppError& e) {
             text = withFinalDot(e.message());
             error = true;
         }
     }
-    QPalette colours = palette();
+    QPalette colours = m_form.palette();
     if (error)
         colours.setColor(QPalette::WindowText, QColor(0xc0, 0x00, 0x00));
     LabelFileNames->setPalette(colours);
@@ -96,38 +104,31 @@ void TForm1::updateFileNames() {
     LabelFileNames->setToolTip(text);
 }
 
-void TForm1::bitBtnGenerateToFolderClick() {
-    std::optional<RunSettings> settings = settingsForRun();
+void GeneratePage::generateToFolderClick() {
+    std::optional<RunSettings> settings = m_window.settingsForRun();
     if (!settings)
         return;
     if (settings->fileNameTemplate.isEmpty()) {
-        showMessage(m_messages->text(Message::ErrNoFileNameTemplate));
-        PageControl1->setCurrentWidget(TabSheetGenerateCode);
+        m_form.showMessage(m_messages.text(Message::ErrNoFileNameTemplate));
+        m_page->pageControl()->setCurrentWidget(m_page);
         EditFileNameTemplate->setFocus();
         return;
     }
-    const QString initial = !m_outFolder.isEmpty() ? m_outFolder : m_csvFolder;
-    const auto chosen = environment().dialogs->openFolder(initial);
+    const QString initial = !m_outFolder.isEmpty() ? m_outFolder : m_window.recordsFolder();
+    const auto chosen = m_form.environment().dialogs->openFolder(initial);
     if (!chosen)
         return;
     const QString folder = QDir::cleanPath(*chosen);
     m_outFolder = folder;
     // Every file begins from empty: nothing is appended to what is in the folder.
     settings->clearOutput = true;
-    const RunMessages messages = m_messages->runMessages();
-    const FileNameMessages nameMessages = m_messages->fileNameMessages();
-    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
+    const RunMessages messages = m_messages.runMessages();
+    const FileNameMessages nameMessages = m_messages.fileNameMessages();
+    const std::unique_ptr<LineSource> source = m_window.recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
     // No file of the run may replace what it reads.
-    QStringList inputs;
-    if (RadioButtonFile->isChecked())
-        inputs << EditFileName->text();
-    if (!m_templateFile.isEmpty())
-        inputs << m_templateFile;
-    if (m_jobs->jobOpen())
-        inputs << m_jobs->jobFile();
-    output.setInputs(inputs);
+    output.setInputs(m_window.inputFiles());
     FolderCodeSink sink(output, QString(), nameMessages);
     GenerationResult result;
     const bool windowStays =
@@ -135,7 +136,7 @@ void TForm1::bitBtnGenerateToFolderClick() {
     keepRunLists(result);
     if (result.stopped) {
         output.discard();
-        m_runs->showRunEnd(result);
+        m_runs.showRunEnd(result);
         return;
     }
     qsizetype replaced = 0;
@@ -148,11 +149,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     if (replaced > 0 && !windowStays)
         return;
     if (replaced > 0) {
-        const int answer = environment().dialogs->question(
-            applicationTitle(),
-            m_messages->text(Message::MsgFilesReplaced,
-                             {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
-            {m_messages->text(Message::CaptionYes), m_runs->cancelCaption()});
+        const int answer = m_form.environment().dialogs->question(
+            m_form.applicationTitle(),
+            m_messages.text(Message::MsgFilesReplaced,
+                            {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
+            {m_messages.text(Message::CaptionYes), m_runs.cancelCaption()});
         if (answer != 0) {
             output.discard();
             return;
@@ -162,11 +163,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     commitFolder(output, nameMessages);
     if (!windowStays)
         return;
-    QString status = m_messages->text(Message::MsgFilesWritten,
-                                      {qlonglong(files), QDir::toNativeSeparators(folder)});
+    QString status = m_messages.text(Message::MsgFilesWritten,
+                                     {qlonglong(files), QDir::toNativeSeparators(folder)});
     for (const QString& removed : output.removedLeftovers())
-        status += u' ' + withFinalDot(m_messages->text(Message::MsgStagingRemoved,
-                                                       {QDir::toNativeSeparators(removed)}));
-    m_runs->setStatus(status);
-    m_jobs->noteRunSettings();
+        status += u' ' + withFinalDot(m_messages.text(Message::MsgStagingRemoved,
+                                                      {QDir::toNativeSeparators(removed)}));
+    m_runs.setStatus(status);
+    m_jobs.noteRunSettings();
 }
