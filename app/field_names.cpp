@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/field_name_lists.h"
+#include "app/template_page.h"
+
 #include "app/message_catalog.h"
 
 #include "core/app_error.h"
@@ -16,22 +19,8 @@
 #include <QCollator>
 #include <algorithm>
 
-void TForm1::sortFieldNames(QStringList& names) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), collator);
-}
-
-QStringList TForm1::positionNames(qsizetype count) {
-    QStringList names;
-    names.reserve(count);
-    for (qsizetype n = 1; n <= count; ++n)
-        names.append(QLatin1Char('#') + QString::number(n));
-    return names;
-}
-
 void TForm1::buttonExtractFieldNamesClick() {
-    resetFieldNameMenu();
+    m_template->resetFieldNameMenu();
     const QChar separator = separatorInUse();
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
@@ -69,22 +58,22 @@ void TForm1::buttonExtractFieldNamesClick() {
         if (CheckBoxNoHeader->isChecked()) {
             // The first line is a record: its fields go by position, in their order.
             m_lists.fieldNames = positionNames(header.names.size());
-            buildFieldNameMenu(m_lists.fieldNames);
-            m_extractedHeader = m_lists.fieldNames;
+            m_template->buildFieldNameMenu(m_lists.fieldNames);
+            m_template->setExtractedHeader(m_lists.fieldNames);
         } else {
             if (CheckBoxSortFieldNames->isChecked())
                 sortFieldNames(m_lists.fieldNames);
-            buildFieldNameMenu();
-            m_extractedHeader = header.names;
+            m_template->buildFieldNameMenu();
+            m_template->setExtractedHeader(header.names);
         }
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
-        resetFieldNameMenu();
+        m_template->resetFieldNameMenu();
         showMessage(error.message());
         return;
     } catch (const std::exception&) {
         // Whatever went wrong, the user learns only that the names could not be analysed.
-        resetFieldNameMenu();
+        m_template->resetFieldNameMenu();
         showMessage(m_messages->text(Message::ErrAnalyzeFldNames));
         return;
     }

@@ -79,11 +79,4 @@ void TForm1::connectFileDrops() {
     for (QObject* target : {static_cast<QObject*>(TabSheetCSV), static_cast<QObject*>(EditFileName),
                             static_cast<QObject*>(RichEditRecords->viewport())})
         target->installEventFilter(csvDrop);
-    auto* templateDrop = new FileDrop(this, ready, [this, openJobDropped](const QString& name) {
-        if (JobController::isJobFile(name))
-            openJobDropped(name);
-        else
-            runGuarded([this, name] { loadTemplateFile(name); });
-    });
-    RichEditCodeTemplate->viewport()->installEventFilter(templateDrop);
 }

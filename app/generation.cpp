@@ -4,6 +4,7 @@
 #include "app/component_settings.h"
 #include "app/groups_page.h"
 #include "app/job_controller.h"
+#include "app/template_page.h"
 
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
@@ -33,18 +34,14 @@
 
 RunSettings TForm1::runSettings() const {
     RunSettings settings = componentSettings(*this);
-    settings.templateText = templateText(editorLines(RichEditCodeTemplate));
+    settings.templateText = m_template->templateText();
     return settings;
 }
 
 std::optional<RunSettings> TForm1::settingsForRun() {
     m_lists.templateFields.clear();
-    if (EditPrefixSuffix->text().isEmpty()) {
-        showMessage(m_messages->text(Message::ErrNoPrefixSuffix));
-        PageControl1->setCurrentWidget(TabSheetTemplate);
-        EditPrefixSuffix->setFocus();
+    if (!m_template->checkPrefixSuffix())
         return std::nullopt;
-    }
     RunSettings settings = runSettings();
     // The run refuses a size that is no number; the user lands where it can be put right.
     if (!parseGroupSize(settings.groups.size)) {
@@ -58,50 +55,11 @@ void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
     std::vector<RunInput> inputs;
     if (RadioButtonFile->isChecked() && !EditFileName->text().isEmpty())
         inputs.push_back({QStringLiteral("records"), EditFileName->text()});
-    if (writing != Writing::Template && !m_templateFile.isEmpty())
-        inputs.push_back({QStringLiteral("template"), m_templateFile});
+    if (writing != Writing::Template && !m_template->templateFile().isEmpty())
+        inputs.push_back({QStringLiteral("template"), m_template->templateFile()});
     if (writing != Writing::Job && !m_jobs->jobFile().isEmpty())
         inputs.push_back({QStringLiteral("job"), m_jobs->jobFile()});
     refuseOutputOverInput(file, inputs);
-}
-
-namespace {
-
-/**
- * Where the template's character `offset` is in `document`: the template is the editor's lines
- * joined by CR LF, two characters where the document has one break.
- */
-int documentPosition(const QTextDocument* document, qsizetype offset) {
-    qsizetype lineStart = 0;
-    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
-        const qsizetype length = block.length() - 1; // without its break
-        if (offset <= lineStart + length || !block.next().isValid())
-            return block.position() + int(std::clamp<qsizetype>(offset - lineStart, 0, length));
-        lineStart += length + 2;
-    }
-    return 0;
-}
-
-} // namespace
-
-void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
-    if (at < 0)
-        return;
-    const QString& text = settings.templateText;
-    const QString& marks = settings.prefixSuffix;
-    // The placeholder up to its closing mark; an unclosed one up to the end of its line.
-    const PlaceholderMatch match = nextPlaceholder(text, at + 1, marks);
-    qsizetype end = match.valueStart > 0 ? match.nextFrom - 1 + marks.size()
-                                         : text.indexOf(QLatin1String("\r\n"), at);
-    if (end < 0)
-        end = text.size();
-    QTextCursor cursor(RichEditCodeTemplate->document());
-    cursor.setPosition(documentPosition(RichEditCodeTemplate->document(), at));
-    cursor.setPosition(documentPosition(RichEditCodeTemplate->document(), end),
-                       QTextCursor::KeepAnchor);
-    PageControl1->setCurrentWidget(TabSheetTemplate);
-    RichEditCodeTemplate->setTextCursor(cursor);
-    RichEditCodeTemplate->setFocus();
 }
 
 std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/field_name_lists.h"
 #include "app/message_catalog.h"
-
-#include "app/file_name_marks.h"
-#include "app/placeholder_highlighter.h"
+#include "app/template_page.h"
 #include "codegen/generation_run.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
@@ -20,17 +19,7 @@
 #include <QTimer>
 #include <memory>
 
-namespace {
-constexpr qint64 PreviewRecords = 3;
-constexpr qint64 PreviewRecordChars = qint64(1) << 20;
-// What the preview pane shows stays small: laying out a line of a gigabyte would hang it.
-constexpr qsizetype PreviewLineChars = 4096;
-constexpr qsizetype PreviewChars = 16384;
-
-} // namespace
-
 void TForm1::connectLiveUpdate() {
-    m_highlighter = new PlaceholderHighlighter(RichEditCodeTemplate->document());
     m_liveTimer = new QTimer(this);
     m_liveTimer->setSingleShot(true);
     m_liveTimer->setInterval(LiveUpdateDelayMs);
@@ -49,8 +38,6 @@ void TForm1::connectLiveUpdate() {
         else if (auto* box = qobject_cast<QComboBox*>(c))
             connect(box, &QComboBox::currentIndexChanged, this, schedule);
     }
-    connect(CheckBoxPreview, &QCheckBox::toggled, m_previewArea, &QWidget::setVisible);
-    m_previewArea->setVisible(CheckBoxPreview->isChecked());
     liveUpdate();
 }
 
@@ -86,67 +73,13 @@ QStringList TForm1::liveFirstRecord() const {
 
 void TForm1::liveUpdate() {
     m_liveTimer->stop();
-    m_highlighter->setPrefixSuffix(EditPrefixSuffix->text());
-    std::optional<QStringList> header;
-    if (CheckBoxPreview->isChecked())
-        header = updatePreview();
+    const std::optional<QStringList> header = m_template->updatePreview();
     const QStringList names = header ? *header : liveHeaderFieldNames();
-    m_highlighter->setFieldNames(names, CheckBoxNoHeader->isChecked());
+    m_template->setFieldNames(names, CheckBoxNoHeader->isChecked());
     // A file name also knows the numbers of its record and its group.
     QStringList nameFields =
         CheckBoxNoHeader->isChecked() ? positionNames(liveFirstRecord().size()) : names;
     if (!nameFields.isEmpty())
         nameFields << QStringLiteral("#record") << QStringLiteral("#group");
     m_generate->updateFileNames(EditPrefixSuffix->text(), nameFields);
-}
-
-std::optional<QStringList> TForm1::updatePreview() {
-    const bool fromFile = RadioButtonFile->isChecked();
-    LabelPreview->setText(fromFile ? m_messages->text(Message::CaptionPreviewFile,
-                                                      {QFileInfo(EditFileName->text()).fileName()})
-                                   : m_messages->text(Message::CaptionPreviewMemo));
-
-    RunSettings settings = runSettings();
-    settings.templateComment = false; // the code alone
-    // A stray quote must not make every pause read a whole big file.
-    settings.maxRecordChars = PreviewRecordChars;
-    settings.clearOutput = true;
-    settings.maxRecords = PreviewRecords;
-    const RunMessages messages = m_messages->runMessages();
-    // The run's lists are dropped: the window keeps those of the last real run.
-    GenerationResult result;
-    GlanceCodeSink sink(PreviewLineChars, PreviewChars);
-    try {
-        // Only the start of the input is read, however large it is.
-        const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
-        runGeneration(settings, *input, sink, result, messages);
-    } catch (const AppError& error) {
-        showPreview(
-            GlanceCodeSink::cut(withFinalDot(error.message()), PreviewLineChars, PreviewChars),
-            PreviewLook::Error);
-        return result.fieldNames;
-    }
-    if (result.records == 0)
-        showPreview(m_messages->text(Message::MsgPreviewNoRecord), PreviewLook::Hint);
-    else
-        showPreview(sink.takeCode(), PreviewLook::Code);
-    return result.fieldNames;
-}
-
-void TForm1::showPreview(QString text, PreviewLook look) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (look != m_previewLook) {
-        m_previewLook = look;
-        QPalette colours = palette();
-        if (look == PreviewLook::Error)
-            // The red of the placeholders that do not fit: errors read alike everywhere.
-            colours.setColor(QPalette::Text,
-                             PlaceholderHighlighter::unknownFormat().foreground().color());
-        else if (look == PreviewLook::Hint)
-            colours.setColor(QPalette::Text, colours.color(QPalette::PlaceholderText));
-        RichEditPreview->setPalette(colours);
-    }
-    // Unchanged code stays as it is, scrolled where the user left it.
-    if (RichEditPreview->toPlainText() != text)
-        RichEditPreview->setPlainText(text);
 }

@@ -5,6 +5,7 @@
 #include "app/groups_page.h"
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
+#include "app/template_page.h"
 
 #include "codegen/messages.h"
 #include "codegen/value_steps.h"
@@ -186,41 +187,29 @@ void TForm1::createComponents() {
     CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
     CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
 
-    TabSheetTemplate = make<TTabSheet>("TabSheetTemplate", PageControl1);
-    TabSheetTemplate->setCaption(QStringLiteral("Code Template"));
-    RichEditCodeTemplate = make<TRichEdit>("RichEditCodeTemplate", TabSheetTemplate);
-    Panel4 = make<TPanel>("Panel4", TabSheetTemplate);
-    Label4 = make<TLabel>("Label4", Panel4);
-    Label4->setText(QStringLiteral("&Prefix/suffix for field value placeholders:"));
-    Label2 = make<TLabel>("Label2", Panel4);
-    Label2->setText(QStringLiteral("Code template with field value placeholders marked with above "
-                                   "prefix/suffix, e.g. @@ID@@ "));
-    Label9 = make<TLabel>("Label9", Panel4);
-    Label9->setText(QStringLiteral("&Quote for field value placeholders as string:"));
-    Label10 = make<TLabel>("Label10", Panel4);
-    Label10->setText(
-        QStringLiteral("&User defined prefix for field value placeholders user-defined:"));
-    Label11 = make<TLabel>("Label11", Panel4);
-    Label11->setText(QStringLiteral("&Suffix:"));
-    Label12 = make<TLabel>("Label12", Panel4);
-    Label12->setText(QStringLiteral("Separator for menu item all fields/field values:"));
-    EditPrefixSuffix = make<TEdit>("EditPrefixSuffix", Panel4);
-    EditPrefixSuffix->setText(QStringLiteral("@@"));
-    BitBtnLoadCodeTemplate = make<TBitBtn>("BitBtnLoadCodeTemplate", Panel4);
-    BitBtnLoadCodeTemplate->setText(QStringLiteral("&Load template from file..."));
-    BitBtnLoadCodeTemplate->setIcon(openFolderPicture());
-    EditQuote = make<TEdit>("EditQuote", Panel4);
-    EditQuote->setText(QStringLiteral("'"));
-    EditPrefixUserDef = make<TEdit>("EditPrefixUserDef", Panel4);
-    EditPrefixUserDef->setText(QStringLiteral("<td>"));
-    EditSuffixUserDef = make<TEdit>("EditSuffixUserDef", Panel4);
-    EditSuffixUserDef->setText(QStringLiteral("</td>"));
-    EditSepAllFields = make<TEdit>("EditSepAllFields", Panel4);
-    EditSepAllFields->setText(QStringLiteral(", "));
-    Label4->setBuddy(EditPrefixSuffix);
-    Label9->setBuddy(EditQuote);
-    Label10->setBuddy(EditPrefixUserDef);
-    Label11->setBuddy(EditSuffixUserDef);
+    m_template =
+        std::make_unique<TemplatePage>(*this, PageControl1, static_cast<TemplateWindow&>(*this),
+                                       *m_messages, *m_runs, *m_jobs, m_lists);
+    TabSheetTemplate = m_template->page();
+    RichEditCodeTemplate = m_template->RichEditCodeTemplate;
+    Panel4 = m_template->Panel4;
+    Label4 = m_template->Label4;
+    Label2 = m_template->Label2;
+    Label9 = m_template->Label9;
+    Label10 = m_template->Label10;
+    Label11 = m_template->Label11;
+    Label12 = m_template->Label12;
+    EditPrefixSuffix = m_template->EditPrefixSuffix;
+    BitBtnLoadCodeTemplate = m_template->BitBtnLoadCodeTemplate;
+    EditQuote = m_template->EditQuote;
+    EditPrefixUserDef = m_template->EditPrefixUserDef;
+    EditSuffixUserDef = m_template->EditSuffixUserDef;
+    EditSepAllFields = m_template->EditSepAllFields;
+    CheckBoxPreview = m_template->CheckBoxPreview;
+    LabelPreview = m_template->LabelPreview;
+    RichEditPreview = m_template->RichEditPreview;
+    BitBtnSaveCodeTemplate = m_template->BitBtnSaveCodeTemplate;
+    PopupMenuFieldNames = m_template->PopupMenuFieldNames;
 
     m_generate =
         std::make_unique<GeneratePage>(*this, PageControl1, static_cast<GenerateWindow&>(*this),
@@ -262,15 +251,6 @@ void TForm1::createComponents() {
     LabelFileNames = m_generate->LabelFileNames;
 
     OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
-    PopupMenuFieldNames = make<TPopupMenu>("PopupMenuFieldNames", this);
-
-    CheckBoxPreview = make<TCheckBox>("CheckBoxPreview", Panel4);
-    CheckBoxPreview->setText(QStringLiteral("show pre&view"));
-    CheckBoxPreview->setChecked(true);
-    LabelPreview = make<TLabel>("LabelPreview", TabSheetTemplate);
-    RichEditPreview = make<TRichEdit>("RichEditPreview", TabSheetTemplate);
-    RichEditPreview->setReadOnly(true);
-    LabelPreview->setText(m_messages->text(Message::CaptionPreviewMemo));
 
     CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
     CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
@@ -288,10 +268,6 @@ void TForm1::createComponents() {
     LabelGroupSize = m_groups->LabelGroupSize;
     EditGroupSize = m_groups->EditGroupSize;
     LabelGroupEscapes = m_groups->LabelGroupEscapes;
-
-    BitBtnSaveCodeTemplate = make<TBitBtn>("BitBtnSaveCodeTemplate", Panel4);
-    BitBtnSaveCodeTemplate->setText(QStringLiteral("Save &template as..."));
-    BitBtnSaveCodeTemplate->setIcon(diskettePicture());
 
     // The look at the first lines of new records: a hint with its button, shown as a whole.
     m_csvLookArea = new QWidget(Panel2);
@@ -321,9 +297,9 @@ void TForm1::createComponents() {
 
 void TForm1::connectHandlers() {
     m_runs->addInputs({MainMenu1, RadioButtonMemo, RadioButtonFile, EditFileName,
-                       BitBtnSelectCSVFile, ComboBoxSheet, RichEditRecords, BitBtnLoadCodeTemplate,
-                       BitBtnSaveCodeTemplate, ButtonUseCsvLook, RichEditCodeTemplate,
+                       BitBtnSelectCSVFile, ComboBoxSheet, RichEditRecords, ButtonUseCsvLook,
                        ButtonLoadCaptions});
+    m_runs->addInputs(m_template->runInputs());
     m_runs->addInputs(m_generate->runInputs());
     connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { buttonAboutClick(); }));
     for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
@@ -337,10 +313,6 @@ void TForm1::connectHandlers() {
             guarded([this] { bitBtnSelectCSVFileClick(); }));
     // A name typed in: its sheets are listed once it is complete.
     connect(EditFileName, &QLineEdit::editingFinished, this, [this] { showSheets(); });
-    connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
-            guarded([this] { bitBtnLoadCodeTemplateClick(); }));
-    connect(BitBtnSaveCodeTemplate, &QPushButton::clicked, this,
-            guarded([this] { bitBtnSaveCodeTemplateClick(); }));
     connect(ButtonUseCsvLook, &QPushButton::clicked, this,
             guarded([this] { buttonUseCsvLookClick(); }));
     connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
@@ -349,10 +321,6 @@ void TForm1::connectHandlers() {
             guarded([this] { buttonSaveCaptionsClick(); }));
     connect(ButtonLoadCaptions, &QPushButton::clicked, this,
             guarded([this] { buttonLoadCaptionsClick(); }));
-    RichEditCodeTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(
-        RichEditCodeTemplate, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { runGuarded([this, pos] { showTemplateContextMenu(pos); }); });
 }
 
 QChar TForm1::separatorInUse() const {
@@ -539,8 +507,8 @@ QStringList TForm1::inputFiles() const {
     QStringList inputs;
     if (RadioButtonFile->isChecked())
         inputs << EditFileName->text();
-    if (!m_templateFile.isEmpty())
-        inputs << m_templateFile;
+    if (!m_template->templateFile().isEmpty())
+        inputs << m_template->templateFile();
     if (m_jobs->jobOpen())
         inputs << m_jobs->jobFile();
     return inputs;
@@ -550,6 +518,32 @@ QString TForm1::recordsFileName() const {
     if (!RadioButtonFile->isChecked() || EditFileName->text().trimmed().isEmpty())
         return {};
     return EditFileName->text();
+}
+
+void TForm1::loadTemplateFile(const QString& name) {
+    m_template->loadTemplateFile(name);
+}
+
+void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
+    m_template->selectTemplateFault(settings, at);
+}
+
+std::optional<QString> TForm1::recordsFileTyped() const {
+    if (!RadioButtonFile->isChecked())
+        return std::nullopt;
+    return EditFileName->text();
+}
+
+bool TForm1::noHeader() const {
+    return CheckBoxNoHeader->isChecked();
+}
+
+bool TForm1::sortsFieldNames() const {
+    return CheckBoxSortFieldNames->isChecked();
+}
+
+void TForm1::refuseWritingTemplate(const QString& file) const {
+    refuseReplacingInput(file, Writing::Template);
 }
 
 QString TForm1::codeBeginning() const {

@@ -3,6 +3,7 @@
 
 #include "app/generate_page.h"
 #include "app/job_controller.h"
+#include "app/template_page.h"
 #include "widgets/components.h"
 #include "widgets/form.h"
 
@@ -34,7 +35,7 @@ class QTimer;
 class QTextDocument;
 
 /** The main window: CSV input, code template, generated code and the hidden message store. */
-class TForm1 : public TForm, private JobWindow, private GenerateWindow {
+class TForm1 : public TForm, private JobWindow, private GenerateWindow, private TemplateWindow {
     Q_OBJECT
 public:
     explicit TForm1(const Environment& env, QWidget* parent = nullptr);
@@ -234,20 +235,12 @@ public:
     void bitBtnSelectCSVFileClick();
     /** Reads the records from the file `name` from now on, as "Select..." does. */
     void selectCsvFile(const QString& name);
-    void bitBtnLoadCodeTemplateClick();
     /** Puts the template file `name` into the template editor, as "Load template..." does. */
     void loadTemplateFile(const QString& name);
-    /** Writes the template editor's text to a file the user picks. */
-    void bitBtnSaveCodeTemplateClick();
     void buttonAboutClick();
     void buttonExtractFieldNamesClick();
     /** Takes the separator and standard quoting that the first lines of the records show. */
     void buttonUseCsvLookClick();
-    void resetFieldNameMenu();
-    /** "*All*" inserts `allNames`, or the window's list at the moment of the click. */
-    void buildFieldNameMenu(const std::optional<QStringList>& allNames = std::nullopt);
-    void insertFieldMenuClick(const QAction* entry);
-    void insertAtCaret(TRichEdit* editor, const QString& text);
 
     void loadOptions();
     void saveOptions();
@@ -330,24 +323,6 @@ private:
      * `at`: the template page, the placeholder selected, the editor focused. Nothing for -1.
      */
     void selectTemplateFault(const RunSettings& settings, qsizetype at) override;
-    void showTemplateContextMenu(const QPoint& pos);
-    /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
-    QMenu* insertFilterMenu(QWidget* parent);
-    /** Whether the template editor's caret stands in a value placeholder, before its closing. */
-    bool caretInPlaceholder() const;
-    /**
-     * Inserts a filter at the template editor's caret; «» in `spec` mark what is selected after
-     * it (an example argument to type over), or where the caret goes.
-     */
-    void insertFilter(const QString& spec);
-    /**
-     * Appends the four insertion entries for `names` to `menu`; "*All*" inserts `allNames`, or
-     * the window's list at the moment of the click when none are given.
-     */
-    void addFieldNameEntries(QMenu* menu, const QStringList& names,
-                             const std::optional<QStringList>& allNames);
-    /** Sorts names as "sort extracted field names" does: without regard to case. */
-    static void sortFieldNames(QStringList& names);
     void connectLiveUpdate();
     /** Files dropped on the CSV Input page or the template editor are opened as their buttons do.
      */
@@ -384,14 +359,13 @@ private:
     void lookAtRecords();
     /** Shows the hint when the first lines looked at disagree with the separator or quoting. */
     void showCsvLook();
-    /** The header's names as the run would read them now; none without a header. */
-    QStringList liveHeaderFieldNames() const;
-    /** The fields of the first record (the header, when there is one); none when unreadable. */
-    QStringList liveFirstRecord() const;
-    /** The names of the fields by position: #1 to #`count`. */
-    static QStringList positionNames(qsizetype count);
-    /** Shows the first records' code or the run's error; gives the run's header, if it read one. */
-    std::optional<QStringList> updatePreview();
+    // What the Code Template page takes from the rest of the window.
+    QStringList liveHeaderFieldNames() const override;
+    QStringList liveFirstRecord() const override;
+    std::optional<QString> recordsFileTyped() const override;
+    bool noHeader() const override;
+    bool sortsFieldNames() const override;
+    void refuseWritingTemplate(const QString& file) const override;
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
     std::unique_ptr<LineSource> recordSource(InputReach reach) const override;
     // What a run of the Generate Code page takes from the rest of the window.
@@ -399,7 +373,6 @@ private:
     QStringList inputFiles() const override;
     QString recordsFileName() const override;
     QString codeBeginning() const override;
-    enum class PreviewLook { Code, Error, Hint };
     /** What a write that must not replace an input writes. */
     enum class Writing { Code, Job, Template };
     /**
@@ -408,7 +381,6 @@ private:
      * and "Save template as..." the template.
      */
     void refuseReplacingInput(const QString& file, Writing writing = Writing::Code) const;
-    void showPreview(QString text, PreviewLook look);
 
 public:
     // The window's lists: header field names and the template's names.
@@ -419,28 +391,20 @@ private:
     WindowLists m_lists;
     std::unique_ptr<MessageCatalog> m_messages;
     std::unique_ptr<GroupsPage> m_groups;
+    std::unique_ptr<TemplatePage> m_template;
     std::unique_ptr<GeneratePage> m_generate;
     QTextDocument* m_records = nullptr;
     QTextDocument* m_fileNotice = nullptr;
-    // The header the extraction's menu was built from, in column order.
-    QStringList m_extractedHeader;
     bool m_shownOnce = false;
     QPointer<TFormAbout2> m_aboutWindow;
-    PlaceholderHighlighter* m_highlighter = nullptr;
     QTimer* m_liveTimer = nullptr;
-    QWidget* m_previewArea = nullptr; // the preview's caption and pane, below the template
-    QSplitter* m_templateSplitter = nullptr;
     bool m_placeRestored = false;
     std::optional<QPoint> m_restoredPos;
     // The template editor's and the preview's heights as given, and whether the page has shown.
     QList<int> m_templateSplit;
     bool m_templateSplitShown = false;
-    PreviewLook m_previewLook = PreviewLook::Code;
     // Where the file questions start: the folders of the CSV file and the template chosen last.
     QString m_csvFolder;
-    QString m_templateFolder;
-    // The template file loaded or saved last: "Save template as..." offers its name.
-    QString m_templateFile;
     // The hint about what the first lines of new records look like, and its button.
     QWidget* m_csvLookArea = nullptr;
     std::optional<CsvLook> m_csvLook;

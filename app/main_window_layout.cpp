@@ -88,49 +88,6 @@ void TForm1::arrangeControls() {
     extractRow->addStretch(1);
     csvBottom->addLayout(extractRow);
 
-    // Code Template: the preview shares the editor's space below it.
-    auto* templateSplitter = m_templateSplitter = new QSplitter(Qt::Vertical, TabSheetTemplate);
-    templateSplitter->setChildrenCollapsible(false);
-    templateSplitter->addWidget(RichEditCodeTemplate);
-    m_previewArea = new QWidget(templateSplitter);
-    auto* previewLayout = new QVBoxLayout(m_previewArea);
-    previewLayout->setContentsMargins(0, 4, 0, 0);
-    previewLayout->setSpacing(2);
-    LabelPreview->setIndent(4);
-    previewLayout->addWidget(LabelPreview);
-    previewLayout->addWidget(RichEditPreview, 1);
-    templateSplitter->addWidget(m_previewArea);
-    templateSplitter->setStretchFactor(0, 1);
-    templateSplitter->setStretchFactor(1, 1);
-    arrangePage(TabSheetTemplate, Panel4, templateSplitter);
-    auto* templatePanel = new QVBoxLayout(Panel4);
-    templatePanel->setContentsMargins(8, 8, 8, 4);
-    auto* templateTop = new QGridLayout;
-    templateTop->addWidget(Label4, 0, 0);
-    templateTop->addWidget(EditPrefixSuffix, 0, 1);
-    templateTop->addWidget(CheckBoxPreview, 0, 2, 1, 2);
-    templateTop->addWidget(Label9, 1, 0);
-    templateTop->addWidget(EditQuote, 1, 1);
-    templateTop->addWidget(Label10, 2, 0);
-    templateTop->addWidget(EditPrefixUserDef, 2, 1);
-    templateTop->addWidget(Label11, 2, 2, Qt::AlignRight);
-    templateTop->addWidget(EditSuffixUserDef, 2, 3);
-    templateTop->addWidget(Label12, 3, 0);
-    templateTop->addWidget(EditSepAllFields, 3, 1);
-    // The file buttons sit at the right edge one above the other, close above the editor they
-    // fill and save.
-    templateTop->addWidget(BitBtnLoadCodeTemplate, 3, 2, 1, 3, Qt::AlignRight);
-    templateTop->setColumnStretch(4, 1);
-    templatePanel->addLayout(templateTop);
-    auto* captionRow = new QHBoxLayout;
-    captionRow->addWidget(Label2, 0, Qt::AlignBottom);
-    captionRow->addStretch(1);
-    captionRow->addWidget(BitBtnSaveCodeTemplate);
-    templatePanel->addLayout(captionRow);
-    for (TEdit* e :
-         {EditPrefixSuffix, EditQuote, EditPrefixUserDef, EditSuffixUserDef, EditSepAllFields})
-        e->setMinimumWidth(90);
-
     // The message store is never seen: its labels sit on their hidden page without a layout, so
     // their long texts do not widen the window.
 

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/job_controller.h"
+#include "app/template_page.h"
 
 #include "core/app_error.h"
 #include "core/file_output.h"
@@ -63,7 +64,7 @@ void TForm1::loadOptions() {
     }
     restoreWindowPlace(options);
     m_csvFolder = options.folder(CsvFolderKey).value_or(QString());
-    m_templateFolder = options.folder(TemplateFolderKey).value_or(QString());
+    m_template->setTemplateFolder(options.folder(TemplateFolderKey).value_or(QString()));
     m_jobs->setRecentJobs(options.recentJobs());
     try {
         RichEditCodeTemplate->setPlainText(
@@ -115,8 +116,8 @@ void TForm1::saveWindowSettings(QStringList& failures) {
     // Only folders the user has chosen are written: an untouched file keeps its old content.
     if (!m_csvFolder.isEmpty())
         options.setFolder(CsvFolderKey, m_csvFolder);
-    if (!m_templateFolder.isEmpty())
-        options.setFolder(TemplateFolderKey, m_templateFolder);
+    if (!m_template->templateFolder().isEmpty())
+        options.setFolder(TemplateFolderKey, m_template->templateFolder());
     saveWindowPlace(options);
     options.setRecentJobs(m_jobs->recentJobs());
     // A file that is there but could not be read keeps the user's own sections only if it is

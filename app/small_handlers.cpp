@@ -75,43 +75,6 @@ void TForm1::selectCsvFile(const QString& name) {
     lookAtRecords();
 }
 
-void TForm1::bitBtnLoadCodeTemplateClick() {
-    // Templates and data usually live apart; a CSV file's name is never offered as a template.
-    const auto name = environment().dialogs->openFile(m_templateFolder,
-                                                      fileFilters(*m_messages, FileKind::Template));
-    if (!name)
-        return;
-    loadTemplateFile(*name);
-}
-
-void TForm1::bitBtnSaveCodeTemplateClick() {
-    QString initial = m_templateFile;
-    if (initial.isEmpty() && !m_templateFolder.isEmpty())
-        initial = m_templateFolder;
-    const auto name =
-        environment().dialogs->saveFile(initial, fileFilters(*m_messages, FileKind::Template));
-    if (!name)
-        return;
-    refuseReplacingInput(*name, Writing::Template);
-    saveWholeFile(*name, editorSavedText(RichEditCodeTemplate).toUtf8(), SaveMessage::CannotCreate);
-    m_templateFile = *name;
-    m_templateFolder = QFileInfo(*name).absolutePath();
-}
-
-void TForm1::loadTemplateFile(const QString& name) {
-    OpenDialog1->setFileName(name);
-    m_templateFolder = QFileInfo(name).absolutePath();
-    QString text;
-    try {
-        text = TextFileReader::readWholeText(name);
-    } catch (const FileError& e) {
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, e.message()));
-    }
-    // One edit: Ctrl+Z brings back the template that was there.
-    replaceAsEdit(RichEditCodeTemplate, text);
-    m_templateFile = name;
-}
-
 void TForm1::setAboutWindow(TFormAbout2* about) {
     m_aboutWindow = about;
 }

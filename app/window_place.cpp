@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "app/template_page.h"
 #include "core/options_file.h"
 
 #include <QGuiApplication>
@@ -63,7 +64,7 @@ void TForm1::restoreWindowPlace(const OptionsFile& options) {
     const auto previewHeight = options.windowNumber(PreviewHeightKey);
     if (templateHeight && previewHeight && *templateHeight > 0 && *previewHeight > 0) {
         m_templateSplit = {*templateHeight, *previewHeight};
-        m_templateSplitter->setSizes(m_templateSplit);
+        m_template->splitter()->setSizes(m_templateSplit);
     }
 }
 
@@ -87,7 +88,8 @@ void TForm1::saveWindowPlace(OptionsFile& options) const {
     options.setWindowValue(MaximizedKey, maximized ? QStringLiteral("1") : QStringLiteral("0"));
     options.setWindowValue(PageKey, PageControl1->currentWidget()->objectName());
     // Until its page has been shown the splitter has no sizes of its own, only those it was given.
-    const QList<int> sizes = m_templateSplitShown ? m_templateSplitter->sizes() : m_templateSplit;
+    const QList<int> sizes =
+        m_templateSplitShown ? m_template->splitter()->sizes() : m_templateSplit;
     // A hidden preview has no height: the one it had comes back with it.
     if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0) {
         options.setWindowValue(TemplateHeightKey, QString::number(sizes[0]));
@@ -124,12 +126,9 @@ void TForm1::fitFirstSize(const QRect& available) {
     // The template page decides the height: its editor shows enough lines to write in, with the
     // preview's few lines below. Every page has the height of the one shown now.
     const int pageHeight = PageControl1->currentWidget()->height();
-    const int editor = RichEditCodeTemplate->heightForLines(FirstStartTemplateLines);
-    const int preview = CheckBoxPreview->isChecked()
-                            ? LabelPreview->sizeHint().height() + 6 +
-                                  RichEditPreview->heightForLines(FirstStartPreviewLines)
-                            : 0;
-    const int above = Panel4->sizeHint().height() + m_templateSplitter->handleWidth();
+    const int editor = m_template->editorHeight(FirstStartTemplateLines);
+    const int preview = m_template->previewHeight(FirstStartPreviewLines);
+    const int above = m_template->aboveEditor();
     const int around = height() - pageHeight; // tab bar and bottom strip
     const int frameExtra = std::max(frameGeometry().height() - height(), FrameAllowance);
     const int least = minimumSizeHint().height();
@@ -140,10 +139,9 @@ void TForm1::fitFirstSize(const QRect& available) {
     if (preview > 0) {
         // On a small screen the editor comes first; the preview keeps its few smallest lines.
         const int both = std::max(0, h - around - above);
-        const int previewLeast =
-            LabelPreview->sizeHint().height() + 6 + RichEditPreview->minimumSizeHint().height();
+        const int previewLeast = m_template->previewLeast();
         const int editorShare = std::max(0, std::min(editor, both - previewLeast));
         m_templateSplit = {editorShare, both - editorShare};
-        m_templateSplitter->setSizes(m_templateSplit);
+        m_template->splitter()->setSizes(m_templateSplit);
     }
 }
