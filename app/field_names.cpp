@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/csv_input_page.h"
 
 #include "app/field_name_lists.h"
-#include "app/template_page.h"
 
 #include "app/message_catalog.h"
 
@@ -14,13 +13,15 @@
 #include "csv/csv_split.h"
 #include "csv/record_cursor.h"
 #include "csv/separators.h"
+#include "widgets/components.h"
 #include "widgets/editor_text.h"
+#include "widgets/form.h"
 
 #include <QCollator>
 #include <algorithm>
 
-void TForm1::buttonExtractFieldNamesClick() {
-    m_template->resetFieldNameMenu();
+void CsvInputPage::extractFieldNamesClick() {
+    m_window.resetFieldNameMenu();
     const QChar separator = separatorInUse();
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
@@ -36,7 +37,7 @@ void TForm1::buttonExtractFieldNamesClick() {
         // A spreadsheet's one column is one column: no separator setting changes that.
         if (m_lists.fieldNames.size() == 1 && !ownSeparator) {
             if (trimmedControls(m_lists.fieldNames.first()).isEmpty()) {
-                showMessage(m_messages->text(Message::ErrNoFld));
+                m_form.showMessage(m_messages.text(Message::ErrNoFld));
                 return;
             }
             // The box's items are also the corrections, tried in item order.
@@ -48,35 +49,35 @@ void TForm1::buttonExtractFieldNamesClick() {
                                : header.text.contains(candidate)))
                     continue;
                 ComboBoxDelimiter->setCurrentIndex(item);
-                showMessage(
-                    m_messages->text(Message::MsgCSVcorrected,
-                                     {separatorDisplayName(separator), lineBreak(),
-                                      QString(Separators[item].word), lineBreak(), lineBreak()}));
+                m_form.showMessage(
+                    m_messages.text(Message::MsgCSVcorrected,
+                                    {separatorDisplayName(separator), lineBreak(),
+                                     QString(Separators[item].word), lineBreak(), lineBreak()}));
                 return;
             }
         }
         if (CheckBoxNoHeader->isChecked()) {
             // The first line is a record: its fields go by position, in their order.
             m_lists.fieldNames = positionNames(header.names.size());
-            m_template->buildFieldNameMenu(m_lists.fieldNames);
-            m_template->setExtractedHeader(m_lists.fieldNames);
+            m_window.buildFieldNameMenu(m_lists.fieldNames);
+            m_window.setExtractedHeader(m_lists.fieldNames);
         } else {
             if (CheckBoxSortFieldNames->isChecked())
                 sortFieldNames(m_lists.fieldNames);
-            m_template->buildFieldNameMenu();
-            m_template->setExtractedHeader(header.names);
+            m_window.buildFieldNameMenu(std::nullopt);
+            m_window.setExtractedHeader(header.names);
         }
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
-        m_template->resetFieldNameMenu();
-        showMessage(error.message());
+        m_window.resetFieldNameMenu();
+        m_form.showMessage(error.message());
         return;
     } catch (const std::exception&) {
         // Whatever went wrong, the user learns only that the names could not be analysed.
-        m_template->resetFieldNameMenu();
-        showMessage(m_messages->text(Message::ErrAnalyzeFldNames));
+        m_window.resetFieldNameMenu();
+        m_form.showMessage(m_messages.text(Message::ErrAnalyzeFldNames));
         return;
     }
-    showMessage(m_messages->text(Message::MsgExtractSuccess,
-                                 {lineBreak(), int(m_lists.fieldNames.size())}));
+    m_form.showMessage(
+        m_messages.text(Message::MsgExtractSuccess, {lineBreak(), int(m_lists.fieldNames.size())}));
 }

@@ -1,26 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include "about/about_window.h"
+#include "app/caption_files.h"
 #include "app/component_order.h"
+#include "app/component_settings.h"
+#include "app/file_drop.h"
 #include "app/groups_page.h"
+#include "app/live_update.h"
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
-#include "app/template_page.h"
-
-#include "codegen/messages.h"
-#include "codegen/value_steps.h"
-#include "core/message_format.h"
-#include "csv/separators.h"
+#include "app/window_place.h"
+#include "app/window_settings.h"
+#include "codegen/record_groups.h"
+#include "core/input_guard.h"
 #include "resources/pictures.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QScreen>
 #include <QTabBar>
-#include <QTimer>
+#include <QVBoxLayout>
+#include <vector>
 
 TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -29,18 +32,18 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     setWindowIcon(programIcon());
     createComponents();
     putComponentsInOrder(mainWindowComponentOrder());
+    pointAliases();
     arrangeControls();
     connectHandlers();
-    formCreate();
-    connectLiveUpdate();
-    connectFileDrops();
-    connectCsvLook();
+    loadOptions();
+    m_live->connectInputs();
+    connectJobDrops();
     m_jobs->connectInputs();
 }
 
 TForm1::~TForm1() {
     // Options are saved while every control still exists.
-    runGuarded([this] { formDestroy(); });
+    runGuarded([this] { saveOptions(); });
 }
 
 void TForm1::createComponents() {
@@ -48,148 +51,55 @@ void TForm1::createComponents() {
     ButtonAbout = make<TButton>("ButtonAbout", Panel1);
     ButtonAbout->setText(QStringLiteral("&About..."));
     PageControl1 = make<TPageControl>("PageControl1", this);
+    OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
+    MainMenu1 = make<TMainMenu>("MainMenu1", this);
 
-    // The messages' page; its tab goes between Generate Code and Records in groups below.
+    // The parts the pages use come first; the messages' page takes its tab's place below.
     m_messages = std::make_unique<MessageCatalog>(*this, PageControl1);
-    TabSheetMessages = m_messages->page();
-    LabelErrFldNameNotTerm = m_messages->label(Message::ErrFldNameNotTerm);
-    LabelErrFldNameNotAvail = m_messages->label(Message::ErrFldNameNotAvail);
-    LabelMsgCSVcorrected = m_messages->label(Message::MsgCSVcorrected);
-    LabelMsgTooManyFldNames = m_messages->label(Message::MsgTooManyFldNames);
-    LabelErrAnalyzeFldNames = m_messages->label(Message::ErrAnalyzeFldNames);
-    LabelMsgExtractSuccess = m_messages->label(Message::MsgExtractSuccess);
-    LabelErrNoPrefixSuffix = m_messages->label(Message::ErrNoPrefixSuffix);
-    LabelCaptionInsertFldName = m_messages->label(Message::CaptionInsertFldName);
-    LabelCaptionInsertFldValuePlaceholder =
-        m_messages->label(Message::CaptionInsertFldValuePlaceholder);
-    LabelCaptionInsertFldValuePlaceholderAsStr =
-        m_messages->label(Message::CaptionInsertFldValuePlaceholderAsStr);
-    LabelCaptionInsertFldValuePlaceholderUserdef =
-        m_messages->label(Message::CaptionInsertFldValuePlaceholderUserdef);
-    LabelErrNoFld = m_messages->label(Message::ErrNoFld);
-    LabelCaptionInsertAll = m_messages->label(Message::CaptionInsertAll);
-    LabelCaptionPreviewMemo = m_messages->label(Message::CaptionPreviewMemo);
-    LabelCaptionPreviewFile = m_messages->label(Message::CaptionPreviewFile);
-    LabelMsgPreviewNoRecord = m_messages->label(Message::MsgPreviewNoRecord);
-    LabelErrGroupSize = m_messages->label(Message::ErrGroupSize);
-    LabelMsgRecordsDone = m_messages->label(Message::MsgRecordsDone);
-    LabelMsgCancelled = m_messages->label(Message::MsgCancelled);
-    LabelMsgShowingCode = m_messages->label(Message::MsgShowingCode);
-    LabelMsgWroteFile = m_messages->label(Message::MsgWroteFile);
-    LabelMsgRecordsNotKept = m_messages->label(Message::MsgRecordsNotKept);
-    LabelMsgCsvLook = m_messages->label(Message::MsgCsvLook);
-    LabelCaptionUseCsvLook = m_messages->label(Message::CaptionUseCsvLook);
-    LabelFilterRecords = m_messages->label(Message::FilterRecords);
-    LabelFilterTemplates = m_messages->label(Message::FilterTemplates);
-    LabelFilterSql = m_messages->label(Message::FilterSql);
-    LabelFilterJson = m_messages->label(Message::FilterJson);
-    LabelFilterHtml = m_messages->label(Message::FilterHtml);
-    LabelFilterAll = m_messages->label(Message::FilterAll);
-    LabelErrDateNotInFormat = m_messages->label(Message::ErrDateNotInFormat);
-    LabelErrNotANumber = m_messages->label(Message::ErrNotANumber);
-    LabelErrUnknownFilter = m_messages->label(Message::ErrUnknownFilter);
-    LabelErrPieceNotClosed = m_messages->label(Message::ErrPieceNotClosed);
-    LabelErrPieceCrossed = m_messages->label(Message::ErrPieceCrossed);
-    LabelCaptionInsertFilter = m_messages->label(Message::CaptionInsertFilter);
-    LabelFilterJobs = m_messages->label(Message::FilterJobs);
-    LabelCaptionJobTitle = m_messages->label(Message::CaptionJobTitle);
-    LabelCaptionNewJob = m_messages->label(Message::CaptionNewJob);
-    LabelMsgUnsavedJob = m_messages->label(Message::MsgUnsavedJob);
-    LabelCaptionDiscard = m_messages->label(Message::CaptionDiscard);
-    LabelMsgJobMissing = m_messages->label(Message::MsgJobMissing);
-    LabelErrJobValue = m_messages->label(Message::ErrJobValue);
-    LabelMsgJobUnknownKeys = m_messages->label(Message::MsgJobUnknownKeys);
-    LabelMsgSettingsJob = m_messages->label(Message::MsgSettingsJob);
-    LabelMsgSettingsJobChanged = m_messages->label(Message::MsgSettingsJobChanged);
-    LabelMsgSettingsWindow = m_messages->label(Message::MsgSettingsWindow);
-    LabelFilterSheets = m_messages->label(Message::FilterSheets);
-    LabelCaptionFileNames = m_messages->label(Message::CaptionFileNames);
-    LabelErrNoFileNameTemplate = m_messages->label(Message::ErrNoFileNameTemplate);
-    LabelErrUnsafeFileName = m_messages->label(Message::ErrUnsafeFileName);
-    LabelErrFileNameNotAFile = m_messages->label(Message::ErrFileNameNotAFile);
-    LabelErrFileNameTemplate = m_messages->label(Message::ErrFileNameTemplate);
-    LabelMsgFilesReplaced = m_messages->label(Message::MsgFilesReplaced);
-    LabelCaptionYes = m_messages->label(Message::CaptionYes);
-    LabelMsgFilesWritten = m_messages->label(Message::MsgFilesWritten);
-    LabelErrFileNameTaken = m_messages->label(Message::ErrFileNameTaken);
-    LabelMsgCodeTooBig = m_messages->label(Message::MsgCodeTooBig);
-    LabelMsgCodeNotShown = m_messages->label(Message::MsgCodeNotShown);
-    LabelMsgJobChangedOnDisk = m_messages->label(Message::MsgJobChangedOnDisk);
-    LabelCaptionSaveAnyway = m_messages->label(Message::CaptionSaveAnyway);
-    LabelMsgCodeLineTooLong = m_messages->label(Message::MsgCodeLineTooLong);
-    LabelErrTemplateLine = m_messages->label(Message::ErrTemplateLine);
-    LabelErrFileNameEmpty = m_messages->label(Message::ErrFileNameEmpty);
-    LabelErrFileNameAbsolute = m_messages->label(Message::ErrFileNameAbsolute);
-    LabelErrFileNameParent = m_messages->label(Message::ErrFileNameParent);
-    LabelErrFileNameControl = m_messages->label(Message::ErrFileNameControl);
-    LabelErrFileNameLink = m_messages->label(Message::ErrFileNameLink);
-    LabelErrFileNameTooLong = m_messages->label(Message::ErrFileNameTooLong);
-    LabelErrFileNameDot = m_messages->label(Message::ErrFileNameDot);
-    LabelErrFileNameIsInput = m_messages->label(Message::ErrFileNameIsInput);
-    LabelErrFileIsInput = m_messages->label(Message::ErrFileIsInput);
-    LabelErrFileWriteFailed = m_messages->label(Message::ErrFileWriteFailed);
-    LabelMsgStagingRemoved = m_messages->label(Message::MsgStagingRemoved);
-    LabelCaptionFilters = m_messages->filterLabels();
-
     // A long run's progress, in the bottom strip so it shows on every page.
     m_runs = new RunController(*this, *m_messages, Panel1);
-    ProgressBarRun = m_runs->progressBar();
-    ButtonCancelRun = m_runs->cancelButton();
-
-    MainMenu1 = make<TMainMenu>("MainMenu1", this);
-    m_jobs = new JobController(*this, *this, *m_messages, *m_runs, MainMenu1);
+    m_jobs =
+        new JobController(*this, static_cast<JobWindow&>(*this), *m_messages, *m_runs, MainMenu1);
     connect(m_jobs, &JobController::changed, this, [this] { updateTitle(); });
-    MenuJob = m_jobs->menuJob();
-    MenuJobNew = m_jobs->menuNew();
-    MenuJobOpen = m_jobs->menuOpen();
-    MenuJobSave = m_jobs->menuSave();
-    MenuJobSaveAs = m_jobs->menuSaveAs();
-    MenuJobClose = m_jobs->menuClose();
 
-    TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
-    TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
-    RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
-    createRecordsDocuments();
-    Panel2 = make<TPanel>("Panel2", TabSheetCSV);
-    Label3 = make<TLabel>("Label3", Panel2);
-    Label3->setText(QStringLiteral("CSV &separator"));
-    Label1 = make<TLabel>("Label1", Panel2);
-    Label1->setText(QStringLiteral("Recor&ds in CSV format (with field names as header line)"));
-    ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
-    ComboBoxDelimiter->addItems(separatorItemTexts());
-    Label3->setBuddy(ComboBoxDelimiter);
-    Label1->setBuddy(RichEditRecords);
-    RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
-    RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
-    RadioButtonMemo->setChecked(true);
-    RadioButtonFile = make<TRadioButton>("RadioButtonFile", Panel2);
-    RadioButtonFile->setText(QStringLiteral("read from &file:"));
-    EditFileName = make<TEdit>("EditFileName", Panel2);
-    BitBtnSelectCSVFile = make<TBitBtn>("BitBtnSelectCSVFile", Panel2);
-    BitBtnSelectCSVFile->setText(QStringLiteral("Selec&t..."));
-    BitBtnSelectCSVFile->setIcon(openFolderPicture());
-    ButtonSaveCaptions = make<TButton>("ButtonSaveCaptions", Panel2);
-    ButtonSaveCaptions->setText(QStringLiteral("#ButtonSaveCaptions"));
-    ButtonLoadCaptions = make<TButton>("ButtonLoadCaptions", Panel2);
-    ButtonLoadCaptions->setText(QStringLiteral("#ButtonLoadCaptions"));
-    Panel3 = make<TPanel>("Panel3", TabSheetCSV);
-    Label5 = make<TLabel>("Label5", Panel3);
-    Label5->setText(
-        QStringLiteral("After extracting field names, you can insert them into the code "
-                       "template using the right mouse button"));
-    QFont small = Label5->font();
-    small.setBold(true);
-    small.setPointSizeF(small.pointSizeF() * 7.0 / 8.0);
-    Label5->setFont(small);
-    ButtonExtractFieldNames = make<TButton>("ButtonExtractFieldNames", Panel3);
-    ButtonExtractFieldNames->setText(
-        QStringLiteral("&Check CSV separator and extract field names"));
-    CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
-    CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
-
+    m_csv = std::make_unique<CsvInputPage>(*this, PageControl1, static_cast<CsvInputWindow&>(*this),
+                                           *m_messages, *m_runs, *m_jobs, m_lists);
     m_template =
         std::make_unique<TemplatePage>(*this, PageControl1, static_cast<TemplateWindow&>(*this),
                                        *m_messages, *m_runs, *m_jobs, m_lists);
+    m_generate =
+        std::make_unique<GeneratePage>(*this, PageControl1, static_cast<GenerateWindow&>(*this),
+                                       *m_messages, *m_runs, *m_jobs, m_lists);
+    // The hidden messages' page stands between Generate Code and Records in groups.
+    PageControl1->tabBar()->moveTab(PageControl1->indexOf(m_messages->page()),
+                                    PageControl1->indexOf(m_generate->page()));
+    m_groups = std::make_unique<GroupsPage>(*this, PageControl1);
+
+    m_place = std::make_unique<WindowPlace>(
+        *this, PageControl1, *m_template,
+        QList<QWidget*>{m_csv->page(), m_template->page(), m_generate->page(), m_groups->page()});
+    m_settings = std::make_unique<WindowSettings>(*this, *m_csv, *m_template, *m_jobs, *m_place);
+    m_live = new LiveUpdate(*this, *m_csv, *m_template, *m_generate);
+    PageControl1->setCurrentWidget(m_csv->page());
+}
+
+void TForm1::pointAliases() {
+    TabSheetCSV = m_csv->page();
+    RichEditRecords = m_csv->RichEditRecords;
+    Panel2 = m_csv->Panel2;
+    Label3 = m_csv->Label3;
+    Label1 = m_csv->Label1;
+    ComboBoxDelimiter = m_csv->ComboBoxDelimiter;
+    RadioButtonMemo = m_csv->RadioButtonMemo;
+    RadioButtonFile = m_csv->RadioButtonFile;
+    EditFileName = m_csv->EditFileName;
+    BitBtnSelectCSVFile = m_csv->BitBtnSelectCSVFile;
+    ButtonSaveCaptions = m_csv->ButtonSaveCaptions;
+    ButtonLoadCaptions = m_csv->ButtonLoadCaptions;
+    Panel3 = m_csv->Panel3;
+    Label5 = m_csv->Label5;
+    ButtonExtractFieldNames = m_csv->ButtonExtractFieldNames;
+    CheckBoxSortFieldNames = m_csv->CheckBoxSortFieldNames;
     TabSheetTemplate = m_template->page();
     RichEditCodeTemplate = m_template->RichEditCodeTemplate;
     Panel4 = m_template->Panel4;
@@ -205,19 +115,7 @@ void TForm1::createComponents() {
     EditPrefixUserDef = m_template->EditPrefixUserDef;
     EditSuffixUserDef = m_template->EditSuffixUserDef;
     EditSepAllFields = m_template->EditSepAllFields;
-    CheckBoxPreview = m_template->CheckBoxPreview;
-    LabelPreview = m_template->LabelPreview;
-    RichEditPreview = m_template->RichEditPreview;
-    BitBtnSaveCodeTemplate = m_template->BitBtnSaveCodeTemplate;
-    PopupMenuFieldNames = m_template->PopupMenuFieldNames;
-
-    m_generate =
-        std::make_unique<GeneratePage>(*this, PageControl1, static_cast<GenerateWindow&>(*this),
-                                       *m_messages, *m_runs, *m_jobs, m_lists);
     TabSheetGenerateCode = m_generate->page();
-    // Created first for the pages to use, the messages' page keeps its place in the tabs.
-    PageControl1->tabBar()->moveTab(PageControl1->indexOf(TabSheetMessages),
-                                    PageControl1->indexOf(TabSheetGenerateCode));
     RichEditCode = m_generate->RichEditCode;
     Panel5 = m_generate->Panel5;
     Label7 = m_generate->Label7;
@@ -238,24 +136,32 @@ void TForm1::createComponents() {
     EditReplace3 = m_generate->EditReplace3;
     ButtonGenerateCode = m_generate->ButtonGenerateCode;
     BitBtnSaveCode = m_generate->BitBtnSaveCode;
+    TabSheetMessages = m_messages->page();
+    LabelErrFldNameNotTerm = m_messages->label(Message::ErrFldNameNotTerm);
+    LabelErrFldNameNotAvail = m_messages->label(Message::ErrFldNameNotAvail);
+    LabelMsgCSVcorrected = m_messages->label(Message::MsgCSVcorrected);
+    LabelMsgTooManyFldNames = m_messages->label(Message::MsgTooManyFldNames);
+    LabelErrAnalyzeFldNames = m_messages->label(Message::ErrAnalyzeFldNames);
+    LabelMsgExtractSuccess = m_messages->label(Message::MsgExtractSuccess);
+    LabelErrNoPrefixSuffix = m_messages->label(Message::ErrNoPrefixSuffix);
+    LabelCaptionInsertFldName = m_messages->label(Message::CaptionInsertFldName);
+    LabelCaptionInsertFldValuePlaceholder =
+        m_messages->label(Message::CaptionInsertFldValuePlaceholder);
+    LabelCaptionInsertFldValuePlaceholderAsStr =
+        m_messages->label(Message::CaptionInsertFldValuePlaceholderAsStr);
+    LabelCaptionInsertFldValuePlaceholderUserdef =
+        m_messages->label(Message::CaptionInsertFldValuePlaceholderUserdef);
+    LabelErrNoFld = m_messages->label(Message::ErrNoFld);
+    LabelCaptionInsertAll = m_messages->label(Message::CaptionInsertAll);
+    PopupMenuFieldNames = m_template->PopupMenuFieldNames;
     SaveDialog1 = m_generate->SaveDialog1;
-    LabelEscape = m_generate->LabelEscape;
-    ComboBoxEscape = m_generate->ComboBoxEscape;
-    CheckBoxEmptyNull = m_generate->CheckBoxEmptyNull;
-    LabelLineEnds = m_generate->LabelLineEnds;
-    ComboBoxLineEnds = m_generate->ComboBoxLineEnds;
-    BitBtnGenerateToFile = m_generate->BitBtnGenerateToFile;
-    BitBtnGenerateToFolder = m_generate->BitBtnGenerateToFolder;
-    LabelFileNameTemplate = m_generate->LabelFileNameTemplate;
-    EditFileNameTemplate = m_generate->EditFileNameTemplate;
-    LabelFileNames = m_generate->LabelFileNames;
-
-    OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
-
-    CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
-    CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
-
-    m_groups = std::make_unique<GroupsPage>(*this, PageControl1);
+    CheckBoxPreview = m_template->CheckBoxPreview;
+    LabelPreview = m_template->LabelPreview;
+    RichEditPreview = m_template->RichEditPreview;
+    LabelCaptionPreviewMemo = m_messages->label(Message::CaptionPreviewMemo);
+    LabelCaptionPreviewFile = m_messages->label(Message::CaptionPreviewFile);
+    LabelMsgPreviewNoRecord = m_messages->label(Message::MsgPreviewNoRecord);
+    CheckBoxStandardCsv = m_csv->CheckBoxStandardCsv;
     TabSheetGroups = m_groups->page();
     LabelBetweenRecords = m_groups->LabelBetweenRecords;
     EditBetweenRecords = m_groups->EditBetweenRecords;
@@ -268,75 +174,187 @@ void TForm1::createComponents() {
     LabelGroupSize = m_groups->LabelGroupSize;
     EditGroupSize = m_groups->EditGroupSize;
     LabelGroupEscapes = m_groups->LabelGroupEscapes;
+    LabelErrGroupSize = m_messages->label(Message::ErrGroupSize);
+    LabelEscape = m_generate->LabelEscape;
+    ComboBoxEscape = m_generate->ComboBoxEscape;
+    CheckBoxEmptyNull = m_generate->CheckBoxEmptyNull;
+    LabelLineEnds = m_generate->LabelLineEnds;
+    ComboBoxLineEnds = m_generate->ComboBoxLineEnds;
+    ProgressBarRun = m_runs->progressBar();
+    ButtonCancelRun = m_runs->cancelButton();
+    LabelMsgRecordsDone = m_messages->label(Message::MsgRecordsDone);
+    LabelMsgCancelled = m_messages->label(Message::MsgCancelled);
+    BitBtnGenerateToFile = m_generate->BitBtnGenerateToFile;
+    LabelMsgShowingCode = m_messages->label(Message::MsgShowingCode);
+    BitBtnSaveCodeTemplate = m_template->BitBtnSaveCodeTemplate;
+    LabelMsgWroteFile = m_messages->label(Message::MsgWroteFile);
+    LabelMsgRecordsNotKept = m_messages->label(Message::MsgRecordsNotKept);
+    LabelCsvLook = m_csv->LabelCsvLook;
+    ButtonUseCsvLook = m_csv->ButtonUseCsvLook;
+    LabelMsgCsvLook = m_messages->label(Message::MsgCsvLook);
+    LabelCaptionUseCsvLook = m_messages->label(Message::CaptionUseCsvLook);
+    LabelFilterRecords = m_messages->label(Message::FilterRecords);
+    LabelFilterTemplates = m_messages->label(Message::FilterTemplates);
+    LabelFilterSql = m_messages->label(Message::FilterSql);
+    LabelFilterJson = m_messages->label(Message::FilterJson);
+    LabelFilterHtml = m_messages->label(Message::FilterHtml);
+    LabelFilterAll = m_messages->label(Message::FilterAll);
+    CheckBoxNoHeader = m_csv->CheckBoxNoHeader;
+    LabelErrDateNotInFormat = m_messages->label(Message::ErrDateNotInFormat);
+    LabelErrNotANumber = m_messages->label(Message::ErrNotANumber);
+    LabelErrUnknownFilter = m_messages->label(Message::ErrUnknownFilter);
+    LabelErrPieceNotClosed = m_messages->label(Message::ErrPieceNotClosed);
+    LabelErrPieceCrossed = m_messages->label(Message::ErrPieceCrossed);
+    LabelErrTemplateLine = m_messages->label(Message::ErrTemplateLine);
+    LabelCaptionInsertFilter = m_messages->label(Message::CaptionInsertFilter);
+    MenuJob = m_jobs->menuJob();
+    MenuJobNew = m_jobs->menuNew();
+    MenuJobOpen = m_jobs->menuOpen();
+    MenuJobSave = m_jobs->menuSave();
+    MenuJobSaveAs = m_jobs->menuSaveAs();
+    MenuJobClose = m_jobs->menuClose();
+    LabelFilterJobs = m_messages->label(Message::FilterJobs);
+    LabelCaptionJobTitle = m_messages->label(Message::CaptionJobTitle);
+    LabelCaptionNewJob = m_messages->label(Message::CaptionNewJob);
+    LabelMsgUnsavedJob = m_messages->label(Message::MsgUnsavedJob);
+    LabelCaptionDiscard = m_messages->label(Message::CaptionDiscard);
+    LabelMsgJobMissing = m_messages->label(Message::MsgJobMissing);
+    LabelErrJobValue = m_messages->label(Message::ErrJobValue);
+    LabelMsgJobUnknownKeys = m_messages->label(Message::MsgJobUnknownKeys);
+    LabelMsgSettingsJob = m_messages->label(Message::MsgSettingsJob);
+    LabelMsgSettingsJobChanged = m_messages->label(Message::MsgSettingsJobChanged);
+    LabelMsgSettingsWindow = m_messages->label(Message::MsgSettingsWindow);
+    LabelSheet = m_csv->LabelSheet;
+    ComboBoxSheet = m_csv->ComboBoxSheet;
+    LabelFilterSheets = m_messages->label(Message::FilterSheets);
+    BitBtnGenerateToFolder = m_generate->BitBtnGenerateToFolder;
+    LabelFileNameTemplate = m_generate->LabelFileNameTemplate;
+    EditFileNameTemplate = m_generate->EditFileNameTemplate;
+    LabelFileNames = m_generate->LabelFileNames;
+    LabelCaptionFileNames = m_messages->label(Message::CaptionFileNames);
+    LabelErrNoFileNameTemplate = m_messages->label(Message::ErrNoFileNameTemplate);
+    LabelErrUnsafeFileName = m_messages->label(Message::ErrUnsafeFileName);
+    LabelErrFileNameEmpty = m_messages->label(Message::ErrFileNameEmpty);
+    LabelErrFileNameAbsolute = m_messages->label(Message::ErrFileNameAbsolute);
+    LabelErrFileNameParent = m_messages->label(Message::ErrFileNameParent);
+    LabelErrFileNameControl = m_messages->label(Message::ErrFileNameControl);
+    LabelErrFileNameLink = m_messages->label(Message::ErrFileNameLink);
+    LabelErrFileNameTooLong = m_messages->label(Message::ErrFileNameTooLong);
+    LabelErrFileNameDot = m_messages->label(Message::ErrFileNameDot);
+    LabelErrFileNameIsInput = m_messages->label(Message::ErrFileNameIsInput);
+    LabelMsgStagingRemoved = m_messages->label(Message::MsgStagingRemoved);
+    LabelErrFileIsInput = m_messages->label(Message::ErrFileIsInput);
+    LabelErrFileWriteFailed = m_messages->label(Message::ErrFileWriteFailed);
+    LabelErrFileNameNotAFile = m_messages->label(Message::ErrFileNameNotAFile);
+    LabelErrFileNameTemplate = m_messages->label(Message::ErrFileNameTemplate);
+    LabelMsgFilesReplaced = m_messages->label(Message::MsgFilesReplaced);
+    LabelCaptionYes = m_messages->label(Message::CaptionYes);
+    LabelMsgFilesWritten = m_messages->label(Message::MsgFilesWritten);
+    LabelErrFileNameTaken = m_messages->label(Message::ErrFileNameTaken);
+    LabelMsgCodeTooBig = m_messages->label(Message::MsgCodeTooBig);
+    LabelMsgCodeNotShown = m_messages->label(Message::MsgCodeNotShown);
+    LabelMsgJobChangedOnDisk = m_messages->label(Message::MsgJobChangedOnDisk);
+    LabelCaptionSaveAnyway = m_messages->label(Message::CaptionSaveAnyway);
+    LabelMsgCodeLineTooLong = m_messages->label(Message::MsgCodeLineTooLong);
+    LabelCaptionFilters = m_messages->filterLabels();
+}
 
-    // The look at the first lines of new records: a hint with its button, shown as a whole.
-    m_csvLookArea = new QWidget(Panel2);
-    LabelCsvLook = make<TLabel>("LabelCsvLook", m_csvLookArea);
-    ButtonUseCsvLook = make<TButton>("ButtonUseCsvLook", m_csvLookArea);
+void TForm1::arrangeControls() {
+    // No fixed minimum: the layouts give one at which every control keeps the room its caption
+    // needs, and it follows the captions when a caption file changes them.
+    resize(800, 480);
 
-    CheckBoxNoHeader = make<TCheckBox>("CheckBoxNoHeader", Panel2);
-    CheckBoxNoHeader->setText(QStringLiteral("the first &line is a record too"));
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->setMenuBar(MainMenu1);
+    window->addWidget(PageControl1, 1);
+    window->addWidget(Panel1);
 
-    // The template language's messages and the captions of its menu.
-    // The Job menu: a task's settings, template and records file kept in a file of its own.
-    // A workbook's sheets: shown only when there is a choice.
-    LabelSheet = make<TLabel>("LabelSheet", Panel2);
-    LabelSheet->setText(QStringLiteral("S&heet:"));
-    ComboBoxSheet = make<TComboBox>("ComboBoxSheet", Panel2);
-    LabelSheet->setBuddy(ComboBoxSheet);
-    LabelSheet->hide();
-    ComboBoxSheet->hide();
+    auto* bottomStrip = new QHBoxLayout(Panel1);
+    bottomStrip->setContentsMargins(8, 6, 8, 6);
+    m_runs->arrangeIn(bottomStrip);
+    bottomStrip->addStretch(1);
+    bottomStrip->addWidget(ButtonAbout);
+    arrangeTabOrder();
+}
 
-    // Each refusal of a name now says its one reason (the later labels); this one stays so
-    // that caption files keep their order.
-
-    // Later messages, after every earlier component: caption files keep their order.
-
-    PageControl1->setCurrentWidget(TabSheetCSV);
+void TForm1::arrangeTabOrder() {
+    // Page by page, top to bottom and left to right as the controls are seen; the tab bar
+    // comes first and the About button last.
+    // The tab bar itself, not the page control: ordering the page control would order the last
+    // control inside its pages.
+    QList<QWidget*> order{PageControl1->tabBar()};
+    order << m_csv->tabOrder() << m_template->tabOrder() << m_generate->tabOrder()
+          << m_groups->tabOrder() << m_runs->cancelButton() << ButtonAbout;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::connectHandlers() {
-    m_runs->addInputs({MainMenu1, RadioButtonMemo, RadioButtonFile, EditFileName,
-                       BitBtnSelectCSVFile, ComboBoxSheet, RichEditRecords, ButtonUseCsvLook,
-                       ButtonLoadCaptions});
+    m_runs->addInputs({MainMenu1});
+    m_runs->addInputs(m_csv->runInputs());
     m_runs->addInputs(m_template->runInputs());
     m_runs->addInputs(m_generate->runInputs());
-    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { buttonAboutClick(); }));
-    for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
-        // Runs when either button becomes selected, however that happens.
-        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked)
-                runGuarded([this] { radioButtonMemoFileClick(); });
-        });
+    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] {
+                if (m_aboutWindow)
+                    m_aboutWindow->showModal();
+            }));
+    m_csv->onCaptionButtons([this] { buttonSaveCaptionsClick(); },
+                            [this] { buttonLoadCaptionsClick(); });
+}
+
+void TForm1::connectJobDrops() {
+    // A job opens wherever it is dropped, also where records or a template would be taken.
+    setAcceptDrops(true);
+    installEventFilter(new FileDrop(
+        this, [this] { return !runGoing(); },
+        [this](const QString& name) { runGuarded([this, name] { openJob(name); }); },
+        &JobController::isJobFile));
+}
+
+void TForm1::setAboutWindow(TFormAbout2* about) {
+    m_aboutWindow = about;
+}
+
+void TForm1::loadOptions() {
+    m_settings->load();
+}
+
+void TForm1::saveOptions() {
+    m_settings->save();
+}
+
+void TForm1::saveWindowSettings(QStringList& failures) {
+    m_settings->saveOptionsAndTemplate(failures);
+}
+
+void TForm1::loadCaptions(const QString& fileName) {
+    loadCaptionFile(fileName);
+    // The title's pattern is a caption too.
+    updateTitle();
+}
+
+void TForm1::saveCaptions(const QString& fileName) {
+    saveCaptionFile(fileName);
+}
+
+void TForm1::buttonSaveCaptionsClick() {
+    const SettingsPlace place = settingsPlace();
+    place.prepare();
+    saveCaptions(place.file(QStringLiteral(".en")));
+}
+
+void TForm1::buttonLoadCaptionsClick() {
+    const QStringList files =
+        settingsPlace().captionFiles({QStringLiteral(".de")}, QStringLiteral("de"));
+    for (const QString& file : files) {
+        if (QFileInfo::exists(file)) {
+            loadCaptions(file);
+            return;
+        }
     }
-    connect(BitBtnSelectCSVFile, &QPushButton::clicked, this,
-            guarded([this] { bitBtnSelectCSVFileClick(); }));
-    // A name typed in: its sheets are listed once it is complete.
-    connect(EditFileName, &QLineEdit::editingFinished, this, [this] { showSheets(); });
-    connect(ButtonUseCsvLook, &QPushButton::clicked, this,
-            guarded([this] { buttonUseCsvLookClick(); }));
-    connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
-            guarded([this] { buttonExtractFieldNamesClick(); }));
-    connect(ButtonSaveCaptions, &QPushButton::clicked, this,
-            guarded([this] { buttonSaveCaptionsClick(); }));
-    connect(ButtonLoadCaptions, &QPushButton::clicked, this,
-            guarded([this] { buttonLoadCaptionsClick(); }));
-}
-
-QChar TForm1::separatorInUse() const {
-    return selectedSeparator(
-        ComboBoxDelimiter->currentIndex() < 0 ? QString() : ComboBoxDelimiter->currentText());
-}
-
-void TForm1::formCreate() {
-    ComboBoxDelimiter->setCurrentIndex(0);
-    ComboBoxEscape->setCurrentIndex(0);
-    ComboBoxLineEnds->setCurrentIndex(0);
-    m_lists.fieldNames.clear();
-    m_lists.templateFields.clear();
-    loadOptions();
-    ButtonLoadCaptions->hide();
-    ButtonSaveCaptions->hide();
+    loadCaptions(files.constFirst()); // reports the missing file
 }
 
 void TForm1::formShow() {
@@ -351,26 +369,20 @@ void TForm1::formShow() {
     }
 }
 
-void TForm1::formDestroy() {
-    saveOptions();
-    m_lists.fieldNames.clear();
-    m_lists.templateFields.clear();
-}
-
 void TForm1::showEvent(QShowEvent* event) {
     TForm::showEvent(event);
     if (event->spontaneous())
         return;
     if (!m_shownOnce) {
         m_shownOnce = true;
-        placeOnFirstShow();
+        m_place->placeOnFirstShow();
         connect(PageControl1, &QTabWidget::currentChanged, this,
-                [this] { noteTemplateSplitShown(); });
+                [this] { m_place->noteTemplateSplitShown(); });
     }
-    noteTemplateSplitShown();
+    m_place->noteTemplateSplitShown();
     runGuarded([this] { formShow(); });
     // A caption file may have changed the texts the preview shows.
-    m_liveTimer->start();
+    m_live->schedule();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
@@ -393,22 +405,6 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
 }
 
-bool TForm1::runGoing() const {
-    return m_runs->going();
-}
-
-void TForm1::setRunHold(std::function<bool(const RunProgress&)> hold) {
-    m_runs->setHold(std::move(hold));
-}
-
-QString TForm1::runStatus() const {
-    return m_runs->status();
-}
-
-QString TForm1::settingsStatus() const {
-    return m_runs->settingsNote();
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
     // The run, or the editor's filling with its code, is stopped first; the window closes once
     // that has ended.
@@ -424,9 +420,33 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     // Said where the user looks last; the window goes all the same.
-    if (recordsTooBigToKeep())
+    if (!m_csv->keptRecords())
         m_runs->sayNow(m_messages->text(Message::MsgRecordsNotKept));
     TForm::closeEvent(event);
+}
+
+void TForm1::liveUpdate() {
+    m_live->update();
+}
+
+bool TForm1::liveUpdatePending() const {
+    return m_live->pending();
+}
+
+bool TForm1::runGoing() const {
+    return m_runs->going();
+}
+
+void TForm1::setRunHold(std::function<bool(const RunProgress&)> hold) {
+    m_runs->setHold(std::move(hold));
+}
+
+QString TForm1::runStatus() const {
+    return m_runs->status();
+}
+
+QString TForm1::settingsStatus() const {
+    return m_runs->settingsNote();
 }
 
 void TForm1::openArguments(const QStringList& arguments) {
@@ -471,42 +491,71 @@ const QStringList& TForm1::recentJobs() const {
     return m_jobs->recentJobs();
 }
 
-QString TForm1::recordsFile() const {
-    if (!RadioButtonFile->isChecked() || EditFileName->text().isEmpty())
-        return {};
-    return QFileInfo(EditFileName->text()).absoluteFilePath();
+QChar TForm1::separatorInUse() const {
+    return m_csv->separatorInUse();
 }
 
-QString TForm1::chosenSheet() const {
-    // The first sheet goes without saying.
-    return ComboBoxSheet->currentIndex() > 0 ? sheetInUse() : QString();
+void TForm1::selectCsvFile(const QString& name) {
+    m_csv->selectCsvFile(name);
 }
 
-void TForm1::readRecordsFrom(const QString& file, const QString& sheet) {
-    selectCsvFile(file);
-    chooseSheet(sheet);
+void TForm1::loadTemplateFile(const QString& name) {
+    m_template->loadTemplateFile(name);
 }
 
-void TForm1::useTypedRecords() {
-    RadioButtonMemo->setChecked(true);
+RunSettings TForm1::runSettings() const {
+    RunSettings settings = componentSettings(*this);
+    settings.templateText = m_template->templateText();
+    return settings;
 }
 
-QList<QObject*> TForm1::jobInputs() const {
-    return {RadioButtonFile, EditFileName};
+std::optional<RunSettings> TForm1::settingsForRun() {
+    m_lists.templateFields.clear();
+    if (!m_template->checkPrefixSuffix())
+        return std::nullopt;
+    RunSettings settings = runSettings();
+    // The run refuses a size that is no number; the user lands where it can be put right.
+    if (!parseGroupSize(settings.groups.size))
+        m_groups->showGroupSize();
+    return settings;
+}
+
+void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
+    // The window's own Quelbrix.tpl and .ini are its state, written when it likes: no input.
+    std::vector<RunInput> inputs;
+    if (m_csv->fromFile() && !m_csv->fileName().isEmpty())
+        inputs.push_back({QStringLiteral("records"), m_csv->fileName()});
+    if (writing != Writing::Template && !m_template->templateFile().isEmpty())
+        inputs.push_back({QStringLiteral("template"), m_template->templateFile()});
+    if (writing != Writing::Job && !m_jobs->jobFile().isEmpty())
+        inputs.push_back({QStringLiteral("job"), m_jobs->jobFile()});
+    refuseOutputOverInput(file, inputs);
+}
+
+std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
+    return m_csv->recordSource(reach);
+}
+
+void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
+    m_template->selectTemplateFault(settings, at);
+}
+
+void TForm1::refuseWritingCode(const QString& file) const {
+    refuseReplacingInput(file, Writing::Code);
+}
+
+void TForm1::refuseWritingTemplate(const QString& file) const {
+    refuseReplacingInput(file, Writing::Template);
 }
 
 void TForm1::refuseWritingJob(const QString& file) const {
     refuseReplacingInput(file, Writing::Job);
 }
 
-void TForm1::refuseWritingCode(const QString& file) const {
-    refuseReplacingInput(file);
-}
-
 QStringList TForm1::inputFiles() const {
     QStringList inputs;
-    if (RadioButtonFile->isChecked())
-        inputs << EditFileName->text();
+    if (m_csv->fromFile())
+        inputs << m_csv->fileName();
     if (!m_template->templateFile().isEmpty())
         inputs << m_template->templateFile();
     if (m_jobs->jobOpen())
@@ -515,37 +564,76 @@ QStringList TForm1::inputFiles() const {
 }
 
 QString TForm1::recordsFileName() const {
-    if (!RadioButtonFile->isChecked() || EditFileName->text().trimmed().isEmpty())
+    if (!m_csv->fromFile() || m_csv->fileName().trimmed().isEmpty())
         return {};
-    return EditFileName->text();
-}
-
-void TForm1::loadTemplateFile(const QString& name) {
-    m_template->loadTemplateFile(name);
-}
-
-void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
-    m_template->selectTemplateFault(settings, at);
-}
-
-std::optional<QString> TForm1::recordsFileTyped() const {
-    if (!RadioButtonFile->isChecked())
-        return std::nullopt;
-    return EditFileName->text();
-}
-
-bool TForm1::noHeader() const {
-    return CheckBoxNoHeader->isChecked();
-}
-
-bool TForm1::sortsFieldNames() const {
-    return CheckBoxSortFieldNames->isChecked();
-}
-
-void TForm1::refuseWritingTemplate(const QString& file) const {
-    refuseReplacingInput(file, Writing::Template);
+    return m_csv->fileName();
 }
 
 QString TForm1::codeBeginning() const {
-    return m_groups->groupHeader() + QLatin1Char('\n') + RichEditCodeTemplate->toPlainText();
+    return m_groups->groupHeader() + QLatin1Char('\n') + m_template->editor()->toPlainText();
+}
+
+QString TForm1::recordsFolder() const {
+    return m_csv->recordsFolder();
+}
+
+std::optional<QString> TForm1::recordsFileTyped() const {
+    if (!m_csv->fromFile())
+        return std::nullopt;
+    return m_csv->fileName();
+}
+
+QStringList TForm1::liveHeaderFieldNames() const {
+    return m_csv->liveHeaderFieldNames();
+}
+
+QStringList TForm1::liveFirstRecord() const {
+    return m_csv->liveFirstRecord();
+}
+
+bool TForm1::noHeader() const {
+    return m_csv->noHeader();
+}
+
+bool TForm1::sortsFieldNames() const {
+    return m_csv->sortsFieldNames();
+}
+
+void TForm1::resetFieldNameMenu() {
+    m_template->resetFieldNameMenu();
+}
+
+void TForm1::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
+    m_template->buildFieldNameMenu(allNames);
+}
+
+void TForm1::setExtractedHeader(const QStringList& header) {
+    m_template->setExtractedHeader(header);
+}
+
+TRichEdit* TForm1::templateEditor() const {
+    return m_template->editor();
+}
+
+QString TForm1::recordsFile() const {
+    if (!m_csv->fromFile() || m_csv->fileName().isEmpty())
+        return {};
+    return QFileInfo(m_csv->fileName()).absoluteFilePath();
+}
+
+QString TForm1::chosenSheet() const {
+    return m_csv->chosenSheet();
+}
+
+void TForm1::readRecordsFrom(const QString& file, const QString& sheet) {
+    m_csv->selectCsvFile(file);
+    m_csv->chooseSheet(sheet);
+}
+
+void TForm1::useTypedRecords() {
+    m_csv->useTypedRecords();
+}
+
+QList<QObject*> TForm1::jobInputs() const {
+    return m_csv->jobInputs();
 }

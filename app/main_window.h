@@ -1,41 +1,41 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/csv_input_page.h"
 #include "app/generate_page.h"
 #include "app/job_controller.h"
 #include "app/template_page.h"
+#include "app/window_parts.h"
+#include "codegen/generation_run.h"
+#include "codegen/run_settings.h"
 #include "widgets/components.h"
 #include "widgets/form.h"
 
-#include "codegen/generation_run.h"
-#include "codegen/run_settings.h"
-#include "csv/csv_look.h"
-#include "options/job_file.h"
-
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class TFormAbout2;
-class MessageCatalog;
 class GroupsPage;
+class LiveUpdate;
+class MessageCatalog;
 class RunController;
-class PlaceholderHighlighter;
-class FileNameMarks;
-class OptionsFile;
-class QLabel;
-class QSplitter;
-class QMenu;
-class QShortcut;
-class QTimer;
-class QTextDocument;
+class TFormAbout2;
+class WindowPlace;
+class WindowSettings;
 
-/** The main window: CSV input, code template, generated code and the hidden message store. */
-class TForm1 : public TForm, private JobWindow, private GenerateWindow, private TemplateWindow {
+/**
+ * The main window: the pages (CSV Input, Code Template, Generate Code, Records in groups), the
+ * run and job controllers and the hidden message page, put together. It keeps the main menu,
+ * the window's own settings and captions and its place; each page owns its components.
+ */
+class TForm1 : public TForm,
+               private CsvInputWindow,
+               private TemplateWindow,
+               private GenerateWindow,
+               private JobWindow {
     Q_OBJECT
 public:
     explicit TForm1(const Environment& env, QWidget* parent = nullptr);
@@ -44,7 +44,8 @@ public:
     /** The About window that ButtonAbout opens; the window does not own it. */
     void setAboutWindow(TFormAbout2* about);
 
-    // Components, in component order.
+    // The components, in component order, until the tests reach them by name: the pages and
+    // controllers own them.
     TPanel* Panel1;
     TButton* ButtonAbout;
     TPageControl* PageControl1;
@@ -222,37 +223,24 @@ public:
     TLabel* LabelCaptionSaveAnyway;
     TLabel* LabelMsgCodeLineTooLong;
 
-    /** The separator chosen in ComboBoxDelimiter (TAB when nothing is selected). */
+    /** The separator chosen on the CSV Input page (TAB when nothing is selected). */
     QChar separatorInUse() const;
     /** Every setting of a run as the controls hold them now, for Generate and the preview. */
     RunSettings runSettings() const override;
 
-    // Handlers.
-    void formCreate();
-    void formShow();
-    void formDestroy();
-    void radioButtonMemoFileClick();
-    void bitBtnSelectCSVFileClick();
     /** Reads the records from the file `name` from now on, as "Select..." does. */
     void selectCsvFile(const QString& name);
     /** Puts the template file `name` into the template editor, as "Load template..." does. */
     void loadTemplateFile(const QString& name);
-    void buttonAboutClick();
-    void buttonExtractFieldNamesClick();
-    /** Takes the separator and standard quoting that the first lines of the records show. */
-    void buttonUseCsvLookClick();
 
     void loadOptions();
     void saveOptions();
     void loadCaptions(const QString& fileName);
     void saveCaptions(const QString& fileName);
-    void buttonSaveCaptionsClick();
-    void buttonLoadCaptionsClick();
     /** Brings the placeholder highlighting and the preview up to date with every input. */
     void liveUpdate();
     /** Whether a change waits for its liveUpdate. */
     bool liveUpdatePending() const;
-
     /** The pause after the last change of an input before liveUpdate runs. */
     static constexpr int LiveUpdateDelayMs = 150;
 
@@ -264,8 +252,7 @@ public:
      */
     void setRunHold(std::function<bool(const RunProgress&)> hold);
     /** The most the records editor keeps for the next start, in bytes of UTF-8. */
-    static constexpr qint64 KeptRecordsBytes = qint64(16) << 20;
-
+    static constexpr qint64 KeptRecordsBytes = CsvInputPage::KeptRecordsBytes;
     /** What the last run left to say in the bottom strip ("Cancelled after N records."). */
     QString runStatus() const;
     /** Which settings the last run that went through used, as the bottom strip says it. */
@@ -290,6 +277,10 @@ public:
      */
     void openArguments(const QStringList& arguments);
 
+    // The window's lists: header field names and the template's names.
+    const QStringList& fieldNames() const { return m_lists.fieldNames; }
+    const QStringList& templateFields() const { return m_lists.templateFields; }
+
     QString caption() const override { return m_caption; }
     void setCaption(const QString& caption) override;
 
@@ -300,79 +291,18 @@ protected:
 
 private:
     void createComponents();
-    /**
-     * The records editor shows one of two documents: the records typed or pasted, or the notice
-     * of file mode. The records stay whatever the mode, with their undo, and the notice is never
-     * part of them.
-     */
-    void createRecordsDocuments();
+    void pointAliases();
     void arrangeControls();
     void arrangeTabOrder();
     void connectHandlers();
-    /** The records typed or pasted as they are kept for the next start; nothing when too big. */
-    std::optional<QByteArray> keptRecords() const;
-    /** Whether records typed or pasted are there that the next start will not get back. */
-    bool recordsTooBigToKeep() const;
-    /**
-     * The settings for a run started by a button; nothing when the empty prefix/suffix refuses
-     * it (the user is told and taken there).
-     */
-    std::optional<RunSettings> settingsForRun() override;
-    /**
-     * Takes the user to the template fault of a run with `settings` whose placeholder opens at
-     * `at`: the template page, the placeholder selected, the editor focused. Nothing for -1.
-     */
-    void selectTemplateFault(const RunSettings& settings, qsizetype at) override;
-    void connectLiveUpdate();
-    /** Files dropped on the CSV Input page or the template editor are opened as their buttons do.
-     */
-    void connectFileDrops();
-    void connectCsvLook();
+    /** Files of jobs dropped anywhere on the window open as jobs. */
+    void connectJobDrops();
+    void formShow();
+    void buttonSaveCaptionsClick();
+    void buttonLoadCaptionsClick();
     /** The title: the window's caption, with the open job's name and its unsaved mark. */
     void updateTitle();
-    // What the open job takes from the window and gives it.
-    TRichEdit* templateEditor() const override { return RichEditCodeTemplate; }
-    QString recordsFile() const override;
-    QString chosenSheet() const override;
-    void readRecordsFrom(const QString& file, const QString& sheet) override;
-    void useTypedRecords() override;
-    QString recordsFolder() const override { return m_csvFolder; }
-    QList<QObject*> jobInputs() const override;
-    void refuseWritingJob(const QString& file) const override;
-    /** Writes the options and the template file; the failures' messages join `failures`. */
-    void saveWindowSettings(QStringList& failures) override;
-    /** The window's size, position, page and preview height as the options file kept them. */
-    void restoreWindowPlace(const OptionsFile& options);
-    void saveWindowPlace(OptionsFile& options) const;
-    /** At the first show: back where it was, or a first size that fits the screen, centred. */
-    void placeOnFirstShow();
-    void fitFirstSize(const QRect& available);
-    /** Once the template page has been on screen, its splitter's sizes are the real ones. */
-    void noteTemplateSplitShown();
-    /** Lists the sheets of the records file when it is a spreadsheet; the box shows for two. */
-    void showSheets();
-    /** The sheet chosen in ComboBoxSheet; empty: none listed (the first is read). */
-    QString sheetInUse() const;
-    /** Chooses the sheet `sheet` (its name or number from 1) when the box lists it. */
-    void chooseSheet(const QString& sheet);
-    /** Looks at the first lines of the records as they are now, then shows what it saw. */
-    void lookAtRecords();
-    /** Shows the hint when the first lines looked at disagree with the separator or quoting. */
-    void showCsvLook();
-    // What the Code Template page takes from the rest of the window.
-    QStringList liveHeaderFieldNames() const override;
-    QStringList liveFirstRecord() const override;
-    std::optional<QString> recordsFileTyped() const override;
-    bool noHeader() const override;
-    bool sortsFieldNames() const override;
-    void refuseWritingTemplate(const QString& file) const override;
-    /** The records as the input mode gives them; every run, the preview's too, reads them here. */
-    std::unique_ptr<LineSource> recordSource(InputReach reach) const override;
-    // What a run of the Generate Code page takes from the rest of the window.
-    void refuseWritingCode(const QString& file) const override;
-    QStringList inputFiles() const override;
-    QString recordsFileName() const override;
-    QString codeBeginning() const override;
+
     /** What a write that must not replace an input writes. */
     enum class Writing { Code, Job, Template };
     /**
@@ -380,38 +310,48 @@ private:
      * the open job the window works with, before the write; the job's Save may replace the job
      * and "Save template as..." the template.
      */
-    void refuseReplacingInput(const QString& file, Writing writing = Writing::Code) const;
+    void refuseReplacingInput(const QString& file, Writing writing) const;
 
-public:
-    // The window's lists: header field names and the template's names.
-    const QStringList& fieldNames() const { return m_lists.fieldNames; }
-    const QStringList& templateFields() const { return m_lists.templateFields; }
+    // What the pages and the jobs take from the rest of the window.
+    std::optional<RunSettings> settingsForRun() override;
+    std::unique_ptr<LineSource> recordSource(InputReach reach) const override;
+    void selectTemplateFault(const RunSettings& settings, qsizetype at) override;
+    void refuseWritingCode(const QString& file) const override;
+    QStringList inputFiles() const override;
+    QString recordsFileName() const override;
+    QString codeBeginning() const override;
+    QString recordsFolder() const override;
+    std::optional<QString> recordsFileTyped() const override;
+    QStringList liveHeaderFieldNames() const override;
+    QStringList liveFirstRecord() const override;
+    bool noHeader() const override;
+    bool sortsFieldNames() const override;
+    void refuseWritingTemplate(const QString& file) const override;
+    void resetFieldNameMenu() override;
+    void buildFieldNameMenu(const std::optional<QStringList>& allNames) override;
+    void setExtractedHeader(const QStringList& header) override;
+    TRichEdit* templateEditor() const override;
+    QString recordsFile() const override;
+    QString chosenSheet() const override;
+    void readRecordsFrom(const QString& file, const QString& sheet) override;
+    void useTypedRecords() override;
+    QList<QObject*> jobInputs() const override;
+    void refuseWritingJob(const QString& file) const override;
+    void saveWindowSettings(QStringList& failures) override;
 
-private:
     WindowLists m_lists;
     std::unique_ptr<MessageCatalog> m_messages;
-    std::unique_ptr<GroupsPage> m_groups;
+    RunController* m_runs = nullptr;
+    JobController* m_jobs = nullptr;
+    std::unique_ptr<CsvInputPage> m_csv;
     std::unique_ptr<TemplatePage> m_template;
     std::unique_ptr<GeneratePage> m_generate;
-    QTextDocument* m_records = nullptr;
-    QTextDocument* m_fileNotice = nullptr;
-    bool m_shownOnce = false;
+    std::unique_ptr<GroupsPage> m_groups;
+    std::unique_ptr<WindowPlace> m_place;
+    std::unique_ptr<WindowSettings> m_settings;
+    LiveUpdate* m_live = nullptr;
     QPointer<TFormAbout2> m_aboutWindow;
-    QTimer* m_liveTimer = nullptr;
-    bool m_placeRestored = false;
-    std::optional<QPoint> m_restoredPos;
-    // The template editor's and the preview's heights as given, and whether the page has shown.
-    QList<int> m_templateSplit;
-    bool m_templateSplitShown = false;
-    // Where the file questions start: the folders of the CSV file and the template chosen last.
-    QString m_csvFolder;
-    // The hint about what the first lines of new records look like, and its button.
-    QWidget* m_csvLookArea = nullptr;
-    std::optional<CsvLook> m_csvLook;
-    // The runs, their progress strip and the bottom strip's words after them.
-    RunController* m_runs = nullptr;
+    bool m_shownOnce = false;
     // The window's own caption; the title adds the open job to it.
     QString m_caption;
-    // The Job menu and the open job.
-    JobController* m_jobs = nullptr;
 };

@@ -183,6 +183,10 @@ void TemplatePage::connectHandlers() {
     RichEditCodeTemplate->viewport()->installEventFilter(drop);
 }
 
+QString TemplatePage::prefixSuffix() const {
+    return EditPrefixSuffix->text();
+}
+
 QString TemplatePage::templateText() const {
     return ::templateText(editorLines(RichEditCodeTemplate));
 }

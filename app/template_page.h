@@ -67,6 +67,8 @@ public:
 
     TTabSheet* page() const { return m_page; }
     TRichEdit* editor() const { return RichEditCodeTemplate; }
+    /** The marks around a placeholder's name, as typed. */
+    QString prefixSuffix() const;
     /** The template as a run reads it: the editor's lines joined by CR LF. */
     QString templateText() const;
     /**
