@@ -83,7 +83,7 @@ TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
         EXPECT_NE(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetMessages"));
     }
     showPage(w, "TabSheetGenerateCode");
-    showPage(w, "TabSheetMessages");
+    pageControl(w, "PageControl1")->setCurrentWidget(tabSheet(w, "TabSheetMessages"));
     EXPECT_EQ(pageName(w), "TabSheetGroups");
     EXPECT_FALSE(tabSheet(w, "TabSheetMessages")->isVisible());
 }
