@@ -23,6 +23,30 @@ TEST(MainWindowTest, ClassNamesAndKindsFollowInheritance) {
     EXPECT_STREQ(f.form->metaObject()->className(), "TForm1");
 }
 
+// The tests find components by name: a name that is gone, or a component of another kind,
+// must fail with what was asked for rather than crash on a null pointer.
+TEST(MainWindowTest, ComponentsAreFoundByNameAndKind) {
+    MainWindowFixture f;
+    EXPECT_EQ(button(f.form, "BitBtnSaveCode")->objectName(), QStringLiteral("BitBtnSaveCode"));
+    const struct {
+        std::function<void()> find;
+        const char* message;
+    } faults[] = {
+        {[&] { richEdit(f.form, "RichEditNone"); },
+         "the window has no component named RichEditNone"},
+        {[&] { checkBox(f.form, "RichEditRecords"); },
+         "component RichEditRecords is a TRichEdit, not a TCheckBox"},
+    };
+    for (const auto& fault : faults) {
+        try {
+            fault.find();
+            ADD_FAILURE() << "found: " << fault.message;
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), fault.message);
+        }
+    }
+}
+
 TEST(MainWindowTest, StartsWithTheDefaults) {
     MainWindowFixture f;
     TForm1& w = *f.form;
