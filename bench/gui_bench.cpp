@@ -4,12 +4,15 @@
 #include "app/main_window.h"
 #include "silent_dialogs.h"
 #include "window_bench.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+
+using namespace window_driver;
 
 namespace {
 
@@ -25,7 +28,7 @@ struct Window {
         form = std::make_unique<TForm1>(
             Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr, {}});
         form->show();
-        form->ComboBoxDelimiter->setCurrentIndex(1);
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1);
         QString memo = QStringLiteral("ID;NAME;CITY;PRICE;NOTE\n");
         const char* names[] = {"Ann", "Bob", "O'Brien", "Zoë", "NULL"};
         for (int i = 0; i < Records; ++i)
@@ -36,13 +39,14 @@ struct Window {
                         .arg(i % 1000)
                         .arg(i % 100, 2, 10, QLatin1Char('0'))
                         .arg(i % 7);
-        form->RichEditRecords->setPlainText(memo);
-        form->RichEditCodeTemplate->setPlainText(QStringLiteral(
-            "INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('@@ID@@', '@@NAME@@', "
-            "'@@CITY@@', '@@PRICE@@', '@@NOTE@@');"));
-        form->ButtonGenerateCode->click();
-        output = form->RichEditCode->toPlainText();
-        if (form->RichEditCode->blockCount() < Records)
+        setRecords(form, memo);
+        setTemplate(form,
+                    QStringLiteral(
+                        "INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('@@ID@@', '@@NAME@@', "
+                        "'@@CITY@@', '@@PRICE@@', '@@NOTE@@');"));
+        clickGenerate(form);
+        output = window_driver::output(form);
+        if (richEdit(form, "RichEditCode")->blockCount() < Records)
             std::fprintf(stderr, "the run did not produce its records\n");
     }
 };
@@ -58,8 +62,9 @@ Window& window() {
 
 void BM_GenerateClick(benchmark::State& state) {
     Window& w = window();
+    TButton* generate = button(w.form, "ButtonGenerateCode");
     for (auto _ : state) {
-        w.form->ButtonGenerateCode->click();
+        generate->click();
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * Records);
@@ -67,8 +72,9 @@ void BM_GenerateClick(benchmark::State& state) {
 
 void BM_SetPlainTextBaseline(benchmark::State& state) {
     Window& w = window();
+    TRichEdit* code = richEdit(w.form, "RichEditCode");
     for (auto _ : state) {
-        w.form->RichEditCode->setPlainText(w.output);
+        code->setPlainText(w.output);
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * Records);

@@ -10,6 +10,7 @@
 #include "bench_data.h"
 #include "silent_dialogs.h"
 #include "window_bench.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+
+using namespace window_driver;
 
 namespace {
 
@@ -71,21 +74,21 @@ struct Setup {
         form = std::make_unique<TForm1>(
             Environment{dir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr, {}});
         form->show();
-        form->ComboBoxDelimiter->setCurrentIndex(1);
-        form->RichEditCodeTemplate->setPlainText(twentyLineTemplate());
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1);
+        setTemplate(form, twentyLineTemplate());
         fileMode(bigFile);
         form->liveUpdate();
-        previewCode = form->RichEditPreview->toPlainText();
+        previewCode = richEdit(form, "RichEditPreview")->toPlainText();
         if (previewCode.count(QLatin1String("INSERT")) != 12)
             bench::fail(QStringLiteral("the preview shows no code: ") + previewCode);
     }
     void fileMode(const QString& path) {
-        form->EditFileName->setText(path);
-        form->RadioButtonFile->setChecked(true);
+        lineEdit(form, "EditFileName")->setText(path);
+        radioButton(form, "RadioButtonFile")->setChecked(true);
     }
     void memoMode() {
-        form->RadioButtonMemo->setChecked(true);
-        form->RichEditRecords->setPlainText(memo);
+        radioButton(form, "RadioButtonMemo")->setChecked(true);
+        setRecords(form, memo);
     }
 };
 
@@ -104,7 +107,7 @@ void update(benchmark::State& state) {
         s.form->liveUpdate();
         QCoreApplication::processEvents();
     }
-    if (s.form->RichEditPreview->toPlainText() != s.previewCode)
+    if (richEdit(s.form, "RichEditPreview")->toPlainText() != s.previewCode)
         state.SkipWithError("the preview differs");
 }
 
@@ -119,8 +122,9 @@ void BM_Baseline_Read4KiB(benchmark::State& state) {
 
 void BM_Baseline_SetPlainText(benchmark::State& state) {
     Setup& s = setup();
+    TRichEdit* preview = richEdit(s.form, "RichEditPreview");
     for (auto _ : state) {
-        s.form->RichEditPreview->setPlainText(s.previewCode);
+        preview->setPlainText(s.previewCode);
         QCoreApplication::processEvents();
     }
 }
@@ -142,7 +146,7 @@ void BM_Preview_File64MBValue(benchmark::State& state) {
         s.form->liveUpdate();
         QCoreApplication::processEvents();
     }
-    if (!s.form->RichEditPreview->toPlainText().contains(QChar(0x2026)))
+    if (!richEdit(s.form, "RichEditPreview")->toPlainText().contains(QChar(0x2026)))
         state.SkipWithError("the preview shows no cut");
 }
 
@@ -166,11 +170,11 @@ void typeInto(benchmark::State& state, QPlainTextEdit* editor) {
 }
 
 void BM_Baseline_TypeWithoutHighlighting(benchmark::State& state) {
-    typeInto(state, setup().form->RichEditCode);
+    typeInto(state, richEdit(setup().form, "RichEditCode"));
 }
 
 void BM_TypeInTemplate2000Lines(benchmark::State& state) {
-    typeInto(state, setup().form->RichEditCodeTemplate);
+    typeInto(state, richEdit(setup().form, "RichEditCodeTemplate"));
 }
 
 BENCHMARK(BM_Baseline_Read4KiB)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);

@@ -4,6 +4,7 @@
 // Needs about 4 GB of free space in the temporary folder.
 #include "app/main_window.h"
 #include "silent_dialogs.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+
+using namespace window_driver;
 
 namespace {
 
@@ -73,16 +76,18 @@ void BM_GenerateToFile(benchmark::State& state) {
     TForm1 form(
         Environment{programDir.filePath(QStringLiteral("Quelbrix")), &dialogs, nullptr, {}});
     form.show();
-    form.ComboBoxDelimiter->setCurrentIndex(1);
+    comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1);
     form.selectCsvFile(f.input);
-    form.RichEditCodeTemplate->setPlainText(
+    setTemplate(
+        form,
         QStringLiteral("INSERT INTO T (ID, NAME, CITY, PRICE, NOTE) VALUES ('@@ID@@', '@@NAME@@', "
                        "'@@CITY@@', '@@PRICE@@', '@@NOTE@@');"));
     QCoreApplication::processEvents();
     const qint64 restKb = statusKb("VmRSS");
+    TButton* generateToFile = button(form, "BitBtnGenerateToFile");
     resetPeak();
     for (auto _ : state) {
-        form.BitBtnGenerateToFile->click();
+        generateToFile->click();
         QCoreApplication::processEvents();
     }
     const qint64 peakKb = statusKb("VmHWM");

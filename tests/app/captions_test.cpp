@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using namespace window_driver;
+
 namespace {
 
 QStringList linesOf(const QByteArray& bytes) {
@@ -29,15 +31,15 @@ TEST(CaptionFilesTest, SaveWritesEveryWindowAsTheCheckedInFile) {
                         QFileDevice::FileModificationTime);
     program.close();
     TFormAbout2 about(f.environment());
-    f.form->ButtonSaveCaptions->click();
+    click(f.form, "ButtonSaveCaptions");
     // Order, names, classes and captions of both windows, byte for byte.
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.en")), bytesOf(fixturePath("Quelbrix.en")));
 
     // Written from the start-up state, the caption buttons stay hidden when it is loaded.
     f.form->show();
     f.form->loadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
-    EXPECT_FALSE(f.form->ButtonSaveCaptions->isVisible());
-    EXPECT_TRUE(f.form->ButtonAbout->isVisible());
+    EXPECT_FALSE(button(f.form, "ButtonSaveCaptions")->isVisible());
+    EXPECT_TRUE(button(f.form, "ButtonAbout")->isVisible());
 }
 
 TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
@@ -78,13 +80,13 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
     EXPECT_EQ(applied, 155);
 
     // The messages and the menu speak German now.
-    f.form->ComboBoxDelimiter->setCurrentIndex(1);
-    f.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
-    f.form->ButtonExtractFieldNames->click();
+    comboBox(f.form, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(f.form, QStringLiteral("ID;Name"));
+    click(f.form, "ButtonExtractFieldNames");
     EXPECT_EQ(f.dialogs.shown.back().text,
               QString::fromUtf8(
                   "Das CSV-Trennzeichen scheint in Ordnung zu sein.\r\nErmittelte Feldnamen: 2"));
-    EXPECT_EQ(f.form->PopupMenuFieldNames->actions().first()->text(),
+    EXPECT_EQ(popupMenu(f.form, "PopupMenuFieldNames")->actions().first()->text(),
               QString::fromUtf8("Feldname einfügen"));
 }
 
@@ -127,29 +129,29 @@ TEST(CaptionFilesTest, LoadingRules) {
         "Label12\tTLabel\tnot applied\r\n";
     w.loadCaptions(f.dir.write(QStringLiteral("x.de"), file));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create code from CSV data"));
-    EXPECT_TRUE(w.ButtonSaveCaptions->isVisible());
-    EXPECT_EQ(w.ButtonLoadCaptions->text(), QStringLiteral("Load captions"));
-    EXPECT_TRUE(w.ButtonLoadCaptions->isVisible());
-    EXPECT_FALSE(w.ButtonAbout->isVisible());
-    EXPECT_EQ(w.ButtonExtractFieldNames->text(), QString());
-    EXPECT_FALSE(w.ButtonExtractFieldNames->isVisible());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("#not hidden"));
-    EXPECT_TRUE(w.Label1->isVisible());
-    EXPECT_EQ(w.Label3->text(), QStringLiteral("#a button's rule"));
-    EXPECT_FALSE(w.Label3->isVisible());
-    EXPECT_EQ(w.Label2->text().left(14), QStringLiteral("Code template "));
-    EXPECT_EQ(w.Label7->text(), QStringLiteral("mit\tTab"));
-    EXPECT_EQ(w.Label6->text(), QStringLiteral("after the end"));
-    EXPECT_EQ(w.Label8->text(), QStringLiteral("still Form1"));
-    EXPECT_EQ(w.Label12->text(),
+    EXPECT_TRUE(button(w, "ButtonSaveCaptions")->isVisible());
+    EXPECT_EQ(button(w, "ButtonLoadCaptions")->text(), QStringLiteral("Load captions"));
+    EXPECT_TRUE(button(w, "ButtonLoadCaptions")->isVisible());
+    EXPECT_FALSE(button(w, "ButtonAbout")->isVisible());
+    EXPECT_EQ(button(w, "ButtonExtractFieldNames")->text(), QString());
+    EXPECT_FALSE(button(w, "ButtonExtractFieldNames")->isVisible());
+    EXPECT_EQ(label(w, "Label1")->text(), QStringLiteral("#not hidden"));
+    EXPECT_TRUE(label(w, "Label1")->isVisible());
+    EXPECT_EQ(label(w, "Label3")->text(), QStringLiteral("#a button's rule"));
+    EXPECT_FALSE(label(w, "Label3")->isVisible());
+    EXPECT_EQ(label(w, "Label2")->text().left(14), QStringLiteral("Code template "));
+    EXPECT_EQ(label(w, "Label7")->text(), QStringLiteral("mit\tTab"));
+    EXPECT_EQ(label(w, "Label6")->text(), QStringLiteral("after the end"));
+    EXPECT_EQ(label(w, "Label8")->text(), QStringLiteral("still Form1"));
+    EXPECT_EQ(label(w, "Label12")->text(),
               QStringLiteral("Separator for menu item all fields/field values:"));
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
 
     // A caption with a TAB survives a save and a load.
-    w.ButtonSaveCaptions->click();
-    w.Label7->setText(QStringLiteral("by"));
+    click(w, "ButtonSaveCaptions");
+    label(w, "Label7")->setText(QStringLiteral("by"));
     w.loadCaptions(f.dir.path(QStringLiteral("Quelbrix.en")));
-    EXPECT_EQ(w.Label7->text(), QStringLiteral("mit\tTab"));
+    EXPECT_EQ(label(w, "Label7")->text(), QStringLiteral("mit\tTab"));
 }
 
 TEST(CaptionFilesTest, FilesWithLfLineEndsWork) {
@@ -158,7 +160,7 @@ TEST(CaptionFilesTest, FilesWithLfLineEndsWork) {
         f.dir.write(QStringLiteral("lf.de"),
                     "[BEGIN FORM]\nForm1\tTForm1\tTitel\nLabel7\tTLabel\tdurch\n[END FORM]\n"));
     EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Titel"));
-    EXPECT_EQ(f.form->Label7->text(), QStringLiteral("durch"));
+    EXPECT_EQ(label(f.form, "Label7")->text(), QStringLiteral("durch"));
 }
 
 TEST(CaptionFilesTest, GermanBeatsEnglishAtTheFirstShow) {
@@ -169,15 +171,15 @@ TEST(CaptionFilesTest, GermanBeatsEnglishAtTheFirstShow) {
                 "[BEGIN FORM]\r\nForm1\tTForm1\t\r\nLabel7\tTLabel\tDE\r\n");
     f.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    EXPECT_EQ(f.form->Label7->text(), QStringLiteral("DE"));
-    EXPECT_EQ(f.form->Label6->text(), QStringLiteral("by"));
+    EXPECT_EQ(label(f.form, "Label7")->text(), QStringLiteral("DE"));
+    EXPECT_EQ(label(f.form, "Label6")->text(), QStringLiteral("by"));
 }
 
 TEST(CaptionFilesTest, FileErrorsInTheErrorBox) {
     MainWindowFixture f;
-    f.form->ButtonLoadCaptions->click(); // no ".de" beside the program
+    click(f.form, "ButtonLoadCaptions"); // no ".de" beside the program
     QDir().mkdir(f.dir.path(QStringLiteral("Quelbrix.en")));
-    f.form->ButtonSaveCaptions->click();
+    click(f.form, "ButtonSaveCaptions");
     EXPECT_EQ(f.dialogs.errors(), (QStringList{"File not found.", "File access denied."}));
 }
 
@@ -191,7 +193,7 @@ TEST(CaptionFilesTest, AFailedSaveLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 512;
     setrlimit(RLIMIT_FSIZE, &small);
-    f.form->ButtonSaveCaptions->click();
+    click(f.form, "ButtonSaveCaptions");
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(f.dialogs.errors(), QStringList{"Disk full."});
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.en")), QByteArray("OLD\r\n")) << en.toStdString();

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 struct HintWindow : MainWindowFixture {
@@ -16,41 +18,41 @@ struct HintWindow : MainWindowFixture {
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    bool hintShown() const { return form->ButtonUseCsvLook->isVisible(); }
+    bool hintShown() const { return button(form, "ButtonUseCsvLook")->isVisible(); }
 };
 
 TEST(CsvLookHintTest, ASpreadsheetFileGetsAHintWhoseButtonAppliesBoth) {
     HintWindow w;
     TForm1& f = *w.form;
-    f.RichEditCodeTemplate->setPlainText(QStringLiteral("@@NAME@@"));
+    setTemplate(f, QStringLiteral("@@NAME@@"));
     // A spreadsheet's own export: comma, a quoted comma and a doubled quote.
     f.selectCsvFile(fixturePath("csv/excel-comma.csv"));
     ASSERT_TRUE(w.hintShown());
-    EXPECT_EQ(f.LabelCsvLook->text(),
+    EXPECT_EQ(label(f, "LabelCsvLook")->text(),
               QStringLiteral("The first lines look like standard CSV separated by comma."));
-    EXPECT_EQ(f.ButtonUseCsvLook->text(), QStringLiteral("&Use , and standard quoting"));
+    EXPECT_EQ(button(f, "ButtonUseCsvLook")->text(), QStringLiteral("&Use , and standard quoting"));
     EXPECT_TRUE(w.dialogs.shown.isEmpty()); // a hint, never a box
 
-    QTest::mouseClick(f.ButtonUseCsvLook, Qt::LeftButton);
-    EXPECT_EQ(f.ComboBoxDelimiter->currentText(), QStringLiteral(","));
-    EXPECT_TRUE(f.CheckBoxStandardCsv->isChecked());
+    QTest::mouseClick(button(f, "ButtonUseCsvLook"), Qt::LeftButton);
+    EXPECT_EQ(comboBox(f, "ComboBoxDelimiter")->currentText(), QStringLiteral(","));
+    EXPECT_TRUE(checkBox(f, "CheckBoxStandardCsv")->isChecked());
     EXPECT_FALSE(w.hintShown());
 
     // Changing the settings back by hand brings it back; setting them by hand hides it.
-    f.CheckBoxStandardCsv->setChecked(false);
+    checkBox(f, "CheckBoxStandardCsv")->setChecked(false);
     EXPECT_TRUE(w.hintShown());
-    f.CheckBoxStandardCsv->setChecked(true);
+    checkBox(f, "CheckBoxStandardCsv")->setChecked(true);
     EXPECT_FALSE(w.hintShown());
 
     // Its letter presses it from the keyboard.
-    f.ComboBoxDelimiter->setCurrentIndex(1);
+    comboBox(f, "ComboBoxDelimiter")->setCurrentIndex(1);
     ASSERT_TRUE(w.hintShown());
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.ComboBoxDelimiter->setFocus();
+    comboBox(f, "ComboBoxDelimiter")->setFocus();
     QTest::keyClick(&f, Qt::Key_U, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.hintShown(); }));
-    EXPECT_EQ(f.ComboBoxDelimiter->currentText(), QStringLiteral(","));
+    EXPECT_EQ(comboBox(f, "ComboBoxDelimiter")->currentText(), QStringLiteral(","));
 }
 
 TEST(CsvLookHintTest, OnlyFilesThatDisagreeWithTheSettingsGetOne) {
@@ -76,12 +78,12 @@ TEST(CsvLookHintTest, OnlyFilesThatDisagreeWithTheSettingsGetOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         HintWindow w;
-        w.form->ComboBoxDelimiter->setCurrentIndex(c.separatorItem);
-        w.form->CheckBoxStandardCsv->setChecked(c.standard);
+        comboBox(w.form, "ComboBoxDelimiter")->setCurrentIndex(c.separatorItem);
+        checkBox(w.form, "CheckBoxStandardCsv")->setChecked(c.standard);
         w.form->selectCsvFile(w.dir.write(QStringLiteral("in.csv"), c.bytes));
         EXPECT_EQ(w.hintShown(), c.hint);
         if (c.hint) {
-            EXPECT_EQ(w.form->ButtonUseCsvLook->text(), QLatin1String(c.button));
+            EXPECT_EQ(button(w.form, "ButtonUseCsvLook")->text(), QLatin1String(c.button));
         }
     }
 }
@@ -89,19 +91,19 @@ TEST(CsvLookHintTest, OnlyFilesThatDisagreeWithTheSettingsGetOne) {
 TEST(CsvLookHintTest, PastedOrDroppedRecordsAreLookedAtAndTheMemoStartsWithoutHint) {
     HintWindow w;
     TForm1& f = *w.form;
-    f.RichEditRecords->setFocus();
+    richEdit(f, "RichEditRecords")->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("ID,Name\n1,\"Miller, Ann\"\n"));
-    QTest::keyClick(f.RichEditRecords, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(richEdit(f, "RichEditRecords"), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(w.hintShown());
     // Typing is no reason to look again, and the hint stays as it was.
-    QTest::keyClicks(f.RichEditRecords, QStringLiteral("x"));
+    QTest::keyClicks(richEdit(f, "RichEditRecords"), QStringLiteral("x"));
     EXPECT_TRUE(w.hintShown());
 
     f.selectCsvFile(w.dir.write(QStringLiteral("tab.csv"), "ID\tName\r\n1\tAnn\r\n"));
     EXPECT_FALSE(w.hintShown());
     f.selectCsvFile(w.dir.write(QStringLiteral("comma.csv"), "ID,Name\r\n1,Ann\r\n"));
     EXPECT_TRUE(w.hintShown());
-    f.RadioButtonMemo->setChecked(true);
+    radioButton(f, "RadioButtonMemo")->setChecked(true);
     EXPECT_FALSE(w.hintShown());
 
     // A dropped file is looked at as a selected one.
@@ -109,9 +111,9 @@ TEST(CsvLookHintTest, PastedOrDroppedRecordsAreLookedAtAndTheMemoStartsWithoutHi
     drag.setUrls({QUrl::fromLocalFile(w.dir.path(QStringLiteral("comma.csv")))});
     QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &drag, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.TabSheetCSV, &enter);
-    QApplication::sendEvent(f.TabSheetCSV, &drop);
-    EXPECT_TRUE(f.RadioButtonFile->isChecked());
+    QApplication::sendEvent(tabSheet(f, "TabSheetCSV"), &enter);
+    QApplication::sendEvent(tabSheet(f, "TabSheetCSV"), &drop);
+    EXPECT_TRUE(radioButton(f, "RadioButtonFile")->isChecked());
     EXPECT_TRUE(w.hintShown());
 
     // A file that cannot be read gets no hint; the run says what is wrong with it.

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 QMimeData* richClipboardContent() {
@@ -30,10 +32,11 @@ TEST(EditorTest, PasteInsertsPlainTextOnlyAndLeavesTheClipboardAsItWas) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QClipboard* clipboard = QApplication::clipboard();
 
-    for (TRichEdit* editor : {w.RichEditRecords, w.RichEditCodeTemplate, w.RichEditCode}) {
+    for (TRichEdit* editor : {richEdit(w, "RichEditRecords"), richEdit(w, "RichEditCodeTemplate"),
+                              richEdit(w, "RichEditCode")}) {
         SCOPED_TRACE(editor->objectName().toStdString());
         clipboard->setMimeData(richClipboardContent());
-        w.PageControl1->setCurrentWidget(editor->parentWidget());
+        pageControl(w, "PageControl1")->setCurrentWidget(editor->parentWidget());
         editor->setFocus();
         editor->setPlainText(QStringLiteral("[]"));
         editor->moveCursor(QTextCursor::Start);
@@ -56,16 +59,16 @@ TEST(EditorTest, MarkupWithoutPlainTextIsInsertedAsItsText) {
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("<p>a &amp; <b>b</b></p>"));
     QApplication::clipboard()->setMimeData(data);
-    f.form->RichEditCodeTemplate->paste();
-    EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("a & b"));
+    richEdit(f.form, "RichEditCodeTemplate")->paste();
+    EXPECT_EQ(richEdit(f.form, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("a & b"));
 }
 
 TEST(EditorTest, DropInsertsPlainText) {
     MainWindowFixture f;
-    TRichEdit* editor = f.form->RichEditCodeTemplate;
+    TRichEdit* editor = richEdit(f.form, "RichEditCodeTemplate");
     f.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    f.form->PageControl1->setCurrentWidget(f.form->TabSheetTemplate);
+    showPage(f.form, "TabSheetTemplate");
     std::unique_ptr<QMimeData> data(richClipboardContent());
     const QPoint at(5, 5);
     QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -79,7 +82,7 @@ TEST(EditorTest, DropInsertsPlainText) {
 
 TEST(EditorTest, CopyPutsTheExactCharactersOnTheClipboard) {
     MainWindowFixture f;
-    TRichEdit* editor = f.form->RichEditCode;
+    TRichEdit* editor = richEdit(f.form, "RichEditCode");
     const QString text = QString::fromUtf8("a\u00a0b\nc\td");
     editor->setPlainText(text);
     editor->selectAll();
@@ -91,8 +94,9 @@ TEST(EditorTest, CopyPutsTheExactCharactersOnTheClipboard) {
 TEST(EditorTest, LinesHaveNoLengthLimit) {
     MainWindowFixture f;
     const QString line(100000, QLatin1Char('v'));
-    f.form->RichEditRecords->setPlainText(QStringLiteral("ID\n") + line);
-    EXPECT_EQ(editorLines(f.form->RichEditRecords), (QStringList{QStringLiteral("ID"), line}));
+    setRecords(f.form, QStringLiteral("ID\n") + line);
+    EXPECT_EQ(editorLines(richEdit(f.form, "RichEditRecords")),
+              (QStringList{QStringLiteral("ID"), line}));
 }
 
 TEST(EditorTest, AFillPutsTheWholeTextInOrNothingWhenCancelled) {

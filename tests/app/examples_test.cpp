@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 struct Example {
@@ -72,24 +74,24 @@ TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
         SCOPED_TRACE(e.csv);
         MainWindowFixture f;
         TForm1& w = *f.form;
-        w.ComboBoxDelimiter->setCurrentIndex(e.separator);
-        w.CheckBoxTemplateComment->setChecked(e.comment);
-        w.CheckBoxReplace2->setChecked(e.row2.enabled);
-        w.EditFind2->setText(e.row2.find);
-        w.EditReplace2->setText(e.row2.replace);
-        w.EditBetweenRecords->setText(e.groups.between);
-        w.EditAfterLast->setText(e.groups.afterLast);
-        w.EditGroupHeader->setText(e.groups.header);
-        w.EditGroupFooter->setText(e.groups.footer);
-        w.EditGroupSize->setText(e.groups.size);
+        comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(e.separator);
+        checkBox(w, "CheckBoxTemplateComment")->setChecked(e.comment);
+        checkBox(w, "CheckBoxReplace2")->setChecked(e.row2.enabled);
+        lineEdit(w, "EditFind2")->setText(e.row2.find);
+        lineEdit(w, "EditReplace2")->setText(e.row2.replace);
+        lineEdit(w, "EditBetweenRecords")->setText(e.groups.between);
+        lineEdit(w, "EditAfterLast")->setText(e.groups.afterLast);
+        lineEdit(w, "EditGroupHeader")->setText(e.groups.header);
+        lineEdit(w, "EditGroupFooter")->setText(e.groups.footer);
+        lineEdit(w, "EditGroupSize")->setText(e.groups.size);
 
         f.dialogs.openAnswers << examplePath(e.csv) << examplePath(e.templ);
-        QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
-        QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
-        QTest::mouseClick(w.ButtonGenerateCode, Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnSelectCSVFile"), Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
+        QTest::mouseClick(button(w, "ButtonGenerateCode"), Qt::LeftButton);
         const QString saved = f.dir.path(QLatin1String(e.expected));
         f.dialogs.saveAnswers << saved;
-        QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
 
         EXPECT_TRUE(f.dialogs.shown.isEmpty());
         EXPECT_EQ(bytesOf(saved), bytesOf(examplePath(e.expected)));

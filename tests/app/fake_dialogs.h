@@ -6,6 +6,7 @@
 #include "fake_links.h"
 #include "qstring_printer.h"
 #include "widgets/dialogs.h"
+#include "window_driver.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -106,7 +107,7 @@ inline bool whileRunning(TForm1& form, qint64 heldAfter, const std::function<voi
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!seen && form.ProgressBarRun->isVisible()) {
+        if (!seen && window_driver::progressBar(&form, "ProgressBarRun")->isVisible()) {
             seen = true;
             during();
         }

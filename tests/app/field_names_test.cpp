@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 const QString Success1 =
@@ -28,16 +30,22 @@ struct Extraction : MainWindowFixture {
             out << (s.error ? QStringLiteral("ERROR ") : QString()) + s.text;
         return out;
     }
-    void extract() { QTest::mouseClick(form->ButtonExtractFieldNames, Qt::LeftButton); }
+    void extract() { QTest::mouseClick(button(form, "ButtonExtractFieldNames"), Qt::LeftButton); }
     /** Captions of the sub-entries of top-level entry `row`. */
     QStringList entries(int row) const {
         QStringList out;
-        for (QAction* a : form->PopupMenuFieldNames->actions().at(row)->menu()->actions())
+        for (QAction* a :
+             popupMenu(form, "PopupMenuFieldNames")->actions().at(row)->menu()->actions())
             out << a->text();
         return out;
     }
     QAction* entry(int row, int position) const {
-        return form->PopupMenuFieldNames->actions().at(row)->menu()->actions().at(position);
+        return popupMenu(form, "PopupMenuFieldNames")
+            ->actions()
+            .at(row)
+            ->menu()
+            ->actions()
+            .at(position);
     }
 };
 
@@ -93,18 +101,18 @@ TEST(ExtractFieldNamesTest, Outcomes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Extraction e;
-        e.form->ComboBoxDelimiter->setCurrentIndex(c.separator);
+        comboBox(e.form, "ComboBoxDelimiter")->setCurrentIndex(c.separator);
         if (c.memo) {
-            e.form->RichEditRecords->setPlainText(QString::fromUtf8(c.memo));
+            setRecords(e.form, QString::fromUtf8(c.memo));
         } else {
-            e.form->RadioButtonFile->setChecked(true);
-            e.form->EditFileName->setText(e.dir.write(QStringLiteral("h.csv"), c.file));
+            radioButton(e.form, "RadioButtonFile")->setChecked(true);
+            lineEdit(e.form, "EditFileName")->setText(e.dir.write(QStringLiteral("h.csv"), c.file));
         }
         e.extract();
         EXPECT_EQ(e.messages(), c.messages);
-        EXPECT_EQ(e.form->ComboBoxDelimiter->currentIndex(), c.separatorAfter);
+        EXPECT_EQ(comboBox(e.form, "ComboBoxDelimiter")->currentIndex(), c.separatorAfter);
         EXPECT_EQ(e.form->fieldNames(), c.names);
-        EXPECT_EQ(e.form->PopupMenuFieldNames->actions().size(), c.menu ? 4 : 0);
+        EXPECT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(), c.menu ? 4 : 0);
     }
 }
 
@@ -135,25 +143,25 @@ TEST(ExtractFieldNamesTest, StandardQuotingReadsTheHeaderRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Extraction e;
-        e.form->CheckBoxStandardCsv->setChecked(true);
-        e.form->ComboBoxDelimiter->setCurrentIndex(c.separator);
+        checkBox(e.form, "CheckBoxStandardCsv")->setChecked(true);
+        comboBox(e.form, "ComboBoxDelimiter")->setCurrentIndex(c.separator);
         if (c.memo) {
-            e.form->RichEditRecords->setPlainText(QString::fromUtf8(c.memo));
+            setRecords(e.form, QString::fromUtf8(c.memo));
         } else {
-            e.form->RadioButtonFile->setChecked(true);
-            e.form->EditFileName->setText(e.dir.write(QStringLiteral("h.csv"), c.file));
+            radioButton(e.form, "RadioButtonFile")->setChecked(true);
+            lineEdit(e.form, "EditFileName")->setText(e.dir.write(QStringLiteral("h.csv"), c.file));
         }
         e.extract();
         EXPECT_EQ(e.messages(), c.messages);
         EXPECT_EQ(e.form->fieldNames(), c.names);
-        EXPECT_EQ(e.form->PopupMenuFieldNames->actions().size(),
+        EXPECT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(),
                   c.messages.first().startsWith(QLatin1String("CSV separator")) ? 4 : 0);
     }
 }
 
 TEST(ExtractFieldNamesTest, CorrectionThenSuccessOnTheSecondClick) {
     Extraction e;
-    e.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name;Price"));
+    setRecords(e.form, QStringLiteral("ID;Name;Price"));
     e.extract();
     e.extract();
     EXPECT_EQ(e.messages(),
@@ -163,28 +171,28 @@ TEST(ExtractFieldNamesTest, CorrectionThenSuccessOnTheSecondClick) {
 
 TEST(ExtractFieldNamesTest, FailuresEndInTheAnalysisMessageAlone) {
     Extraction e;
-    e.form->RadioButtonFile->setChecked(true);
-    e.form->EditFileName->setText(e.dir.path(QStringLiteral("missing.csv")));
+    radioButton(e.form, "RadioButtonFile")->setChecked(true);
+    lineEdit(e.form, "EditFileName")->setText(e.dir.path(QStringLiteral("missing.csv")));
     e.extract();
-    e.form->EditFileName->clear();
+    lineEdit(e.form, "EditFileName")->clear();
     e.extract();
     // A caption that does not fit its arguments is an analysis failure too.
-    e.form->RadioButtonMemo->setChecked(true);
-    e.form->RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
-    e.form->LabelMsgCSVcorrected->setText(QStringLiteral("%d"));
+    radioButton(e.form, "RadioButtonMemo")->setChecked(true);
+    setRecords(e.form, QStringLiteral("ID;Name"));
+    label(e.form, "LabelMsgCSVcorrected")->setText(QStringLiteral("%d"));
     e.extract();
     EXPECT_EQ(e.messages(), (QStringList{Analysis, Analysis, Analysis}));
-    EXPECT_TRUE(e.form->PopupMenuFieldNames->actions().isEmpty());
+    EXPECT_TRUE(popupMenu(e.form, "PopupMenuFieldNames")->actions().isEmpty());
 }
 
 TEST(ExtractFieldNamesTest, SortingAndTheMenuShape) {
     Extraction e;
-    e.form->ComboBoxDelimiter->setCurrentIndex(1);
-    e.form->CheckBoxSortFieldNames->setChecked(true);
-    e.form->RichEditRecords->setPlainText(QStringLiteral("b;A;c;R&D"));
+    comboBox(e.form, "ComboBoxDelimiter")->setCurrentIndex(1);
+    checkBox(e.form, "CheckBoxSortFieldNames")->setChecked(true);
+    setRecords(e.form, QStringLiteral("b;A;c;R&D"));
     e.extract();
     EXPECT_EQ(e.form->fieldNames(), (QStringList{"A", "b", "c", "R&D"}));
-    const QList<QAction*> top = e.form->PopupMenuFieldNames->actions();
+    const QList<QAction*> top = popupMenu(e.form, "PopupMenuFieldNames")->actions();
     ASSERT_EQ(top.size(), 4);
     const char* captions[] = {"Insert field name", "Insert field value placeholder",
                               "Insert field value placeholder as string",
@@ -197,21 +205,21 @@ TEST(ExtractFieldNamesTest, SortingAndTheMenuShape) {
             EXPECT_EQ(sub->data().toInt(), row + 2);
     }
     // A second extraction leaves only its own entries.
-    e.form->CheckBoxSortFieldNames->setChecked(false);
-    e.form->RichEditRecords->setPlainText(QStringLiteral("X;Y"));
+    checkBox(e.form, "CheckBoxSortFieldNames")->setChecked(false);
+    setRecords(e.form, QStringLiteral("X;Y"));
     e.extract();
-    ASSERT_EQ(e.form->PopupMenuFieldNames->actions().size(), 4);
+    ASSERT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(), 4);
     EXPECT_EQ(e.entries(3), (QStringList{"*All*", "X", "Y"}));
 }
 
 TEST(ExtractFieldNamesTest, AtMost256NamesGetAMenu) {
     for (int count : {256, 257}) {
         Extraction e;
-        e.form->ComboBoxDelimiter->setCurrentIndex(2);
+        comboBox(e.form, "ComboBoxDelimiter")->setCurrentIndex(2);
         QStringList names;
         for (int i = 0; i < count; ++i)
             names << QStringLiteral("F%1").arg(i);
-        e.form->RichEditRecords->setPlainText(names.join(QLatin1Char(',')));
+        setRecords(e.form, names.join(QLatin1Char(',')));
         e.extract();
         const QString success =
             QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: %1").arg(count);
@@ -222,7 +230,7 @@ TEST(ExtractFieldNamesTest, AtMost256NamesGetAMenu) {
             EXPECT_EQ(e.messages(), (QStringList{"Too many field names for menu (max. number is "
                                                  "256);\r\nplease insert field names manually!",
                                                  success}));
-            EXPECT_TRUE(e.form->PopupMenuFieldNames->actions().isEmpty());
+            EXPECT_TRUE(popupMenu(e.form, "PopupMenuFieldNames")->actions().isEmpty());
         }
     }
 }
@@ -230,8 +238,8 @@ TEST(ExtractFieldNamesTest, AtMost256NamesGetAMenu) {
 TEST(FieldNameMenuTest, InsertionKinds) {
     Extraction e;
     TForm1& w = *e.form;
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(w, QStringLiteral("ID;Name"));
     e.extract();
     const struct {
         int row;
@@ -244,24 +252,24 @@ TEST(FieldNameMenuTest, InsertionKinds) {
                     {1, 0, "@@ID@@, @@Name@@"},
                     {3, 0, "<td>@@ID@@</td>, <td>@@Name@@</td>"}};
     for (const auto& d : defaults) {
-        w.RichEditCodeTemplate->clear();
+        richEdit(w, "RichEditCodeTemplate")->clear();
         e.entry(d.row, d.position)->trigger();
-        EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QLatin1String(d.text));
+        EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QLatin1String(d.text));
     }
-    w.EditPrefixSuffix->setText(QStringLiteral("$"));
-    w.EditQuote->setText(QStringLiteral("\""));
-    w.EditPrefixUserDef->setText(QStringLiteral("["));
-    w.EditSuffixUserDef->setText(QString());
-    w.EditSepAllFields->setText(QString());
+    lineEdit(w, "EditPrefixSuffix")->setText(QStringLiteral("$"));
+    lineEdit(w, "EditQuote")->setText(QStringLiteral("\""));
+    lineEdit(w, "EditPrefixUserDef")->setText(QStringLiteral("["));
+    lineEdit(w, "EditSuffixUserDef")->setText(QString());
+    lineEdit(w, "EditSepAllFields")->setText(QString());
     const struct {
         int row;
         int position;
         const char* text;
     } edited[] = {{2, 1, "\"$ID$\""}, {3, 2, "[$Name$"}, {2, 0, "\"$ID$\"\"$Name$\""}};
     for (const auto& d : edited) {
-        w.RichEditCodeTemplate->clear();
+        richEdit(w, "RichEditCodeTemplate")->clear();
         e.entry(d.row, d.position)->trigger();
-        EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QLatin1String(d.text));
+        EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QLatin1String(d.text));
     }
     EXPECT_EQ(e.messages().size(), 1); // only the extraction's success
 }
@@ -269,30 +277,31 @@ TEST(FieldNameMenuTest, InsertionKinds) {
 TEST(FieldNameMenuTest, SelectionReplacedCaretBehindFocusUnchanged) {
     Extraction e;
     TForm1& w = *e.form;
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.RichEditRecords->setPlainText(QStringLiteral("ID;R&D"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(w, QStringLiteral("ID;R&D"));
     e.extract();
-    w.RichEditCodeTemplate->setPlainText(QStringLiteral("abc xyz def\nsecond line\nthird"));
-    QTextCursor c = w.RichEditCodeTemplate->textCursor();
+    setTemplate(w, QStringLiteral("abc xyz def\nsecond line\nthird"));
+    QTextCursor c = richEdit(w, "RichEditCodeTemplate")->textCursor();
     c.setPosition(4);
     c.setPosition(7, QTextCursor::KeepAnchor); // «xyz»
-    w.RichEditCodeTemplate->setTextCursor(c);
-    w.EditQuote->setFocus();
+    richEdit(w, "RichEditCodeTemplate")->setTextCursor(c);
+    lineEdit(w, "EditQuote")->setFocus();
     QWidget* focus = QApplication::focusWidget();
     e.entry(1, 1)->trigger();
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(),
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
               QStringLiteral("abc @@ID@@ def\nsecond line\nthird"));
-    EXPECT_EQ(w.RichEditCodeTemplate->textCursor().position(), 10);
-    EXPECT_FALSE(w.RichEditCodeTemplate->textCursor().hasSelection());
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->textCursor().position(), 10);
+    EXPECT_FALSE(richEdit(w, "RichEditCodeTemplate")->textCursor().hasSelection());
     EXPECT_EQ(QApplication::focusWidget(), focus);
 
     // Across lines, from the middle of one to the middle of another.
     c.setPosition(12);
     c.setPosition(22, QTextCursor::KeepAnchor);
-    w.RichEditCodeTemplate->setTextCursor(c);
+    richEdit(w, "RichEditCodeTemplate")->setTextCursor(c);
     e.entry(0, 2)->trigger(); // the name with an ampersand, inserted exactly
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("abc @@ID@@ dR&Dline\nthird"));
-    EXPECT_EQ(w.RichEditCodeTemplate->textCursor().position(), 15);
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("abc @@ID@@ dR&Dline\nthird"));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->textCursor().position(), 15);
 }
 
 TEST(FieldNameMenuTest, EmptyPrefixRefusesPlaceholdersButNotNames) {
@@ -301,19 +310,19 @@ TEST(FieldNameMenuTest, EmptyPrefixRefusesPlaceholdersButNotNames) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(w, QStringLiteral("ID;Name"));
     e.extract();
-    w.EditPrefixSuffix->clear();
+    lineEdit(w, "EditPrefixSuffix")->clear();
     e.entry(0, 1)->trigger();
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("ID"));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("ID"));
     for (int row : {1, 2, 3}) {
-        w.PageControl1->setCurrentWidget(w.TabSheetCSV);
+        showPage(w, "TabSheetCSV");
         e.entry(row, 1)->trigger();
-        EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetTemplate);
-        EXPECT_EQ(QApplication::focusWidget(), w.EditPrefixSuffix);
+        EXPECT_EQ(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetTemplate"));
+        EXPECT_EQ(QApplication::focusWidget(), lineEdit(w, "EditPrefixSuffix"));
     }
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("ID"));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("ID"));
     EXPECT_EQ(
         e.messages().mid(1),
         QStringList(
@@ -323,13 +332,14 @@ TEST(FieldNameMenuTest, EmptyPrefixRefusesPlaceholdersButNotNames) {
 TEST(FieldNameMenuTest, AllUsesTheNamesOfTheLastRunInHeaderOrder) {
     Extraction e;
     TForm1& w = *e.form;
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.CheckBoxSortFieldNames->setChecked(true);
-    w.RichEditRecords->setPlainText(QStringLiteral("b;A;c\n1;2;3"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    checkBox(w, "CheckBoxSortFieldNames")->setChecked(true);
+    setRecords(w, QStringLiteral("b;A;c\n1;2;3"));
     e.extract();
-    QTest::mouseClick(w.ButtonGenerateCode, Qt::LeftButton);
+    QTest::mouseClick(button(w, "ButtonGenerateCode"), Qt::LeftButton);
     e.entry(1, 0)->trigger();
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("@@b@@, @@A@@, @@c@@"));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("@@b@@, @@A@@, @@c@@"));
     EXPECT_EQ(e.entries(1), (QStringList{"*All*", "A", "b", "c"}));
 }
 
@@ -345,10 +355,10 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
     Extraction e;
     TForm1& w = *e.form;
     w.show();
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    showPage(w, "TabSheetTemplate");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const auto rightClick = [&] {
-        emit w.RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+        emit richEdit(w, "RichEditCodeTemplate")->customContextMenuRequested(QPoint(10, 10));
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         const QStringList names = popup ? entryNames(popup) : QStringList();
         if (popup)
@@ -360,8 +370,8 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
     ASSERT_GE(standard.size(), 3);
     EXPECT_EQ(standard.mid(0, 3), (QStringList{"Insert filter", "-", "edit-undo"}));
     EXPECT_TRUE(standard.contains(QStringLiteral("edit-redo")));
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(w, QStringLiteral("ID;Name"));
     e.extract();
     EXPECT_EQ(rightClick(),
               (QStringList{"Insert field name", "Insert field value placeholder",
@@ -373,13 +383,13 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
 TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     Extraction e;
     TForm1& w = *e.form;
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.RichEditRecords->setPlainText(QStringLiteral("ID;b;A\n1;2;3"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(w, QStringLiteral("ID;b;A\n1;2;3"));
     w.show();
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    showPage(w, "TabSheetTemplate");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const auto openMenu = [&] {
-        emit w.RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+        emit richEdit(w, "RichEditCodeTemplate")->customContextMenuRequested(QPoint(10, 10));
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     };
     const auto subEntries = [](QMenu* menu, int row) {
@@ -395,12 +405,13 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     EXPECT_EQ(subEntries(menu, 1), (QStringList{"*All*", "ID", "b", "A"}));
     menu->actions().at(1)->menu()->actions().at(0)->trigger(); // "*All*", in header order
     menu->close();
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("@@ID@@, @@b@@, @@A@@"));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("@@ID@@, @@b@@, @@A@@"));
     EXPECT_TRUE(e.dialogs.shown.isEmpty());
-    EXPECT_TRUE(w.PopupMenuFieldNames->actions().isEmpty());
+    EXPECT_TRUE(popupMenu(w, "PopupMenuFieldNames")->actions().isEmpty());
 
     // Sorting applies here too; the button still checks and builds its own menu.
-    w.CheckBoxSortFieldNames->setChecked(true);
+    checkBox(w, "CheckBoxSortFieldNames")->setChecked(true);
     menu = openMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(subEntries(menu, 0), (QStringList{"*All*", "A", "b", "ID"}));
@@ -408,14 +419,14 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     e.extract();
     EXPECT_EQ(e.messages().size(), 1);
     EXPECT_EQ(e.entries(0), (QStringList{"*All*", "A", "b", "ID"}));
-    w.CheckBoxSortFieldNames->setChecked(false);
+    checkBox(w, "CheckBoxSortFieldNames")->setChecked(false);
     menu = openMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(subEntries(menu, 0), (QStringList{"*All*", "A", "b", "ID"})); // the extraction's
     menu->close();
 
     // Records with another header: their names, not those extracted before.
-    w.RichEditRecords->setPlainText(QStringLiteral("X;Y\n1;2"));
+    setRecords(w, QStringLiteral("X;Y\n1;2"));
     menu = openMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(subEntries(menu, 2), (QStringList{"*All*", "X", "Y"}));
@@ -425,7 +436,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     Extraction empty;
     empty.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.form.get()));
-    emit empty.form->RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+    emit richEdit(empty.form, "RichEditCodeTemplate")->customContextMenuRequested(QPoint(10, 10));
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(entryNames(menu).at(2), QStringLiteral("edit-undo"));
@@ -438,11 +449,11 @@ TEST(FieldNameMenuTest, KeyboardOpensTheMenuAndItsEditingActionsWork) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.RichEditRecords->setPlainText(QStringLiteral("ID;Name"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setRecords(w, QStringLiteral("ID;Name"));
     e.extract();
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
-    TRichEdit* editor = w.RichEditCodeTemplate;
+    showPage(w, "TabSheetTemplate");
+    TRichEdit* editor = richEdit(w, "RichEditCodeTemplate");
     editor->setFocus();
     QTest::keyClicks(editor, QStringLiteral("abc"));
     QApplication::clipboard()->setText(QStringLiteral("-"));

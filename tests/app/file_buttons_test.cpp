@@ -11,34 +11,36 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using namespace window_driver;
+
 namespace {
 
 TEST(SelectCsvFileTest, ConfirmedFileSwitchesToFileModeCancelChangesNothing) {
     MainWindowFixture f;
     TForm1& w = *f.form;
-    w.RichEditRecords->setPlainText(QStringLiteral("ID\n1"));
+    setRecords(w, QStringLiteral("ID\n1"));
 
     f.dialogs.openAnswers << std::nullopt;
-    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
-    EXPECT_TRUE(w.RadioButtonMemo->isChecked());
-    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("ID\n1"));
-    EXPECT_TRUE(w.EditFileName->text().isEmpty());
+    QTest::mouseClick(button(w, "BitBtnSelectCSVFile"), Qt::LeftButton);
+    EXPECT_TRUE(radioButton(w, "RadioButtonMemo")->isChecked());
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(), QStringLiteral("ID\n1"));
+    EXPECT_TRUE(lineEdit(w, "EditFileName")->text().isEmpty());
 
     const QString first = f.dir.path(QStringLiteral("a.csv"));
     f.dialogs.openAnswers << first;
-    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
-    EXPECT_EQ(w.EditFileName->text(), first);
-    EXPECT_TRUE(w.RadioButtonFile->isChecked());
-    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+    QTest::mouseClick(button(w, "BitBtnSelectCSVFile"), Qt::LeftButton);
+    EXPECT_EQ(lineEdit(w, "EditFileName")->text(), first);
+    EXPECT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
 
     // Already in file mode: only the name changes.
-    w.RichEditRecords->setPlainText(QStringLiteral("kept"));
+    setRecords(w, QStringLiteral("kept"));
     const QString second = f.dir.path(QStringLiteral("b.csv"));
     f.dialogs.openAnswers << second;
-    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
-    EXPECT_EQ(w.EditFileName->text(), second);
-    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("kept"));
+    QTest::mouseClick(button(w, "BitBtnSelectCSVFile"), Qt::LeftButton);
+    EXPECT_EQ(lineEdit(w, "EditFileName")->text(), second);
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(), QStringLiteral("kept"));
     // The dialog opens in the folder chosen last.
     EXPECT_EQ(f.dialogs.openInitials,
               (QStringList{QString(), QString(), QFileInfo(first).absolutePath()}));
@@ -55,11 +57,11 @@ TEST(FileQuestionsTest, CsvAndTemplateEachStartInTheirOwnLastFolderAcrossRuns) {
     const QString templateFolder = f.dir.path(QStringLiteral("my templates "));
     const auto select = [&f](const std::optional<QString>& answer) {
         f.dialogs.openAnswers << answer;
-        QTest::mouseClick(f.form->BitBtnSelectCSVFile, Qt::LeftButton);
+        QTest::mouseClick(button(f.form, "BitBtnSelectCSVFile"), Qt::LeftButton);
     };
     const auto load = [&f](const std::optional<QString>& answer) {
         f.dialogs.openAnswers << answer;
-        QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
+        QTest::mouseClick(button(f.form, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
     };
     select(csv);
     load(tpl);  // never offered the CSV file
@@ -86,8 +88,8 @@ TEST(FileQuestionsTest, AnOlderOptionsFileStartsTheCsvQuestionAtItsFile) {
     f.dir.write(QStringLiteral("Quelbrix.ini"), old);
     f.open();
     f.dialogs.openAnswers << std::nullopt << std::nullopt;
-    QTest::mouseClick(f.form->BitBtnSelectCSVFile, Qt::LeftButton);
-    QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
+    QTest::mouseClick(button(f.form, "BitBtnSelectCSVFile"), Qt::LeftButton);
+    QTest::mouseClick(button(f.form, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.openInitials, (QStringList{QStringLiteral("/srv/exports"), QString()}));
     // Nothing chosen, nothing new written.
     f.close();
@@ -112,23 +114,25 @@ TEST(LoadTemplateTest, LoadsEveryKindOfTextFileWholeAndExact) {
     for (const auto& c : cases) {
         const QString path = f.dir.write(QStringLiteral("t.tpl"), c.bytes);
         f.dialogs.openAnswers << path;
-        QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
-        EXPECT_EQ(editorText(f.form->RichEditCodeTemplate, QStringLiteral("\n")), c.text) << c.name;
+        QTest::mouseClick(button(f.form, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
+        EXPECT_EQ(editorText(richEdit(f.form, "RichEditCodeTemplate"), QStringLiteral("\n")),
+                  c.text)
+            << c.name;
     }
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
 
 TEST(LoadTemplateTest, MissingFileNamesItAndKeepsTheEditor) {
     MainWindowFixture f;
-    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("keep me"));
+    setTemplate(f.form, QStringLiteral("keep me"));
     const QString missing = f.dir.path(QStringLiteral("gone.tpl"));
     f.dialogs.openAnswers << missing << std::nullopt;
-    QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton);
-    QTest::mouseClick(f.form->BitBtnLoadCodeTemplate, Qt::LeftButton); // cancelled
+    QTest::mouseClick(button(f.form, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
+    QTest::mouseClick(button(f.form, "BitBtnLoadCodeTemplate"), Qt::LeftButton); // cancelled
     EXPECT_EQ(f.dialogs.errors(),
               QStringList{QStringLiteral("Cannot open file \"%1\". File not found.").arg(missing)});
     EXPECT_EQ(f.dialogs.shown[0].title, QStringLiteral("Quelbrix"));
-    EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("keep me"));
+    EXPECT_EQ(richEdit(f.form, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("keep me"));
 }
 
 TEST(LoadTemplateTest, LoadingIsOneEditThatUndoBringsBack) {
@@ -137,17 +141,19 @@ TEST(LoadTemplateTest, LoadingIsOneEditThatUndoBringsBack) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
-    w.RichEditCodeTemplate->setFocus();
-    QTest::keyClicks(w.RichEditCodeTemplate, QStringLiteral("my own"));
+    showPage(w, "TabSheetTemplate");
+    richEdit(w, "RichEditCodeTemplate")->setFocus();
+    QTest::keyClicks(richEdit(w, "RichEditCodeTemplate"), QStringLiteral("my own"));
     f.dialogs.openAnswers << f.dir.write(QStringLiteral("t.tpl"), "loaded @@ID@@\r\n");
-    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("loaded @@ID@@\n"));
-    w.RichEditCodeTemplate->setFocus();
-    QTest::keyClick(w.RichEditCodeTemplate, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("my own"));
-    QTest::keyClick(w.RichEditCodeTemplate, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("loaded @@ID@@\n"));
+    QTest::mouseClick(button(w, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("loaded @@ID@@\n"));
+    richEdit(w, "RichEditCodeTemplate")->setFocus();
+    QTest::keyClick(richEdit(w, "RichEditCodeTemplate"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("my own"));
+    QTest::keyClick(richEdit(w, "RichEditCodeTemplate"), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("loaded @@ID@@\n"));
 }
 
 TEST(SaveTemplateTest, WritesTheTemplateExactlyAndOffersTheFileLoadedLast) {
@@ -155,22 +161,23 @@ TEST(SaveTemplateTest, WritesTheTemplateExactlyAndOffersTheFileLoadedLast) {
     TForm1& w = *f.form;
     const QString loaded = f.dir.write(QStringLiteral("rows.tpl"), "<tr>\r\n");
     f.dialogs.openAnswers << loaded;
-    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
-    w.RichEditCodeTemplate->setPlainText(QString::fromUtf8("<tr>\n\t<td>@@Zürich@@</td>\n</tr>"));
+    QTest::mouseClick(button(w, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
+    setTemplate(w, QString::fromUtf8("<tr>\n\t<td>@@Zürich@@</td>\n</tr>"));
 
     const QString target = f.dir.path(QStringLiteral("saved.tpl"));
     f.dialogs.saveAnswers << target << std::nullopt;
-    QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSaveCodeTemplate"), Qt::LeftButton);
     EXPECT_EQ(f.dir.read(QStringLiteral("saved.tpl")),
               QByteArray("<tr>\r\n\t<td>@@Z\xC3\xBCrich@@</td>\r\n</tr>"));
-    QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton); // cancelled: nothing changes
+    QTest::mouseClick(button(w, "BitBtnSaveCodeTemplate"),
+                      Qt::LeftButton); // cancelled: nothing changes
     EXPECT_EQ(f.dialogs.saveInitials, (QStringList{loaded, target}));
     EXPECT_EQ(f.dialogs.saveFilters.first(),
               (QStringList{"Templates (*.tpl *.txt)", "All files (*)"}));
 
     // A folder cannot be written over: the error names the file, the template stays.
     f.dialogs.saveAnswers << f.dir.path(QString());
-    QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSaveCodeTemplate"), Qt::LeftButton);
     ASSERT_EQ(f.dialogs.errors().size(), 1);
     EXPECT_TRUE(f.dialogs.errors().first().startsWith(QStringLiteral("Cannot create file")));
 }
@@ -179,8 +186,8 @@ TEST(FileQuestionsTest, EachQuestionOffersItsFileTypesAndAllFiles) {
     MainWindowFixture f;
     TForm1& w = *f.form;
     f.dialogs.openAnswers << std::nullopt << std::nullopt;
-    QTest::mouseClick(w.BitBtnSelectCSVFile, Qt::LeftButton);
-    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSelectCSVFile"), Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.openFilters,
               (QList<QStringList>{{"CSV and text files (*.csv *.tsv *.txt)",
                                    "Spreadsheets (*.xlsx *.xlsm *.ods)", "All files (*)"},
@@ -192,7 +199,7 @@ TEST(FileQuestionsTest, EachQuestionOffersItsFileTypesAndAllFiles) {
         EXPECT_TRUE(f.dialogs.openFilters.first().contains(label->text()));
     }
     f.dialogs.saveAnswers << std::nullopt;
-    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.saveFilters.first(),
               (QStringList{"SQL files (*.sql)", "JSON files (*.json *.jsonl)",
                            "HTML files (*.html *.htm)", "All files (*)"}));
@@ -216,11 +223,11 @@ TEST(FileQuestionsTest, SaveCodeOffersANameAfterTheRecordsFile) {
         SCOPED_TRACE(c.label);
         MainWindowFixture f;
         TForm1& w = *f.form;
-        w.RichEditCodeTemplate->setPlainText(QString::fromUtf8(c.templ));
-        w.EditGroupHeader->setText(QString::fromUtf8(c.groupHeader));
+        setTemplate(w, QString::fromUtf8(c.templ));
+        lineEdit(w, "EditGroupHeader")->setText(QString::fromUtf8(c.groupHeader));
         w.selectCsvFile(f.dir.write(QStringLiteral("customers.csv"), "ID\r\n1\r\n"));
         f.dialogs.saveAnswers << std::nullopt;
-        QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
         EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QString::fromUtf8(c.offered)));
     }
 
@@ -231,37 +238,38 @@ TEST(FileQuestionsTest, SaveCodeOffersANameAfterTheRecordsFile) {
     const QString saved = f.dir.path(QStringLiteral("out/code.txt"));
     f.dialogs.saveAnswers << saved << std::nullopt << std::nullopt;
     QDir().mkpath(f.dir.path(QStringLiteral("out")));
-    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
-    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.saveInitials.last(), saved);
-    w.RichEditCodeTemplate->setPlainText(QStringLiteral("@@A@@"));
+    setTemplate(w, QStringLiteral("@@A@@"));
     w.selectCsvFile(f.dir.write(QStringLiteral("data.txt"), "A\r\n1\r\n"));
-    QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_EQ(f.dialogs.saveInitials.last(), f.dir.path(QStringLiteral("out/data.txt")));
 }
 
 TEST(SaveCodeTest, WritesTheOutputExactlyWithCrLf) {
     MainWindowFixture f;
-    f.form->RichEditCode->setPlainText(QString::fromUtf8(
-        "/* Template used:\nINSERT '@@X@@'\n*/\n\n('O''Brien', 'Zürich\u00a0€')\n"));
+    richEdit(f.form, "RichEditCode")
+        ->setPlainText(QString::fromUtf8(
+            "/* Template used:\nINSERT '@@X@@'\n*/\n\n('O''Brien', 'Zürich\u00a0€')\n"));
     const QString target = f.dir.write(QStringLiteral("out.sql"), "old content that is longer");
     f.dialogs.saveAnswers << target;
-    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(f.form, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_EQ(f.dir.read(QStringLiteral("out.sql")),
               QByteArray("/* Template used:\r\nINSERT '@@X@@'\r\n*/\r\n\r\n('O''Brien', "
                          "'Z\xC3\xBCrich\xC2\xA0\xE2\x82\xAC')\r\n"));
 
     f.dialogs.saveAnswers << std::nullopt; // cancelled: nothing written
-    f.form->RichEditCode->setPlainText(QStringLiteral("other"));
-    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    richEdit(f.form, "RichEditCode")->setPlainText(QStringLiteral("other"));
+    QTest::mouseClick(button(f.form, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_TRUE(f.dir.read(QStringLiteral("out.sql")).startsWith("/* Template used:"));
 }
 
 TEST(SaveCodeTest, AFailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
     MainWindowFixture f;
     const QString target = f.dir.write(QStringLiteral("out.sql"), "OLD\r\n");
-    f.form->RichEditCode->setPlainText(QString(64 * 1024, QLatin1Char('x')));
+    richEdit(f.form, "RichEditCode")->setPlainText(QString(64 * 1024, QLatin1Char('x')));
 
     // A file-size limit makes the write fail part-way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -271,7 +279,7 @@ TEST(SaveCodeTest, AFailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
     f.dialogs.saveAnswers << target;
-    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(f.form, "BitBtnSaveCode"), Qt::LeftButton);
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(f.dialogs.errors(),
@@ -280,7 +288,7 @@ TEST(SaveCodeTest, AFailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
 
     const QString noFolder = f.dir.path(QStringLiteral("missing/out.sql"));
     f.dialogs.saveAnswers << noFolder;
-    QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(f.form, "BitBtnSaveCode"), Qt::LeftButton);
     ASSERT_EQ(f.dialogs.errors().size(), 2);
     EXPECT_EQ(f.dialogs.errors()[1],
               QStringLiteral("Cannot create file \"%1\". Invalid filename.").arg(noFolder));

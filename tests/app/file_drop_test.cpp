@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace window_driver;
+
 namespace {
 
 /** What a file manager drags: the file's URL, and its text. */
@@ -48,18 +50,19 @@ TEST(FileDropTest, AFileDroppedOnTheCsvPageIsSelected) {
         SCOPED_TRACE(where);
         DropWindow w;
         const QString csv = w.dir.write(QStringLiteral("data.csv"), "ID\r\n1\r\n");
-        w.form->RichEditRecords->setPlainText(QStringLiteral("ID\n7"));
+        setRecords(w.form, QStringLiteral("ID\n7"));
         QWidget* target = w.form->findChild<QWidget*>(QLatin1String(where));
-        if (target == w.form->RichEditRecords)
-            target = w.form->RichEditRecords->viewport();
+        if (target == richEdit(w.form, "RichEditRecords"))
+            target = richEdit(w.form, "RichEditRecords")->viewport();
         ASSERT_TRUE(dropOn(target, fileDrag(csv).get()));
-        EXPECT_EQ(w.form->EditFileName->text(), csv);
-        EXPECT_TRUE(w.form->RadioButtonFile->isChecked());
-        EXPECT_FALSE(w.form->RichEditRecords->toPlainText().contains(QLatin1String("file:")));
+        EXPECT_EQ(lineEdit(w.form, "EditFileName")->text(), csv);
+        EXPECT_TRUE(radioButton(w.form, "RadioButtonFile")->isChecked());
+        EXPECT_FALSE(
+            richEdit(w.form, "RichEditRecords")->toPlainText().contains(QLatin1String("file:")));
         EXPECT_TRUE(w.dialogs.shown.isEmpty());
 
         // The next "Select..." starts in its folder, as after choosing it there.
-        QTest::mouseClick(w.form->BitBtnSelectCSVFile, Qt::LeftButton);
+        QTest::mouseClick(button(w.form, "BitBtnSelectCSVFile"), Qt::LeftButton);
         EXPECT_EQ(w.dialogs.openInitials.value(0), w.dir.path(QStringLiteral(".")).chopped(2));
     }
 }
@@ -67,17 +70,20 @@ TEST(FileDropTest, AFileDroppedOnTheCsvPageIsSelected) {
 TEST(FileDropTest, AFileDroppedOnTheTemplateIsLoaded) {
     DropWindow w;
     const QString templ = w.dir.write(QStringLiteral("t.sql"), "INSERT @@ID@@;\r\n");
-    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("old"));
-    ASSERT_TRUE(dropOn(w.form->RichEditCodeTemplate->viewport(), fileDrag(templ).get()));
-    EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("INSERT @@ID@@;\n"));
-    EXPECT_TRUE(w.form->RadioButtonMemo->isChecked());
+    setTemplate(w.form, QStringLiteral("old"));
+    ASSERT_TRUE(
+        dropOn(richEdit(w.form, "RichEditCodeTemplate")->viewport(), fileDrag(templ).get()));
+    EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("INSERT @@ID@@;\n"));
+    EXPECT_TRUE(radioButton(w.form, "RadioButtonMemo")->isChecked());
 
     // A file that cannot be read is reported as by "Load template from file...".
     const QString gone = w.dir.path(QStringLiteral("gone.sql"));
-    ASSERT_TRUE(dropOn(w.form->RichEditCodeTemplate->viewport(), fileDrag(gone).get()));
+    ASSERT_TRUE(dropOn(richEdit(w.form, "RichEditCodeTemplate")->viewport(), fileDrag(gone).get()));
     EXPECT_EQ(w.dialogs.errors(),
               QStringList{QStringLiteral("Cannot open file \"%1\". File not found.").arg(gone)});
-    EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("INSERT @@ID@@;\n"));
+    EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("INSERT @@ID@@;\n"));
 }
 
 TEST(FileDropTest, TextAndFoldersAreNoFiles) {
@@ -85,16 +91,16 @@ TEST(FileDropTest, TextAndFoldersAreNoFiles) {
     // Text goes into an editor as plain text, wherever it came from.
     QMimeData text;
     text.setText(QStringLiteral("ID;NAME"));
-    ASSERT_TRUE(dropOn(w.form->RichEditRecords->viewport(), &text));
-    EXPECT_EQ(w.form->RichEditRecords->toPlainText(), QStringLiteral("ID;NAME"));
-    EXPECT_TRUE(w.form->RadioButtonMemo->isChecked());
+    ASSERT_TRUE(dropOn(richEdit(w.form, "RichEditRecords")->viewport(), &text));
+    EXPECT_EQ(richEdit(w.form, "RichEditRecords")->toPlainText(), QStringLiteral("ID;NAME"));
+    EXPECT_TRUE(radioButton(w.form, "RadioButtonMemo")->isChecked());
 
     // A folder is no CSV file: the page does not take it.
     QMimeData folder;
     folder.setUrls({QUrl::fromLocalFile(w.dir.path(QStringLiteral(".")))});
-    EXPECT_FALSE(dropOn(w.form->TabSheetCSV, &folder));
-    EXPECT_TRUE(w.form->RadioButtonMemo->isChecked());
-    EXPECT_EQ(w.form->EditFileName->text(), QString());
+    EXPECT_FALSE(dropOn(tabSheet(w.form, "TabSheetCSV"), &folder));
+    EXPECT_TRUE(radioButton(w.form, "RadioButtonMemo")->isChecked());
+    EXPECT_EQ(lineEdit(w.form, "EditFileName")->text(), QString());
 }
 
 } // namespace

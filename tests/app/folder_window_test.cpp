@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 /** A window with a few records and a file-name template, writing into the folder "out". */
@@ -16,16 +18,17 @@ struct FolderWindow : MainWindowFixture {
     explicit FolderWindow(const QString& records = QStringLiteral("ID;NAME\n1;ann\n2;bob\n3;cy\n4;"
                                                                   "dee")) {
         QDir().mkpath(out);
-        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
-        form->CheckBoxTemplateComment->setChecked(false);
-        form->RichEditRecords->setPlainText(records);
-        form->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@, '@@NAME@@';"));
-        form->EditFileNameTemplate->setText(QStringLiteral("@@NAME@@/r@@#record|zfill(3)@@.sql"));
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1); // ";"
+        checkBox(form, "CheckBoxTemplateComment")->setChecked(false);
+        setRecords(form, records);
+        setTemplate(form, QStringLiteral("INSERT @@ID@@, '@@NAME@@';"));
+        lineEdit(form, "EditFileNameTemplate")
+            ->setText(QStringLiteral("@@NAME@@/r@@#record|zfill(3)@@.sql"));
         form->liveUpdate();
     }
     void generate(const QString& folder) {
         dialogs.folderAnswers << folder;
-        QTest::mouseClick(form->BitBtnGenerateToFolder, Qt::LeftButton);
+        QTest::mouseClick(button(form, "BitBtnGenerateToFolder"), Qt::LeftButton);
     }
     /** Every entry below the folder, hidden ones too, with its contents. */
     QStringList tree() const {
@@ -55,7 +58,7 @@ QBrush lookAt(const FolderWindow& w, int at) {
 
 TEST(FolderWindowTest, TheFirstNamesShowWithTheirMarks) {
     FolderWindow w;
-    EXPECT_EQ(w.form->LabelFileNames->text(),
+    EXPECT_EQ(label(w.form, "LabelFileNames")->text(),
               QStringLiteral("Files: ann/r001.sql, bob/r002.sql, cy/r003.sql, ..."));
     // The field and the record's number are known names, the filter shows as one.
     EXPECT_EQ(lookAt(w, 2), PlaceholderHighlighter::knownFormat().foreground());
@@ -64,15 +67,16 @@ TEST(FolderWindowTest, TheFirstNamesShowWithTheirMarks) {
     EXPECT_EQ(lookAt(w, 8), QBrush());
     // A name the header lacks is marked as the template editor marks it; a name that cannot be
     // used says which record gives it, before any run.
-    w.form->EditFileNameTemplate->setText(QStringLiteral("@@NAMES@@x"));
+    lineEdit(w.form, "EditFileNameTemplate")->setText(QStringLiteral("@@NAMES@@x"));
     w.form->liveUpdate();
     EXPECT_EQ(lookAt(w, 3), PlaceholderHighlighter::unknownFormat().foreground());
     EXPECT_EQ(lookAt(w, 9), QBrush());
-    w.form->EditFileNameTemplate->setText(QStringLiteral("../@@NAME@@"));
+    lineEdit(w.form, "EditFileNameTemplate")->setText(QStringLiteral("../@@NAME@@"));
     w.form->liveUpdate();
-    EXPECT_TRUE(w.form->LabelFileNames->text().startsWith(
-        QStringLiteral("Error in line 2: the file name \"../ann\"")))
-        << w.form->LabelFileNames->text().toStdString();
+    EXPECT_TRUE(label(w.form, "LabelFileNames")
+                    ->text()
+                    .startsWith(QStringLiteral("Error in line 2: the file name \"../ann\"")))
+        << label(w.form, "LabelFileNames")->text().toStdString();
 }
 
 TEST(FolderWindowTest, ARunWritesOneFileARecordAndAsksOnceBeforeReplacing) {
@@ -91,8 +95,8 @@ TEST(FolderWindowTest, ARunWritesOneFileARecordAndAsksOnceBeforeReplacing) {
     EXPECT_EQ(w.dialogs.folderInitials, QStringList{QString()});
 
     // Two of the names are there now: asked once, and Cancel leaves the folder as it was.
-    w.form->RichEditRecords->setPlainText(QStringLiteral("ID;NAME\n1;ann\n2;new\n3;cy"));
-    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("UPDATE @@ID@@;"));
+    setRecords(w.form, QStringLiteral("ID;NAME\n1;ann\n2;new\n3;cy"));
+    setTemplate(w.form, QStringLiteral("UPDATE @@ID@@;"));
     w.generate(w.out);
     ASSERT_EQ(w.dialogs.questions.size(), 1);
     EXPECT_EQ(w.dialogs.questions[0], QStringLiteral("2 files in %1 will be replaced.").arg(w.out));
@@ -118,7 +122,7 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     for (int i = 1; i <= 200000; ++i)
         records += QStringLiteral("%1;n%2\n").arg(i).arg(i % 50);
     FolderWindow w(records + QStringLiteral("200001;../up\n"));
-    w.form->EditFileNameTemplate->setText(QStringLiteral("@@NAME@@.sql"));
+    lineEdit(w.form, "EditFileNameTemplate")->setText(QStringLiteral("@@NAME@@.sql"));
     w.dir.write(QStringLiteral("out/n1.sql"), "old");
     const QStringList before = w.tree();
     w.generate(w.out);
@@ -132,10 +136,10 @@ TEST(FolderWindowTest, AFaultOrACancelLeavesTheFolderAsItWas) {
     // Cancelled while it runs.
     w.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
-    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@ID@@ ") + QString(2000, u'x'));
+    setTemplate(w.form, QStringLiteral("@@ID@@ ") + QString(2000, u'x'));
     EXPECT_TRUE(whileRunning(
         *w.form, 1000, [&] { w.generate(w.out); },
-        [&] { QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton); }))
+        [&] { QTest::mouseClick(button(w.form, "ButtonCancelRun"), Qt::LeftButton); }))
         << "no progress showed";
     EXPECT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_TRUE(w.dialogs.questions.isEmpty());
@@ -161,9 +165,9 @@ TEST(FolderWindowTest, AKilledRunsStagingFolderGoesAndTheStatusSaysSo) {
 TEST(FolderWindowTest, ARecordsFileIsNeverReplacedByAFileOfTheRun) {
     FolderWindow w;
     const QString records = w.dir.write(QStringLiteral("out/list.csv"), "ID;NAME\n1;list\n");
-    w.form->RadioButtonFile->setChecked(true);
-    w.form->EditFileName->setText(records);
-    w.form->EditFileNameTemplate->setText(QStringLiteral("@@NAME@@.csv"));
+    radioButton(w.form, "RadioButtonFile")->setChecked(true);
+    lineEdit(w.form, "EditFileName")->setText(records);
+    lineEdit(w.form, "EditFileNameTemplate")->setText(QStringLiteral("@@NAME@@.csv"));
     w.generate(w.out);
     ASSERT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_EQ(w.dialogs.errors()[0], "Error in line 2: the file \"" + w.out +

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 /** Open file descriptors of this process: proves the run closes its input file. */
@@ -18,16 +20,18 @@ int openFiles() {
 
 struct Generation : MainWindowFixture {
     Generation() {
-        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1); // ";"
     }
-    void memo(const QString& text) { form->RichEditRecords->setPlainText(text); }
-    void templ(const QString& text) { form->RichEditCodeTemplate->setPlainText(text); }
+    void memo(const QString& text) { setRecords(form, text); }
+    void templ(const QString& text) { setTemplate(form, text); }
     void fileMode(const QString& path) {
-        form->RadioButtonFile->setChecked(true);
-        form->EditFileName->setText(path);
+        radioButton(form, "RadioButtonFile")->setChecked(true);
+        lineEdit(form, "EditFileName")->setText(path);
     }
-    void generate() { QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton); }
-    QString output() const { return editorText(form->RichEditCode, QStringLiteral("\r\n")); }
+    void generate() { QTest::mouseClick(button(form, "ButtonGenerateCode"), Qt::LeftButton); }
+    QString output() const {
+        return editorText(richEdit(form, "RichEditCode"), QStringLiteral("\r\n"));
+    }
 };
 
 TEST(GenerationTest, WorkedExampleFromTheMemo) {
@@ -42,7 +46,8 @@ TEST(GenerationTest, WorkedExampleFromTheMemo) {
                                          "\r\n"
                                          "INSERT INTO T VALUES (1, 'Ann');\r\n"
                                          "INSERT INTO T VALUES (2, 'O''Brien');\r\n"));
-    EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetCSV); // no page switch
+    EXPECT_EQ(pageControl(g.form, "PageControl1")->currentWidget(),
+              tabSheet(g.form, "TabSheetCSV")); // no page switch
     EXPECT_EQ(g.form->fieldNames(), (QStringList{"ID", "NAME"}));
     EXPECT_EQ(g.form->templateFields(), (QStringList{"ID", "NAME"}));
 }
@@ -57,14 +62,14 @@ TEST(GenerationTest, ACommentEndInTheTemplateIsBrokenOnlyInsideTheTemplateCommen
                                          "*/\r\n"
                                          "\r\n"
                                          "x = 1; /* a*/b */ /**/\r\n"));
-    EXPECT_EQ(g.form->RichEditCodeTemplate->toPlainText(),
+    EXPECT_EQ(richEdit(g.form, "RichEditCodeTemplate")->toPlainText(),
               QStringLiteral("x = @@ID@@; /* @@NOTE@@ */ /**/\n"));
 }
 
 TEST(GenerationTest, StandardCsvFromTheMemo) {
     Generation g;
-    g.form->CheckBoxStandardCsv->setChecked(true);
-    g.form->CheckBoxTemplateComment->setChecked(false);
+    checkBox(g.form, "CheckBoxStandardCsv")->setChecked(true);
+    checkBox(g.form, "CheckBoxTemplateComment")->setChecked(false);
     g.memo(QStringLiteral("\"ID\";\"NOTE\"\n1;\"O\"\"Brien; \"\"two\nlines\"\"\"\n2;\"\""));
     g.templ(QStringLiteral("<@@ID@@|@@NOTE@@>"));
     g.generate();
@@ -84,10 +89,10 @@ TEST(GenerationTest, StandardCsvFromTheMemo) {
 TEST(GenerationTest, StandardCsvFromAFileWrittenByAnotherProgram) {
     Generation g;
     const QList<QStringList> values = csvFixtureValues("all-quoted-semicolon-lf");
-    g.form->CheckBoxStandardCsv->setChecked(true);
-    g.form->CheckBoxTemplateComment->setChecked(false);
-    g.form->CheckBoxQuotes->setChecked(false);
-    g.form->CheckBoxReplace1->setChecked(false);
+    checkBox(g.form, "CheckBoxStandardCsv")->setChecked(true);
+    checkBox(g.form, "CheckBoxTemplateComment")->setChecked(false);
+    checkBox(g.form, "CheckBoxQuotes")->setChecked(false);
+    checkBox(g.form, "CheckBoxReplace1")->setChecked(false);
     g.fileMode(fixturePath("csv/all-quoted-semicolon-lf.csv"));
     g.templ(bracketTemplate(values[0]));
     g.generate();
@@ -132,7 +137,7 @@ TEST(GenerationTest, RecordLinesFromMemoAndFilesAlike) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Generation g;
-        g.form->CheckBoxTemplateComment->setChecked(false);
+        checkBox(g.form, "CheckBoxTemplateComment")->setChecked(false);
         g.templ(QStringLiteral("<@@ID@@>"));
         if (c.memo)
             g.memo(QString::fromUtf8(c.memo));
@@ -154,24 +159,24 @@ TEST(GenerationTest, OptionsOfTheRun) {
     Generation g;
     g.memo(QStringLiteral("ID;V\n1;x\n2;NULL"));
     g.templ(QStringLiteral("a @@ID@@\nb '@@v@@'"));
-    g.form->RichEditCode->setPlainText(QStringLiteral("old"));
+    richEdit(g.form, "RichEditCode")->setPlainText(QStringLiteral("old"));
 
-    g.form->CheckBoxCodeClear->setChecked(false);
-    g.form->CheckBoxTemplateComment->setChecked(false);
-    g.form->CheckBoxCRLF->setChecked(true);
+    checkBox(g.form, "CheckBoxCodeClear")->setChecked(false);
+    checkBox(g.form, "CheckBoxTemplateComment")->setChecked(false);
+    checkBox(g.form, "CheckBoxCRLF")->setChecked(true);
     g.generate();
     g.generate();
     // The first empty line only ends the old text's unfinished line.
     const QString run = QStringLiteral("a 1\r\nb 'x'\r\n\r\na 2\r\nb NULL\r\n\r\n\r\n");
     EXPECT_EQ(g.output(), QStringLiteral("old\r\na 1\r\nb 'x'\r\na 2\r\nb NULL\r\n\r\n\r\n") + run);
 
-    g.form->CheckBoxCodeClear->setChecked(true);
-    g.form->CheckBoxCRLF->setChecked(false);
-    g.form->CheckBoxQuotes->setChecked(false);
-    g.form->CheckBoxReplace1->setChecked(false);
-    g.form->CheckBoxReplace3->setChecked(true);
-    g.form->EditFind3->setText(QStringLiteral("B "));
-    g.form->EditReplace3->setText(QStringLiteral("-"));
+    checkBox(g.form, "CheckBoxCodeClear")->setChecked(true);
+    checkBox(g.form, "CheckBoxCRLF")->setChecked(false);
+    checkBox(g.form, "CheckBoxQuotes")->setChecked(false);
+    checkBox(g.form, "CheckBoxReplace1")->setChecked(false);
+    checkBox(g.form, "CheckBoxReplace3")->setChecked(true);
+    lineEdit(g.form, "EditFind3")->setText(QStringLiteral("B "));
+    lineEdit(g.form, "EditReplace3")->setText(QStringLiteral("-"));
     g.memo(QStringLiteral("ID;V\n1;it's\n2;NULL"));
     g.generate();
     EXPECT_EQ(g.output(), QStringLiteral("a 1\r\n-'it's'\r\na 2\r\n-'NULL'\r\n"));
@@ -185,15 +190,16 @@ TEST(GenerationTest, EmptyPrefixSuffixRefusesTheRun) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(g.form.get()));
     g.memo(QStringLiteral("ID\n1"));
     g.templ(QStringLiteral("no placeholders"));
-    g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
-    g.form->EditPrefixSuffix->clear();
+    richEdit(g.form, "RichEditCode")->setPlainText(QStringLiteral("kept"));
+    lineEdit(g.form, "EditPrefixSuffix")->clear();
     g.generate();
     ASSERT_EQ(g.dialogs.shown.size(), 1);
     EXPECT_FALSE(g.dialogs.shown[0].error);
     EXPECT_EQ(g.dialogs.shown[0].text,
               QStringLiteral("Error: prefix/suffix for field value placeholders must be set!"));
-    EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetTemplate);
-    EXPECT_EQ(QApplication::focusWidget(), g.form->EditPrefixSuffix);
+    EXPECT_EQ(pageControl(g.form, "PageControl1")->currentWidget(),
+              tabSheet(g.form, "TabSheetTemplate"));
+    EXPECT_EQ(QApplication::focusWidget(), lineEdit(g.form, "EditPrefixSuffix"));
     EXPECT_EQ(g.output(), QStringLiteral("kept"));
 }
 
@@ -215,7 +221,7 @@ TEST(GenerationTest, TemplateErrorsLeaveTheOutputAndCloseTheFile) {
         Generation g;
         g.fileMode(g.dir.write(QStringLiteral("in.csv"), "ID;NAME\r\n1;a\r\n"));
         g.templ(QString::fromUtf8(c.templ));
-        g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
+        richEdit(g.form, "RichEditCode")->setPlainText(QStringLiteral("kept"));
         const int before = openFiles();
         g.generate();
         EXPECT_EQ(openFiles(), before);
@@ -228,7 +234,7 @@ TEST(GenerationTest, TemplateErrorsLeaveTheOutputAndCloseTheFile) {
 TEST(GenerationTest, FileErrors) {
     Generation g;
     g.templ(QStringLiteral("@@ID@@"));
-    g.form->RichEditCode->setPlainText(QStringLiteral("kept"));
+    richEdit(g.form, "RichEditCode")->setPlainText(QStringLiteral("kept"));
     const QString paths[] = {g.dir.path(QStringLiteral("missing.csv")),
                              g.dir.path(QStringLiteral("nofolder/in.csv")), QString(),
                              g.dir.path(QString())};
@@ -246,10 +252,10 @@ TEST(GenerationTest, MessagesFollowTheirLabelsAtTheMomentOfTheError) {
     Generation g;
     g.memo(QStringLiteral("ID\n1"));
     g.templ(QStringLiteral("@@X@@"));
-    g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("Feld %s%s%s fehlt"));
-    g.form->LabelErrTemplateLine->setText(QStringLiteral("Vorlage, Zeile %d: %s"));
+    label(g.form, "LabelErrFldNameNotAvail")->setText(QStringLiteral("Feld %s%s%s fehlt"));
+    label(g.form, "LabelErrTemplateLine")->setText(QStringLiteral("Vorlage, Zeile %d: %s"));
     g.generate();
-    g.form->LabelErrFldNameNotAvail->setText(QStringLiteral("broken %d"));
+    label(g.form, "LabelErrFldNameNotAvail")->setText(QStringLiteral("broken %d"));
     g.generate(); // a caption that does not fit its arguments is an error, not a crash
     ASSERT_EQ(g.dialogs.errors().size(), 2);
     EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Vorlage, Zeile 1: Feld \r\nX\r\n fehlt."));
@@ -262,7 +268,7 @@ TEST(GenerationTest, GeneratedCodeSavesByteForByte) {
     g.templ(QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@NAME@@');"));
     g.generate();
     g.dialogs.saveAnswers << g.dir.path(QStringLiteral("out.sql"));
-    QTest::mouseClick(g.form->BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(g.form, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_EQ(
         g.dir.read(QStringLiteral("out.sql")),
         QByteArray(
@@ -277,28 +283,28 @@ TEST(GenerationTest, EscapedValuesEmptyNullAndLfFromTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(g.form.get()));
     g.memo(QString::fromUtf8("ID;NAME\n1;<a & \"Zoë\">\n;x"));
     g.templ(QStringLiteral("(@@ID@@, '@@NAME@@')"));
-    g.form->CheckBoxTemplateComment->setChecked(false);
-    g.form->PageControl1->setCurrentWidget(g.form->TabSheetGenerateCode);
+    checkBox(g.form, "CheckBoxTemplateComment")->setChecked(false);
+    showPage(g.form, "TabSheetGenerateCode");
 
     QTest::keyClick(g.form.get(), Qt::Key_V, Qt::AltModifier);
-    ASSERT_EQ(QApplication::focusWidget(), g.form->ComboBoxEscape);
-    QTest::keyClick(g.form->ComboBoxEscape, Qt::Key_Down);
-    QTest::mouseClick(g.form->CheckBoxEmptyNull, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), comboBox(g.form, "ComboBoxEscape"));
+    QTest::keyClick(comboBox(g.form, "ComboBoxEscape"), Qt::Key_Down);
+    QTest::mouseClick(checkBox(g.form, "CheckBoxEmptyNull"), Qt::LeftButton);
     QTest::keyClick(g.form.get(), Qt::Key_L, Qt::AltModifier);
-    ASSERT_EQ(QApplication::focusWidget(), g.form->ComboBoxLineEnds);
-    QTest::keyClick(g.form->ComboBoxLineEnds, Qt::Key_Down);
-    EXPECT_EQ(g.form->ComboBoxEscape->currentText(), QStringLiteral("HTML / XML"));
-    EXPECT_TRUE(g.form->CheckBoxEmptyNull->isChecked());
-    EXPECT_EQ(g.form->ComboBoxLineEnds->currentText(), QStringLiteral("LF"));
+    ASSERT_EQ(QApplication::focusWidget(), comboBox(g.form, "ComboBoxLineEnds"));
+    QTest::keyClick(comboBox(g.form, "ComboBoxLineEnds"), Qt::Key_Down);
+    EXPECT_EQ(comboBox(g.form, "ComboBoxEscape")->currentText(), QStringLiteral("HTML / XML"));
+    EXPECT_TRUE(checkBox(g.form, "CheckBoxEmptyNull")->isChecked());
+    EXPECT_EQ(comboBox(g.form, "ComboBoxLineEnds")->currentText(), QStringLiteral("LF"));
 
     // Enter in the box generates, as in the page's other controls.
-    QTest::keyClick(g.form->ComboBoxLineEnds, Qt::Key_Return);
+    QTest::keyClick(comboBox(g.form, "ComboBoxLineEnds"), Qt::Key_Return);
     EXPECT_TRUE(g.dialogs.shown.isEmpty());
     // The editor shows its lines as ever; only saved code takes the LF line ends.
     EXPECT_EQ(g.output(), QString::fromUtf8("(1, '&lt;a &amp; &quot;Zoë&quot;&gt;')\r\n"
                                             "(NULL, 'x')\r\n"));
     g.dialogs.saveAnswers << g.dir.path(QStringLiteral("out.html"));
-    QTest::mouseClick(g.form->BitBtnSaveCode, Qt::LeftButton);
+    QTest::mouseClick(button(g.form, "BitBtnSaveCode"), Qt::LeftButton);
     EXPECT_EQ(g.dir.read(QStringLiteral("out.html")),
               QByteArray("(1, '&lt;a &amp; &quot;Zo\xC3\xAB&quot;&gt;')\n(NULL, 'x')\n"));
 }
@@ -314,33 +320,34 @@ TEST(GenerationTest, RecordsInGroupsFromThePageAndABadSize) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(g.form.get()));
     g.memo(QStringLiteral("ID;NAME\n1;Ann\n2;O'Brien\n3;Bo"));
     g.templ(QStringLiteral("(@@ID@@, '@@NAME@@')"));
-    g.form->CheckBoxTemplateComment->setChecked(false);
-    g.form->PageControl1->setCurrentWidget(g.form->TabSheetGroups);
+    checkBox(g.form, "CheckBoxTemplateComment")->setChecked(false);
+    showPage(g.form, "TabSheetGroups");
     const std::pair<TEdit*, const char*> typed[] = {
-        {g.form->EditGroupHeader, "INSERT INTO t (id, name) VALUES"},
-        {g.form->EditBetweenRecords, ","},
-        {g.form->EditAfterLast, ";\\n"},
-        {g.form->EditGroupSize, "2"}};
+        {lineEdit(g.form, "EditGroupHeader"), "INSERT INTO t (id, name) VALUES"},
+        {lineEdit(g.form, "EditBetweenRecords"), ","},
+        {lineEdit(g.form, "EditAfterLast"), ";\\n"},
+        {lineEdit(g.form, "EditGroupSize"), "2"}};
     for (const auto& [edit, text] : typed) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromUtf8(text));
     }
     // Enter in an edit of the page generates, as on the other pages.
-    QTest::keyClick(g.form->EditGroupSize, Qt::Key_Return);
+    QTest::keyClick(lineEdit(g.form, "EditGroupSize"), Qt::Key_Return);
     EXPECT_TRUE(g.dialogs.shown.isEmpty());
     EXPECT_EQ(g.output(), QStringLiteral("INSERT INTO t (id, name) VALUES\r\n(1, 'Ann'),\r\n"
                                          "(2, 'O''Brien');\r\n\r\n"
                                          "INSERT INTO t (id, name) VALUES\r\n(3, 'Bo');\r\n\r\n"));
 
-    g.form->PageControl1->setCurrentWidget(g.form->TabSheetCSV);
-    g.form->EditGroupSize->setText(QStringLiteral("two"));
+    showPage(g.form, "TabSheetCSV");
+    lineEdit(g.form, "EditGroupSize")->setText(QStringLiteral("two"));
     g.generate();
     EXPECT_EQ(g.dialogs.errors(),
               QStringList{QStringLiteral("Error: records per group must be a whole number of 0 "
                                          "or more (0: all in one group), not \"two\"")});
-    EXPECT_EQ(g.form->PageControl1->currentWidget(), g.form->TabSheetGroups);
-    EXPECT_EQ(QApplication::focusWidget(), g.form->EditGroupSize);
+    EXPECT_EQ(pageControl(g.form, "PageControl1")->currentWidget(),
+              tabSheet(g.form, "TabSheetGroups"));
+    EXPECT_EQ(QApplication::focusWidget(), lineEdit(g.form, "EditGroupSize"));
     EXPECT_TRUE(g.output().startsWith(QStringLiteral("INSERT"))); // the old code stays
 }
 

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using namespace window_driver;
+
 namespace {
 
 const QString Caption = QStringLiteral("Create code from CSV data");
@@ -44,14 +46,14 @@ struct JobWindow : MainWindowFixture {
     }
     void openJob(const QString& path) {
         dialogs.openAnswers << path;
-        form->MenuJobOpen->trigger();
+        choose(form, "MenuJobOpen");
     }
-    void generate() { QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton); }
+    void generate() { QTest::mouseClick(button(form, "ButtonGenerateCode"), Qt::LeftButton); }
     /** The output editor as "Save code..." writes it. */
     QByteArray savedCode() {
         const QString file = dir.path(QStringLiteral("saved-code.out"));
         dialogs.saveAnswers << file;
-        QTest::mouseClick(form->BitBtnSaveCode, Qt::LeftButton);
+        QTest::mouseClick(button(form, "BitBtnSaveCode"), Qt::LeftButton);
         return bytesOf(file);
     }
 };
@@ -76,9 +78,9 @@ bool dropOn(QWidget* target, const QMimeData* data) {
 TEST(JobWindowTest, OpeningSetsEverythingAndAChangeMarksTheTitle) {
     JobWindow f;
     TForm1& w = *f.form;
-    w.EditAfterLast->setText(QStringLiteral(";"));
+    lineEdit(w, "EditAfterLast")->setText(QStringLiteral(";"));
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_FALSE(w.MenuJobClose->isEnabled());
+    EXPECT_FALSE(menuItem(w, "MenuJobClose")->isEnabled());
     f.openJob(f.job);
 
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
@@ -87,25 +89,31 @@ TEST(JobWindowTest, OpeningSetsEverythingAndAChangeMarksTheTitle) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("customers.quelbrix - ") + Caption);
     EXPECT_EQ(w.jobFile(), f.job);
     EXPECT_FALSE(w.jobModified());
-    EXPECT_TRUE(w.MenuJobClose->isEnabled());
+    EXPECT_TRUE(menuItem(w, "MenuJobClose")->isEnabled());
     // Given by the job, and the defaults of what it leaves out.
-    EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 1);
-    EXPECT_FALSE(w.CheckBoxTemplateComment->isChecked());
-    EXPECT_EQ(w.EditBetweenRecords->text(), QStringLiteral(", "));
-    EXPECT_EQ(w.EditAfterLast->text(), QString());
-    EXPECT_TRUE(w.RadioButtonFile->isChecked());
-    EXPECT_EQ(w.EditFileName->text(), f.dir.path(QStringLiteral("data/customers.csv")));
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), 1);
+    EXPECT_FALSE(checkBox(w, "CheckBoxTemplateComment")->isChecked());
+    EXPECT_EQ(lineEdit(w, "EditBetweenRecords")->text(), QStringLiteral(", "));
+    EXPECT_EQ(lineEdit(w, "EditAfterLast")->text(), QString());
+    EXPECT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
+    EXPECT_EQ(lineEdit(w, "EditFileName")->text(),
+              f.dir.path(QStringLiteral("data/customers.csv")));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("(@@ID@@, '@@NAME@@')"));
     // The newer version's key is named, not lost.
     EXPECT_TRUE(w.runStatus().contains(QLatin1String("sort"))) << w.runStatus().toStdString();
 
     // Each kind of input counts as a change: option, template, records file.
     const std::function<void(TForm1&)> changes[] = {
-        [](TForm1& form) { form.CheckBoxQuotes->setChecked(false); },
-        [](TForm1& form) { form.ComboBoxEscape->setCurrentIndex(2); },
-        [](TForm1& form) { QTest::keyClicks(form.EditGroupHeader, QStringLiteral("[")); },
-        [](TForm1& form) { QTest::keyClicks(form.RichEditCodeTemplate, QStringLiteral("x")); },
-        [](TForm1& form) { form.RadioButtonMemo->setChecked(true); },
+        [](TForm1& form) { checkBox(form, "CheckBoxQuotes")->setChecked(false); },
+        [](TForm1& form) { comboBox(form, "ComboBoxEscape")->setCurrentIndex(2); },
+        [](TForm1& form) {
+            QTest::keyClicks(lineEdit(form, "EditGroupHeader"), QStringLiteral("["));
+        },
+        [](TForm1& form) {
+            QTest::keyClicks(richEdit(form, "RichEditCodeTemplate"), QStringLiteral("x"));
+        },
+        [](TForm1& form) { radioButton(form, "RadioButtonMemo")->setChecked(true); },
     };
     for (const auto& change : changes) {
         f.openJob(f.job);
@@ -123,14 +131,14 @@ TEST(JobWindowTest, SavingKeepsTheFileStableAndItsUnknownKeys) {
     TForm1& w = *f.form;
     const QByteArray expected = jobFileBytes(readJob(f.job), f.job);
     f.openJob(f.job);
-    w.MenuJobSave->trigger();
+    choose(w, "MenuJobSave");
     const QByteArray once = bytesOf(f.job);
     // Written in the job format's own order, the newer key after the key it followed.
     EXPECT_EQ(once, expected);
     EXPECT_TRUE(once.contains("comment = off\nsort = by-name\nquote-doubling = on\n"));
     EXPECT_TRUE(once.contains("records = data/customers.csv\n"));
     EXPECT_TRUE(once.endsWith("template:\n(@@ID@@, '@@NAME@@')\n"));
-    w.MenuJobSave->trigger();
+    choose(w, "MenuJobSave");
     EXPECT_EQ(bytesOf(f.job), once);
 
     // A job saved in its own format comes back byte for byte, also one of the examples.
@@ -138,7 +146,7 @@ TEST(JobWindowTest, SavingKeepsTheFileStableAndItsUnknownKeys) {
                                         bytesOf(examplePath("colors-switch.quelbrix")));
     f.dir.write(QStringLiteral("colors.tsv"), bytesOf(examplePath("colors.tsv")));
     f.openJob(example);
-    w.MenuJobSave->trigger();
+    choose(w, "MenuJobSave");
     EXPECT_EQ(bytesOf(example), bytesOf(examplePath("colors-switch.quelbrix")));
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
@@ -149,7 +157,7 @@ TEST(JobWindowTest, SaveAsAndNewJobsAskForAFile) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     // Without a job, Save asks where the window's settings go as a job.
-    w.EditFind1->setText(QStringLiteral("N/A"));
+    lineEdit(w, "EditFind1")->setText(QStringLiteral("N/A"));
     f.dialogs.saveAnswers << f.dir.path(QStringLiteral("mine"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     const QString mine = f.dir.path(QStringLiteral("mine.quelbrix"));
@@ -158,10 +166,10 @@ TEST(JobWindowTest, SaveAsAndNewJobsAskForAFile) {
     EXPECT_EQ(readJob(mine).settings.expansion.rows[0].find, QStringLiteral("N/A"));
 
     f.openJob(f.job);
-    w.CheckBoxCRLF->setChecked(true);
+    checkBox(w, "CheckBoxCRLF")->setChecked(true);
     const QString other = f.dir.path(QStringLiteral("other.quelbrix"));
     f.dialogs.saveAnswers << other;
-    w.MenuJobSaveAs->trigger();
+    choose(w, "MenuJobSaveAs");
     EXPECT_EQ(w.jobFile(), other);
     EXPECT_FALSE(w.jobModified());
     EXPECT_EQ(bytesOf(f.job), HandWritten); // the job it came from is untouched
@@ -170,27 +178,27 @@ TEST(JobWindowTest, SaveAsAndNewJobsAskForAFile) {
     EXPECT_EQ(w.recentJobs(), (QStringList{other, f.job, mine}));
 
     // New: the defaults, an empty template, the records of the editor; saved only when asked.
-    w.MenuJobNew->trigger();
+    choose(w, "MenuJobNew");
     EXPECT_EQ(w.windowTitle(), QStringLiteral("new job - ") + Caption);
-    EXPECT_FALSE(w.CheckBoxCRLF->isChecked());
-    EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 0);
-    EXPECT_TRUE(w.RichEditCodeTemplate->toPlainText().isEmpty());
-    EXPECT_TRUE(w.RadioButtonMemo->isChecked());
-    QTest::keyClicks(w.RichEditCodeTemplate, QStringLiteral("@@A@@"));
+    EXPECT_FALSE(checkBox(w, "CheckBoxCRLF")->isChecked());
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), 0);
+    EXPECT_TRUE(richEdit(w, "RichEditCodeTemplate")->toPlainText().isEmpty());
+    EXPECT_TRUE(radioButton(w, "RadioButtonMemo")->isChecked());
+    QTest::keyClicks(richEdit(w, "RichEditCodeTemplate"), QStringLiteral("@@A@@"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("new job* - ") + Caption);
     f.dialogs.saveAnswers << std::nullopt;
-    w.MenuJobSave->trigger();
+    choose(w, "MenuJobSave");
     EXPECT_TRUE(w.jobModified()); // cancelled: nothing written, still changed
     EXPECT_EQ(f.dialogs.saveFilters.last().value(0), QStringLiteral("Quelbrix jobs (*.quelbrix)"));
 
-    w.MenuJobClose->trigger();
+    choose(w, "MenuJobClose");
     ASSERT_EQ(f.dialogs.questions.size(), 1);
     EXPECT_TRUE(w.jobOpen()); // Cancel was the answer
     f.dialogs.questionAnswers << 1;
-    w.MenuJobClose->trigger();
+    choose(w, "MenuJobClose");
     EXPECT_FALSE(w.jobOpen());
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(),
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
               QStringLiteral("@@A@@")); // the window keeps it
 }
 
@@ -206,18 +214,18 @@ TEST(JobWindowTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
             const QString second = f.dir.write(QStringLiteral("second.quelbrix"),
                                                "quelbrix-job 1\nprefix-suffix = $\n");
             f.openJob(f.job);
-            w.EditFind1->setText(QStringLiteral("`"));
+            lineEdit(w, "EditFind1")->setText(QStringLiteral("`"));
             f.dialogs.questionAnswers << answer;
             bool closed = false;
             switch (action) {
             case New:
-                w.MenuJobNew->trigger();
+                choose(w, "MenuJobNew");
                 break;
             case Open:
                 f.openJob(second);
                 break;
             case CloseJob:
-                w.MenuJobClose->trigger();
+                choose(w, "MenuJobClose");
                 break;
             case CloseWindow:
                 closed = w.close();
@@ -235,7 +243,7 @@ TEST(JobWindowTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
                 // Nothing lost: the same job, its change, its mark.
                 EXPECT_EQ(w.jobFile(), f.job);
                 EXPECT_TRUE(w.jobModified());
-                EXPECT_EQ(w.EditFind1->text(), QStringLiteral("`"));
+                EXPECT_EQ(lineEdit(w, "EditFind1")->text(), QStringLiteral("`"));
                 EXPECT_TRUE(w.isVisible());
                 EXPECT_FALSE(closed);
                 continue;
@@ -245,7 +253,7 @@ TEST(JobWindowTest, UnsavedChangesAreAskedAboutBeforeTheyGo) {
                 continue;
             EXPECT_EQ(w.jobOpen(), action == New || action == Open);
             if (action == Open) {
-                EXPECT_EQ(w.EditPrefixSuffix->text(), QStringLiteral("$"));
+                EXPECT_EQ(lineEdit(w, "EditPrefixSuffix")->text(), QStringLiteral("$"));
             }
             EXPECT_FALSE(w.jobModified());
         }
@@ -256,17 +264,17 @@ TEST(JobWindowTest, SaveAsksBeforeReplacingAJobChangedByAnotherProgram) {
     JobWindow f;
     TForm1& w = *f.form;
     f.openJob(f.job);
-    w.EditFind1->setText(QStringLiteral("`"));
+    lineEdit(w, "EditFind1")->setText(QStringLiteral("`"));
     // Written again as it was (a new time, the same bytes): nothing to ask about.
     f.dir.write(QStringLiteral("customers.quelbrix"), HandWritten);
-    w.MenuJobSave->trigger();
+    choose(w, "MenuJobSave");
     EXPECT_TRUE(f.dialogs.questions.isEmpty());
     EXPECT_FALSE(w.jobModified());
 
     const QByteArray theirs = HandWritten + "# their note\n";
     f.dir.write(QStringLiteral("customers.quelbrix"), theirs);
-    w.EditFind1->setText(QStringLiteral("~"));
-    w.MenuJobSave->trigger(); // Cancel, the fake's default
+    lineEdit(w, "EditFind1")->setText(QStringLiteral("~"));
+    choose(w, "MenuJobSave"); // Cancel, the fake's default
     ASSERT_EQ(f.dialogs.questions.size(), 1);
     EXPECT_EQ(f.dialogs.questions[0],
               QStringLiteral("The job file %1 was changed by another program after it was opened "
@@ -284,11 +292,11 @@ TEST(JobWindowTest, SaveAsksBeforeReplacingAJobChangedByAnotherProgram) {
     EXPECT_EQ(f.dir.read(QStringLiteral("customers.quelbrix")), theirs);
 
     f.dialogs.questionAnswers << 0; // Save anyway
-    w.MenuJobSave->trigger();
+    choose(w, "MenuJobSave");
     EXPECT_EQ(readJob(f.job).settings.expansion.rows[0].find, QStringLiteral("~"));
     EXPECT_FALSE(w.jobModified());
-    w.EditFind1->setText(QStringLiteral("`"));
-    w.MenuJobSave->trigger();
+    lineEdit(w, "EditFind1")->setText(QStringLiteral("`"));
+    choose(w, "MenuJobSave");
     EXPECT_EQ(f.dialogs.questions.size(), 4);
 }
 
@@ -296,37 +304,38 @@ TEST(JobWindowTest, RecordsTypedStayWhenAJobReadsItsRecordsFromAFile) {
     JobWindow f;
     TForm1& w = *f.form;
     w.show();
-    w.RichEditRecords->setFocus();
-    QTest::keyClicks(w.RichEditRecords, QStringLiteral("ID;NAME"));
-    QTest::keyClick(w.RichEditRecords, Qt::Key_Return);
-    QTest::keyClicks(w.RichEditRecords, QStringLiteral("7;typed"));
+    richEdit(w, "RichEditRecords")->setFocus();
+    QTest::keyClicks(richEdit(w, "RichEditRecords"), QStringLiteral("ID;NAME"));
+    QTest::keyClick(richEdit(w, "RichEditRecords"), Qt::Key_Return);
+    QTest::keyClicks(richEdit(w, "RichEditRecords"), QStringLiteral("7;typed"));
     f.openJob(f.job);
-    ASSERT_TRUE(w.RadioButtonFile->isChecked());
+    ASSERT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
     EXPECT_TRUE(f.dialogs.questions.isEmpty());
-    QTest::keyClick(w.RichEditRecords, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+    QTest::keyClick(richEdit(w, "RichEditRecords"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
     // The job's run reads the file, not the records typed.
     f.generate();
-    EXPECT_TRUE(w.RichEditCode->toPlainText().contains(QStringLiteral("O''Hara")));
+    EXPECT_TRUE(output(w).contains(QStringLiteral("O''Hara")));
 
     // Kept for the next start too, and back with a new job.
     w.close();
     f.close();
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.csv")), QByteArray("ID;NAME\r\n7;typed"));
     f.open();
-    f.form->MenuJobNew->trigger();
-    EXPECT_EQ(f.form->RichEditRecords->toPlainText(), QStringLiteral("ID;NAME\n7;typed"));
+    choose(f.form, "MenuJobNew");
+    EXPECT_EQ(richEdit(f.form, "RichEditRecords")->toPlainText(),
+              QStringLiteral("ID;NAME\n7;typed"));
 }
 
 TEST(JobWindowTest, NoQuestionWithoutUnsavedChanges) {
     JobWindow f;
     TForm1& w = *f.form;
     w.show();
-    w.EditFind1->setText(QStringLiteral("`")); // the window's own settings, no job
+    lineEdit(w, "EditFind1")->setText(QStringLiteral("`")); // the window's own settings, no job
     f.openJob(f.job);
-    w.MenuJobSave->trigger();
-    w.MenuJobNew->trigger();
+    choose(w, "MenuJobSave");
+    choose(w, "MenuJobNew");
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(f.dialogs.questions.isEmpty());
 }
@@ -343,7 +352,7 @@ TEST(JobWindowTest, RecentJobsStayInOrderUpToEightAndComeBack) {
                                jobs[6], jobs[4], jobs[3], jobs[2]};
     EXPECT_EQ(f.form->recentJobs(), expected);
     QStringList entries;
-    for (QAction* entry : f.form->MenuJob->menu()->actions())
+    for (QAction* entry : menuItem(f.form, "MenuJob")->menu()->actions())
         if (entry->text().startsWith(u'&') && entry->text().at(1).isDigit())
             entries << entry->text();
     EXPECT_EQ(entries.size(), 8);
@@ -361,7 +370,7 @@ TEST(JobWindowTest, RecentJobsStayInOrderUpToEightAndComeBack) {
     // One that goes while the window runs is reported when chosen, and leaves the list.
     QFile::remove(jobs[8]);
     QAction* second = nullptr;
-    for (QAction* entry : f.form->MenuJob->menu()->actions())
+    for (QAction* entry : menuItem(f.form, "MenuJob")->menu()->actions())
         if (entry->text().startsWith(QLatin1String("&2 ")))
             second = entry;
     ASSERT_NE(second, nullptr);
@@ -378,16 +387,18 @@ TEST(JobWindowTest, AJobOpensByDropAndByTheProgramsArgument) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // Wherever it lands, also where records or a template would be taken.
-    for (QWidget* target : {static_cast<QWidget*>(w.TabSheetGenerateCode),
-                            w.RichEditRecords->viewport(), w.RichEditCodeTemplate->viewport()}) {
-        w.MenuJobClose->trigger();
-        w.RichEditCodeTemplate->setPlainText(QStringLiteral("kept"));
+    for (QWidget* target : {static_cast<QWidget*>(tabSheet(w, "TabSheetGenerateCode")),
+                            richEdit(w, "RichEditRecords")->viewport(),
+                            richEdit(w, "RichEditCodeTemplate")->viewport()}) {
+        choose(w, "MenuJobClose");
+        setTemplate(w, QStringLiteral("kept"));
         ASSERT_TRUE(dropOn(target, fileDrag(f.job).get()));
         EXPECT_EQ(w.jobFile(), f.job);
-        EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("(@@ID@@, '@@NAME@@')"));
+        EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+                  QStringLiteral("(@@ID@@, '@@NAME@@')"));
     }
     // Any other file on the Generate page is still refused.
-    EXPECT_FALSE(dropOn(w.TabSheetGenerateCode,
+    EXPECT_FALSE(dropOn(tabSheet(w, "TabSheetGenerateCode"),
                         fileDrag(f.dir.path(QStringLiteral("data/customers.csv"))).get()));
 
     JobWindow started;
@@ -405,15 +416,15 @@ TEST(JobWindowTest, AValueTheWindowCannotShowRefusesTheWholeJob) {
     const QString pipe =
         f.dir.write(QStringLiteral("pipe.quelbrix"),
                     "quelbrix-job 1\ncomment = off\n\nseparator = |\ntemplate:\nx\n");
-    w.RichEditCodeTemplate->setPlainText(QStringLiteral("mine"));
+    setTemplate(w, QStringLiteral("mine"));
     f.openJob(pipe);
     ASSERT_EQ(f.dialogs.errors().size(), 1);
     EXPECT_EQ(f.dialogs.errors()[0],
               pipe + QStringLiteral(", line 4: the window cannot show separator \"|\"; the job is "
                                     "not opened."));
     EXPECT_FALSE(w.jobOpen());
-    EXPECT_TRUE(w.CheckBoxTemplateComment->isChecked());
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("mine"));
+    EXPECT_TRUE(checkBox(w, "CheckBoxTemplateComment")->isChecked());
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("mine"));
     EXPECT_TRUE(w.recentJobs().isEmpty());
 }
 
@@ -422,10 +433,10 @@ TEST(JobWindowTest, NothingIsWrittenOverTheRecordsTheTemplateOrTheJobOfTheWindow
     TForm1& w = *f.form;
     f.openJob(f.job);
     const QString records = f.dir.path(QStringLiteral("data/customers.csv"));
-    ASSERT_TRUE(w.RadioButtonFile->isChecked());
+    ASSERT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
     const QString tpl = f.dir.write(QStringLiteral("t.tpl"), "(@@ID@@)\r\n");
     f.dialogs.openAnswers << tpl;
-    QTest::mouseClick(w.BitBtnLoadCodeTemplate, Qt::LeftButton);
+    QTest::mouseClick(button(w, "BitBtnLoadCodeTemplate"), Qt::LeftButton);
     const QString link = f.dir.path(QStringLiteral("link.csv"));
     ASSERT_TRUE(QFile::link(records, link));
 
@@ -444,12 +455,12 @@ TEST(JobWindowTest, NothingIsWrittenOverTheRecordsTheTemplateOrTheJobOfTheWindow
         EXPECT_EQ(bytesOf(f.job), HandWritten);
     };
     const std::function<void()> toFile = [&] {
-        QTest::mouseClick(w.BitBtnGenerateToFile, Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnGenerateToFile"), Qt::LeftButton);
     };
     const std::function<void()> saveCode = [&] {
-        QTest::mouseClick(w.BitBtnSaveCode, Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnSaveCode"), Qt::LeftButton);
     };
-    const std::function<void()> saveJobAs = [&] { w.MenuJobSaveAs->trigger(); };
+    const std::function<void()> saveJobAs = [&] { choose(w, "MenuJobSaveAs"); };
     for (const auto& write : {toFile, saveCode}) {
         refused(write, link, QStringLiteral("records ") + records);
         refused(write, tpl, QStringLiteral("template ") + tpl);
@@ -459,7 +470,7 @@ TEST(JobWindowTest, NothingIsWrittenOverTheRecordsTheTemplateOrTheJobOfTheWindow
     refused(saveJobAs, tpl, QStringLiteral("template ") + tpl);
     EXPECT_EQ(w.jobFile(), f.job);
     const std::function<void()> saveTemplateAs = [&] {
-        QTest::mouseClick(w.BitBtnSaveCodeTemplate, Qt::LeftButton);
+        QTest::mouseClick(button(w, "BitBtnSaveCodeTemplate"), Qt::LeftButton);
     };
     refused(saveTemplateAs, link, QStringLiteral("records ") + records);
     refused(saveTemplateAs, f.job, QStringLiteral("job ") + f.job);
@@ -470,8 +481,8 @@ TEST(JobWindowTest, NothingIsWrittenOverTheRecordsTheTemplateOrTheJobOfTheWindow
     EXPECT_EQ(f.dialogs.errors().size(), errors);
 
     // Saving the job over itself is what Save is for.
-    w.CheckBoxCRLF->setChecked(true);
-    w.MenuJobSave->trigger();
+    checkBox(w, "CheckBoxCRLF")->setChecked(true);
+    choose(w, "MenuJobSave");
     EXPECT_FALSE(w.jobModified());
     EXPECT_TRUE(readJob(f.job).settings.expansion.emptyLineAfter);
 }
@@ -484,7 +495,7 @@ TEST(JobWindowTest, AFifoGivenAsAJobIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
     const std::function<void()> ways[] = {
         [&] { f.openJob(fifo); },
-        [&] { dropOn(w.TabSheetGenerateCode, fileDrag(fifo).get()); },
+        [&] { dropOn(tabSheet(w, "TabSheetGenerateCode"), fileDrag(fifo).get()); },
         [&] { w.openArguments({fifo}); },
     };
     for (const auto& open : ways) {
@@ -510,10 +521,10 @@ TEST(JobWindowTest, ARunLeavesItsSettingsForTheCommandLineAndSaysWhichItUsed) {
     const QString gen = genBesideWindow(f);
     const QString csv = f.dir.path(QStringLiteral("data/customers.csv"));
     w.selectCsvFile(csv);
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.ComboBoxLineEnds->setCurrentIndex(1);
-    w.EditBetweenRecords->setText(QStringLiteral(","));
-    w.RichEditCodeTemplate->setPlainText(QStringLiteral("(@@ID@@, '@@NAME@@')"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    comboBox(w, "ComboBoxLineEnds")->setCurrentIndex(1);
+    lineEdit(w, "EditBetweenRecords")->setText(QStringLiteral(","));
+    setTemplate(w, QStringLiteral("(@@ID@@, '@@NAME@@')"));
     f.generate();
     EXPECT_EQ(w.settingsStatus(), QStringLiteral("Settings: the window's saved settings"));
     const QByteArray code = f.savedCode();
@@ -526,7 +537,7 @@ TEST(JobWindowTest, ARunLeavesItsSettingsForTheCommandLineAndSaysWhichItUsed) {
     f.generate();
     EXPECT_EQ(w.settingsStatus(), QStringLiteral("Settings: job customers.quelbrix"));
     EXPECT_EQ(RunGen(run).out, f.savedCode());
-    w.CheckBoxQuotes->setChecked(false);
+    checkBox(w, "CheckBoxQuotes")->setChecked(false);
     f.generate();
     EXPECT_EQ(w.settingsStatus(),
               QStringLiteral("Settings: job customers.quelbrix with changes not saved in it"));
@@ -539,20 +550,20 @@ TEST(JobWindowTest, AJobSavedByTheWindowRunsOnTheCommandLineByteForByte) {
     JobWindow f;
     TForm1& w = *f.form;
     w.selectCsvFile(f.dir.path(QStringLiteral("data/customers.csv")));
-    w.ComboBoxDelimiter->setCurrentIndex(1);
-    w.CheckBoxEmptyNull->setChecked(true);
-    w.ComboBoxEscape->setCurrentIndex(2);
-    w.EditGroupHeader->setText(QStringLiteral("  [  "));
-    w.EditGroupFooter->setText(QStringLiteral("]"));
-    w.EditBetweenRecords->setText(QStringLiteral(",\\n"));
-    w.EditFind2->setText(QStringLiteral("Lee"));
-    w.EditReplace2->setText(QStringLiteral("\"Li\""));
-    w.CheckBoxReplace2->setChecked(true);
-    w.RichEditCodeTemplate->setPlainText(QStringLiteral("{\"id\": @@ID@@,\n \"n\": \"@@NAME@@\"}"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
+    checkBox(w, "CheckBoxEmptyNull")->setChecked(true);
+    comboBox(w, "ComboBoxEscape")->setCurrentIndex(2);
+    lineEdit(w, "EditGroupHeader")->setText(QStringLiteral("  [  "));
+    lineEdit(w, "EditGroupFooter")->setText(QStringLiteral("]"));
+    lineEdit(w, "EditBetweenRecords")->setText(QStringLiteral(",\\n"));
+    lineEdit(w, "EditFind2")->setText(QStringLiteral("Lee"));
+    lineEdit(w, "EditReplace2")->setText(QStringLiteral("\"Li\""));
+    checkBox(w, "CheckBoxReplace2")->setChecked(true);
+    setTemplate(w, QStringLiteral("{\"id\": @@ID@@,\n \"n\": \"@@NAME@@\"}"));
     const QString job = f.dir.path(QStringLiteral("jobs/round.quelbrix"));
     QDir().mkpath(f.dir.path(QStringLiteral("jobs")));
     f.dialogs.saveAnswers << job;
-    w.MenuJobSaveAs->trigger();
+    choose(w, "MenuJobSaveAs");
     f.generate();
     const QByteArray code = f.savedCode();
     ASSERT_FALSE(code.isEmpty());
@@ -578,7 +589,7 @@ TEST(JobWindowTest, EachExampleJobGivesItsCheckedInOutputInTheWindow) {
         f.generate();
         EXPECT_EQ(f.savedCode(), bytesOf(examplePath(output)));
         // The editor holds it as it shows code: line breaks without their CR.
-        EXPECT_EQ(f.form->RichEditCode->toPlainText().toUtf8(),
+        EXPECT_EQ(window_driver::output(f.form).toUtf8(),
                   bytesOf(examplePath(output)).replace("\r\n", "\n"));
         EXPECT_TRUE(f.dialogs.shown.isEmpty());
     }
@@ -588,10 +599,10 @@ TEST(JobWindowTest, TheGermanCaptionsNameTheMenuAndTheTitle) {
     JobWindow f;
     TForm1& w = *f.form;
     f.openJob(f.job);
-    w.CheckBoxQuotes->setChecked(false);
+    checkBox(w, "CheckBoxQuotes")->setChecked(false);
     w.loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));
-    EXPECT_EQ(w.MenuJobOpen->text(), QStringLiteral("Ö&ffnen..."));
-    EXPECT_EQ(w.MenuJobClose->text(), QStringLiteral("Job s&chließen"));
+    EXPECT_EQ(menuItem(w, "MenuJobOpen")->text(), QStringLiteral("Ö&ffnen..."));
+    EXPECT_EQ(menuItem(w, "MenuJobClose")->text(), QStringLiteral("Job s&chließen"));
     EXPECT_TRUE(w.windowTitle().startsWith(QLatin1String("customers.quelbrix* - ")));
     EXPECT_FALSE(w.windowTitle().endsWith(Caption));
     // The caption file gets the window's own caption, not the job's title.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+using namespace window_driver;
+
 namespace {
 
 const char* const GermanCaptions = QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de";
@@ -20,14 +22,14 @@ void showActive(TForm1& w) {
 }
 
 std::string pageName(const TForm1& w) {
-    return w.PageControl1->currentWidget()->objectName().toStdString();
+    return pageControl(w, "PageControl1")->currentWidget()->objectName().toStdString();
 }
 
 TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
     MainWindowFixture f;
     TForm1& w = *f.form;
     ASSERT_NO_FATAL_FAILURE(showActive(w));
-    QTabBar* tabs = w.PageControl1->tabBar();
+    QTabBar* tabs = pageControl(w, "PageControl1")->tabBar();
 
     // Ctrl+Tab and Ctrl+Shift+Tab where every control leaves them (the page control), each
     // twice round; the arrows on the focused tab bar, which stop at the ends.
@@ -43,9 +45,9 @@ TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
         int presses;
         std::vector<std::string> pages;
     } ways[] = {
-        {"Ctrl+Tab", w.PageControl1, Qt::Key_Tab, Qt::ControlModifier, 4, forward},
-        {"Ctrl+Shift+Tab", w.PageControl1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
-         4, backward},
+        {"Ctrl+Tab", pageControl(w, "PageControl1"), Qt::Key_Tab, Qt::ControlModifier, 4, forward},
+        {"Ctrl+Shift+Tab", pageControl(w, "PageControl1"), Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier, 4, backward},
         {"Right on the tab bar",
          tabs,
          Qt::Key_Right,
@@ -55,7 +57,7 @@ TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.label);
-        w.PageControl1->setCurrentWidget(w.TabSheetCSV);
+        showPage(w, "TabSheetCSV");
         way.target->setFocus();
         std::vector<std::string> seen;
         for (int i = 0; i < way.presses * 2; ++i) {
@@ -73,17 +75,17 @@ TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
     EXPECT_EQ(pageName(w), "TabSheetCSV");
 
     // The wheel over the tab bar, and a direct call, pass over it as well.
-    w.PageControl1->setCurrentWidget(w.TabSheetGenerateCode);
+    showPage(w, "TabSheetGenerateCode");
     for (int i = 0; i < 4; ++i) {
         QWheelEvent wheel(QPointF(5, 5), tabs->mapToGlobal(QPointF(5, 5)), QPoint(),
                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(tabs, &wheel);
-        EXPECT_NE(w.PageControl1->currentWidget(), w.TabSheetMessages);
+        EXPECT_NE(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetMessages"));
     }
-    w.PageControl1->setCurrentWidget(w.TabSheetGenerateCode);
-    w.PageControl1->setCurrentWidget(w.TabSheetMessages);
+    showPage(w, "TabSheetGenerateCode");
+    pageControl(w, "PageControl1")->setCurrentWidget(tabSheet(w, "TabSheetMessages"));
     EXPECT_EQ(pageName(w), "TabSheetGroups");
-    EXPECT_FALSE(w.TabSheetMessages->isVisible());
+    EXPECT_FALSE(tabSheet(w, "TabSheetMessages")->isVisible());
 }
 
 /** Every control of a page that can carry a mnemonic, with the bottom strip seen on each page. */
@@ -93,7 +95,7 @@ QList<QWidget*> captionedOnPage(TForm1& w, QWidget* page) {
         auto* widget = qobject_cast<QWidget*>(c);
         if (!widget || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
             continue;
-        if (page->isAncestorOf(widget) || w.Panel1->isAncestorOf(widget))
+        if (page->isAncestorOf(widget) || panel(w, "Panel1")->isAncestorOf(widget))
             out << widget;
     }
     return out;
@@ -108,9 +110,10 @@ TEST(KeyboardTest, NoTwoMnemonicsOfOnePageCollide) {
             w.loadCaptions(QString::fromUtf8(captions));
         // The hint about a spreadsheet file brings its button onto the page.
         w.selectCsvFile(f.dir.write(QStringLiteral("sheet.csv"), "a,b\r\n\"x, y\",2\r\n"));
-        ASSERT_FALSE(captionOf(w.ButtonUseCsvLook).isEmpty());
+        ASSERT_FALSE(captionOf(button(w, "ButtonUseCsvLook")).isEmpty());
         for (QWidget* page : std::initializer_list<QWidget*>{
-                 w.TabSheetCSV, w.TabSheetTemplate, w.TabSheetGenerateCode, w.TabSheetGroups}) {
+                 tabSheet(w, "TabSheetCSV"), tabSheet(w, "TabSheetTemplate"),
+                 tabSheet(w, "TabSheetGenerateCode"), tabSheet(w, "TabSheetGroups")}) {
             SCOPED_TRACE(page->objectName().toStdString());
             std::map<int, QString> taken;
             for (QWidget* c : captionedOnPage(w, page)) {
@@ -131,22 +134,22 @@ TEST(KeyboardTest, MnemonicsTickTheirBoxesAndReachTheirControls) {
     MainWindowFixture f;
     TForm1& w = *f.form;
     ASSERT_NO_FATAL_FAILURE(showActive(w));
-    w.RichEditCodeTemplate->setFocus();
+    richEdit(w, "RichEditCodeTemplate")->setFocus();
 
     // Alt+R ticks standard quoting; the records editor has a letter of its own.
-    w.PageControl1->setCurrentWidget(w.TabSheetCSV);
-    w.RichEditRecords->setFocus();
+    showPage(w, "TabSheetCSV");
+    richEdit(w, "RichEditRecords")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
     // A mnemonic clicks the box as a pressed-and-released button, a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.CheckBoxStandardCsv->isChecked(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checkBox(w, "CheckBoxStandardCsv")->isChecked(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), w.RichEditRecords);
+    EXPECT_EQ(QApplication::focusWidget(), richEdit(w, "RichEditRecords"));
 
-    w.PageControl1->setCurrentWidget(w.TabSheetGenerateCode);
-    const std::pair<Qt::Key, TCheckBox*> rows[] = {{Qt::Key_R, w.CheckBoxReplace1},
-                                                   {Qt::Key_P, w.CheckBoxReplace2},
-                                                   {Qt::Key_I, w.CheckBoxReplace3}};
+    showPage(w, "TabSheetGenerateCode");
+    const std::pair<Qt::Key, TCheckBox*> rows[] = {{Qt::Key_R, checkBox(w, "CheckBoxReplace1")},
+                                                   {Qt::Key_P, checkBox(w, "CheckBoxReplace2")},
+                                                   {Qt::Key_I, checkBox(w, "CheckBoxReplace3")}};
     for (const auto& [key, box] : rows) {
         const bool before = box->isChecked();
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
@@ -154,28 +157,28 @@ TEST(KeyboardTest, MnemonicsTickTheirBoxesAndReachTheirControls) {
             << box->objectName().toStdString();
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), w.ComboBoxEscape);
-    EXPECT_EQ(w.ComboBoxEscape->itemText(0), QStringLiteral("no escaping"));
+    EXPECT_EQ(QApplication::focusWidget(), comboBox(w, "ComboBoxEscape"));
+    EXPECT_EQ(comboBox(w, "ComboBoxEscape")->itemText(0), QStringLiteral("no escaping"));
 }
 
 TEST(KeyboardTest, TabLeavesTheOutputEditorButIsATabInTheTemplate) {
     MainWindowFixture f;
     TForm1& w = *f.form;
     ASSERT_NO_FATAL_FAILURE(showActive(w));
-    w.PageControl1->setCurrentWidget(w.TabSheetGenerateCode);
-    w.RichEditCode->setPlainText(QStringLiteral("code"));
+    showPage(w, "TabSheetGenerateCode");
+    richEdit(w, "RichEditCode")->setPlainText(QStringLiteral("code"));
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-        w.RichEditCode->setFocus();
-        QTest::keyClick(w.RichEditCode, key,
+        richEdit(w, "RichEditCode")->setFocus();
+        QTest::keyClick(richEdit(w, "RichEditCode"), key,
                         key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-        EXPECT_NE(QApplication::focusWidget(), w.RichEditCode);
-        EXPECT_EQ(w.RichEditCode->toPlainText(), QStringLiteral("code"));
+        EXPECT_NE(QApplication::focusWidget(), richEdit(w, "RichEditCode"));
+        EXPECT_EQ(output(w), QStringLiteral("code"));
     }
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
-    w.RichEditCodeTemplate->setFocus();
-    QTest::keyClick(w.RichEditCodeTemplate, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), w.RichEditCodeTemplate);
-    EXPECT_EQ(w.RichEditCodeTemplate->toPlainText(), QStringLiteral("\t"));
+    showPage(w, "TabSheetTemplate");
+    richEdit(w, "RichEditCodeTemplate")->setFocus();
+    QTest::keyClick(richEdit(w, "RichEditCodeTemplate"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), richEdit(w, "RichEditCodeTemplate"));
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("\t"));
 }
 
 } // namespace

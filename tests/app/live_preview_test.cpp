@@ -7,6 +7,8 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 /** A little longer than the pause after the last change. */
@@ -24,19 +26,19 @@ void type(QWidget* editor, const QString& text) {
 
 struct LiveWindow : MainWindowFixture {
     LiveWindow() {
-        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1); // ";"
         form->show();
-        form->PageControl1->setCurrentWidget(form->TabSheetCSV);
+        showPage(form, "TabSheetCSV");
     }
     void typeRecords(const QString& text) {
-        form->PageControl1->setCurrentWidget(form->TabSheetCSV);
-        form->RichEditRecords->setFocus();
-        type(form->RichEditRecords, text);
+        showPage(form, "TabSheetCSV");
+        richEdit(form, "RichEditRecords")->setFocus();
+        type(richEdit(form, "RichEditRecords"), text);
     }
     void typeTemplate(const QString& text) {
-        form->PageControl1->setCurrentWidget(form->TabSheetTemplate);
-        form->RichEditCodeTemplate->setFocus();
-        type(form->RichEditCodeTemplate, text);
+        showPage(form, "TabSheetTemplate");
+        richEdit(form, "RichEditCodeTemplate")->setFocus();
+        type(richEdit(form, "RichEditCodeTemplate"), text);
     }
     /** Waits out the pause; a busy machine may take a little longer to run the update. */
     void settle() {
@@ -85,7 +87,7 @@ TEST(PlaceholderHighlightTest, TypedPlaceholdersShowWhetherTheHeaderHasThem) {
     w.typeRecords(QStringLiteral("ID;Name\n1;Ann"));
     w.typeTemplate(QStringLiteral("x @@id@@ @@Nope@@ @@@@ @@ Name@@ @@NAME"));
     w.settle();
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate),
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate")),
               (std::vector<Range>{{0, 2, 6, Look::Known},     // matched as the run matches names
                                   {0, 9, 8, Look::Unknown},   // not in the header
                                   {0, 23, 9, Look::Unknown},  // the blank is part of the name
@@ -94,14 +96,15 @@ TEST(PlaceholderHighlightTest, TypedPlaceholdersShowWhetherTheHeaderHasThem) {
     // "@@@@" is an empty name, which the run leaves alone: not marked.
 
     // Another header: the same template is read again.
-    w.form->ComboBoxDelimiter->setCurrentIndex(2); // ",": the header is one name "ID;Name"
+    comboBox(w.form, "ComboBoxDelimiter")
+        ->setCurrentIndex(2); // ",": the header is one name "ID;Name"
     w.settle();
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Unknown);
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate"))[0].look, Look::Unknown);
     // Another prefix/suffix.
-    w.form->ComboBoxDelimiter->setCurrentIndex(1);
-    w.form->EditPrefixSuffix->setText(QStringLiteral("$"));
+    comboBox(w.form, "ComboBoxDelimiter")->setCurrentIndex(1);
+    lineEdit(w.form, "EditPrefixSuffix")->setText(QStringLiteral("$"));
     w.settle();
-    EXPECT_TRUE(highlights(w.form->RichEditCodeTemplate).empty());
+    EXPECT_TRUE(highlights(richEdit(w.form, "RichEditCodeTemplate")).empty());
 }
 
 TEST(PlaceholderHighlightTest, PlaceholdersAcrossLinesPairAsTheRunPairsThem) {
@@ -111,7 +114,7 @@ TEST(PlaceholderHighlightTest, PlaceholdersAcrossLinesPairAsTheRunPairsThem) {
     // finds the last mark unclosed.
     w.typeTemplate(QStringLiteral("a @@ID\nb @@NAME@@\n@@ID@@"));
     w.settle();
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate),
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate")),
               (std::vector<Range>{{0, 2, 2, Look::OpenMark},
                                   {0, 4, 2, Look::Unknown},
                                   {1, 0, 4, Look::Unknown},
@@ -119,11 +122,11 @@ TEST(PlaceholderHighlightTest, PlaceholdersAcrossLinesPairAsTheRunPairsThem) {
                                   {2, 0, 2, Look::Unknown},
                                   {2, 4, 2, Look::OpenMark}}));
     // Closing the first line's placeholder there puts every later mark back in its pair.
-    QTextCursor c(w.form->RichEditCodeTemplate->document()->firstBlock());
+    QTextCursor c(richEdit(w.form, "RichEditCodeTemplate")->document()->firstBlock());
     c.movePosition(QTextCursor::EndOfBlock);
-    w.form->RichEditCodeTemplate->setTextCursor(c);
-    QTest::keyClicks(w.form->RichEditCodeTemplate, QStringLiteral("@@"));
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate),
+    richEdit(w.form, "RichEditCodeTemplate")->setTextCursor(c);
+    QTest::keyClicks(richEdit(w.form, "RichEditCodeTemplate"), QStringLiteral("@@"));
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate")),
               (std::vector<Range>{
                   {0, 2, 6, Look::Known}, {1, 2, 8, Look::Known}, {2, 0, 6, Look::Known}}));
 }
@@ -131,15 +134,16 @@ TEST(PlaceholderHighlightTest, PlaceholdersAcrossLinesPairAsTheRunPairsThem) {
 TEST(PlaceholderHighlightTest, TheTextItsUndoAndTheSavedTemplateStayAsTheyAre) {
     LiveWindow w;
     w.typeTemplate(QStringLiteral("(@@ID@@, @@X)"));
-    QTextDocument* doc = w.form->RichEditCodeTemplate->document();
+    QTextDocument* doc = richEdit(w.form, "RichEditCodeTemplate")->document();
     const int undoSteps = doc->availableUndoSteps();
     doc->setModified(false);
     w.typeRecords(QStringLiteral("ID"));
     w.settle(); // the header changes: the whole template is highlighted again
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate).front().look, Look::Known);
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate")).front().look, Look::Known);
     EXPECT_EQ(doc->availableUndoSteps(), undoSteps);
     EXPECT_FALSE(doc->isModified());
-    EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("(@@ID@@, @@X)"));
+    EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("(@@ID@@, @@X)"));
     w.close();
     EXPECT_EQ(w.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray("(@@ID@@, @@X)"));
 }
@@ -147,58 +151,58 @@ TEST(PlaceholderHighlightTest, TheTextItsUndoAndTheSavedTemplateStayAsTheyAre) {
 TEST(PlaceholderHighlightTest, FileModeTakesTheNamesFromTheFilesFirstLine) {
     LiveWindow w;
     w.dir.write(QStringLiteral("in.csv"), "CITY;ZIP\r\nBern;3000\r\n");
-    w.form->EditFileName->setText(w.dir.path(QStringLiteral("in.csv")));
-    w.form->RadioButtonFile->setChecked(true);
+    lineEdit(w.form, "EditFileName")->setText(w.dir.path(QStringLiteral("in.csv")));
+    radioButton(w.form, "RadioButtonFile")->setChecked(true);
     w.typeTemplate(QStringLiteral("@@zip@@ @@ID@@"));
     w.settle();
-    const std::vector<Range> h = highlights(w.form->RichEditCodeTemplate);
+    const std::vector<Range> h = highlights(richEdit(w.form, "RichEditCodeTemplate"));
     ASSERT_EQ(h.size(), 2u);
     EXPECT_EQ(h[0].look, Look::Known);
     EXPECT_EQ(h[1].look, Look::Unknown);
     // A file that cannot be read has no names at all.
-    w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));
+    lineEdit(w.form, "EditFileName")->setText(w.dir.path(QStringLiteral("missing.csv")));
     w.settle();
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Unknown);
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate"))[0].look, Look::Unknown);
 }
 
 QString pane(const LiveWindow& w) {
-    return w.form->RichEditPreview->toPlainText();
+    return richEdit(w.form, "RichEditPreview")->toPlainText();
 }
 
 /** Errors read in the red of the placeholders that do not fit. */
 bool paneShowsAnError(const LiveWindow& w) {
-    return w.form->RichEditPreview->palette().color(QPalette::Text) ==
+    return richEdit(w.form, "RichEditPreview")->palette().color(QPalette::Text) ==
            PlaceholderHighlighter::unknownFormat().foreground().color();
 }
 
 TEST(LivePreviewTest, ShowsTheFirstThreeRecordsWithTheCurrentSettings) {
     LiveWindow w;
-    w.form->RichEditCode->setPlainText(QStringLiteral("earlier code"));
+    richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("earlier code"));
     w.typeRecords(QStringLiteral("ID;NAME\n1;O'Brien\n2;NULL\n\n4;four\n5;five"));
     w.typeTemplate(QStringLiteral("(@@ID@@, '@@NAME@@')"));
     w.settle();
     // No template comment; the empty third record is a record.
     EXPECT_EQ(pane(w), QStringLiteral("(1, 'O''Brien')\n(2, NULL)\n(, '')\n"));
     EXPECT_FALSE(paneShowsAnError(w));
-    EXPECT_EQ(w.form->LabelPreview->text(),
+    EXPECT_EQ(label(w.form, "LabelPreview")->text(),
               QStringLiteral("Preview: records 1-3 of the records editor"));
 
     // Every option counts, and the preview is what "Generate code!" gives for these records.
-    w.form->CheckBoxQuotes->setChecked(false);
-    w.form->CheckBoxCRLF->setChecked(true);
-    w.form->CheckBoxReplace2->setChecked(true);
-    w.form->EditFind2->setText(QStringLiteral("brien"));
-    w.form->EditReplace2->setText(QStringLiteral("B."));
+    checkBox(w.form, "CheckBoxQuotes")->setChecked(false);
+    checkBox(w.form, "CheckBoxCRLF")->setChecked(true);
+    checkBox(w.form, "CheckBoxReplace2")->setChecked(true);
+    lineEdit(w.form, "EditFind2")->setText(QStringLiteral("brien"));
+    lineEdit(w.form, "EditReplace2")->setText(QStringLiteral("B."));
     w.settle();
     EXPECT_EQ(pane(w), QStringLiteral("(1, 'O'B.')\n\n(2, NULL)\n\n(, '')\n\n"));
 
     // Nothing a generation leaves behind changes.
-    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("earlier code"));
+    EXPECT_EQ(output(w.form), QStringLiteral("earlier code"));
     EXPECT_TRUE(w.form->fieldNames().isEmpty());
     EXPECT_TRUE(w.form->templateFields().isEmpty());
-    w.form->CheckBoxTemplateComment->setChecked(false);
-    w.form->ButtonGenerateCode->click();
-    EXPECT_TRUE(w.form->RichEditCode->toPlainText().startsWith(pane(w)));
+    checkBox(w.form, "CheckBoxTemplateComment")->setChecked(false);
+    clickGenerate(w.form);
+    EXPECT_TRUE(output(w.form).startsWith(pane(w)));
     w.typeTemplate(QStringLiteral(" @@ID@@"));
     w.settle();
     EXPECT_EQ(w.form->templateFields(), (QStringList{"ID", "NAME"}));
@@ -209,15 +213,15 @@ TEST(LivePreviewTest, ShowsRecordsInGroupsAndABadGroupSize) {
     LiveWindow w;
     w.typeRecords(QStringLiteral("ID\n1\n2\n3\n4"));
     w.typeTemplate(QStringLiteral("(@@ID@@)"));
-    w.form->EditGroupHeader->setText(QStringLiteral("["));
-    w.form->EditBetweenRecords->setText(QStringLiteral(","));
-    w.form->EditGroupFooter->setText(QStringLiteral("]"));
-    w.form->EditGroupSize->setText(QStringLiteral("2"));
+    lineEdit(w.form, "EditGroupHeader")->setText(QStringLiteral("["));
+    lineEdit(w.form, "EditBetweenRecords")->setText(QStringLiteral(","));
+    lineEdit(w.form, "EditGroupFooter")->setText(QStringLiteral("]"));
+    lineEdit(w.form, "EditGroupSize")->setText(QStringLiteral("2"));
     w.settle();
     // The three records shown close their group as if they were all.
     EXPECT_EQ(pane(w), QStringLiteral("[\n(1),\n(2)\n]\n[\n(3)\n]\n"));
 
-    w.form->EditGroupSize->setText(QStringLiteral("x"));
+    lineEdit(w.form, "EditGroupSize")->setText(QStringLiteral("x"));
     w.settle();
     EXPECT_TRUE(paneShowsAnError(w));
     EXPECT_TRUE(pane(w).startsWith(QStringLiteral("Error: records per group")));
@@ -245,7 +249,7 @@ TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
         SCOPED_TRACE(c.label);
         LiveWindow w;
         w.typeRecords(QStringLiteral("ID;NAME\n1;Ann"));
-        w.form->EditPrefixSuffix->setText(QString::fromUtf8(c.prefixSuffix));
+        lineEdit(w.form, "EditPrefixSuffix")->setText(QString::fromUtf8(c.prefixSuffix));
         w.typeTemplate(QString::fromUtf8(c.templ));
         w.settle();
         EXPECT_EQ(pane(w), QString::fromUtf8(c.message));
@@ -255,22 +259,24 @@ TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
 
     // The texts come from the message labels, so a caption file translates them.
     LiveWindow w;
-    w.form->LabelErrFldNameNotAvail->setText(QStringLiteral("Unbekannt:%s%s%s"));
+    label(w.form, "LabelErrFldNameNotAvail")->setText(QStringLiteral("Unbekannt:%s%s%s"));
     w.typeRecords(QStringLiteral("ID"));
     w.typeTemplate(QStringLiteral("@@X@@"));
     w.settle();
     EXPECT_EQ(pane(w), QStringLiteral("Template: line 1: Unbekannt:\nX\n"));
 
     // A file that cannot be read.
-    w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));
-    w.form->RadioButtonFile->setChecked(true);
+    lineEdit(w.form, "EditFileName")->setText(w.dir.path(QStringLiteral("missing.csv")));
+    radioButton(w.form, "RadioButtonFile")->setChecked(true);
     w.settle();
     EXPECT_EQ(pane(w), QStringLiteral("File not found."));
     EXPECT_TRUE(paneShowsAnError(w));
-    EXPECT_EQ(w.form->LabelPreview->text(), QStringLiteral("Preview: records 1-3 of missing.csv"));
+    EXPECT_EQ(label(w.form, "LabelPreview")->text(),
+              QStringLiteral("Preview: records 1-3 of missing.csv"));
 
     // Fixed, the pane shows code again in the ordinary colour.
-    w.form->EditFileName->setText(w.dir.write(QStringLiteral("found.csv"), "X\r\n1\r\n"));
+    lineEdit(w.form, "EditFileName")
+        ->setText(w.dir.write(QStringLiteral("found.csv"), "X\r\n1\r\n"));
     w.settle();
     EXPECT_EQ(pane(w), QStringLiteral("1\n"));
     EXPECT_FALSE(paneShowsAnError(w));
@@ -287,7 +293,7 @@ TEST(LivePreviewTest, WithoutARecordAHintInsteadOfCode) {
         w.typeRecords(QString::fromUtf8(c.records));
         w.typeTemplate(QString::fromUtf8(c.templ));
         w.settle();
-        EXPECT_EQ(pane(w), w.form->LabelMsgPreviewNoRecord->text());
+        EXPECT_EQ(pane(w), label(w.form, "LabelMsgPreviewNoRecord")->text());
         EXPECT_FALSE(paneShowsAnError(w));
     }
 }
@@ -314,11 +320,12 @@ TEST(LivePreviewTest, FileModeReadsOnlyTheStartOfALargeFile) {
     const QString path = w.dir.write(QStringLiteral("large.csv"), bytes);
     bytes.clear();
     w.typeTemplate(QStringLiteral("<@@CITY@@>"));
-    w.form->EditFileName->setText(path);
-    w.form->RadioButtonFile->setChecked(true);
+    lineEdit(w.form, "EditFileName")->setText(path);
+    radioButton(w.form, "RadioButtonFile")->setChecked(true);
     w.settle();
     ASSERT_EQ(pane(w), QString::fromUtf8("<Zürich>\n<Bern>\n<Chur>\n"));
-    EXPECT_EQ(w.form->LabelPreview->text(), QStringLiteral("Preview: records 1-3 of large.csv"));
+    EXPECT_EQ(label(w.form, "LabelPreview")->text(),
+              QStringLiteral("Preview: records 1-3 of large.csv"));
 
     const qint64 before = bytesReadByProcess();
     ASSERT_GE(before, 0);
@@ -333,8 +340,8 @@ TEST(LivePreviewTest, AHugeValueOrLineShowsCutWithAMark) {
     const QString path =
         w.dir.write(QStringLiteral("wide.csv"), "ID;CITY\r\n1;" + big + "\r\n2;Bern\r\n");
     w.typeTemplate(QStringLiteral("<@@ID@@:@@CITY@@>"));
-    w.form->EditFileName->setText(path);
-    w.form->RadioButtonFile->setChecked(true);
+    lineEdit(w.form, "EditFileName")->setText(path);
+    radioButton(w.form, "RadioButtonFile")->setChecked(true);
     w.settle();
     ASSERT_FALSE(paneShowsAnError(w)) << pane(w).left(200).toStdString();
     const QStringList shown = pane(w).split(u'\n');
@@ -345,7 +352,7 @@ TEST(LivePreviewTest, AHugeValueOrLineShowsCutWithAMark) {
     EXPECT_EQ(shown[1], QStringLiteral("<2:Bern>"));
 
     // Code made long by the template is cut just the same.
-    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@ID@@ ").repeated(5000));
+    setTemplate(w.form, QStringLiteral("@@ID@@ ").repeated(5000));
     w.settle();
     const QStringList cut = pane(w).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(cut.size(), 2);
@@ -357,32 +364,32 @@ TEST(LivePreviewTest, AHugeValueOrLineShowsCutWithAMark) {
 
 TEST(LivePreviewTest, TheSwitchHidesThePaneAndStopsTheUpdates) {
     LiveWindow w;
-    w.form->PageControl1->setCurrentWidget(w.form->TabSheetTemplate);
-    EXPECT_TRUE(w.form->RichEditPreview->isVisible());
+    showPage(w.form, "TabSheetTemplate");
+    EXPECT_TRUE(richEdit(w.form, "RichEditPreview")->isVisible());
     w.typeRecords(QStringLiteral("ID\n1"));
-    w.form->CheckBoxPreview->setChecked(false);
+    checkBox(w.form, "CheckBoxPreview")->setChecked(false);
     const QString before = pane(w);
     w.typeTemplate(QStringLiteral("<@@ID@@>"));
     w.settle();
-    EXPECT_FALSE(w.form->RichEditPreview->isVisible());
+    EXPECT_FALSE(richEdit(w.form, "RichEditPreview")->isVisible());
     EXPECT_EQ(pane(w), before);
     // Highlighting goes on without the preview.
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate).front().look, Look::Known);
-    w.form->CheckBoxPreview->setChecked(true);
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate")).front().look, Look::Known);
+    checkBox(w.form, "CheckBoxPreview")->setChecked(true);
     w.settle();
-    EXPECT_TRUE(w.form->RichEditPreview->isVisible());
+    EXPECT_TRUE(richEdit(w.form, "RichEditPreview")->isVisible());
     EXPECT_EQ(pane(w), QStringLiteral("<1>\n"));
 }
 
 TEST(PlaceholderHighlightTest, StandardCsvTakesTheQuotedHeaderRecord) {
     LiveWindow w;
-    w.form->RichEditRecords->setPlainText(QStringLiteral("\"ID\";\"A\"\"B\"\n1;2"));
+    setRecords(w.form, QStringLiteral("\"ID\";\"A\"\"B\"\n1;2"));
     w.typeTemplate(QStringLiteral("@@A\"B@@"));
     w.settle();
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Unknown);
-    w.form->CheckBoxStandardCsv->setChecked(true);
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate"))[0].look, Look::Unknown);
+    checkBox(w.form, "CheckBoxStandardCsv")->setChecked(true);
     w.settle();
-    EXPECT_EQ(highlights(w.form->RichEditCodeTemplate)[0].look, Look::Known);
+    EXPECT_EQ(highlights(richEdit(w.form, "RichEditCodeTemplate"))[0].look, Look::Known);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 // The order, names, classes and captions of the components are checked against the caption
@@ -15,10 +17,34 @@ namespace {
 TEST(MainWindowTest, ClassNamesAndKindsFollowInheritance) {
     MainWindowFixture f;
     // A picture button is a push button, and the window a form.
-    EXPECT_TRUE(f.form->BitBtnSaveCode->inherits("TButton"));
-    EXPECT_STREQ(f.form->BitBtnSaveCode->metaObject()->className(), "TBitBtn");
+    EXPECT_TRUE(button(f.form, "BitBtnSaveCode")->inherits("TButton"));
+    EXPECT_STREQ(button(f.form, "BitBtnSaveCode")->metaObject()->className(), "TBitBtn");
     EXPECT_TRUE(f.form->inherits("TForm"));
     EXPECT_STREQ(f.form->metaObject()->className(), "TForm1");
+}
+
+// The tests find components by name: a name that is gone, or a component of another kind,
+// must fail with what was asked for rather than crash on a null pointer.
+TEST(MainWindowTest, ComponentsAreFoundByNameAndKind) {
+    MainWindowFixture f;
+    EXPECT_EQ(button(f.form, "BitBtnSaveCode")->objectName(), QStringLiteral("BitBtnSaveCode"));
+    const struct {
+        std::function<void()> find;
+        const char* message;
+    } faults[] = {
+        {[&] { richEdit(f.form, "RichEditNone"); },
+         "the window has no component named RichEditNone"},
+        {[&] { checkBox(f.form, "RichEditRecords"); },
+         "component RichEditRecords is a TRichEdit, not a TCheckBox"},
+    };
+    for (const auto& fault : faults) {
+        try {
+            fault.find();
+            ADD_FAILURE() << "found: " << fault.message;
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), fault.message);
+        }
+    }
 }
 
 TEST(MainWindowTest, StartsWithTheDefaults) {
@@ -29,48 +55,52 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
     EXPECT_STREQ(QUELBRIX_VERSION, "1.02");
     EXPECT_EQ(w.size(), QSize(800, 480));
 
-    EXPECT_EQ(w.ComboBoxDelimiter->count(), 3);
-    EXPECT_EQ(w.ComboBoxDelimiter->itemText(0), QStringLiteral("[TAB]"));
-    EXPECT_EQ(w.ComboBoxDelimiter->itemText(1), QStringLiteral(";"));
-    EXPECT_EQ(w.ComboBoxDelimiter->itemText(2), QStringLiteral(","));
-    EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 0);
-    EXPECT_FALSE(w.ComboBoxDelimiter->isEditable());
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->count(), 3);
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->itemText(0), QStringLiteral("[TAB]"));
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->itemText(1), QStringLiteral(";"));
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->itemText(2), QStringLiteral(","));
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), 0);
+    EXPECT_FALSE(comboBox(w, "ComboBoxDelimiter")->isEditable());
     EXPECT_EQ(w.separatorInUse(), QChar(u'\t'));
-    EXPECT_TRUE(w.RadioButtonMemo->isChecked());
-    EXPECT_FALSE(w.RadioButtonFile->isChecked());
+    EXPECT_TRUE(radioButton(w, "RadioButtonMemo")->isChecked());
+    EXPECT_FALSE(radioButton(w, "RadioButtonFile")->isChecked());
 
-    const std::pair<TEdit*, const char*> edits[] = {{w.EditFileName, ""},
-                                                    {w.EditPrefixSuffix, "@@"},
-                                                    {w.EditQuote, "'"},
-                                                    {w.EditPrefixUserDef, "<td>"},
-                                                    {w.EditSuffixUserDef, "</td>"},
-                                                    {w.EditSepAllFields, ", "},
-                                                    {w.EditFind1, "'NULL'"},
-                                                    {w.EditReplace1, "NULL"},
-                                                    {w.EditFind2, ""},
-                                                    {w.EditReplace2, ""},
-                                                    {w.EditFind3, ""},
-                                                    {w.EditReplace3, ""}};
+    const std::pair<TEdit*, const char*> edits[] = {{lineEdit(w, "EditFileName"), ""},
+                                                    {lineEdit(w, "EditPrefixSuffix"), "@@"},
+                                                    {lineEdit(w, "EditQuote"), "'"},
+                                                    {lineEdit(w, "EditPrefixUserDef"), "<td>"},
+                                                    {lineEdit(w, "EditSuffixUserDef"), "</td>"},
+                                                    {lineEdit(w, "EditSepAllFields"), ", "},
+                                                    {lineEdit(w, "EditFind1"), "'NULL'"},
+                                                    {lineEdit(w, "EditReplace1"), "NULL"},
+                                                    {lineEdit(w, "EditFind2"), ""},
+                                                    {lineEdit(w, "EditReplace2"), ""},
+                                                    {lineEdit(w, "EditFind3"), ""},
+                                                    {lineEdit(w, "EditReplace3"), ""}};
     for (const auto& [edit, text] : edits)
         EXPECT_EQ(edit->text(), QString::fromUtf8(text)) << edit->objectName().toStdString();
-    const std::pair<TCheckBox*, bool> boxes[] = {
-        {w.CheckBoxSortFieldNames, false}, {w.CheckBoxTemplateComment, true},
-        {w.CheckBoxQuotes, true},          {w.CheckBoxCodeClear, true},
-        {w.CheckBoxCRLF, false},           {w.CheckBoxReplace1, true},
-        {w.CheckBoxReplace2, false},       {w.CheckBoxReplace3, false},
-        {w.CheckBoxStandardCsv, false}};
+    const std::pair<TCheckBox*, bool> boxes[] = {{checkBox(w, "CheckBoxSortFieldNames"), false},
+                                                 {checkBox(w, "CheckBoxTemplateComment"), true},
+                                                 {checkBox(w, "CheckBoxQuotes"), true},
+                                                 {checkBox(w, "CheckBoxCodeClear"), true},
+                                                 {checkBox(w, "CheckBoxCRLF"), false},
+                                                 {checkBox(w, "CheckBoxReplace1"), true},
+                                                 {checkBox(w, "CheckBoxReplace2"), false},
+                                                 {checkBox(w, "CheckBoxReplace3"), false},
+                                                 {checkBox(w, "CheckBoxStandardCsv"), false}};
     for (const auto& [box, ticked] : boxes)
         EXPECT_EQ(box->isChecked(), ticked) << box->objectName().toStdString();
 
-    for (TRichEdit* editor : {w.RichEditRecords, w.RichEditCodeTemplate, w.RichEditCode}) {
+    for (TRichEdit* editor : {richEdit(w, "RichEditRecords"), richEdit(w, "RichEditCodeTemplate"),
+                              richEdit(w, "RichEditCode")}) {
         EXPECT_TRUE(editor->toPlainText().isEmpty());
         EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::NoWrap);
         EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_FALSE(editor->isReadOnly());
     }
-    EXPECT_TRUE(w.ButtonGenerateCode->isDefault());
-    EXPECT_TRUE(w.PopupMenuFieldNames->actions().isEmpty());
+    EXPECT_TRUE(button(w, "ButtonGenerateCode")->isDefault());
+    EXPECT_TRUE(popupMenu(w, "PopupMenuFieldNames")->actions().isEmpty());
 }
 
 TEST(MainWindowTest, ShowsFourPagesAndHidesTheMessageStoreAndCaptionButtons) {
@@ -78,22 +108,26 @@ TEST(MainWindowTest, ShowsFourPagesAndHidesTheMessageStoreAndCaptionButtons) {
     TForm1& w = *f.form;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetCSV);
-    EXPECT_EQ(w.PageControl1->count(), 5);
-    for (TTabSheet* page :
-         {w.TabSheetCSV, w.TabSheetTemplate, w.TabSheetGenerateCode, w.TabSheetGroups})
-        EXPECT_TRUE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(page)));
+    EXPECT_EQ(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetCSV"));
+    EXPECT_EQ(pageControl(w, "PageControl1")->count(), 5);
+    for (TTabSheet* page : {tabSheet(w, "TabSheetCSV"), tabSheet(w, "TabSheetTemplate"),
+                            tabSheet(w, "TabSheetGenerateCode"), tabSheet(w, "TabSheetGroups")})
+        EXPECT_TRUE(pageControl(w, "PageControl1")
+                        ->isTabVisible(pageControl(w, "PageControl1")->indexOf(page)));
     // The groups page is the next tab the user sees after "Generate Code".
-    EXPECT_GT(w.PageControl1->indexOf(w.TabSheetGroups),
-              w.PageControl1->indexOf(w.TabSheetGenerateCode));
-    EXPECT_FALSE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheetMessages)));
-    EXPECT_FALSE(w.ButtonSaveCaptions->isVisible());
-    EXPECT_FALSE(w.ButtonLoadCaptions->isVisible());
-    EXPECT_TRUE(w.ButtonAbout->isVisible());
-    EXPECT_TRUE(w.EditFileName->isVisible());
+    EXPECT_GT(pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetGroups")),
+              pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetGenerateCode")));
+    EXPECT_FALSE(pageControl(w, "PageControl1")
+                     ->isTabVisible(
+                         pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetMessages"))));
+    EXPECT_FALSE(button(w, "ButtonSaveCaptions")->isVisible());
+    EXPECT_FALSE(button(w, "ButtonLoadCaptions")->isVisible());
+    EXPECT_TRUE(button(w, "ButtonAbout")->isVisible());
+    EXPECT_TRUE(lineEdit(w, "EditFileName")->isVisible());
     // The bottom strip keeps the About button at its right end.
-    EXPECT_GT(w.ButtonAbout->mapTo(&w, QPoint(0, 0)).x(), w.width() / 2);
-    EXPECT_GT(w.ButtonAbout->mapTo(&w, QPoint(0, 0)).y(), w.PageControl1->geometry().bottom());
+    EXPECT_GT(button(w, "ButtonAbout")->mapTo(&w, QPoint(0, 0)).x(), w.width() / 2);
+    EXPECT_GT(button(w, "ButtonAbout")->mapTo(&w, QPoint(0, 0)).y(),
+              pageControl(w, "PageControl1")->geometry().bottom());
 }
 
 TEST(MainWindowTest, LabelMnemonicsMoveTheFocusToTheirTargets) {
@@ -102,29 +136,30 @@ TEST(MainWindowTest, LabelMnemonicsMoveTheFocusToTheirTargets) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.RichEditRecords->setFocus();
+    richEdit(w, "RichEditRecords")->setFocus();
     QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), w.ComboBoxDelimiter);
+    EXPECT_EQ(QApplication::focusWidget(), comboBox(w, "ComboBoxDelimiter"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), w.RichEditRecords);
+    EXPECT_EQ(QApplication::focusWidget(), richEdit(w, "RichEditRecords"));
 
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
-    const std::pair<Qt::Key, TEdit*> targets[] = {{Qt::Key_P, w.EditPrefixSuffix},
-                                                  {Qt::Key_Q, w.EditQuote},
-                                                  {Qt::Key_U, w.EditPrefixUserDef},
-                                                  {Qt::Key_S, w.EditSuffixUserDef}};
+    showPage(w, "TabSheetTemplate");
+    const std::pair<Qt::Key, TEdit*> targets[] = {{Qt::Key_P, lineEdit(w, "EditPrefixSuffix")},
+                                                  {Qt::Key_Q, lineEdit(w, "EditQuote")},
+                                                  {Qt::Key_U, lineEdit(w, "EditPrefixUserDef")},
+                                                  {Qt::Key_S, lineEdit(w, "EditSuffixUserDef")}};
     for (const auto& [key, edit] : targets) {
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), edit) << edit->objectName().toStdString();
     }
 
     // Each key reaches one edit: a letter taken twice on the page would only cycle between them.
-    w.PageControl1->setCurrentWidget(w.TabSheetGroups);
-    const std::pair<Qt::Key, TEdit*> groupTargets[] = {{Qt::Key_B, w.EditBetweenRecords},
-                                                       {Qt::Key_L, w.EditAfterLast},
-                                                       {Qt::Key_H, w.EditGroupHeader},
-                                                       {Qt::Key_F, w.EditGroupFooter},
-                                                       {Qt::Key_G, w.EditGroupSize}};
+    showPage(w, "TabSheetGroups");
+    const std::pair<Qt::Key, TEdit*> groupTargets[] = {
+        {Qt::Key_B, lineEdit(w, "EditBetweenRecords")},
+        {Qt::Key_L, lineEdit(w, "EditAfterLast")},
+        {Qt::Key_H, lineEdit(w, "EditGroupHeader")},
+        {Qt::Key_F, lineEdit(w, "EditGroupFooter")},
+        {Qt::Key_G, lineEdit(w, "EditGroupSize")}};
     for (int round = 0; round < 2; ++round) {
         for (const auto& [key, edit] : groupTargets) {
             QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
@@ -139,25 +174,26 @@ TEST(MainWindowTest, EnterInSettingsPressesGenerateButInEditorsBreaksTheLine) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QSignalSpy generate(w.ButtonGenerateCode, &QPushButton::clicked);
+    QSignalSpy generate(button(w, "ButtonGenerateCode"), &QPushButton::clicked);
 
-    w.PageControl1->setCurrentWidget(w.TabSheetGenerateCode);
-    for (QWidget* target : std::initializer_list<QWidget*>{w.EditFind1, w.CheckBoxQuotes}) {
+    showPage(w, "TabSheetGenerateCode");
+    for (QWidget* target :
+         std::initializer_list<QWidget*>{lineEdit(w, "EditFind1"), checkBox(w, "CheckBoxQuotes")}) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
     }
-    w.PageControl1->setCurrentWidget(w.TabSheetCSV);
-    w.ComboBoxDelimiter->setFocus();
-    QTest::keyClick(w.ComboBoxDelimiter, Qt::Key_Enter);
+    showPage(w, "TabSheetCSV");
+    comboBox(w, "ComboBoxDelimiter")->setFocus();
+    QTest::keyClick(comboBox(w, "ComboBoxDelimiter"), Qt::Key_Enter);
     EXPECT_EQ(generate.count(), 3);
 
-    w.RichEditRecords->setFocus();
-    QTest::keyClicks(w.RichEditRecords, QStringLiteral("ID"));
-    QTest::keyClick(w.RichEditRecords, Qt::Key_Return);
-    QTest::keyClick(w.RichEditRecords, Qt::Key_Tab);
-    QTest::keyClicks(w.RichEditRecords, QStringLiteral("1"));
-    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("ID\n\t1"));
-    EXPECT_EQ(QApplication::focusWidget(), w.RichEditRecords);
+    richEdit(w, "RichEditRecords")->setFocus();
+    QTest::keyClicks(richEdit(w, "RichEditRecords"), QStringLiteral("ID"));
+    QTest::keyClick(richEdit(w, "RichEditRecords"), Qt::Key_Return);
+    QTest::keyClick(richEdit(w, "RichEditRecords"), Qt::Key_Tab);
+    QTest::keyClicks(richEdit(w, "RichEditRecords"), QStringLiteral("1"));
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(), QStringLiteral("ID\n\t1"));
+    EXPECT_EQ(QApplication::focusWidget(), richEdit(w, "RichEditRecords"));
     EXPECT_EQ(generate.count(), 3);
 }
 
@@ -166,27 +202,31 @@ TEST(MainWindowTest, MemoFileSwitch) {
     TForm1& w = *f.form;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QColor window = QApplication::palette(w.RichEditRecords).color(QPalette::Base);
-    const QColor face = QApplication::palette(w.RichEditRecords).color(QPalette::Button);
-    const auto background = [&] { return w.RichEditRecords->palette().color(QPalette::Base); };
+    const QColor window =
+        QApplication::palette(richEdit(w, "RichEditRecords")).color(QPalette::Base);
+    const QColor face =
+        QApplication::palette(richEdit(w, "RichEditRecords")).color(QPalette::Button);
+    const auto background = [&] {
+        return richEdit(w, "RichEditRecords")->palette().color(QPalette::Base);
+    };
 
-    w.RichEditRecords->setPlainText(QStringLiteral("ID\n1"));
-    QTest::mouseClick(w.RadioButtonFile, Qt::LeftButton);
-    EXPECT_TRUE(w.RadioButtonFile->isChecked());
-    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+    setRecords(w, QStringLiteral("ID\n1"));
+    QTest::mouseClick(radioButton(w, "RadioButtonFile"), Qt::LeftButton);
+    EXPECT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
     EXPECT_EQ(background(), face);
     // The notice is no text to edit.
-    EXPECT_TRUE(w.RichEditRecords->isReadOnly());
-    QTest::keyClicks(w.RichEditRecords, QStringLiteral("typed"));
-    QTest::mouseClick(w.RadioButtonFile, Qt::LeftButton);
-    EXPECT_EQ(w.RichEditRecords->toPlainText(),
+    EXPECT_TRUE(richEdit(w, "RichEditRecords")->isReadOnly());
+    QTest::keyClicks(richEdit(w, "RichEditRecords"), QStringLiteral("typed"));
+    QTest::mouseClick(radioButton(w, "RadioButtonFile"), Qt::LeftButton);
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
 
     // The records typed before are back.
-    QTest::mouseClick(w.RadioButtonMemo, Qt::LeftButton);
-    EXPECT_EQ(w.RichEditRecords->toPlainText(), QStringLiteral("ID\n1"));
-    EXPECT_FALSE(w.RichEditRecords->isReadOnly());
+    QTest::mouseClick(radioButton(w, "RadioButtonMemo"), Qt::LeftButton);
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(), QStringLiteral("ID\n1"));
+    EXPECT_FALSE(richEdit(w, "RichEditRecords")->isReadOnly());
     EXPECT_EQ(background(), window);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 using optioncases::caseOf;
@@ -59,7 +61,7 @@ TEST(OptionBindingTest, EachComponentSetsItsOwnField) {
         EXPECT_EQ(changedFields(w.runSettings()), QString::fromUtf8(c->changed));
         setComponent(component, was);
     }
-    w.RichEditCodeTemplate->setPlainText(QStringLiteral("a\nb"));
+    setTemplate(w, QStringLiteral("a\nb"));
     EXPECT_EQ(w.runSettings().templateText, QStringLiteral("a\r\nb"));
 }
 

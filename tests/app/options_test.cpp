@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 const QByteArray DefaultOptions =
@@ -24,7 +26,7 @@ const QByteArray DefaultOptions =
 
 TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
     MainWindowFixture f;
-    EXPECT_TRUE(f.form->RichEditCodeTemplate->toPlainText().isEmpty());
+    EXPECT_TRUE(richEdit(f.form, "RichEditCodeTemplate")->toPlainText().isEmpty());
     f.close();
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.ini")), DefaultOptions);
@@ -35,47 +37,48 @@ TEST(OptionsTest, FirstRunWritesBothFilesInComponentOrder) {
 TEST(OptionsTest, EverySettingAndTheTemplateComeBack) {
     MainWindowFixture f;
     TForm1* w = f.form.get();
-    w->ComboBoxDelimiter->setCurrentIndex(2);
-    w->EditPrefixSuffix->clear();
-    w->EditSepAllFields->setText(QStringLiteral(" ; "));
-    w->EditFind2->setText(QString::fromUtf8("Zürich \\x\\"));
-    w->EditFileName->setText(QStringLiteral("/data/in.csv"));
-    w->RadioButtonFile->setChecked(true);
-    w->CheckBoxQuotes->setChecked(false);
-    w->CheckBoxCRLF->setChecked(true);
-    w->CheckBoxStandardCsv->setChecked(true);
-    w->ComboBoxEscape->setCurrentIndex(3);
-    w->CheckBoxEmptyNull->setChecked(true);
-    w->ComboBoxLineEnds->setCurrentIndex(1);
-    w->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@;\n\n"));
-    w->RichEditRecords->setPlainText(QStringLiteral("not kept"));
-    w->RichEditCode->setPlainText(QStringLiteral("not kept either"));
+    comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(2);
+    lineEdit(w, "EditPrefixSuffix")->clear();
+    lineEdit(w, "EditSepAllFields")->setText(QStringLiteral(" ; "));
+    lineEdit(w, "EditFind2")->setText(QString::fromUtf8("Zürich \\x\\"));
+    lineEdit(w, "EditFileName")->setText(QStringLiteral("/data/in.csv"));
+    radioButton(w, "RadioButtonFile")->setChecked(true);
+    checkBox(w, "CheckBoxQuotes")->setChecked(false);
+    checkBox(w, "CheckBoxCRLF")->setChecked(true);
+    checkBox(w, "CheckBoxStandardCsv")->setChecked(true);
+    comboBox(w, "ComboBoxEscape")->setCurrentIndex(3);
+    checkBox(w, "CheckBoxEmptyNull")->setChecked(true);
+    comboBox(w, "ComboBoxLineEnds")->setCurrentIndex(1);
+    setTemplate(w, QStringLiteral("INSERT @@ID@@;\n\n"));
+    setRecords(w, QStringLiteral("not kept"));
+    richEdit(w, "RichEditCode")->setPlainText(QStringLiteral("not kept either"));
     f.close();
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray("INSERT @@ID@@;\r\n\r\n"));
 
     f.open();
     w = f.form.get();
-    EXPECT_EQ(w->ComboBoxDelimiter->currentIndex(), 2);
-    EXPECT_EQ(w->EditPrefixSuffix->text(), QString());
-    EXPECT_EQ(w->EditSepAllFields->text(), QStringLiteral(" ; "));
-    EXPECT_EQ(w->EditFind2->text(), QString::fromUtf8("Zürich \\x\\"));
-    EXPECT_EQ(w->EditQuote->text(), QStringLiteral("'"));
-    EXPECT_EQ(w->EditFind1->text(), QStringLiteral("'NULL'"));
-    EXPECT_EQ(w->EditFileName->text(), QStringLiteral("/data/in.csv"));
-    EXPECT_TRUE(w->RadioButtonFile->isChecked());
-    EXPECT_FALSE(w->RadioButtonMemo->isChecked());
-    EXPECT_EQ(w->RichEditRecords->toPlainText(),
+    EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), 2);
+    EXPECT_EQ(lineEdit(w, "EditPrefixSuffix")->text(), QString());
+    EXPECT_EQ(lineEdit(w, "EditSepAllFields")->text(), QStringLiteral(" ; "));
+    EXPECT_EQ(lineEdit(w, "EditFind2")->text(), QString::fromUtf8("Zürich \\x\\"));
+    EXPECT_EQ(lineEdit(w, "EditQuote")->text(), QStringLiteral("'"));
+    EXPECT_EQ(lineEdit(w, "EditFind1")->text(), QStringLiteral("'NULL'"));
+    EXPECT_EQ(lineEdit(w, "EditFileName")->text(), QStringLiteral("/data/in.csv"));
+    EXPECT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
+    EXPECT_FALSE(radioButton(w, "RadioButtonMemo")->isChecked());
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
-    EXPECT_EQ(w->RichEditRecords->palette().color(QPalette::Base),
-              QApplication::palette(w->RichEditRecords).color(QPalette::Button));
-    EXPECT_FALSE(w->CheckBoxQuotes->isChecked());
-    EXPECT_TRUE(w->CheckBoxCRLF->isChecked());
-    EXPECT_TRUE(w->CheckBoxStandardCsv->isChecked());
-    EXPECT_EQ(w->ComboBoxEscape->currentIndex(), 3);
-    EXPECT_TRUE(w->CheckBoxEmptyNull->isChecked());
-    EXPECT_EQ(w->ComboBoxLineEnds->currentIndex(), 1);
-    EXPECT_EQ(w->RichEditCodeTemplate->toPlainText(), QStringLiteral("INSERT @@ID@@;\n\n"));
-    EXPECT_TRUE(w->RichEditCode->toPlainText().isEmpty());
+    EXPECT_EQ(richEdit(w, "RichEditRecords")->palette().color(QPalette::Base),
+              QApplication::palette(richEdit(w, "RichEditRecords")).color(QPalette::Button));
+    EXPECT_FALSE(checkBox(w, "CheckBoxQuotes")->isChecked());
+    EXPECT_TRUE(checkBox(w, "CheckBoxCRLF")->isChecked());
+    EXPECT_TRUE(checkBox(w, "CheckBoxStandardCsv")->isChecked());
+    EXPECT_EQ(comboBox(w, "ComboBoxEscape")->currentIndex(), 3);
+    EXPECT_TRUE(checkBox(w, "CheckBoxEmptyNull")->isChecked());
+    EXPECT_EQ(comboBox(w, "ComboBoxLineEnds")->currentIndex(), 1);
+    EXPECT_EQ(richEdit(w, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("INSERT @@ID@@;\n\n"));
+    EXPECT_TRUE(output(w).isEmpty());
 }
 
 struct HandEdited {
@@ -89,13 +92,15 @@ TEST(OptionsTest, HandEditedValues) {
     const HandEdited cases[] = {
         {"empty edit value keeps the default",
          "[Options_Edit]\r\nEditPrefixSuffix=\r\n",
-         [](TForm1& w) { EXPECT_EQ(w.EditPrefixSuffix->text(), QStringLiteral("@@")); },
+         [](TForm1& w) {
+             EXPECT_EQ(lineEdit(w, "EditPrefixSuffix")->text(), QStringLiteral("@@"));
+         },
          {}},
         {"outer characters dropped unexamined",
          "[options_edit]\r\neditquote=abc\r\nEditFind1=x\r\n",
          [](TForm1& w) {
-             EXPECT_EQ(w.EditQuote->text(), QStringLiteral("b"));
-             EXPECT_EQ(w.EditFind1->text(), QString());
+             EXPECT_EQ(lineEdit(w, "EditQuote")->text(), QStringLiteral("b"));
+             EXPECT_EQ(lineEdit(w, "EditFind1")->text(), QString());
          },
          {}},
         {"separator 2",
@@ -104,58 +109,58 @@ TEST(OptionsTest, HandEditedValues) {
          {}},
         {"separator outside the items", "[OptionsCombobox]\r\nComboBoxDelimiter=7\r\n",
          [](TForm1& w) {
-             EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), -1);
+             EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), -1);
              EXPECT_EQ(w.separatorInUse(), QChar(u'\t'));
          },
          "ComboBoxDelimiter=-1"},
         {"separator -1", "[OptionsCombobox]\r\nComboBoxDelimiter=-1\r\n",
-         [](TForm1& w) { EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), -1); },
+         [](TForm1& w) { EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), -1); },
          "ComboBoxDelimiter=-1"},
         {"separator in hex",
          "[OptionsCombobox]\r\nComboBoxDelimiter=0x1\r\n",
-         [](TForm1& w) { EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 1); },
+         [](TForm1& w) { EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), 1); },
          {}},
         {"separator not a number",
          "[OptionsCombobox]\r\nComboBoxDelimiter=semi\r\n",
-         [](TForm1& w) { EXPECT_EQ(w.ComboBoxDelimiter->currentIndex(), 0); },
+         [](TForm1& w) { EXPECT_EQ(comboBox(w, "ComboBoxDelimiter")->currentIndex(), 0); },
          {}},
         {"file mode",
          "[Options_Radiobutton]\r\nRadioButtonMemo=0\r\nRadioButtonFile=1\r\n",
          [](TForm1& w) {
-             EXPECT_TRUE(w.RadioButtonFile->isChecked());
-             EXPECT_EQ(w.RichEditRecords->toPlainText(),
+             EXPECT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
+             EXPECT_EQ(richEdit(w, "RichEditRecords")->toPlainText(),
                        QStringLiteral("(records are read from file, not displayed here)"));
          },
          {}},
         {"both radio buttons 1",
          "[Options_Radiobutton]\r\nRadioButtonMemo=1\r\nRadioButtonFile=1\r\n",
          [](TForm1& w) {
-             EXPECT_TRUE(w.RadioButtonFile->isChecked());
-             EXPECT_FALSE(w.RadioButtonMemo->isChecked());
+             EXPECT_TRUE(radioButton(w, "RadioButtonFile")->isChecked());
+             EXPECT_FALSE(radioButton(w, "RadioButtonMemo")->isChecked());
          },
          {}},
         {"both radio buttons 0",
          "[Options_Radiobutton]\r\nRadioButtonMemo=0\r\nRadioButtonFile=0\r\n",
          [](TForm1& w) {
-             EXPECT_FALSE(w.RadioButtonFile->isChecked());
-             EXPECT_FALSE(w.RadioButtonMemo->isChecked());
-             EXPECT_TRUE(w.RichEditRecords->toPlainText().isEmpty());
+             EXPECT_FALSE(radioButton(w, "RadioButtonFile")->isChecked());
+             EXPECT_FALSE(radioButton(w, "RadioButtonMemo")->isChecked());
+             EXPECT_TRUE(richEdit(w, "RichEditRecords")->toPlainText().isEmpty());
          },
          "RadioButtonMemo=0"},
         {"check box 2 and -1 tick",
          "[Options_Checkbox]\r\nCheckBoxCRLF=2\r\nCheckBoxSortFieldNames=-1\r\n",
          [](TForm1& w) {
-             EXPECT_TRUE(w.CheckBoxCRLF->isChecked());
-             EXPECT_TRUE(w.CheckBoxSortFieldNames->isChecked());
+             EXPECT_TRUE(checkBox(w, "CheckBoxCRLF")->isChecked());
+             EXPECT_TRUE(checkBox(w, "CheckBoxSortFieldNames")->isChecked());
          },
          "CheckBoxCRLF=1"},
         {"check box not a number",
          "[Options_Checkbox]\r\nCheckBoxQuotes=yes\r\n",
-         [](TForm1& w) { EXPECT_TRUE(w.CheckBoxQuotes->isChecked()); },
+         [](TForm1& w) { EXPECT_TRUE(checkBox(w, "CheckBoxQuotes")->isChecked()); },
          {}},
         {"LF line ends",
          "[Options_Edit]\nEditQuote=\\\"\\\n",
-         [](TForm1& w) { EXPECT_EQ(w.EditQuote->text(), QStringLiteral("\"")); },
+         [](TForm1& w) { EXPECT_EQ(lineEdit(w, "EditQuote")->text(), QStringLiteral("\"")); },
          {}},
     };
     for (const auto& c : cases) {
@@ -174,17 +179,19 @@ TEST(OptionsTest, HandEditedValues) {
 
 TEST(OptionsTest, RecordsTypedComeBackWhicheverModeTheWindowWasIn) {
     MainWindowFixture f;
-    f.form->ComboBoxDelimiter->setCurrentIndex(1);
-    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("@@City@@"));
-    f.form->RichEditRecords->setPlainText(QString::fromUtf8("ID;City\n1;Zürich\n"));
+    comboBox(f.form, "ComboBoxDelimiter")->setCurrentIndex(1);
+    setTemplate(f.form, QStringLiteral("@@City@@"));
+    setRecords(f.form, QString::fromUtf8("ID;City\n1;Zürich\n"));
     f.close();
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.csv")),
               QByteArray("ID;City\r\n1;Z\xC3\xBCrich\r\n"));
     f.open();
-    EXPECT_EQ(f.form->RichEditRecords->toPlainText(), QString::fromUtf8("ID;City\n1;Zürich\n"));
+    EXPECT_EQ(richEdit(f.form, "RichEditRecords")->toPlainText(),
+              QString::fromUtf8("ID;City\n1;Zürich\n"));
     // Its preview has records to show, not an error.
     f.form->liveUpdate();
-    EXPECT_EQ(f.form->RichEditPreview->toPlainText().trimmed(), QString::fromUtf8("Zürich"));
+    EXPECT_EQ(richEdit(f.form, "RichEditPreview")->toPlainText().trimmed(),
+              QString::fromUtf8("Zürich"));
 
     // Records from a file: the typed ones stay kept behind the notice, also over a restart.
     f.form->selectCsvFile(f.dir.write(QStringLiteral("in.csv"), "ID\r\n1\r\n"));
@@ -192,27 +199,28 @@ TEST(OptionsTest, RecordsTypedComeBackWhicheverModeTheWindowWasIn) {
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.csv")),
               QByteArray("ID;City\r\n1;Z\xC3\xBCrich\r\n"));
     f.open();
-    EXPECT_TRUE(f.form->RadioButtonFile->isChecked());
-    EXPECT_EQ(f.form->RichEditRecords->toPlainText(),
+    EXPECT_TRUE(radioButton(f.form, "RadioButtonFile")->isChecked());
+    EXPECT_EQ(richEdit(f.form, "RichEditRecords")->toPlainText(),
               QStringLiteral("(records are read from file, not displayed here)"));
-    f.form->RadioButtonMemo->click();
-    EXPECT_EQ(f.form->RichEditRecords->toPlainText(), QString::fromUtf8("ID;City\n1;Zürich\n"));
+    radioButton(f.form, "RadioButtonMemo")->click();
+    EXPECT_EQ(richEdit(f.form, "RichEditRecords")->toPlainText(),
+              QString::fromUtf8("ID;City\n1;Zürich\n"));
 
     // Emptied by the user: no file is left behind.
-    f.form->RichEditRecords->clear();
+    richEdit(f.form, "RichEditRecords")->clear();
     f.close();
     EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
 }
 
 TEST(OptionsTest, RecordsTooBigToKeepAreDroppedAndTheStripSaysSoOnClose) {
     MainWindowFixture f;
-    f.form->RichEditRecords->setPlainText(QStringLiteral("old"));
+    setRecords(f.form, QStringLiteral("old"));
     f.close();
     ASSERT_TRUE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
     f.open();
     TForm1& w = *f.form;
     const QString line = QString(99, u'x') + u'\n';
-    w.RichEditRecords->setPlainText(line.repeated(int(TForm1::KeptRecordsBytes / 100) + 1));
+    setRecords(w, line.repeated(int(TForm1::KeptRecordsBytes / 100) + 1));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.close();
@@ -223,7 +231,7 @@ TEST(OptionsTest, RecordsTooBigToKeepAreDroppedAndTheStripSaysSoOnClose) {
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(f.dir.path(QStringLiteral("Quelbrix.csv"))));
     f.open();
-    EXPECT_TRUE(f.form->RichEditRecords->toPlainText().isEmpty());
+    EXPECT_TRUE(richEdit(f.form, "RichEditRecords")->toPlainText().isEmpty());
 }
 
 TEST(OptionsTest, UnknownContentSurvivesASave) {
@@ -250,7 +258,7 @@ TEST(OptionsTest, UnwritableFilesAreReportedOnceAndTheTemplateIsStillSaved) {
     QFile::remove(ini);
     QDir().mkdir(ini); // a folder where the options file should be
     f.open();
-    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("keep me"));
+    setTemplate(f.form, QStringLiteral("keep me"));
     f.close();
     EXPECT_EQ(f.dialogs.errors(), QStringList{QStringLiteral("Unable to write to %1.").arg(ini)});
     EXPECT_EQ(f.dir.read(QStringLiteral("Quelbrix.tpl")), QByteArray("keep me"));
@@ -271,7 +279,8 @@ TEST(OptionsTest, TemplateFilesOfEveryKindLoad) {
     f.close();
     f.dir.write(QStringLiteral("Quelbrix.tpl"), "a\xE4\nb\n");
     f.open();
-    EXPECT_EQ(f.form->RichEditCodeTemplate->toPlainText(), QString::fromUtf8("aä\nb\n"));
+    EXPECT_EQ(richEdit(f.form, "RichEditCodeTemplate")->toPlainText(),
+              QString::fromUtf8("aä\nb\n"));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using namespace window_driver;
+
 namespace {
 
 constexpr int Records = 600000;
@@ -55,11 +57,11 @@ struct LongRun : MainWindowFixture {
             data += QByteArray::number(i) + ";@@K@@;b;c;d;e;f;g;h;i;j;k" +
                     QByteArray::number(i % 97) + "\r\n";
         csv = dir.write(QStringLiteral("big.csv"), data);
-        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
-        form->RadioButtonFile->setChecked(true);
-        form->EditFileName->setText(csv);
-        form->CheckBoxTemplateComment->setChecked(false);
-        form->RichEditCodeTemplate->setPlainText(templateText);
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1); // ";"
+        radioButton(form, "RadioButtonFile")->setChecked(true);
+        lineEdit(form, "EditFileName")->setText(csv);
+        checkBox(form, "CheckBoxTemplateComment")->setChecked(false);
+        setTemplate(form, templateText);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -73,7 +75,7 @@ struct LongRun : MainWindowFixture {
     }
 
     QStringList outputLines() const {
-        QStringList lines = editorLines(form->RichEditCode);
+        QStringList lines = editorLines(richEdit(form, "RichEditCode"));
         if (!lines.isEmpty() && lines.back().isEmpty())
             lines.removeLast();
         return lines;
@@ -81,10 +83,11 @@ struct LongRun : MainWindowFixture {
 
     /** The controls that must be off during a run and back on after it: every option's too. */
     QList<QWidget*> inputs() const {
-        QList<QWidget*> all{form->ButtonGenerateCode,  form->BitBtnSaveCode,
-                            form->RadioButtonMemo,     form->EditFileName,
-                            form->BitBtnSelectCSVFile, form->RichEditCodeTemplate,
-                            form->RichEditCode};
+        QList<QWidget*> all{
+            button(form, "ButtonGenerateCode"),   button(form, "BitBtnSaveCode"),
+            radioButton(form, "RadioButtonMemo"), lineEdit(form, "EditFileName"),
+            button(form, "BitBtnSelectCSVFile"),  richEdit(form, "RichEditCodeTemplate"),
+            richEdit(form, "RichEditCode")};
         for (const OptionRow& row : optionTable()) {
             if (row.kind == ComponentKind::None)
                 continue;
@@ -102,24 +105,26 @@ TEST(RunProgressTest, ProgressShowsAndCancelKeepsTheCodeSoFar) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel button");
         LongRun w;
-        w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
-        w.pressWhileRunning(w.form->ButtonGenerateCode, [&] {
+        richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
+        w.pressWhileRunning(button(w.form, "ButtonGenerateCode"), [&] {
             EXPECT_TRUE(w.form->runGoing());
-            EXPECT_TRUE(w.form->ButtonCancelRun->isVisible());
+            EXPECT_TRUE(button(w.form, "ButtonCancelRun")->isVisible());
             for (QWidget* input : w.inputs())
                 EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
             // The share of the file read so far: some of it, not yet all.
-            (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
-            EXPECT_GT(w.form->ProgressBarRun->value(), 0);
-            EXPECT_LT(w.form->ProgressBarRun->value(), w.form->ProgressBarRun->maximum());
+            (void)QTest::qWaitFor(
+                [&] { return progressBar(w.form, "ProgressBarRun")->value() > 0; }, 2000);
+            EXPECT_GT(progressBar(w.form, "ProgressBarRun")->value(), 0);
+            EXPECT_LT(progressBar(w.form, "ProgressBarRun")->value(),
+                      progressBar(w.form, "ProgressBarRun")->maximum());
             if (escape)
                 QTest::keyClick(w.form.get(), Qt::Key_Escape);
             else
-                QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
+                QTest::mouseClick(button(w.form, "ButtonCancelRun"), Qt::LeftButton);
         });
         EXPECT_TRUE(w.dialogs.shown.isEmpty());
         EXPECT_FALSE(w.form->runGoing());
-        EXPECT_FALSE(w.form->ButtonCancelRun->isVisible());
+        EXPECT_FALSE(button(w.form, "ButtonCancelRun")->isVisible());
         for (QWidget* input : w.inputs())
             EXPECT_TRUE(input->isEnabled()) << input->objectName().toStdString();
 
@@ -134,11 +139,11 @@ TEST(RunProgressTest, ProgressShowsAndCancelKeepsTheCodeSoFar) {
                   QStringLiteral("Cancelled after %1 records.").arg(lines.size()));
 
         // The next run goes to the end and clears the status.
-        w.form->CheckBoxReplace1->setChecked(false);
-        w.form->EditFileName->setText(w.dir.write(QStringLiteral("small.csv"),
-                                                  "ID;A;B;C;D;E;F;G;H;I;J;K\r\n"
-                                                  "7;@@K@@;b;c;d;e;f;g;h;i;j;k7\r\n"));
-        QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+        checkBox(w.form, "CheckBoxReplace1")->setChecked(false);
+        lineEdit(w.form, "EditFileName")
+            ->setText(w.dir.write(QStringLiteral("small.csv"), "ID;A;B;C;D;E;F;G;H;I;J;K\r\n"
+                                                               "7;@@K@@;b;c;d;e;f;g;h;i;j;k7\r\n"));
+        QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
         EXPECT_EQ(w.outputLines(), QStringList{codeOf(7)});
         EXPECT_EQ(w.form->runStatus(), QString());
     }
@@ -148,8 +153,8 @@ TEST(RunProgressTest, CancelWhileTheCodeGoesIntoTheEditorLeavesTheEditorAsItWas)
     for (const bool clear : {true, false}) {
         SCOPED_TRACE(clear ? "replacing" : "appending");
         LongRun w;
-        w.form->CheckBoxCodeClear->setChecked(clear);
-        w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+        checkBox(w.form, "CheckBoxCodeClear")->setChecked(clear);
+        richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
         // The second Escape comes while the code of the records done goes into the editor.
         bool filling = false;
         QTimer poll;
@@ -157,22 +162,23 @@ TEST(RunProgressTest, CancelWhileTheCodeGoesIntoTheEditorLeavesTheEditorAsItWas)
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!filling && w.form->runStatus().startsWith(QStringLiteral("Putting the code"))) {
                 filling = true;
-                EXPECT_TRUE(w.form->ButtonCancelRun->isVisible());
+                EXPECT_TRUE(button(w.form, "ButtonCancelRun")->isVisible());
                 QTest::keyClick(w.form.get(), Qt::Key_Escape);
             }
         });
         poll.start();
         EXPECT_TRUE(whileRunning(
-            *w.form, 100000, [&] { QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton); },
+            *w.form, 100000,
+            [&] { QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton); },
             [&] {
                 // Held at a sixth of the file: enough code that filling the editor takes a while.
-                (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() >= 150; },
-                                      20000);
+                (void)QTest::qWaitFor(
+                    [&] { return progressBar(w.form, "ProgressBarRun")->value() >= 150; }, 20000);
                 QTest::keyClick(w.form.get(), Qt::Key_Escape);
             }));
         EXPECT_TRUE(filling);
         EXPECT_FALSE(w.form->runGoing());
-        EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+        EXPECT_EQ(output(w.form), QStringLiteral("old code"));
         EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Cancelled: the code of ")))
             << w.form->runStatus().toStdString();
         EXPECT_TRUE(w.dialogs.shown.isEmpty());
@@ -187,11 +193,11 @@ TEST(RunProgressTest, CodeBeyondTheEditorsLimitGoesToAFileWhenAsked) {
     for (int i = 1; i <= 5000; ++i) // about 2 MB of code
         data += QByteArray::number(i) + ";@@K@@;b;c;d;e;f;g;h;i;j;k" + QByteArray::number(i % 97) +
                 "\r\n";
-    w.form->EditFileName->setText(w.dir.write(QStringLiteral("some.csv"), data));
-    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    lineEdit(w.form, "EditFileName")->setText(w.dir.write(QStringLiteral("some.csv"), data));
+    richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
 
     // Cancel: nothing anywhere, the editor as it was.
-    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
     ASSERT_EQ(w.dialogs.questions.size(), 1);
     EXPECT_EQ(w.dialogs.questions[0],
               QStringLiteral("The code is larger than 1 MB, more than the output editor takes; "
@@ -200,44 +206,45 @@ TEST(RunProgressTest, CodeBeyondTheEditorsLimitGoesToAFileWhenAsked) {
     EXPECT_EQ(w.dialogs.questionButtons[0],
               (QStringList{QStringLiteral("Generate to &file..."), QStringLiteral("Cancel")}));
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
-    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
-    EXPECT_TRUE(w.form->ButtonGenerateCode->isEnabled());
+    EXPECT_EQ(output(w.form), QStringLiteral("old code"));
+    EXPECT_TRUE(button(w.form, "ButtonGenerateCode")->isEnabled());
 
     // Appended code counts with what the editor holds.
-    w.form->CheckBoxCodeClear->setChecked(false);
-    w.form->RichEditCode->setPlainText(QString(1000000, u'o'));
-    w.form->EditFileName->setText(w.dir.write(QStringLiteral("few.csv"), data.first(100000)));
-    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    checkBox(w.form, "CheckBoxCodeClear")->setChecked(false);
+    richEdit(w.form, "RichEditCode")->setPlainText(QString(1000000, u'o'));
+    lineEdit(w.form, "EditFileName")
+        ->setText(w.dir.write(QStringLiteral("few.csv"), data.first(100000)));
+    QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
     ASSERT_EQ(w.dialogs.questions.size(), 2);
     EXPECT_EQ(w.dialogs.questions[1], w.dialogs.questions[0]);
-    EXPECT_EQ(w.form->RichEditCode->document()->characterCount(), 1000001);
-    w.form->CheckBoxCodeClear->setChecked(true);
-    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
-    w.form->EditFileName->setText(w.dir.path(QStringLiteral("some.csv")));
+    EXPECT_EQ(richEdit(w.form, "RichEditCode")->document()->characterCount(), 1000001);
+    checkBox(w.form, "CheckBoxCodeClear")->setChecked(true);
+    richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
+    lineEdit(w.form, "EditFileName")->setText(w.dir.path(QStringLiteral("some.csv")));
 
     // "Generate to file...": the whole code in the file, the editor still as it was.
     w.dialogs.questionAnswers << 0;
     w.dialogs.saveAnswers << w.dir.path(QStringLiteral("some.sql"));
-    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
     const QList<QByteArray> lines = w.dir.read(QStringLiteral("some.sql")).split('\n');
     ASSERT_EQ(lines.size(), 5001);
     EXPECT_EQ(lines[4999], codeOf(5000).toUtf8() + '\r');
-    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_EQ(output(w.form), QStringLiteral("old code"));
     EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Wrote 5000 records")));
 }
 
 TEST(RunProgressTest, ALineTooLongForTheEditorIsRefusedWithItsOwnWords) {
     MainWindowFixture f;
-    f.form->CheckBoxTemplateComment->setChecked(false);
-    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("<@@ID@@>"));
-    f.form->RichEditCode->setPlainText(QStringLiteral("old code"));
-    f.form->RichEditRecords->setPlainText(QStringLiteral("ID\n") + QString(1100000, u'x'));
-    QTest::mouseClick(f.form->ButtonGenerateCode, Qt::LeftButton);
+    checkBox(f.form, "CheckBoxTemplateComment")->setChecked(false);
+    setTemplate(f.form, QStringLiteral("<@@ID@@>"));
+    richEdit(f.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
+    setRecords(f.form, QStringLiteral("ID\n") + QString(1100000, u'x'));
+    QTest::mouseClick(button(f.form, "ButtonGenerateCode"), Qt::LeftButton);
     ASSERT_EQ(f.dialogs.questions.size(), 1);
     EXPECT_TRUE(f.dialogs.questions[0].startsWith(
         QStringLiteral("A line of the code is longer than 1 MB, more than the output editor ")))
         << f.dialogs.questions[0].toStdString();
-    EXPECT_EQ(f.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_EQ(output(f.form), QStringLiteral("old code"));
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
 
@@ -247,13 +254,14 @@ TEST(RunProgressTest, FromTheRecordsEditorTheShareIsOfItsLines) {
     QString memo = Fields.join(QLatin1Char(';')) + QLatin1Char('\n');
     for (int i = 1; i < lines; ++i)
         memo += QStringLiteral("%1;@@K@@;b;c;d;e;f;g;h;i;j;k%2\n").arg(i).arg(i % 97);
-    w.form->RadioButtonMemo->setChecked(true);
-    w.form->RichEditRecords->setPlainText(memo);
+    radioButton(w.form, "RadioButtonMemo")->setChecked(true);
+    setRecords(w.form, memo);
     int share = -1;
-    w.pressWhileRunning(w.form->ButtonGenerateCode, [&] {
-        (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
-        share = w.form->ProgressBarRun->value();
-        QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
+    w.pressWhileRunning(button(w.form, "ButtonGenerateCode"), [&] {
+        (void)QTest::qWaitFor([&] { return progressBar(w.form, "ProgressBarRun")->value() > 0; },
+                              2000);
+        share = progressBar(w.form, "ProgressBarRun")->value();
+        QTest::mouseClick(button(w.form, "ButtonCancelRun"), Qt::LeftButton);
     });
     // The bar showed the lines read of all lines, which the records after it cannot undercut.
     const qsizetype done = w.outputLines().size();
@@ -264,8 +272,8 @@ TEST(RunProgressTest, FromTheRecordsEditorTheShareIsOfItsLines) {
 
 TEST(RunProgressTest, AFailedRunGivesTheControlsBack) {
     LongRun w;
-    w.form->EditFileName->setText(w.dir.path(QStringLiteral("missing.csv")));
-    QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+    lineEdit(w.form, "EditFileName")->setText(w.dir.path(QStringLiteral("missing.csv")));
+    QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
     ASSERT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_FALSE(w.form->runGoing());
     for (QWidget* input : w.inputs())
@@ -274,11 +282,12 @@ TEST(RunProgressTest, AFailedRunGivesTheControlsBack) {
 
 TEST(RunProgressTest, ClosingDuringARunCancelsItThenClosesAndSaves) {
     LongRun w;
-    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
-    w.pressWhileRunning(w.form->ButtonGenerateCode, [&] { EXPECT_FALSE(w.form->close()); });
+    richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
+    w.pressWhileRunning(button(w.form, "ButtonGenerateCode"),
+                        [&] { EXPECT_FALSE(w.form->close()); });
     EXPECT_FALSE(w.form->runGoing());
     // The window goes at once, without first filling the editor.
-    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_EQ(output(w.form), QStringLiteral("old code"));
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
     (void)QTest::qWaitFor([&] { return !w.form->isVisible(); }, 2000);
     EXPECT_FALSE(w.form->isVisible());
@@ -306,24 +315,24 @@ TEST(GenerateToFileTest, TheFileHoldsWhatGenerateThenSaveWrites) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MainWindowFixture f;
-        f.form->ComboBoxDelimiter->setCurrentIndex(1);
-        f.form->RadioButtonFile->setChecked(true);
-        f.form->EditFileName->setText(f.dir.write(QStringLiteral("in.csv"), data));
-        f.form->RichEditCodeTemplate->setPlainText(
-            QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@NAME@@', '@@NOTE@@');"));
-        f.form->ComboBoxLineEnds->setCurrentIndex(c.lineEnds);
-        f.form->CheckBoxCodeClear->setChecked(c.clear);
+        comboBox(f.form, "ComboBoxDelimiter")->setCurrentIndex(1);
+        radioButton(f.form, "RadioButtonFile")->setChecked(true);
+        lineEdit(f.form, "EditFileName")->setText(f.dir.write(QStringLiteral("in.csv"), data));
+        setTemplate(f.form,
+                    QStringLiteral("INSERT INTO T VALUES (@@ID@@, '@@NAME@@', '@@NOTE@@');"));
+        comboBox(f.form, "ComboBoxLineEnds")->setCurrentIndex(c.lineEnds);
+        checkBox(f.form, "CheckBoxCodeClear")->setChecked(c.clear);
 
-        QTest::mouseClick(f.form->ButtonGenerateCode, Qt::LeftButton);
+        QTest::mouseClick(button(f.form, "ButtonGenerateCode"), Qt::LeftButton);
         f.dialogs.saveAnswers << f.dir.path(QStringLiteral("saved.sql"));
-        QTest::mouseClick(f.form->BitBtnSaveCode, Qt::LeftButton);
+        QTest::mouseClick(button(f.form, "BitBtnSaveCode"), Qt::LeftButton);
 
         // Straight to the file: the editor is left alone.
-        f.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+        richEdit(f.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
         f.dialogs.saveAnswers << f.dir.path(QStringLiteral("direct.sql"));
-        QTest::mouseClick(f.form->BitBtnGenerateToFile, Qt::LeftButton);
+        QTest::mouseClick(button(f.form, "BitBtnGenerateToFile"), Qt::LeftButton);
         EXPECT_TRUE(f.dialogs.shown.isEmpty());
-        EXPECT_EQ(f.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+        EXPECT_EQ(output(f.form), QStringLiteral("old code"));
         const QByteArray direct = f.dir.read(QStringLiteral("direct.sql"));
         EXPECT_GT(direct.size(), 150000 * 40);
         EXPECT_TRUE(direct == f.dir.read(QStringLiteral("saved.sql")));
@@ -339,21 +348,22 @@ TEST(GenerateToFileTest, TheFileHoldsWhatGenerateThenSaveWrites) {
 
 TEST(GenerateToFileTest, ACancelOrAFailureLeavesTheOldFileAndNoOther) {
     LongRun w;
-    w.form->RichEditCode->setPlainText(QStringLiteral("old code"));
+    richEdit(w.form, "RichEditCode")->setPlainText(QStringLiteral("old code"));
     const QString target = w.dir.write(QStringLiteral("out.sql"), "OLD\r\n");
     QStringList files = filesIn(w.dir);
 
     // Cancelled part-way, after more than one piece went to the side file.
     w.dialogs.saveAnswers << target;
-    w.pressWhileRunning(w.form->BitBtnGenerateToFile, [&] {
-        (void)QTest::qWaitFor([&] { return w.form->ProgressBarRun->value() > 0; }, 2000);
-        QTest::mouseClick(w.form->ButtonCancelRun, Qt::LeftButton);
+    w.pressWhileRunning(button(w.form, "BitBtnGenerateToFile"), [&] {
+        (void)QTest::qWaitFor([&] { return progressBar(w.form, "ProgressBarRun")->value() > 0; },
+                              2000);
+        QTest::mouseClick(button(w.form, "ButtonCancelRun"), Qt::LeftButton);
     });
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
     EXPECT_TRUE(w.form->runStatus().startsWith(QStringLiteral("Cancelled after ")));
     EXPECT_NE(w.form->runStatus(), QStringLiteral("Cancelled after 0 records."));
-    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
-    EXPECT_TRUE(w.form->BitBtnGenerateToFile->isEnabled());
+    EXPECT_EQ(output(w.form), QStringLiteral("old code"));
+    EXPECT_TRUE(button(w.form, "BitBtnGenerateToFile")->isEnabled());
     EXPECT_EQ(w.dir.read(QStringLiteral("out.sql")), QByteArray("OLD\r\n"));
     EXPECT_EQ(filesIn(w.dir), files);
 
@@ -362,17 +372,17 @@ TEST(GenerateToFileTest, ACancelOrAFailureLeavesTheOldFileAndNoOther) {
     for (int i = 1; i <= 100000; ++i)
         data += QByteArray::number(i) + ";note " + QByteArray(40, 'n') + "\r\n";
     data += "100001;\"open\r\n";
-    w.form->EditFileName->setText(w.dir.write(QStringLiteral("open.csv"), data));
-    w.form->CheckBoxStandardCsv->setChecked(true);
-    w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("INSERT @@ID@@, '@@NOTE@@';"));
+    lineEdit(w.form, "EditFileName")->setText(w.dir.write(QStringLiteral("open.csv"), data));
+    checkBox(w.form, "CheckBoxStandardCsv")->setChecked(true);
+    setTemplate(w.form, QStringLiteral("INSERT @@ID@@, '@@NOTE@@';"));
     w.dialogs.saveAnswers << target;
-    QTest::mouseClick(w.form->BitBtnGenerateToFile, Qt::LeftButton);
+    QTest::mouseClick(button(w.form, "BitBtnGenerateToFile"), Qt::LeftButton);
     ASSERT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_TRUE(w.dialogs.errors()[0].contains(QStringLiteral("100002")))
         << w.dialogs.errors()[0].toStdString();
 
     // A full disk, as a file-size limit makes it.
-    w.form->CheckBoxStandardCsv->setChecked(false);
+    checkBox(w.form, "CheckBoxStandardCsv")->setChecked(false);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -380,7 +390,7 @@ TEST(GenerateToFileTest, ACancelOrAFailureLeavesTheOldFileAndNoOther) {
     small.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &small);
     w.dialogs.saveAnswers << target;
-    QTest::mouseClick(w.form->BitBtnGenerateToFile, Qt::LeftButton);
+    QTest::mouseClick(button(w.form, "BitBtnGenerateToFile"), Qt::LeftButton);
     setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_EQ(w.dialogs.errors().size(), 2);
     EXPECT_EQ(w.dialogs.errors()[1],
@@ -390,7 +400,7 @@ TEST(GenerateToFileTest, ACancelOrAFailureLeavesTheOldFileAndNoOther) {
     files << QStringLiteral("open.csv");
     files.sort();
     EXPECT_EQ(filesIn(w.dir), files);
-    EXPECT_EQ(w.form->RichEditCode->toPlainText(), QStringLiteral("old code"));
+    EXPECT_EQ(output(w.form), QStringLiteral("old code"));
 }
 
 } // namespace

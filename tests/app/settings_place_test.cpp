@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+using namespace window_driver;
+
 namespace {
 
 /**
@@ -55,9 +57,9 @@ TEST(SettingsPlaceWindowTest, KeptInTheConfigurationFolderAndReadBack) {
             continue; // root may write into any folder
         InstalledWindow w(readOnly);
         w.open();
-        w.form->EditPrefixSuffix->setText(QStringLiteral("##"));
-        w.form->CheckBoxQuotes->setChecked(false);
-        w.form->RichEditCodeTemplate->setPlainText(QStringLiteral("V(#ID#);"));
+        lineEdit(w.form, "EditPrefixSuffix")->setText(QStringLiteral("##"));
+        checkBox(w.form, "CheckBoxQuotes")->setChecked(false);
+        setTemplate(w.form, QStringLiteral("V(#ID#);"));
         w.close();
         EXPECT_TRUE(w.dialogs.errors().isEmpty()) << w.dialogs.errors().join('\n').toStdString();
         EXPECT_EQ(w.besideProgram(), QStringList());
@@ -67,9 +69,10 @@ TEST(SettingsPlaceWindowTest, KeptInTheConfigurationFolderAndReadBack) {
                   QByteArray("V(#ID#);"));
 
         w.open();
-        EXPECT_EQ(w.form->EditPrefixSuffix->text(), QStringLiteral("##"));
-        EXPECT_FALSE(w.form->CheckBoxQuotes->isChecked());
-        EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("V(#ID#);"));
+        EXPECT_EQ(lineEdit(w.form, "EditPrefixSuffix")->text(), QStringLiteral("##"));
+        EXPECT_FALSE(checkBox(w.form, "CheckBoxQuotes")->isChecked());
+        EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+                  QStringLiteral("V(#ID#);"));
     }
 }
 
@@ -77,7 +80,7 @@ TEST(SettingsPlaceWindowTest, ACopyWithItsFilesBesideItStaysPortable) {
     InstalledWindow w;
     w.dir.write(QStringLiteral("bin/Quelbrix.tpl"), "kept here");
     w.open();
-    EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("kept here"));
+    EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(), QStringLiteral("kept here"));
     w.close();
     EXPECT_EQ(w.besideProgram(), (QStringList{"Quelbrix.ini", "Quelbrix.tpl"}));
     EXPECT_FALSE(QFileInfo::exists(w.config()));
@@ -106,12 +109,12 @@ TEST(SettingsPlaceWindowTest, CaptionFiles) {
             w.dir.write(QStringLiteral("home/.config/Quelbrix/Quelbrix.en"), own);
         }
         w.open();
-        const QString builtIn = w.form->Label7->text();
+        const QString builtIn = label(w.form, "Label7")->text();
         w.form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
-        EXPECT_EQ(w.form->Label7->text(), c.ownFile || c.language == QLocale::German
-                                              ? QString::fromUtf8(c.caption)
-                                              : builtIn)
+        EXPECT_EQ(label(w.form, "Label7")->text(), c.ownFile || c.language == QLocale::German
+                                                       ? QString::fromUtf8(c.caption)
+                                                       : builtIn)
             << c.label;
     }
     QLocale::setDefault(before);
@@ -120,7 +123,7 @@ TEST(SettingsPlaceWindowTest, CaptionFiles) {
 TEST(SettingsPlaceWindowTest, SaveCaptionsWritesIntoTheConfigurationFolder) {
     InstalledWindow w;
     w.open();
-    w.form->ButtonSaveCaptions->click();
+    click(w.form, "ButtonSaveCaptions");
     EXPECT_TRUE(w.dialogs.errors().isEmpty()) << w.dialogs.errors().join('\n').toStdString();
     EXPECT_TRUE(w.dir.read(QStringLiteral("home/.config/Quelbrix/Quelbrix.en"))
                     .startsWith("[BEGIN FORM]\r\nForm1\tTForm1\t"));

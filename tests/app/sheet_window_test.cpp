@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 QString sheetFixture(const char* name) {
@@ -18,56 +20,56 @@ struct SheetWindow : MainWindowFixture {
     SheetWindow() {
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->CheckBoxTemplateComment->setChecked(false);
-        form->RichEditCodeTemplate->setPlainText(
-            QStringLiteral("INSERT INTO t VALUES ('@@code@@', @@count@@);"));
+        checkBox(form, "CheckBoxTemplateComment")->setChecked(false);
+        setTemplate(form, QStringLiteral("INSERT INTO t VALUES ('@@code@@', @@count@@);"));
     }
     void select(const QString& path) {
         dialogs.openAnswers << path;
-        QTest::mouseClick(form->BitBtnSelectCSVFile, Qt::LeftButton);
+        QTest::mouseClick(button(form, "BitBtnSelectCSVFile"), Qt::LeftButton);
     }
     QString generate() {
-        QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton);
-        return editorText(form->RichEditCode, QStringLiteral("\r\n"));
+        QTest::mouseClick(button(form, "ButtonGenerateCode"), Qt::LeftButton);
+        return editorText(richEdit(form, "RichEditCode"), QStringLiteral("\r\n"));
     }
 };
 
 TEST(SheetWindowTest, ASheetChosenInTheBoxGivesTheCodeOfItsCsvWhateverTheCsvSettings) {
     SheetWindow w;
     // A separator and quoting that would read the CSV wrong: they do not apply to a sheet.
-    w.form->ComboBoxDelimiter->setCurrentIndex(1);
-    w.form->CheckBoxStandardCsv->setChecked(false);
+    comboBox(w.form, "ComboBoxDelimiter")->setCurrentIndex(1);
+    checkBox(w.form, "CheckBoxStandardCsv")->setChecked(false);
     w.select(sheetFixture("values.xlsx"));
-    EXPECT_TRUE(w.form->RadioButtonFile->isChecked());
-    ASSERT_TRUE(w.form->ComboBoxSheet->isVisible());
-    EXPECT_EQ(w.form->ComboBoxSheet->currentText(), QStringLiteral("Data"));
-    EXPECT_FALSE(w.form->ButtonUseCsvLook->isVisible()); // no hint about separators
-    w.form->ComboBoxSheet->setCurrentIndex(1);
+    EXPECT_TRUE(radioButton(w.form, "RadioButtonFile")->isChecked());
+    ASSERT_TRUE(comboBox(w.form, "ComboBoxSheet")->isVisible());
+    EXPECT_EQ(comboBox(w.form, "ComboBoxSheet")->currentText(), QStringLiteral("Data"));
+    EXPECT_FALSE(button(w.form, "ButtonUseCsvLook")->isVisible()); // no hint about separators
+    comboBox(w.form, "ComboBoxSheet")->setCurrentIndex(1);
     EXPECT_EQ(w.generate(), QStringLiteral("INSERT INTO t VALUES ('a', 1);\r\n"
                                            "INSERT INTO t VALUES ('b', 2.5);\r\n"));
     EXPECT_TRUE(w.dialogs.errors().isEmpty()) << w.dialogs.errors().join('\n').toStdString();
     // The preview reads the same sheet.
-    w.form->CheckBoxPreview->setChecked(true);
+    checkBox(w.form, "CheckBoxPreview")->setChecked(true);
     QTest::qWait(50);
-    QTRY_VERIFY(w.form->RichEditPreview->toPlainText().contains(QLatin1String("('b', 2.5)")));
+    QTRY_VERIFY(
+        richEdit(w.form, "RichEditPreview")->toPlainText().contains(QLatin1String("('b', 2.5)")));
 
     // A workbook of one sheet has nothing to choose; the box goes.
     w.select(sheetFixture("dates1904.xlsx"));
-    EXPECT_FALSE(w.form->ComboBoxSheet->isVisible());
+    EXPECT_FALSE(comboBox(w.form, "ComboBoxSheet")->isVisible());
 }
 
 TEST(SheetWindowTest, TheSheetComesBackWithTheFileAndAFaultyFileSaysWhatIsWrong) {
     SheetWindow w;
     w.select(sheetFixture("values.ods"));
-    w.form->ComboBoxSheet->setCurrentIndex(1);
+    comboBox(w.form, "ComboBoxSheet")->setCurrentIndex(1);
     w.close();
     w.open();
-    EXPECT_EQ(w.form->ComboBoxSheet->currentText(), QStringLiteral("Zweite Tabelle"));
+    EXPECT_EQ(comboBox(w.form, "ComboBoxSheet")->currentText(), QStringLiteral("Zweite Tabelle"));
 
     const QString fake = w.dir.write(QStringLiteral("fake.xlsx"), "code,count\r\na,1\r\n");
     SheetWindow v;
     v.select(fake);
-    EXPECT_FALSE(v.form->ComboBoxSheet->isVisible());
+    EXPECT_FALSE(comboBox(v.form, "ComboBoxSheet")->isVisible());
     v.generate();
     ASSERT_EQ(v.dialogs.errors().size(), 1);
     EXPECT_TRUE(v.dialogs.errors()[0].contains(QLatin1String("fake.xlsx: not a spreadsheet")))

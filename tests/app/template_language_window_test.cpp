@@ -11,17 +11,19 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 constexpr int Settle = TForm1::LiveUpdateDelayMs + 100;
 
 struct TemplateWindow : MainWindowFixture {
     TemplateWindow() {
-        form->ComboBoxDelimiter->setCurrentIndex(1); // ";"
+        comboBox(form, "ComboBoxDelimiter")->setCurrentIndex(1); // ";"
         form->show();
     }
-    void records(const QString& text) { form->RichEditRecords->setPlainText(text); }
-    void templ(const QString& text) { form->RichEditCodeTemplate->setPlainText(text); }
+    void records(const QString& text) { setRecords(form, text); }
+    void templ(const QString& text) { setTemplate(form, text); }
     /** Lets the live update run after the last change. */
     void settle() {
         QTest::qWait(Settle);
@@ -33,15 +35,17 @@ struct TemplateWindow : MainWindowFixture {
         const qsizetype at = text.indexOf(QLatin1Char('^'));
         text.remove(at, 1);
         templ(text);
-        QTextCursor cursor(form->RichEditCodeTemplate->document());
+        QTextCursor cursor(richEdit(form, "RichEditCodeTemplate")->document());
         cursor.setPosition(int(at));
-        form->RichEditCodeTemplate->setTextCursor(cursor);
+        richEdit(form, "RichEditCodeTemplate")->setTextCursor(cursor);
     }
     QMenu* openTemplateMenu() {
-        emit form->RichEditCodeTemplate->customContextMenuRequested(QPoint(10, 10));
+        emit richEdit(form, "RichEditCodeTemplate")->customContextMenuRequested(QPoint(10, 10));
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
-    QString selected() const { return form->RichEditCodeTemplate->textCursor().selectedText(); }
+    QString selected() const {
+        return richEdit(form, "RichEditCodeTemplate")->textCursor().selectedText();
+    }
 };
 
 /**
@@ -96,17 +100,17 @@ TEST(TemplateLanguageWindowTest, MarksAgreeWithTheRun) {
     w.records(QStringLiteral("ID;Name;A|B\n1;Ann;x"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        w.form->CheckBoxNoHeader->setChecked(c.noHeader);
+        checkBox(w.form, "CheckBoxNoHeader")->setChecked(c.noHeader);
         w.templ(QString::fromUtf8(c.templ));
         w.settle();
-        EXPECT_EQ(looks(w.form->RichEditCodeTemplate), QString::fromUtf8(c.looks));
+        EXPECT_EQ(looks(richEdit(w.form, "RichEditCodeTemplate")), QString::fromUtf8(c.looks));
     }
     // Preview off: the marks still read no header from the first line.
-    w.form->CheckBoxPreview->setChecked(false);
-    w.form->CheckBoxNoHeader->setChecked(true);
+    checkBox(w.form, "CheckBoxPreview")->setChecked(false);
+    checkBox(w.form, "CheckBoxNoHeader")->setChecked(true);
     w.templ(QStringLiteral("@@ID@@ @@#1@@"));
     w.settle();
-    EXPECT_EQ(looks(w.form->RichEditCodeTemplate), QStringLiteral("UUUUUU.KKKKKK"));
+    EXPECT_EQ(looks(richEdit(w.form, "RichEditCodeTemplate")), QStringLiteral("UUUUUU.KKKKKK"));
 }
 
 TEST(TemplateLanguageWindowTest, ThePreviewSaysWhatIsWrongWithAPlaceholder) {
@@ -114,14 +118,14 @@ TEST(TemplateLanguageWindowTest, ThePreviewSaysWhatIsWrongWithAPlaceholder) {
     w.records(QStringLiteral("ID;Name\n1;Ann"));
     w.templ(QStringLiteral("x\n@@Name|trim|bogus(1)@@"));
     w.settle();
-    EXPECT_EQ(w.form->RichEditPreview->toPlainText(),
+    EXPECT_EQ(richEdit(w.form, "RichEditPreview")->toPlainText(),
               QStringLiteral("Template: line 2: Error: unknown filter or wrong arguments in "
                              "placeholder @@Name|trim|bogus(1)@@."));
     // The label's text, as a caption file would have it.
-    w.form->LabelErrUnknownFilter->setText(QStringLiteral("Filter? %s"));
+    label(w.form, "LabelErrUnknownFilter")->setText(QStringLiteral("Filter? %s"));
     w.templ(QStringLiteral("@@ID|left()@@"));
     w.settle();
-    EXPECT_EQ(w.form->RichEditPreview->toPlainText(),
+    EXPECT_EQ(richEdit(w.form, "RichEditPreview")->toPlainText(),
               QStringLiteral("Template: line 1: Filter? @@ID|left()@@."));
 }
 
@@ -144,28 +148,29 @@ TEST(TemplateLanguageWindowTest, ATemplateFaultSelectsItsPlaceholderOnTheTemplat
             SCOPED_TRACE(toFile ? "Generate to file" : "Generate");
             TemplateWindow w;
             TForm1& f = *w.form;
-            QPushButton* button =
-                toFile ? static_cast<QPushButton*>(f.BitBtnGenerateToFile) : f.ButtonGenerateCode;
+            QPushButton* start = button(f, toFile ? "BitBtnGenerateToFile" : "ButtonGenerateCode");
             w.records(QStringLiteral("ID;Name\n1;Ann"));
             const QString line3 = QString::fromUtf8(c.line3);
             // Two lines before it, so a line's CR LF in the template text counts.
             w.templ(QStringLiteral("first @@ID@@\nsecond\n") + line3 + QStringLiteral("\nlast"));
-            f.PageControl1->setCurrentWidget(f.TabSheetGenerateCode);
+            showPage(f, "TabSheetGenerateCode");
             w.dialogs.saveAnswers << w.dir.path(QStringLiteral("out.txt"));
-            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(start, Qt::LeftButton);
             ASSERT_EQ(w.dialogs.errors().size(), 1);
             const QString selected = QString::fromUtf8(c.selected);
             if (selected.isEmpty()) {
-                EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetGenerateCode);
+                EXPECT_EQ(pageControl(f, "PageControl1")->currentWidget(),
+                          tabSheet(f, "TabSheetGenerateCode"));
                 EXPECT_EQ(w.selected(), QString());
                 EXPECT_TRUE(
                     w.dialogs.errors().first().startsWith(QStringLiteral("Error in line 2")));
                 continue;
             }
-            EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheetTemplate);
-            EXPECT_EQ(f.focusWidget(), f.RichEditCodeTemplate);
+            EXPECT_EQ(pageControl(f, "PageControl1")->currentWidget(),
+                      tabSheet(f, "TabSheetTemplate"));
+            EXPECT_EQ(f.focusWidget(), richEdit(f, "RichEditCodeTemplate"));
             EXPECT_EQ(w.selected(), selected);
-            const QTextCursor cursor = f.RichEditCodeTemplate->textCursor();
+            const QTextCursor cursor = richEdit(f, "RichEditCodeTemplate")->textCursor();
             EXPECT_EQ(cursor.block().blockNumber(), 2);
             EXPECT_EQ(cursor.selectionStart() - cursor.block().position(), line3.indexOf(selected));
         }
@@ -196,7 +201,7 @@ TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages)
         SCOPED_TRACE(c.templ);
         w.dialogs.shown.clear();
         w.templ(QString::fromUtf8(c.templ));
-        QTest::mouseClick(w.form->ButtonGenerateCode, Qt::LeftButton);
+        QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
         EXPECT_EQ(w.dialogs.errors(), QStringList{QString::fromUtf8(c.message)});
     }
     // The menu's filter entries too.
@@ -248,7 +253,8 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
         ASSERT_TRUE(entry->isEnabled());
         entry->trigger();
         menu->close();
-        EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QString::fromUtf8(c.after));
+        EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+                  QString::fromUtf8(c.after));
         EXPECT_EQ(w.selected(), QString::fromUtf8(c.selected));
     }
     // The default's caret stands between its brackets.
@@ -257,8 +263,9 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
     QMenu* menu = w.openTemplateMenu();
     filterMenu(menu)->actions().at(3)->trigger();
     menu->close();
-    QTest::keyClicks(w.form->RichEditCodeTemplate, QStringLiteral("n/a"));
-    EXPECT_EQ(w.form->RichEditCodeTemplate->toPlainText(), QStringLiteral("@@Name|default(n/a)@@"));
+    QTest::keyClicks(richEdit(w.form, "RichEditCodeTemplate"), QStringLiteral("n/a"));
+    EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("@@Name|default(n/a)@@"));
 }
 
 // The menu offers each filter, under its caption's label, and what an entry inserts is that
@@ -283,7 +290,7 @@ TEST(TemplateLanguageWindowTest, EachFilterHasAMenuEntryThatInsertsIt) {
         EXPECT_EQ(entry->text(), label->text());
         entry->trigger();
         menu->close();
-        const QString text = w.form->RichEditCodeTemplate->toPlainText();
+        const QString text = richEdit(w.form, "RichEditCodeTemplate")->toPlainText();
         ASSERT_TRUE(text.startsWith(QStringLiteral("@@Name|")) &&
                     text.endsWith(QStringLiteral("@@")))
             << text.toStdString();
@@ -322,8 +329,8 @@ TEST(TemplateLanguageWindowTest, WithoutAHeaderTheMenuOffersPositions) {
     TemplateWindow w;
     TForm1& f = *w.form;
     w.records(QStringLiteral("ID;Name;City\n1;Ann;Rom"));
-    f.CheckBoxNoHeader->setChecked(true);
-    f.CheckBoxSortFieldNames->setChecked(true); // positions keep their order
+    checkBox(f, "CheckBoxNoHeader")->setChecked(true);
+    checkBox(f, "CheckBoxSortFieldNames")->setChecked(true); // positions keep their order
     const QStringList positions{"*All*", "#1", "#2", "#3"};
 
     QMenu* menu = w.openTemplateMenu();
@@ -334,22 +341,23 @@ TEST(TemplateLanguageWindowTest, WithoutAHeaderTheMenuOffersPositions) {
     EXPECT_EQ(entries, positions);
     menu->close();
 
-    QTest::mouseClick(f.ButtonExtractFieldNames, Qt::LeftButton);
+    QTest::mouseClick(button(f, "ButtonExtractFieldNames"), Qt::LeftButton);
     EXPECT_EQ(w.dialogs.shown.back().text,
               QStringLiteral("CSV separator seems to be ok.\r\nExtracted field names: 3"));
     entries.clear();
-    for (QAction* a : f.PopupMenuFieldNames->actions().at(1)->menu()->actions())
+    for (QAction* a : popupMenu(f, "PopupMenuFieldNames")->actions().at(1)->menu()->actions())
         entries << a->text();
     EXPECT_EQ(entries, positions);
 
     // "*All*" still inserts the positions after a run, which reads no header.
-    f.CheckBoxTemplateComment->setChecked(false);
+    checkBox(f, "CheckBoxTemplateComment")->setChecked(false);
     w.templ(QStringLiteral("@@#2@@"));
-    QTest::mouseClick(f.ButtonGenerateCode, Qt::LeftButton);
-    EXPECT_EQ(f.RichEditCode->toPlainText(), QStringLiteral("Name\nAnn\n"));
+    QTest::mouseClick(button(f, "ButtonGenerateCode"), Qt::LeftButton);
+    EXPECT_EQ(output(f), QStringLiteral("Name\nAnn\n"));
     w.templ(QString());
-    f.PopupMenuFieldNames->actions().at(1)->menu()->actions().at(0)->trigger();
-    EXPECT_EQ(f.RichEditCodeTemplate->toPlainText(), QStringLiteral("@@#1@@, @@#2@@, @@#3@@"));
+    popupMenu(f, "PopupMenuFieldNames")->actions().at(1)->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(richEdit(f, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("@@#1@@, @@#2@@, @@#3@@"));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 struct Windows {
@@ -31,7 +33,7 @@ TEST(WindowFaultsTest, CaptionFilesChangeOnlyCaptionsAndOnlyFromFiles) {
              EXPECT_EQ(w.about.Image2->text(), QString());
              EXPECT_EQ(w.about.Image2->pixmap().size(), QSize(130, 145));
              EXPECT_TRUE(w.about.Image2->isVisibleTo(&w.about));
-             w.f.form->ButtonSaveCaptions->click();
+             click(w.f.form, "ButtonSaveCaptions");
              EXPECT_FALSE(w.f.dir.read(QStringLiteral("Quelbrix.en")).contains("Image2"));
          }},
         {"an auto-sizing label refits to a longer caption", "Quelbrix.de",
@@ -43,7 +45,9 @@ TEST(WindowFaultsTest, CaptionFilesChangeOnlyCaptionsAndOnlyFromFiles) {
          }},
         {"a folder named like the caption file does not count", "Quelbrix.en",
          "[BEGIN FORM]\r\nForm1\tTForm1\t\r\nButtonAbout\tTButton\t&Info...\r\n",
-         [](Windows& w) { EXPECT_EQ(w.f.form->ButtonAbout->text(), QStringLiteral("&Info...")); }},
+         [](Windows& w) {
+             EXPECT_EQ(button(w.f.form, "ButtonAbout")->text(), QStringLiteral("&Info..."));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,19 +69,20 @@ TEST(WindowFaultsTest, MessagesWithoutArgumentsAreShownAsTheirText) {
         std::function<void(TForm1&)> trigger;
     } cases[] = {
         {"LabelErrNoFld", "Fehler: 100% keine Feldnamen",
-         [](TForm1& w) { w.ButtonExtractFieldNames->click(); }},
+         [](TForm1& w) { click(w, "ButtonExtractFieldNames"); }},
         {"LabelErrNoPrefixSuffix", "Fehler: %s und %d fehlen zu 100%",
          [](TForm1& w) {
-             w.EditPrefixSuffix->clear();
-             w.ButtonGenerateCode->click();
+             lineEdit(w, "EditPrefixSuffix")->clear();
+             clickGenerate(w);
              // The page switch and the focus move still happen.
-             EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetTemplate);
+             EXPECT_EQ(pageControl(w, "PageControl1")->currentWidget(),
+                       tabSheet(w, "TabSheetTemplate"));
          }},
         {"LabelErrAnalyzeFldNames", "50% of %s",
          [](TForm1& w) {
-             w.RadioButtonFile->setChecked(true);
-             w.EditFileName->setText(QStringLiteral("/no/such/folder/data.csv"));
-             w.ButtonExtractFieldNames->click();
+             radioButton(w, "RadioButtonFile")->setChecked(true);
+             lineEdit(w, "EditFileName")->setText(QStringLiteral("/no/such/folder/data.csv"));
+             click(w, "ButtonExtractFieldNames");
          }},
     };
     for (const auto& c : cases) {
@@ -102,7 +107,7 @@ TEST(WindowFaultsTest, AnOptionsFileThatCannotBeReadIsLeftAloneAndReportedOnce) 
     QFile::remove(ini);
     ASSERT_TRUE(QFile::link(QStringLiteral("Quelbrix.ini"), ini));
     f.open();
-    f.form->RichEditCodeTemplate->setPlainText(QStringLiteral("still saved"));
+    setTemplate(f.form, QStringLiteral("still saved"));
     f.close();
     EXPECT_EQ(f.dialogs.errors(),
               QStringList{QStringLiteral("Unable to read %1; options not saved.").arg(ini)});
@@ -112,11 +117,11 @@ TEST(WindowFaultsTest, AnOptionsFileThatCannotBeReadIsLeftAloneAndReportedOnce) 
 
 TEST(WindowFaultsTest, TheFileModeNoticeNeverBecomesRecords) {
     MainWindowFixture f;
-    TRichEdit* records = f.form->RichEditRecords;
+    TRichEdit* records = richEdit(f.form, "RichEditRecords");
     QTest::keyClicks(records, QStringLiteral("ID;Name"));
     QTest::keyClick(records, Qt::Key_Return);
     QTest::keyClicks(records, QStringLiteral("1;Ann"));
-    f.form->RadioButtonFile->click();
+    radioButton(f.form, "RadioButtonFile")->click();
     const QString notice = QStringLiteral("(records are read from file, not displayed here)");
     EXPECT_EQ(records->toPlainText(), notice);
     // Neither Ctrl+Z nor Ctrl+Y, a paste or typing touch what file mode shows.
@@ -126,7 +131,7 @@ TEST(WindowFaultsTest, TheFileModeNoticeNeverBecomesRecords) {
     EXPECT_EQ(records->toPlainText(), notice);
 
     // Back in memo mode the typed records are there with their own undo.
-    f.form->RadioButtonMemo->click();
+    radioButton(f.form, "RadioButtonMemo")->click();
     EXPECT_EQ(records->toPlainText(), QStringLiteral("ID;Name\n1;Ann"));
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(records, Qt::Key_Z, Qt::ControlModifier);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 std::string nameOf(const QWidget* w) {
@@ -59,14 +61,15 @@ TEST(WindowLayoutTest, AtItsMinimumSizeNoControlIsCutOrOverlapsAnother) {
             << w.minimumSize().width() << "x" << w.minimumSize().height();
         // The hint about a spreadsheet file takes its room too.
         w.selectCsvFile(f.dir.write(QStringLiteral("sheet.csv"), "a,b\r\n\"x, y\",2\r\n"));
-        ASSERT_TRUE(w.ButtonUseCsvLook->isVisible());
+        ASSERT_TRUE(button(w, "ButtonUseCsvLook")->isVisible());
         EXPECT_LE(w.minimumWidth(), 800);
         w.resize(400, 250);
         settle(w);
         EXPECT_EQ(w.size(), w.minimumSize());
         EXPECT_GT(w.minimumWidth(), 400);
-        for (TTabSheet* page : {w.TabSheetCSV, w.TabSheetTemplate, w.TabSheetGenerateCode}) {
-            w.PageControl1->setCurrentWidget(page);
+        for (TTabSheet* page : {tabSheet(w, "TabSheetCSV"), tabSheet(w, "TabSheetTemplate"),
+                                tabSheet(w, "TabSheetGenerateCode")}) {
+            pageControl(w, "PageControl1")->setCurrentWidget(page);
             settle(w);
             const QList<QWidget*> controls = visibleControls(w);
             ASSERT_GT(controls.size(), 5);
@@ -89,7 +92,7 @@ TEST(WindowLayoutTest, AtItsMinimumSizeNoControlIsCutOrOverlapsAnother) {
 /** The focusable controls of the current page sorted as they are read: by line, then left to right.
  */
 QList<QWidget*> readingOrder(TForm1& w) {
-    QList<QWidget*> controls{w.PageControl1->tabBar()};
+    QList<QWidget*> controls{pageControl(w, "PageControl1")->tabBar()};
     for (QWidget* c : visibleControls(w))
         if (c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
             controls << c;
@@ -112,7 +115,7 @@ QList<QWidget*> readingOrder(TForm1& w) {
 
 /** Presses Tab from the tab bar on until an editor that takes it as text, or the tab bar. */
 QList<QWidget*> walk(TForm1& w, Qt::KeyboardModifiers modifiers) {
-    QWidget* tabBar = w.PageControl1->tabBar();
+    QWidget* tabBar = pageControl(w, "PageControl1")->tabBar();
     tabBar->setFocus();
     QList<QWidget*> seen{QApplication::focusWidget()};
     for (int i = 0; i < 60; ++i) {
@@ -137,9 +140,10 @@ TEST(WindowLayoutTest, TabFollowsTheReadingOrderOnEveryPage) {
         w.show();
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        for (TTabSheet* page : {w.TabSheetCSV, w.TabSheetTemplate, w.TabSheetGenerateCode}) {
+        for (TTabSheet* page : {tabSheet(w, "TabSheetCSV"), tabSheet(w, "TabSheetTemplate"),
+                                tabSheet(w, "TabSheetGenerateCode")}) {
             SCOPED_TRACE(nameOf(page));
-            w.PageControl1->setCurrentWidget(page);
+            pageControl(w, "PageControl1")->setCurrentWidget(page);
             settle(w);
             // Forward up to the page's editor, backward from the tab bar round to it.
             QList<QWidget*> pressed = walk(w, Qt::NoModifier);

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace window_driver;
+
 namespace {
 
 void showAndSettle(TForm1& w) {
@@ -16,7 +18,7 @@ void showAndSettle(TForm1& w) {
 
 /** How many whole lines the template editor shows now. */
 int templateLines(const TForm1& w) {
-    const TRichEdit* editor = w.RichEditCodeTemplate;
+    const TRichEdit* editor = richEdit(w, "RichEditCodeTemplate");
     const int text = editor->viewport()->height() - int(2 * editor->document()->documentMargin());
     return text / QFontMetrics(editor->font()).lineSpacing();
 }
@@ -27,14 +29,14 @@ TEST(WindowPlaceTest, AFirstStartGivesTheTemplateFifteenLinesWhereTheScreenHasRo
     ASSERT_NO_FATAL_FAILURE(showAndSettle(w));
     const QRect screen = w.screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.width() << "x" << w.height();
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    showPage(w, "TabSheetTemplate");
     QCoreApplication::processEvents();
     // Only a screen too low for it gives fewer, and then the window takes its height.
     if (templateLines(w) < 15)
         EXPECT_GE(w.frameGeometry().height(), screen.height() - 60);
     else
         EXPECT_GE(templateLines(w), 15);
-    EXPECT_GT(w.RichEditPreview->height(), 0);
+    EXPECT_GT(richEdit(w, "RichEditPreview")->height(), 0);
 }
 
 TEST(WindowPlaceTest, SizePlacePageAndPreviewHeightComeBack) {
@@ -44,13 +46,13 @@ TEST(WindowPlaceTest, SizePlacePageAndPreviewHeightComeBack) {
         ASSERT_NO_FATAL_FAILURE(showAndSettle(w));
         w.resize(w.minimumSize().expandedTo(QSize(700, 420)));
         w.move(20, 30);
-        w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+        showPage(w, "TabSheetTemplate");
         QCoreApplication::processEvents();
         auto* splitter = w.findChild<QSplitter*>();
         ASSERT_NE(splitter, nullptr);
         const int both = splitter->sizes().value(0) + splitter->sizes().value(1);
         splitter->setSizes({both - 60, 60});
-        w.PageControl1->setCurrentWidget(w.TabSheetGroups);
+        showPage(w, "TabSheetGroups");
     }
     const QPoint place = f.form->pos();
     const QSize size = f.form->size();
@@ -64,8 +66,8 @@ TEST(WindowPlaceTest, SizePlacePageAndPreviewHeightComeBack) {
     ASSERT_NO_FATAL_FAILURE(showAndSettle(w));
     EXPECT_EQ(w.size(), size);
     EXPECT_EQ(w.pos(), place);
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetGroups);
-    w.PageControl1->setCurrentWidget(w.TabSheetTemplate);
+    EXPECT_EQ(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetGroups"));
+    showPage(w, "TabSheetTemplate");
     QCoreApplication::processEvents();
     EXPECT_EQ(w.findChild<QSplitter*>()->sizes(), split);
 }
@@ -83,7 +85,7 @@ TEST(WindowPlaceTest, APlaceOffEveryScreenOrAHandEditedPageIsPutRight) {
     EXPECT_TRUE(screen.contains(w.frameGeometry()))
         << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width()
         << "x" << w.frameGeometry().height();
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheetCSV);
+    EXPECT_EQ(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetCSV"));
 }
 
 } // namespace
