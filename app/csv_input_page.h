@@ -112,7 +112,8 @@ public:
     /** The most the records editor keeps for the next start, in bytes of UTF-8. */
     static constexpr qint64 KeptRecordsBytes = qint64(16) << 20;
 
-    // The components, until the tests reach them by name.
+private:
+    // The page's components.
     TRichEdit* RichEditRecords;
     TPanel* Panel2;
     TLabel* Label3;
@@ -135,7 +136,6 @@ public:
     TLabel* LabelSheet;
     TComboBox* ComboBoxSheet;
 
-private:
     void create(TPageControl* pages);
     /**
      * The records editor shows one of two documents: the records typed or pasted, or the notice

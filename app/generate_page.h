@@ -74,8 +74,6 @@ public:
     TTabSheet* page() const { return m_page; }
     /** The button that Enter presses where no control takes it. */
     QPushButton* defaultButton() const;
-    /** The output editor, which holds the code of the runs. */
-    TRichEdit* outputEditor() const { return RichEditCode; }
     /** The controls besides the options' components that feed or start a run. */
     QList<QWidget*> runInputs() const;
     /** The page's controls in tab order. */
@@ -96,7 +94,8 @@ public:
     void generateToFolderClick();
     void saveCodeClick();
 
-    // The components, until the tests reach them by name.
+private:
+    // The page's components.
     TRichEdit* RichEditCode;
     TPanel* Panel5;
     TLabel* Label7;
@@ -129,7 +128,6 @@ public:
     TEdit* EditFileNameTemplate;
     TLabel* LabelFileNames;
 
-private:
     void create(TPageControl* pages);
     void arrange();
     void connectHandlers();

@@ -25,7 +25,8 @@ public:
     /** The page's controls in tab order. */
     QList<QWidget*> tabOrder() const;
 
-    // The components, until the tests reach them by name.
+private:
+    // The page's components.
     TLabel* LabelBetweenRecords;
     TEdit* EditBetweenRecords;
     TLabel* LabelAfterLast;
@@ -38,7 +39,6 @@ public:
     TEdit* EditGroupSize;
     TLabel* LabelGroupEscapes;
 
-private:
     void arrange();
 
     TTabSheet* m_page;

@@ -87,13 +87,6 @@ public:
     /** Whether the file `name` is taken for a job (by its extension). */
     static bool isJobFile(const QString& name);
 
-    TMenuItem* menuJob() const { return m_menuJob; }
-    TMenuItem* menuNew() const { return m_new; }
-    TMenuItem* menuOpen() const { return m_open; }
-    TMenuItem* menuSave() const { return m_save; }
-    TMenuItem* menuSaveAs() const { return m_saveAs; }
-    TMenuItem* menuClose() const { return m_close; }
-
 signals:
     /** The open job, its file or its unsaved mark changed: the title follows. */
     void changed();

@@ -112,10 +112,10 @@ public:
     FileNameMessages fileNameMessages() const;
 
     TTabSheet* page() const { return m_page; }
-    TLabel* label(Message id) const { return m_labels[std::size_t(id)]; }
-    const std::vector<TLabel*>& filterLabels() const { return m_filterLabels; }
 
 private:
+    TLabel* label(Message id) const { return m_labels[std::size_t(id)]; }
+
     TTabSheet* m_page;
     std::vector<TLabel*> m_labels;       // by Message
     std::vector<TLabel*> m_filterLabels; // by filter

@@ -88,7 +88,7 @@ public:
     /** The Cancel button's caption, which every question's cancel takes. */
     QString cancelCaption() const;
 
-    TProgressBar* progressBar() const { return m_bar; }
+    /** The Cancel button, last but one in the window's tab order. */
     TButton* cancelButton() const { return m_cancel; }
 
     static constexpr int ProgressDelayMs = 300;

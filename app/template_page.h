@@ -113,7 +113,8 @@ public:
     QList<QWidget*> runInputs() const;
     QList<QWidget*> tabOrder() const;
 
-    // The components, until the tests reach them by name.
+private:
+    // The page's components.
     TRichEdit* RichEditCodeTemplate;
     TPanel* Panel4;
     TLabel* Label4;
@@ -134,7 +135,6 @@ public:
     TRichEdit* RichEditPreview;
     TBitBtn* BitBtnSaveCodeTemplate;
 
-private:
     enum class PreviewLook { Code, Error, Hint };
     void create(TPageControl* pages);
     void arrange();

@@ -21,6 +21,13 @@ struct ControllerFixture {
     TEdit* input = form.make<TEdit>("EditInput", &form);
     TEdit* offAlready = form.make<TEdit>("EditOff", &form);
 
+    TProgressBar* bar() const {
+        for (QObject* component : form.components())
+            if (component->objectName() == QLatin1String("ProgressBarRun"))
+                return qobject_cast<TProgressBar*>(component);
+        return nullptr;
+    }
+
     ControllerFixture() {
         runs.arrangeIn(new QHBoxLayout(strip));
         offAlready->setEnabled(false);
@@ -63,11 +70,11 @@ TEST(RunControllerTest, AHeldRunWaitsUntilCancelled) {
     });
     bool goingMeanwhile = false;
     QTimer::singleShot(RunController::ProgressDelayMs + 100, &f.form, [&] {
-        goingMeanwhile = f.runs.going() && f.runs.progressBar()->isVisibleTo(&f.form);
+        goingMeanwhile = f.runs.going() && f.bar()->isVisibleTo(&f.form);
         f.runs.cancel();
     });
     f.runs.runInWindow(untilStopped);
     EXPECT_TRUE(goingMeanwhile);
     EXPECT_EQ(heldAt, 5);
-    EXPECT_FALSE(f.runs.progressBar()->isVisibleTo(&f.form));
+    EXPECT_FALSE(f.bar()->isVisibleTo(&f.form));
 }
