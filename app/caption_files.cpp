@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/caption_files.h"
 
-#include "widgets/components.h"
-#include "widgets/form.h"
-
 #include "core/caption_line.h"
 #include "core/file_output.h"
 #include "core/text_file.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/csv_input_page.h"
 
-#include "app/message_catalog.h"
-
 #include "app/editor_records.h"
+#include "app/message_catalog.h"
 #include "csv/csv_look.h"
 #include "csv/separators.h"
 #include "sheets/record_file.h"

@@ -2,9 +2,7 @@
 #include "app/csv_input_page.h"
 
 #include "app/field_name_lists.h"
-
 #include "app/message_catalog.h"
-
 #include "core/app_error.h"
 #include "core/message_format.h"
 #include "core/text_file.h"
@@ -17,7 +15,6 @@
 #include "widgets/editor_text.h"
 #include "widgets/form.h"
 
-#include <QCollator>
 #include <algorithm>
 
 void CsvInputPage::extractFieldNamesClick() {

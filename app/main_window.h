@@ -4,6 +4,7 @@
 #include "app/csv_input_page.h"
 #include "app/generate_page.h"
 #include "app/job_controller.h"
+#include "app/live_update.h"
 #include "app/template_page.h"
 #include "app/window_parts.h"
 #include "codegen/generation_run.h"
@@ -19,7 +20,6 @@
 #include <vector>
 
 class GroupsPage;
-class LiveUpdate;
 class MessageCatalog;
 class RunController;
 class TFormAbout2;
@@ -66,7 +66,7 @@ public:
     /** Whether a change waits for its liveUpdate. */
     bool liveUpdatePending() const;
     /** The pause after the last change of an input before liveUpdate runs. */
-    static constexpr int LiveUpdateDelayMs = 150;
+    static constexpr int LiveUpdateDelayMs = LiveUpdate::DelayMs;
 
     /** Whether a run is going (its progress shows once it has taken a moment). */
     bool runGoing() const;

@@ -5,14 +5,13 @@
 #include "app/job_controller.h"
 #include "app/template_page.h"
 #include "app/window_place.h"
-#include "widgets/components.h"
-#include "widgets/form.h"
-
 #include "core/app_error.h"
 #include "core/file_output.h"
 #include "core/options_file.h"
 #include "core/text_file.h"
+#include "widgets/components.h"
 #include "widgets/editor_text.h"
+#include "widgets/form.h"
 
 #include <QFile>
 #include <QFileInfo>
