@@ -5,7 +5,9 @@
 #include "widgets/components.h"
 
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -61,20 +63,27 @@ TEST(RunControllerTest, InputsAreOffWhileARunGoesAndComeBackAsTheyWere) {
     EXPECT_TRUE(f.input->isEnabled());
 }
 
-TEST(RunControllerTest, AHeldRunWaitsUntilCancelled) {
+TEST(RunControllerTest, AHeldRunShowsItsProgressAndWaitsUntilCancelled) {
     ControllerFixture f;
-    qint64 heldAt = -1;
+    std::atomic<qint64> heldAt{-1};
     f.runs.setHold([&](const RunProgress& state) {
         heldAt = state.records;
         return state.records >= 5;
     });
-    bool goingMeanwhile = false;
-    QTimer::singleShot(RunController::ProgressDelayMs + 100, &f.form, [&] {
-        goingMeanwhile = f.runs.going() && f.bar()->isVisibleTo(&f.form);
-        f.runs.cancel();
+    // The run is stopped once its progress shows (or after a long while, which fails below).
+    bool shownWhileGoing = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        shownWhileGoing = f.runs.going() && f.bar()->isVisibleTo(&f.form);
+        if (shownWhileGoing || clock.hasExpired(20000))
+            f.runs.cancel();
     });
+    poll.start();
     f.runs.runInWindow(untilStopped);
-    EXPECT_TRUE(goingMeanwhile);
+    EXPECT_TRUE(shownWhileGoing);
     EXPECT_EQ(heldAt, 5);
     EXPECT_FALSE(f.bar()->isVisibleTo(&f.form));
 }
