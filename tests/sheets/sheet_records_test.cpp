@@ -7,6 +7,7 @@
 #include "qstring_printer.h"
 #include "sheets/cell_text.h"
 #include "sheets/record_file.h"
+#include "sheets/sheet_format.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/xml_scanner.h"
 #include "sheets/zip_parts.h"
@@ -372,6 +373,11 @@ TEST(RecordFormats, TablesAndOpening) {
     EXPECT_TRUE(recordFormatFor(blankText).open(blankText, {}).empty);
     EXPECT_FALSE(recordFormatFor(csv).open(csv, {}).empty);
     EXPECT_THROW(recordFormatFor(dir.path("none.csv")).open(dir.path("none.csv"), {}), FileError);
+    // A format made with other limits opens its sheets with them.
+    SheetLimits narrow;
+    narrow.columns = 2;
+    EXPECT_THROW(SheetFormat(narrow).open(sheetFixture("values.xlsx"), {}), SheetError);
+    EXPECT_FALSE(SheetFormat().open(sheetFixture("values.xlsx"), {}).empty);
 }
 
 TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
@@ -393,6 +399,93 @@ TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
     EXPECT_EQ(records->line(), 4);
     EXPECT_EQ(records->values(), std::vector<QByteArrayView>{"z"});
     EXPECT_FALSE(records->next());
+}
+
+/** A row of inline texts (as XML: entities and _xHHHH_ escapes stand for themselves). */
+QByteArray inlineRow(int row, const std::vector<QByteArray>& texts) {
+    QByteArray xml = "<row r=\"" + QByteArray::number(row) + "\">";
+    for (const QByteArray& text : texts)
+        xml += "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    return xml + "</row>";
+}
+
+TEST(SheetRecords, ValuesComeThroughAsTheCellsHoldThem) {
+    // Characters that mean something to CSV or to a text file, and a cell that is no UTF-8
+    // beside one that is: each value is its cell, on every route of a run.
+    TempDir dir;
+    const struct {
+        QByteArray xml;
+        QByteArray value;
+    } cells[] = {
+        {"a_x001F_b", "a\x1f"
+                      "b"},
+        {"say \"hi\"", "say \"hi\""},
+        {"\"", "\""},
+        {"l1\nl2", "l1\nl2"},
+        {"c&#13;r", "c\rr"},
+        {"&#13;\n", "\r\n"},
+        {"z_x001A_z", "z\x1az"},
+        {"t\u00e9", "t\u00e9"},
+        {"bad\xe9", "bad\u00e9"},
+    };
+    QByteArray rows = inlineRow(1, {"A", "B"});
+    for (std::size_t i = 0; i < std::size(cells); ++i)
+        rows += inlineRow(int(i) + 2, {cells[i].xml, "x\u00e9"});
+    const QString path = bookWithSheet(
+        dir, "chars.xlsx", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+
+    const std::unique_ptr<RecordInput> input = openRecordFile(path);
+    const std::unique_ptr<RecordSource> records = input->records(u';', false);
+    EXPECT_EQ(records->readHeader().names, (QStringList{"A", "B"}));
+    for (const auto& cell : cells) {
+        ASSERT_TRUE(records->next());
+        EXPECT_FALSE(records->whole());
+        EXPECT_EQ(records->values(), (std::vector<QByteArrayView>{cell.value, "x\u00e9"}))
+            << cell.xml.toStdString();
+    }
+    EXPECT_FALSE(records->next());
+
+    RunSettings settings;
+    settings.templateComment = false;
+    settings.templateText = QStringLiteral("[@@A@@|@@B@@]");
+    QString plain;
+    for (const RunTuning& tuning : {RunTuning(), threadedRuns(16), textRoute()}) {
+        SheetInput sheet(path, {});
+        const QString code = codeOf(tuned(settings, tuning), sheet);
+        if (plain.isNull())
+            plain = code;
+        EXPECT_EQ(code, plain) << tuning.workers << tuning.textOnly;
+    }
+    for (const auto& cell : cells)
+        EXPECT_TRUE(
+            plain.contains(u'[' + QString::fromUtf8(cell.value) + QStringLiteral("|x\u00e9]")))
+            << cell.xml.toStdString();
+}
+
+TEST(SheetRecords, AGlanceCutsARowAsItsLineWouldBeCut) {
+    // A byte between two values; the value at the cut keeps no half character and shows a mark.
+    TempDir dir;
+    const struct {
+        std::vector<QByteArray> row;
+        qsizetype cut;
+        std::vector<QByteArrayView> values;
+    } cases[] = {
+        {{"abc", "d\u00e9f", "ghi"}, 6, {"abc", "d\u2026"}},
+        {{"abc", "d\u00e9f", "ghi"}, 7, {"abc", "d\u00e9\u2026"}},
+        {{"abc", "de"}, 3, {"abc\u2026"}},
+        {{"abc", "de"}, 4, {"abc", "\u2026"}},
+        {{"ab", "c"}, 4, {"ab", "c"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = bookWithSheet(dir, "g.xlsx",
+                                           "<worksheet><sheetData>" + inlineRow(1, {"H"}) +
+                                               inlineRow(2, c.row) + "</sheetData></worksheet>");
+        const std::unique_ptr<RecordInput> input = glanceInput(openRecordFile(path), c.cut, false);
+        const std::unique_ptr<RecordSource> records = input->records(u',', false);
+        records->readHeader();
+        ASSERT_TRUE(records->next());
+        EXPECT_EQ(records->values(), c.values) << c.cut;
+    }
 }
 
 /** The content of an .ods whose table holds `rows`; `prefix` names the table namespace. */
