@@ -209,7 +209,7 @@ private:
                 else
                     batch.addValues(m_records.values(), m_records.line(), bound);
                 batch.inputDone = m_input.done();
-                if (batch.used >= m_tuning.batchBytes || batch.codeBound >= BatchCodeBytes) {
+                if (batch.heldBytes() >= m_tuning.batchBytes || batch.codeBound >= BatchCodeBytes) {
                     m_workers->submit();
                     if (m_workers->full() && !takeBatch())
                         return Batched::Stop;

@@ -27,9 +27,9 @@ struct RecordBatch {
     std::vector<qint64> lines;   // the line each record begins on
     std::vector<bool> spans;     // whether it takes more than one line
     // For each record the number of its values, -1 for a whole record; where each value ends
-    // in `bytes`.
+    // in `bytes` (a batch stays far below 4 GiB).
     std::vector<qsizetype> valueCounts;
-    std::vector<qsizetype> valueEnds;
+    std::vector<quint32> valueEnds;
     qsizetype codeBound = 0;  // the most code the records can make on the byte path
     qint64 inputDone = -1;    // how far the input was read after the last record (progress)
     QByteArray code;          // the code of the first `done` records
@@ -58,6 +58,8 @@ struct RecordBatch {
     }
     /** Bytes of the records in `bytes`, which only grows. */
     qsizetype used = 0;
+    /** The bytes the records take: theirs, and where their values end. */
+    qsizetype heldBytes() const { return used + qsizetype(valueEnds.size() * sizeof(quint32)); }
 
     void add(QByteArrayView record, qint64 line, bool spansLines, qsizetype bound) {
         if (bytes.size() < used + record.size())
@@ -82,7 +84,7 @@ struct RecordBatch {
             if (!value.isEmpty())
                 std::memcpy(bytes.data() + used, value.data(), std::size_t(value.size()));
             used += value.size();
-            valueEnds.push_back(used);
+            valueEnds.push_back(quint32(used));
         }
         ends.push_back(used);
         lines.push_back(line);
@@ -97,7 +99,7 @@ struct RecordBatch {
         const char* data = bytes.constData();
         qsizetype from = i == 0 ? 0 : ends[std::size_t(i - 1)];
         for (qsizetype v = first; v < first + valueCounts[std::size_t(i)]; ++v) {
-            const qsizetype end = valueEnds[std::size_t(v)];
+            const qsizetype end = qsizetype(valueEnds[std::size_t(v)]);
             values.emplace_back(data + from, end - from);
             from = end;
         }
