@@ -7,7 +7,7 @@
 #include "core/text_rules.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "csv/separators.h"
 #include "widgets/editor_text.h"
 

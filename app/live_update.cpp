@@ -10,7 +10,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "widgets/editor_text.h"
 
 #include <QFileInfo>

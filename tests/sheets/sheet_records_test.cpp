@@ -3,7 +3,7 @@
 #include "codegen/generation_run.h"
 #include "codegen/run_helpers.h"
 #include "core/temp_dir.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "qstring_printer.h"
 #include "sheets/cell_text.h"
 #include "sheets/record_file.h"
