@@ -160,7 +160,8 @@ bool SheetInput::nextRow() {
     if (m_line < m_rowNumber) {
         // A row with no value between two with values.
         madeUp(m_line);
-        m_emptyValues.assign(std::size_t(std::max<qint64>(m_width, 1)), NoValue);
+        if (m_emptyValues.empty())
+            m_emptyValues.assign(std::size_t(std::max<qint64>(m_width, 1)), NoValue);
         m_values = &m_emptyValues;
         return true;
     }
