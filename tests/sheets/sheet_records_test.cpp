@@ -417,16 +417,9 @@ TEST(SheetRecords, ValuesComeThroughAsTheCellsHoldThem) {
         QByteArray xml;
         QByteArray value;
     } cells[] = {
-        {"a_x001F_b", "a\x1f"
-                      "b"},
-        {"say \"hi\"", "say \"hi\""},
-        {"\"", "\""},
-        {"l1\nl2", "l1\nl2"},
-        {"c&#13;r", "c\rr"},
-        {"&#13;\n", "\r\n"},
-        {"z_x001A_z", "z\x1az"},
-        {"t\u00e9", "t\u00e9"},
-        {"bad\xe9", "bad\u00e9"},
+        {"a_x001F_", "a\x1f"},   {"say \"hi\"", "say \"hi\""}, {"\"", "\""},
+        {"l1\nl2", "l1\nl2"},    {"c&#13;r", "c\rr"},          {"&#13;\n", "\r\n"},
+        {"z_x001A_z", "z\x1az"}, {"t\u00e9", "t\u00e9"},       {"bad\xe9", "bad\u00e9"},
     };
     QByteArray rows = inlineRow(1, {"A", "B"});
     for (std::size_t i = 0; i < std::size(cells); ++i)
