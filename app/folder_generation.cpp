@@ -85,7 +85,7 @@ void TForm1::updateFileNames() {
         FileNameSink sink(fileNameMessages());
         GenerationResult result;
         try {
-            const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
+            const std::unique_ptr<RecordInput> input = recordSource(InputReach::Glance);
             runGeneration(settings, *input, sink, result, runMessages());
             if (result.records == 0) {
                 text = messageText(LabelMsgPreviewNoRecord);
@@ -128,7 +128,7 @@ void TForm1::bitBtnGenerateToFolderClick() {
     settings->clearOutput = true;
     const RunMessages messages = runMessages();
     const FileNameMessages nameMessages = fileNameMessages();
-    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
+    const std::unique_ptr<RecordInput> source = recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
     // No file of the run may replace what it reads.

@@ -109,7 +109,7 @@ void TForm1::buttonGenerateCodeClick() {
         return;
     const RunMessages messages = runMessages();
     // The input file is closed when the run ends, also by an error.
-    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
+    const std::unique_ptr<RecordInput> source = recordSource(InputReach::All);
 
     // Appended code shares the editor's room with what it holds (a character takes a byte at
     // least).
@@ -172,7 +172,7 @@ void TForm1::bitBtnGenerateToFileClick() {
     refuseReplacingInput(*name);
     SaveDialog1->setFileName(*name);
     const RunMessages messages = runMessages();
-    const std::unique_ptr<LineSource> source = recordSource(InputReach::All);
+    const std::unique_ptr<RecordInput> source = recordSource(InputReach::All);
     // The file gets what the output editor would hold after the run from empty, saved: written
     // whole when the run completes, else left as it was.
     WholeFileWriter file(*name, SaveMessage::CannotCreate);
@@ -224,7 +224,7 @@ int documentPosition(const QTextDocument* document, qsizetype offset) {
 
 } // namespace
 
-bool TForm1::generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
+bool TForm1::generateInWindow(const RunSettings& settings, RecordInput& source, CodeSink& sink,
                               GenerationResult& result, const RunMessages& messages,
                               const std::function<void()>& onFailure,
                               const std::function<void()>& handOver) {
@@ -274,10 +274,10 @@ OutputBefore TForm1::outputEnding() const {
                : OutputBefore::EndsInLine;
 }
 
-std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
+std::unique_ptr<RecordInput> TForm1::recordSource(InputReach reach) const {
     if (reach == InputReach::Glance)
-        return std::make_unique<CutLines>(recordSource(InputReach::Start), GlanceLineBytes,
-                                          CheckBoxStandardCsv->isChecked());
+        return glanceInput(recordSource(InputReach::Start), GlanceLineBytes,
+                           CheckBoxStandardCsv->isChecked());
     // A file is read line by line as the run goes, so its start costs what a small file costs.
     if (RadioButtonFile->isChecked())
         return openRecordFile(EditFileName->text(), sheetInUse());

@@ -10,7 +10,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "widgets/editor_text.h"
 
 #include <QFileInfo>
@@ -73,11 +73,12 @@ QStringList TForm1::liveHeaderFieldNames() const {
 QStringList TForm1::liveFirstRecord() const {
     try {
         // Only the header record is read: a large file costs no more than a small one.
-        const std::unique_ptr<LineSource> lines = recordSource(InputReach::Glance);
-        RecordCursor cursor(*lines, separatorInUse(), CheckBoxStandardCsv->isChecked());
+        const std::unique_ptr<RecordInput> input = recordSource(InputReach::Glance);
+        const std::unique_ptr<RecordSource> records =
+            input->records(separatorInUse(), CheckBoxStandardCsv->isChecked());
         // A standard header may take several lines; a stray quote must not make it the file.
-        cursor.setMaxRecordChars(LiveHeaderChars);
-        return cursor.readHeader().names;
+        records->setMaxRecordChars(LiveHeaderChars);
+        return records->readHeader().names;
     } catch (const std::exception&) {
         return {}; // no header: no name is known
     }
@@ -119,7 +120,7 @@ std::optional<QStringList> TForm1::updatePreview() {
     GlanceCodeSink sink(PreviewLineChars, PreviewChars);
     try {
         // Only the start of the input is read, however large it is.
-        const std::unique_ptr<LineSource> input = recordSource(InputReach::Glance);
+        const std::unique_ptr<RecordInput> input = recordSource(InputReach::Glance);
         runGeneration(settings, *input, sink, result, messages);
     } catch (const AppError& error) {
         showPreview(

@@ -351,7 +351,7 @@ private:
      * runGeneration in runInWindow, returning what that returns; a failure calls `onFailure`
      * (what the run did stays) and, for a template fault, selects it, then goes on up.
      */
-    bool generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
+    bool generateInWindow(const RunSettings& settings, RecordInput& source, CodeSink& sink,
                           GenerationResult& result, const RunMessages& messages,
                           const std::function<void()>& onFailure,
                           const std::function<void()>& handOver = {});
@@ -463,7 +463,7 @@ private:
     enum class InputReach { All, Start, Glance };
     static constexpr qsizetype GlanceLineBytes = qsizetype(1) << 16;
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
-    std::unique_ptr<LineSource> recordSource(InputReach reach) const;
+    std::unique_ptr<RecordInput> recordSource(InputReach reach) const;
     /**
      * Runs `job` off the window's thread and returns when it has ended, rethrowing its error.
      * Meanwhile the run's inputs are disabled, its progress shows after ProgressDelayMs and
