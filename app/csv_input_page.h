@@ -14,7 +14,7 @@
 #include <optional>
 
 class JobController;
-class LineSource;
+class RecordInput;
 class MessageCatalog;
 class QObject;
 class QTextDocument;
@@ -62,7 +62,7 @@ public:
 
     TTabSheet* page() const { return m_page; }
     /** The records as the input mode gives them; every run, the preview's too, reads them here. */
-    std::unique_ptr<LineSource> recordSource(InputReach reach) const;
+    std::unique_ptr<RecordInput> recordSource(InputReach reach) const;
     /** The separator chosen (TAB when nothing is selected). */
     QChar separatorInUse() const;
     bool standardCsv() const;

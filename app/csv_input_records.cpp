@@ -3,7 +3,7 @@
 
 #include "app/editor_records.h"
 #include "core/editor_lines.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "csv/separators.h"
 #include "sheets/record_file.h"
 #include "widgets/components.h"
@@ -46,10 +46,10 @@ QString CsvInputPage::fileName() const {
     return EditFileName->text();
 }
 
-std::unique_ptr<LineSource> CsvInputPage::recordSource(InputReach reach) const {
+std::unique_ptr<RecordInput> CsvInputPage::recordSource(InputReach reach) const {
     if (reach == InputReach::Glance)
-        return std::make_unique<CutLines>(recordSource(InputReach::Start), GlanceLineBytes,
-                                          CheckBoxStandardCsv->isChecked());
+        return glanceInput(recordSource(InputReach::Start), GlanceLineBytes,
+                           CheckBoxStandardCsv->isChecked());
     // A file is read line by line as the run goes, so its start costs what a small file costs.
     if (RadioButtonFile->isChecked())
         return openRecordFile(EditFileName->text(), sheetInUse());
@@ -107,11 +107,12 @@ QStringList CsvInputPage::liveHeaderFieldNames() const {
 QStringList CsvInputPage::liveFirstRecord() const {
     try {
         // Only the header record is read: a large file costs no more than a small one.
-        const std::unique_ptr<LineSource> lines = recordSource(InputReach::Glance);
-        RecordCursor cursor(*lines, separatorInUse(), CheckBoxStandardCsv->isChecked());
+        const std::unique_ptr<RecordInput> input = recordSource(InputReach::Glance);
+        const std::unique_ptr<RecordSource> records =
+            input->records(separatorInUse(), CheckBoxStandardCsv->isChecked());
         // A standard header may take several lines; a stray quote must not make it the file.
-        cursor.setMaxRecordChars(LiveHeaderChars);
-        return cursor.readHeader().names;
+        records->setMaxRecordChars(LiveHeaderChars);
+        return records->readHeader().names;
     } catch (const std::exception&) {
         return {}; // no header: no name is known
     }

@@ -28,7 +28,7 @@ void CsvInputPage::lookAtRecords() {
         return;
     }
     try {
-        const std::unique_ptr<LineSource> lines = recordSource(InputReach::Glance);
+        const std::unique_ptr<RecordInput> lines = recordSource(InputReach::Glance);
         m_csvLook = lookAtLines(firstLines(*lines, LookLines, LookChars));
     } catch (const std::exception&) {
         // A file that cannot be read says so when it is used; a hint has nothing to add.

@@ -9,7 +9,7 @@
 #include "core/text_rules.h"
 #include "csv/csv_record.h"
 #include "csv/csv_split.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "csv/separators.h"
 #include "widgets/components.h"
 #include "widgets/editor_text.h"
@@ -26,9 +26,9 @@ void CsvInputPage::extractFieldNamesClick() {
         bool ownSeparator = false;
         {
             // The file is closed again right here.
-            const std::unique_ptr<LineSource> lines = recordSource(InputReach::Start);
-            ownSeparator = !lines->fixedSeparator().isNull();
-            header = RecordCursor(*lines, separator, standard).readHeader();
+            const std::unique_ptr<RecordInput> input = recordSource(InputReach::Start);
+            ownSeparator = input->cutsOwnRecords();
+            header = input->records(separator, standard)->readHeader();
         }
         m_lists.fieldNames = header.names;
         // A spreadsheet's one column is one column: no separator setting changes that.

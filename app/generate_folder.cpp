@@ -12,7 +12,7 @@
 #include "core/app_error.h"
 #include "core/final_dot.h"
 #include "core/folder_output.h"
-#include "csv/line_source.h"
+#include "csv/record_source.h"
 #include "widgets/components.h"
 #include "widgets/dialogs.h"
 #include "widgets/form.h"
@@ -80,7 +80,7 @@ void GeneratePage::showFileNames() {
         FileNameSink sink(m_messages.fileNameMessages());
         GenerationResult result;
         try {
-            const std::unique_ptr<LineSource> input = m_window.recordSource(InputReach::Glance);
+            const std::unique_ptr<RecordInput> input = m_window.recordSource(InputReach::Glance);
             runGeneration(settings, *input, sink, result, m_messages.runMessages());
             if (result.records == 0) {
                 text = m_messages.text(Message::MsgPreviewNoRecord);
@@ -124,7 +124,7 @@ void GeneratePage::generateToFolderClick() {
     settings->clearOutput = true;
     const RunMessages messages = m_messages.runMessages();
     const FileNameMessages nameMessages = m_messages.fileNameMessages();
-    const std::unique_ptr<LineSource> source = m_window.recordSource(InputReach::All);
+    const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
     // No file of the run may replace what it reads.

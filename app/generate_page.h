@@ -14,7 +14,7 @@
 
 class FileNameMarks;
 class JobController;
-class LineSource;
+class RecordInput;
 class MessageCatalog;
 class QPushButton;
 class QWidget;
@@ -44,7 +44,7 @@ public:
     /** Every setting of a run as the controls hold them now. */
     virtual RunSettings runSettings() const = 0;
     /** The records as the input mode gives them. */
-    virtual std::unique_ptr<LineSource> recordSource(InputReach reach) const = 0;
+    virtual std::unique_ptr<RecordInput> recordSource(InputReach reach) const = 0;
     /** Takes the user to the template fault of a run with `settings` at `at` (-1: none). */
     virtual void selectTemplateFault(const RunSettings& settings, qsizetype at) = 0;
     /** Throws AppError when writing code as `file` would replace an input of the window. */
@@ -135,7 +135,7 @@ private:
      * runGeneration in the run controller, returning what that returns; a failure calls
      * `onFailure` (what the run did stays) and, for a template fault, selects it, then goes on.
      */
-    bool generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
+    bool generateInWindow(const RunSettings& settings, RecordInput& source, CodeSink& sink,
                           GenerationResult& result, const RunMessages& messages,
                           const std::function<void()>& onFailure,
                           const std::function<void()>& handOver = {});

@@ -10,7 +10,7 @@
 #include "core/code_file_name.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
-#include "csv/line_source.h"
+#include "csv/record_source.h"
 #include "widgets/components.h"
 #include "widgets/dialogs.h"
 #include "widgets/editor_text.h"
@@ -36,7 +36,7 @@ void GeneratePage::generateClick() {
         return;
     const RunMessages messages = m_messages.runMessages();
     // The input file is closed when the run ends, also by an error.
-    const std::unique_ptr<LineSource> source = m_window.recordSource(InputReach::All);
+    const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
 
     // Appended code shares the editor's room with what it holds (a character takes a byte at
     // least).
@@ -101,7 +101,7 @@ void GeneratePage::generateToFileClick() {
     m_window.refuseWritingCode(*name);
     SaveDialog1->setFileName(*name);
     const RunMessages messages = m_messages.runMessages();
-    const std::unique_ptr<LineSource> source = m_window.recordSource(InputReach::All);
+    const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
     // The file gets what the output editor would hold after the run from empty, saved: written
     // whole when the run completes, else left as it was.
     WholeFileWriter file(*name, SaveMessage::CannotCreate);
@@ -123,8 +123,9 @@ void GeneratePage::generateToFileClick() {
     }
 }
 
-bool GeneratePage::generateInWindow(const RunSettings& settings, LineSource& source, CodeSink& sink,
-                                    GenerationResult& result, const RunMessages& messages,
+bool GeneratePage::generateInWindow(const RunSettings& settings, RecordInput& source,
+                                    CodeSink& sink, GenerationResult& result,
+                                    const RunMessages& messages,
                                     const std::function<void()>& onFailure,
                                     const std::function<void()>& handOver) {
     try {

@@ -355,7 +355,7 @@ void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
     refuseOutputOverInput(file, inputs);
 }
 
-std::unique_ptr<LineSource> TForm1::recordSource(InputReach reach) const {
+std::unique_ptr<RecordInput> TForm1::recordSource(InputReach reach) const {
     return m_csv->recordSource(reach);
 }
 

@@ -137,7 +137,7 @@ private:
 
     // What the pages and the jobs take from the rest of the window.
     std::optional<RunSettings> settingsForRun() override;
-    std::unique_ptr<LineSource> recordSource(InputReach reach) const override;
+    std::unique_ptr<RecordInput> recordSource(InputReach reach) const override;
     void selectTemplateFault(const RunSettings& settings, qsizetype at) override;
     void refuseWritingCode(const QString& file) const override;
     QStringList inputFiles() const override;

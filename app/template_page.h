@@ -11,7 +11,7 @@
 #include <optional>
 
 class JobController;
-class LineSource;
+class RecordInput;
 class MessageCatalog;
 class PlaceholderHighlighter;
 class QAction;
@@ -38,7 +38,7 @@ public:
     /** Every setting of a run as the controls hold them now. */
     virtual RunSettings runSettings() const = 0;
     /** The records as the input mode gives them. */
-    virtual std::unique_ptr<LineSource> recordSource(InputReach reach) const = 0;
+    virtual std::unique_ptr<RecordInput> recordSource(InputReach reach) const = 0;
     /** The records file's name as typed when the records are read from a file. */
     virtual std::optional<QString> recordsFileTyped() const = 0;
     /** The header's names as the run would read them now; none without a header. */

@@ -7,7 +7,7 @@
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
 #include "core/final_dot.h"
-#include "csv/line_source.h"
+#include "csv/record_source.h"
 #include "widgets/components.h"
 #include "widgets/form.h"
 
@@ -43,7 +43,7 @@ std::optional<QStringList> TemplatePage::updatePreview() {
     GlanceCodeSink sink(PreviewLineChars, PreviewChars);
     try {
         // Only the start of the input is read, however large it is.
-        const std::unique_ptr<LineSource> input = m_window.recordSource(InputReach::Glance);
+        const std::unique_ptr<RecordInput> input = m_window.recordSource(InputReach::Glance);
         runGeneration(settings, *input, sink, result, messages);
     } catch (const AppError& error) {
         showPreview(

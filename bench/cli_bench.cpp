@@ -781,25 +781,58 @@ std::pair<std::string, std::string> SheetJob() {
 }
 
 /**
- * A 100,000 x 20 sheet turned into INSERT statements against xlsx2csv turning it into CSV, and
- * against cat of the same code as a floor; medians of alternating runs, and the peak memory.
+ * The rows of the sheet `xlsx` as a CSV file of the same records (";", no quotes: its values hold
+ * neither), written by quelbrix-gen itself.
+ */
+std::string SheetAsCsv(const std::string& xlsx) {
+    const Files& f = TheFiles();
+    const std::string rowTpl = f.path("sheet-row.tpl");
+    const std::string rows = f.path("sheet-rows.txt");
+    const std::string csv = f.path("sheet-rows.csv");
+    QByteArray header, row;
+    for (int c = 0; c < SheetColumns; ++c) {
+        const QByteArray name = "C" + QByteArray::number(c + 1);
+        header += (c ? ";" : "") + name;
+        row += (c ? ";@@" : "@@") + name + "@@";
+    }
+    bench::WriteFile(QString::fromStdString(rowTpl), row);
+    RunGen(xlsx, rows, rowTpl, false, {"--no-comment", "--no-quote-doubling"});
+    QFile body(QString::fromStdString(rows));
+    if (!body.open(QIODevice::ReadOnly))
+        Fail("cannot read " + rows);
+    bench::WriteFile(QString::fromStdString(csv), header + "\r\n" + body.readAll());
+    QFile::remove(QString::fromStdString(rows));
+    return csv;
+}
+
+/**
+ * A 100,000 x 20 sheet turned into INSERT statements against the same records as CSV (the same
+ * code, a same-run baseline), against xlsx2csv turning it into CSV, and against cat of the same
+ * code as a floor; medians of alternating runs, and the peak memory.
  */
 void SheetRatios(int rounds) {
     const auto [xlsx, tpl] = SheetJob();
+    const std::string csv = SheetAsCsv(xlsx);
     const bool haveXlsx2csv = std::system("xlsx2csv --version >/dev/null 2>&1") == 0;
     const std::string out = TheFiles().path("sheet-out.sql");
-    std::vector<double> gen, converter;
+    const std::string csvOut = TheFiles().path("sheet-csv-out.sql");
+    std::vector<double> gen, fromCsv, converter;
     double peak = 0;
-    RotatingRounds(rounds,
-                   {[&] {
-                        const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
-                        gen.push_back(run.seconds);
-                        peak = std::max(peak, run.peakMb);
-                    },
-                    [&] {
-                        if (haveXlsx2csv)
-                            converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
-                    }});
+    RotatingRounds(
+        rounds,
+        {[&] {
+             const ChildRun run = RunGen(xlsx, out, tpl, false, {"--no-comment"});
+             gen.push_back(run.seconds);
+             peak = std::max(peak, run.peakMb);
+         },
+         [&] { fromCsv.push_back(RunGen(csv, csvOut, tpl, false, {"--no-comment"}).seconds); },
+         [&] {
+             if (haveXlsx2csv)
+                 converter.push_back(Spawn({"xlsx2csv", xlsx}, "/dev/null").seconds);
+         }});
+    // Both make the same code, or the baseline times another job.
+    CompareFiles(out, csvOut);
+    QFile::remove(QString::fromStdString(csvOut));
     const qint64 lines = [&] {
         QFile code(QString::fromStdString(out));
         code.open(QIODevice::ReadOnly);
@@ -809,9 +842,11 @@ void SheetRatios(int rounds) {
         Fail("the sheet gave " + std::to_string(lines) + " statements");
     QFile::remove(QString::fromStdString(out));
     std::printf("\nsheet of %d rows x %d columns (.xlsx, %.1f MB) to INSERT statements, medians "
-                "of %d alternating runs:\n  quelbrix-gen %.0f ms, peak memory %.1f MB",
+                "of %d alternating runs:\n  quelbrix-gen %.0f ms, peak memory %.1f MB; the same "
+                "records as CSV %.0f ms: sheet/CSV = %.2f",
                 SheetRows, SheetColumns, double(QFile(QString::fromStdString(xlsx)).size()) / 1e6,
-                rounds, Median(gen) * 1e3, peak);
+                rounds, Median(gen) * 1e3, peak, Median(fromCsv) * 1e3,
+                Median(gen) / Median(fromCsv));
     if (haveXlsx2csv)
         std::printf(", xlsx2csv to CSV %.0f ms: xlsx2csv/quelbrix-gen = %.2f\n",
                     Median(converter) * 1e3, Median(converter) / Median(gen));

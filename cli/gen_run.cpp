@@ -34,7 +34,7 @@ ProgressLine::~ProgressLine() {
     erase();
 }
 
-bool ProgressLine::wanted(int fd, const LineSource& input) {
+bool ProgressLine::wanted(int fd, const RecordInput& input) {
     return input.total() >= ProgressMinBytes && ::isatty(fd) == 1;
 }
 
@@ -74,7 +74,7 @@ void ProgressLine::erase() {
     writeQuietly(m_fd, bytes);
 }
 
-qint64 runJob(const RunSettings& settings, LineSource& input, ByteOutput& output,
+qint64 runJob(const RunSettings& settings, RecordInput& input, ByteOutput& output,
               RunObserver* progress) {
     RunSettings emptied = settings;
     emptied.clearOutput = true;

@@ -27,7 +27,7 @@ public:
     void erase();
 
     /** Whether a run over `input` gets one: the input is a big file and `fd` a terminal. */
-    static bool wanted(int fd, const LineSource& input);
+    static bool wanted(int fd, const RecordInput& input);
 
 private:
     void show(const RunProgress& state);
@@ -45,5 +45,5 @@ private:
  * pieces, and output.finish() is called when the run succeeded. Returns the number of records.
  * Throws AppError: the window's template messages, FileError.
  */
-qint64 runJob(const RunSettings& settings, LineSource& input, ByteOutput& output,
+qint64 runJob(const RunSettings& settings, RecordInput& input, ByteOutput& output,
               RunObserver* progress = nullptr);

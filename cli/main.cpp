@@ -110,7 +110,7 @@ QStringList inputFiles(const GenArguments& args, const Job& job) {
 
 /** The code into files of a folder (--out-dir), or into parts of -o FILE (--max-bytes). */
 int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& settings,
-                  LineSource& input, bool inputEmpty, const QString& inputName) {
+                  RecordInput& input, bool inputEmpty, const QString& inputName) {
     QString folder = args.outDir;
     QString fixedName;
     RunSettings run = settings;
@@ -171,7 +171,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
 
     const bool fromStdin = isStandardStream(job.records);
     const QString inputName = fromStdin ? StandardInput : job.records;
-    std::unique_ptr<LineSource> input;
+    std::unique_ptr<RecordInput> input;
     bool inputEmpty = false;
     try {
         if (fromStdin) {
@@ -181,7 +181,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         } else {
             OpenedRecords records = recordFormatFor(job.records).open(job.records, job.sheet);
             inputEmpty = records.empty;
-            input = std::move(records.lines);
+            input = std::move(records.input);
         }
     } catch (const SheetError& e) {
         throw AppError(e.message()); // it names the file

@@ -53,21 +53,29 @@ private:
     qsizetype m_size;
 };
 
+/** The bytes of a record's values, one byte between two as in a line. */
+qsizetype valuesBytes(const std::vector<QByteArrayView>& values) {
+    qsizetype bytes = qsizetype(values.size());
+    for (const QByteArrayView value : values)
+        bytes += value.size();
+    return bytes;
+}
+
 /**
- * The records of one run, from the cursor to the writer in their order: each expanded here or,
+ * The records of one run, from the source to the writer in their order: each expanded here or,
  * past the first records of a big input, in batches on worker threads while the next ones are
  * read. Progress, a stop, groups and errors are handled here and nowhere else.
  */
 class Run {
 public:
-    Run(const RunSettings& settings, RecordCursor& cursor, RecordExpander& expander,
-        CodeWriter& writer, const RecordGroups& groups, bool savedCode, GenerationResult& result,
-        RunObserver* observer, FileNames* names)
-        : m_cursor(cursor), m_expander(expander), m_writer(writer), m_result(result),
-          m_observer(observer), m_separator(settings.separator), m_standard(settings.standardCsv),
-          m_savedBreaks(savedCode && !groups.active()), m_tuning(settings.tuning),
-          m_coder(expander, settings.separator, settings.standardCsv, m_savedBreaks,
-                  m_tuning.textOnly),
+    Run(const RunSettings& settings, RecordInput& input, RecordSource& records,
+        RecordExpander& expander, CodeWriter& writer, const RecordGroups& groups, bool savedCode,
+        GenerationResult& result, RunObserver* observer, FileNames* names)
+        : m_input(input), m_records(records), m_expander(expander), m_writer(writer),
+          m_result(result), m_observer(observer), m_separator(settings.separator),
+          m_standard(settings.standardCsv), m_savedBreaks(savedCode && !groups.active()),
+          m_tuning(settings.tuning), m_coder(expander, settings.separator, settings.standardCsv,
+                                             m_savedBreaks, m_tuning.textOnly),
           m_left(settings.maxRecords),
           // Many files: each record's code goes out on its own, on this thread.
           m_threads(names ? 0 : m_tuning.workerCount()),
@@ -126,10 +134,10 @@ private:
             return;
         const qint64 group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
         try {
-            const QString name = m_names->name(m_cursor, whole, index + 1, group);
-            m_writer.beginUnit(name, m_cursor.line());
+            const QString name = m_names->name(m_records, whole, index + 1, group);
+            m_writer.beginUnit(name, m_records.line());
         } catch (const FolderNameError& error) {
-            m_names->fail(error, m_cursor.line());
+            m_names->fail(error, m_records.line());
         }
     }
 
@@ -142,28 +150,24 @@ private:
                 if (lines == Batched::Yes)
                     continue;
             }
-            if (!m_cursor.next())
+            if (!m_records.next())
                 break;
             if (m_left > 0)
                 --m_left;
-            const bool whole = m_cursor.whole();
-            if (whole) {
-                const Batched batched = toBatch(m_cursor.bytes());
-                if (batched == Batched::Stop)
-                    return false;
-                if (batched == Batched::Yes)
-                    continue;
-            } else if (m_workers && !takeAllBatches()) {
+            const bool whole = m_records.whole();
+            const Batched batched = toBatch(whole);
+            if (batched == Batched::Stop)
                 return false;
-            }
+            if (batched == Batched::Yes)
+                continue;
             if (m_names)
                 beginUnit(whole);
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
-            const bool lone =
-                whole ? m_coder.code(m_cursor.bytes(), m_cursor.line(), m_cursor.spansLines(), out)
-                      : m_coder.codeValues(m_cursor.values(), m_cursor.line(), out);
-            m_cursor.lines().releaseLine(); // a huge line's room goes back
-            m_inputDone = m_cursor.lines().done();
+            const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
+                                                   m_records.spansLines(), out)
+                                    : m_coder.codeValues(m_records.values(), m_records.line(), out);
+            m_records.releaseRecord(); // a huge record's room goes back
+            m_inputDone = m_input.done();
             if (m_grouper)
                 m_grouper->add(lone);
             m_writer.recordDone();
@@ -182,27 +186,30 @@ private:
 
     /** Progress: how far the input is read counts up to the last record whose code is out. */
     bool report() {
-        const LineSource& lines = m_cursor.lines();
-        const qint64 done = m_result.records > 0 ? m_inputDone : lines.done();
-        return m_observer->progress(RunProgress{m_result.records, done, lines.total()});
+        const qint64 done = m_result.records > 0 ? m_inputDone : m_input.done();
+        return m_observer->progress(RunProgress{m_result.records, done, m_input.total()});
     }
 
     /**
-     * Puts the record into a batch for the workers when it may go there; No: it is for this
-     * thread, and the batches before it have been taken back. Stop: the observer stopped the run.
+     * Puts the record read last (`whole`: its bytes, else its values) into a batch for the
+     * workers when it may go there; No: it is for this thread, and the batches before it have
+     * been taken back. Stop: the observer stopped the run.
      */
-    Batched toBatch(QByteArrayView record) {
-        m_bytesSeen += record.size();
-        if (m_threads > 0 && record.size() <= BatchLineBytes &&
-            (m_grouper || m_writer.atLineStart()) &&
+    Batched toBatch(bool whole) {
+        const qsizetype size = whole ? m_records.bytes().size() : valuesBytes(m_records.values());
+        m_bytesSeen += size;
+        if (m_threads > 0 && size <= BatchLineBytes && (m_grouper || m_writer.atLineStart()) &&
             (m_workers || m_bytesSeen >= m_tuning.startAfterBytes)) {
-            // A line that is not UTF-8 takes up to three bytes a byte.
-            const qsizetype bound = m_expander.utf8CodeBound(3 * record.size());
+            // A line that is not UTF-8 takes up to three bytes a byte; values are UTF-8.
+            const qsizetype bound = m_expander.utf8CodeBound(whole ? 3 * size : size);
             if (bound <= BatchRecordCodeBytes && startWorkers()) {
                 RecordBatch& batch = m_workers->filling();
-                batch.add(record, m_cursor.line(), m_cursor.spansLines(), bound);
-                batch.inputDone = m_cursor.lines().done();
-                if (batch.used >= m_tuning.batchBytes || batch.codeBound >= BatchCodeBytes) {
+                if (whole)
+                    batch.add(m_records.bytes(), m_records.line(), m_records.spansLines(), bound);
+                else
+                    batch.addValues(m_records.values(), m_records.line(), bound);
+                batch.inputDone = m_input.done();
+                if (batch.heldBytes() >= m_tuning.batchBytes || batch.codeBound >= BatchCodeBytes) {
                     m_workers->submit();
                     if (m_workers->full() && !takeBatch())
                         return Batched::Stop;
@@ -246,7 +253,7 @@ private:
         char lineEnd = '\n';
         bool spans = false;
         const QByteArrayView lines =
-            m_cursor.nextLines(m_linesBytes, m_linesMost, first, count, lineEnd, spans);
+            m_records.nextLines(m_linesBytes, m_linesMost, first, count, lineEnd, spans);
         if (count == 0) {
             // Not here (a huge line, a Ctrl-Z, the end): not again for a while, as each look may
             // read ahead as far as a batch.
@@ -256,7 +263,7 @@ private:
         m_bytesSeen += lines.size();
         RecordBatch& batch = m_workers->filling();
         batch.addLines(lines, first, lineEnd, spans);
-        batch.inputDone = m_cursor.lines().done();
+        batch.inputDone = m_input.done();
         m_workers->submit();
         if (m_workers->full() && !takeBatch())
             return Batched::Stop;
@@ -291,12 +298,13 @@ private:
         // Read once: the run's thread keeps writing next to it, and a worker must not share its
         // cache line record after record.
         const bool grouped = m_grouper != nullptr;
-        // One record's code; false when it failed.
-        const auto codeOne = [&](QByteArrayView record, qint64 line, bool spans) {
+        // One record's code (`code` makes it, saying whether it may hold a lone CR or LF);
+        // false when it failed.
+        const auto codeOne = [&](const auto& code) {
             const qsizetype before = out.size();
             bool lone = false;
             try {
-                lone = coder.code(record, line, spans, out);
+                lone = code();
             } catch (...) {
                 out.truncate(before);
                 batch.error = std::current_exception();
@@ -314,14 +322,27 @@ private:
             BlockRecords records(QByteArrayView(batch.bytes).first(batch.used), batch.firstLine,
                                  batch.lineEnd, batch.spanning);
             while (records.next()) {
-                if (!codeOne(records.bytes(), records.line(), records.spansLines()))
+                if (!codeOne([&] {
+                        return coder.code(records.bytes(), records.line(), records.spansLines(),
+                                          out);
+                    }))
                     break;
             }
         } else {
+            std::vector<QByteArrayView> values;
+            qsizetype value = 0; // the first value of the record, in batch.valueEnds
             for (qsizetype i = 0; i < batch.size(); ++i) {
-                if (!codeOne(batch.record(i), batch.lines[std::size_t(i)],
-                             batch.spans[std::size_t(i)]))
+                const auto at = std::size_t(i);
+                const qint64 line = batch.lines[at];
+                const qsizetype count = batch.valueCounts[at];
+                if (count >= 0)
+                    batch.valuesOf(i, value, values);
+                if (!codeOne([&] {
+                        return count < 0 ? coder.code(batch.record(i), line, batch.spans[at], out)
+                                         : coder.codeValues(values, line, out);
+                    }))
                     break;
+                value += std::max<qsizetype>(count, 0);
             }
         }
         out.finish();
@@ -373,7 +394,8 @@ private:
         return true;
     }
 
-    RecordCursor& m_cursor;
+    RecordInput& m_input;
+    RecordSource& m_records;
     RecordExpander& m_expander;
     CodeWriter& m_writer;
     GenerationResult& m_result;
@@ -409,25 +431,26 @@ int RunTuning::workerCount() const {
     return cpus > 1 ? std::min(cpus, 8) : 0;
 }
 
-void runGeneration(const RunSettings& given, LineSource& source, CodeSink& sink,
+void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages, RunObserver* observer) {
     result = GenerationResult{};
-    // A source that writes its own records (a spreadsheet's rows) says how they are cut.
-    RunSettings fixed;
-    if (!source.fixedSeparator().isNull()) {
-        fixed = given;
-        fixed.separator = source.fixedSeparator();
-        fixed.standardCsv = true;
+    // Records that cut themselves (a sheet's rows) come as values, whatever the separator set.
+    RunSettings cut;
+    if (input.cutsOwnRecords()) {
+        cut = given;
+        cut.separator = QLatin1Char(CutRecordsSeparator);
+        cut.standardCsv = true;
     }
-    const RunSettings& settings = source.fixedSeparator().isNull() ? given : fixed;
+    const RunSettings& settings = input.cutsOwnRecords() ? cut : given;
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
     const RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);
-    const qint64 lineHint = source.lineCountHint();
-    RecordCursor cursor(source, settings.separator, settings.standardCsv);
+    const qint64 lineHint = input.lineCountHint();
+    const std::unique_ptr<RecordSource> records =
+        input.records(settings.separator, settings.standardCsv);
     if (settings.maxRecordChars > 0)
-        cursor.setMaxRecordChars(settings.maxRecordChars);
-    const QStringList fieldNames = settings.noHeader ? QStringList() : cursor.readHeader().names;
+        records->setMaxRecordChars(settings.maxRecordChars);
+    const QStringList fieldNames = settings.noHeader ? QStringList() : records->readHeader().names;
     result.fieldNames = fieldNames;
     try {
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
@@ -464,7 +487,7 @@ void runGeneration(const RunSettings& given, LineSource& source, CodeSink& sink,
         std::optional<FileNames> names;
         if (sink.wantsUnits())
             names.emplace(settings, fieldNames, messages, sink.fileNameMessages());
-        Run run(settings, cursor, expander, writer, groups, saved, result, observer,
+        Run run(settings, input, *records, expander, writer, groups, saved, result, observer,
                 names ? &*names : nullptr);
         result.stopped = !run.records();
         if (!result.stopped && !settings.clearOutput)

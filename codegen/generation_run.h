@@ -24,7 +24,7 @@
 
 /*
  * One generation run: header -> template analysis -> comment -> records -> closing line, from a
- * LineSource into a CodeSink. The window's "Generate code!", its preview, "Generate to file..."
+ * RecordInput into a CodeSink. The window's "Generate code!", its preview, "Generate to file..."
  * and quelbrix-gen all call runGeneration; nothing else expands records.
  */
 
@@ -43,7 +43,7 @@ public:
 /** The state of a run, reported to a RunObserver. */
 struct RunProgress {
     qint64 records = 0;
-    /** How far the input is read and how far it goes (LineSource::done, total); -1: unknown. */
+    /** How far the input is read and how far it goes (RecordInput::done, total); -1: unknown. */
     qint64 done = -1;
     qint64 total = -1;
 };
@@ -80,6 +80,6 @@ struct GenerationResult {
  * `messages` (TemplateRunError for the template's), ValueFilterError worded with them, FileError
  * from the source or the sink.
  */
-void runGeneration(const RunSettings& settings, LineSource& source, CodeSink& sink,
+void runGeneration(const RunSettings& settings, RecordInput& input, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages = {},
                    RunObserver* observer = nullptr);

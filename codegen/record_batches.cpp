@@ -16,6 +16,8 @@ void clear(RecordBatch& batch) {
     batch.ends.clear();
     batch.lines.clear();
     batch.spans.clear();
+    batch.valueCounts.clear();
+    batch.valueEnds.clear();
     batch.firstLine = -1;
     batch.spanning = false;
     batch.inputDone = -1;

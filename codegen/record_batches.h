@@ -17,17 +17,24 @@
 #include <thread>
 #include <vector>
 
-/** Record lines that one worker expands in one go, and the UTF-8 code it made of them. */
+/**
+ * Records that one worker expands in one go, and the UTF-8 code it made of them. A record is
+ * held whole, as the bytes of its line (or lines), or as its values one after the other.
+ */
 struct RecordBatch {
     QByteArray bytes;            // the records' bytes, one after the other
     std::vector<qsizetype> ends; // where each record ends in `bytes`
     std::vector<qint64> lines;   // the line each record begins on
     std::vector<bool> spans;     // whether it takes more than one line
-    qsizetype codeBound = 0;     // the most code the records can make on the byte path
-    qint64 inputDone = -1;       // how far the input was read after the last record (progress)
-    QByteArray code;             // the code of the first `done` records
-    qsizetype done = 0;          // records expanded; fewer than all after an error
-    std::exception_ptr error;    // what stopped record `done`
+    // For each record the number of its values, -1 for a whole record; where each value ends
+    // in `bytes` (a batch stays far below 4 GiB).
+    std::vector<qsizetype> valueCounts;
+    std::vector<quint32> valueEnds;
+    qsizetype codeBound = 0;  // the most code the records can make on the byte path
+    qint64 inputDone = -1;    // how far the input was read after the last record (progress)
+    QByteArray code;          // the code of the first `done` records
+    qsizetype done = 0;       // records expanded; fewer than all after an error
+    std::exception_ptr error; // what stopped record `done`
     bool ready = false;
     // For records in groups, each record's code on its own: where it ends in `code`, and
     // whether it may hold a lone CR or LF.
@@ -51,6 +58,8 @@ struct RecordBatch {
     }
     /** Bytes of the records in `bytes`, which only grows. */
     qsizetype used = 0;
+    /** The bytes the records take: theirs, and where their values end. */
+    qsizetype heldBytes() const { return used + qsizetype(valueEnds.size() * sizeof(quint32)); }
 
     void add(QByteArrayView record, qint64 line, bool spansLines, qsizetype bound) {
         if (bytes.size() < used + record.size())
@@ -61,7 +70,39 @@ struct RecordBatch {
         ends.push_back(used);
         lines.push_back(line);
         spans.push_back(spansLines);
+        valueCounts.push_back(-1);
         codeBound += bound;
+    }
+    /** Takes a record as its values. */
+    void addValues(const std::vector<QByteArrayView>& values, qint64 line, qsizetype bound) {
+        qsizetype size = 0;
+        for (const QByteArrayView value : values)
+            size += value.size();
+        if (bytes.size() < used + size)
+            bytes.resize(std::max<qsizetype>(2 * (used + size), qsizetype(1) << 16));
+        for (const QByteArrayView value : values) {
+            if (!value.isEmpty())
+                std::memcpy(bytes.data() + used, value.data(), std::size_t(value.size()));
+            used += value.size();
+            valueEnds.push_back(quint32(used));
+        }
+        ends.push_back(used);
+        lines.push_back(line);
+        spans.push_back(false);
+        valueCounts.push_back(qsizetype(values.size()));
+        codeBound += bound;
+    }
+    /** The values of record `i`, given as values, whose first is value `first` of all. */
+    void valuesOf(qsizetype i, qsizetype first, std::vector<QByteArrayView>& values) const {
+        values.clear();
+        // Never a null view, even in a batch of empty values only.
+        const char* data = bytes.constData();
+        qsizetype from = i == 0 ? 0 : ends[std::size_t(i - 1)];
+        for (qsizetype v = first; v < first + valueCounts[std::size_t(i)]; ++v) {
+            const qsizetype end = qsizetype(valueEnds[std::size_t(v)]);
+            values.emplace_back(data + from, end - from);
+            from = end;
+        }
     }
     /** Takes a block of records as RecordCursor::nextLines gives it; into an empty batch. */
     void addLines(QByteArrayView records, qint64 first, char end, bool spans) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/run_file_names.h"
 
-QString FileNames::name(RecordCursor& cursor, bool whole, qint64 record, qint64 group) {
+QString FileNames::name(RecordSource& cursor, bool whole, qint64 record, qint64 group) {
     if (!m_coder)
         return QString();
     NameCodeOut out;

@@ -57,7 +57,7 @@ public:
      * The name of the record at the cursor; empty without a name template. Throws
      * FolderNameError for a part that begins with a dot because of a value.
      */
-    QString name(RecordCursor& cursor, bool whole, qint64 record, qint64 group);
+    QString name(RecordSource& cursor, bool whole, qint64 record, qint64 group);
 
     [[noreturn]] void fail(const FolderNameError& error, qint64 line) const {
         if (line <= 0)

@@ -86,8 +86,12 @@ CsvLook lookAtLines(const QStringList& lines) {
     return look;
 }
 
-QStringList firstLines(LineSource& source, int maxLines, qsizetype maxChars) {
+QStringList firstLines(RecordInput& input, int maxLines, qsizetype maxChars) {
     QStringList lines;
+    LineSource* text = input.lines();
+    if (!text)
+        return lines;
+    LineSource& source = *text;
     qsizetype chars = 0;
     QByteArrayView line;
     QByteArray converted;

@@ -25,8 +25,11 @@ struct CsvLook {
  */
 CsvLook lookAtLines(const QStringList& lines);
 
-/** The first lines of `source` as text: at most `maxLines`, and about `maxChars`. */
-QStringList firstLines(LineSource& source, int maxLines, qsizetype maxChars);
+/**
+ * The first lines of `input` as text: at most `maxLines`, and about `maxChars`; none when it
+ * has no lines (its records cut themselves).
+ */
+QStringList firstLines(RecordInput& input, int maxLines, qsizetype maxChars);
 
 /** How many lines are enough to see how records are written. */
 inline constexpr int LookLines = 50;

@@ -93,8 +93,7 @@ QByteArrayView EditorLines::lineEnd() {
 }
 
 CutLines::CutLines(std::unique_ptr<LineSource> source, qsizetype maxBytes, bool standardQuoting)
-    : m_source(std::move(source)), m_maxBytes(maxBytes),
-      m_standardQuoting(standardQuoting || !m_source->fixedSeparator().isNull()) {
+    : m_source(std::move(source)), m_maxBytes(maxBytes), m_standardQuoting(standardQuoting) {
     // What is cut off here need not be kept by the source either.
     m_source->cutLinesAfter(maxBytes);
 }
@@ -117,4 +116,15 @@ bool CutLines::nextLine(QByteArrayView& line) {
     m_source->releaseLine();
     line = m_cut;
     return true;
+}
+
+std::unique_ptr<RecordInput> glanceInput(std::unique_ptr<RecordInput> input, qsizetype maxBytes,
+                                         bool standardQuoting) {
+    if (LineSource* lines = input->lines()) {
+        std::unique_ptr<LineSource> owned(lines);
+        (void)input.release(); // owned by `owned` now
+        return std::make_unique<CutLines>(std::move(owned), maxBytes, standardQuoting);
+    }
+    input->cutRecordsAfter(maxBytes);
+    return input;
 }

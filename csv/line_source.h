@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "csv/record_source.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
@@ -17,12 +19,16 @@ QByteArrayView utf8Into(QStringView text, QByteArray& buffer);
 QStringView editorLineText(QStringView line, bool first);
 
 /**
- * Where records come from: lines of bytes with their line ends. A file's lines are its bytes as
- * they stand (UTF-8, or Windows-1252 line by line); an editor's lines are its text in UTF-8.
+ * Records as lines of text: bytes with their line ends, cut into records by the run's
+ * separator (RecordCursor). A file's lines are its bytes as they stand (UTF-8, or Windows-1252
+ * line by line); an editor's lines are its text in UTF-8.
  */
-class LineSource {
+class LineSource : public RecordInput {
 public:
-    virtual ~LineSource() = default;
+    /** A RecordCursor over these lines. */
+    std::unique_ptr<RecordSource> records(QChar separator, bool standard) override;
+    LineSource* lines() override { return this; }
+
     /**
      * The next line without its line end, valid until the next call; false when none is left.
      * Throws FileError.
@@ -60,18 +66,6 @@ public:
      * `bytes` of it: the rest is read over, not kept. Sources that cannot do so ignore it.
      */
     virtual void cutLinesAfter(qsizetype bytes) { Q_UNUSED(bytes); }
-    /** How far reading has got and how far it goes, for progress (-1: unknown). */
-    virtual qint64 done() const { return -1; }
-    virtual qint64 total() const { return -1; }
-    /** How many lines are to come when that is known cheaply, else -1. */
-    virtual qint64 lineCountHint() const { return -1; }
-    /**
-     * Null, or the separator of the standard CSV records this source gives whatever the run's
-     * settings say (a spreadsheet's rows).
-     */
-    virtual QChar fixedSeparator() const { return QChar(); }
-    /** The number of the first line, for messages: a sheet's rows may begin further down. */
-    virtual qint64 firstLineNumber() const { return 1; }
 };
 
 /** A text read with TextFileReader: a file, or a byte stream such as standard input. */
@@ -132,8 +126,6 @@ public:
     QByteArrayView lineEnd() override { return m_source->lineEnd(); }
     qint64 done() const override { return m_source->done(); }
     qint64 total() const override { return m_source->total(); }
-    QChar fixedSeparator() const override { return m_source->fixedSeparator(); }
-    qint64 firstLineNumber() const override { return m_source->firstLineNumber(); }
 
 private:
     std::unique_ptr<LineSource> m_source;

@@ -49,9 +49,12 @@ const std::vector<QStringView>& RecordCutter::cutText(QStringView record, qint64
 }
 
 RecordCursor::RecordCursor(LineSource& lines, QChar separator, bool standard)
-    : m_lines(lines), m_sep(lines.fixedSeparator().isNull() ? separator : lines.fixedSeparator()),
-      m_standard(standard || !lines.fixedSeparator().isNull()),
-      m_lineNumber(lines.firstLineNumber() - 1), m_splitter(m_sep), m_textSplitter(m_sep) {}
+    : m_lines(lines), m_sep(separator), m_standard(standard), m_splitter(m_sep),
+      m_textSplitter(m_sep) {}
+
+std::unique_ptr<RecordSource> LineSource::records(QChar separator, bool standard) {
+    return std::make_unique<RecordCursor>(*this, separator, standard);
+}
 
 void RecordCursor::setMaxRecordChars(qint64 limit) {
     m_maxRecordChars = limit;

@@ -4,6 +4,7 @@
 #include "core/text_file.h"
 #include "csv/csv_record.h"
 #include "csv/line_source.h"
+#include "csv/record_source.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -43,29 +44,28 @@ private:
 
 /**
  * Reads records from a LineSource: one line each, or standard CSV records that may go on over
- * several lines. The first record is the header (readHeader); line numbers count from the
- * source's first line number there. A source with a fixed separator sets separator and quoting.
+ * several lines. The first record is the header (readHeader); line numbers count from 1 there.
  * Memory: the record read last and, for one over several lines, its joined text when it is
  * small (for the workers) and its cut values.
  */
-class RecordCursor {
+class RecordCursor final : public RecordSource {
 public:
     RecordCursor(LineSource& lines, QChar separator, bool standard);
 
     /** See CsvRecordSplitter::setMaxRecordChars. */
-    void setMaxRecordChars(qint64 limit);
+    void setMaxRecordChars(qint64 limit) override;
 
     /**
      * Reads the first record as the header: its values are the field names (with no line at
      * all, one empty name), its text as read. Throws CsvError, FileError.
      */
-    CsvHeader readHeader();
+    CsvHeader readHeader() override;
 
     /**
      * Reads the next record; false when the lines are used up. Throws CsvError when they end
      * inside a quoted field or a record grows beyond the limit; FileError.
      */
-    bool next();
+    bool next() override;
 
     /**
      * Records read as a block: whole lines with their line ends, `count` of them, the first on
@@ -76,22 +76,23 @@ public:
      * Valid until the next read.
      */
     QByteArrayView nextLines(qsizetype maxBytes, qint64 maxLines, qint64& first, qint64& count,
-                             char& lineEnd, bool& spans);
+                             char& lineEnd, bool& spans) override;
 
     /** The line on which the record read last began. */
-    qint64 line() const { return m_startLine; }
+    qint64 line() const override { return m_startLine; }
     /** Whether it took more than one line. */
-    bool spansLines() const { return m_spans; }
+    bool spansLines() const override { return m_spans; }
     /**
      * The record as one piece: its line as read (UTF-8 or Windows-1252, see asUtf8) or, for a
      * record over several lines, its UTF-8 text with the line ends in its values as read. Empty
      * for a record over several lines that is too big to be joined: values() then.
      */
-    QByteArrayView bytes() const { return m_bytes; }
+    QByteArrayView bytes() const override { return m_bytes; }
     /** Whether bytes() holds the whole record. */
-    bool whole() const { return m_whole; }
+    bool whole() const override { return m_whole; }
     /** The UTF-8 values of a record over several lines (ASCII separators); valid until next(). */
-    const std::vector<QByteArrayView>& values() const { return m_splitter.fields(); }
+    const std::vector<QByteArrayView>& values() const override { return m_splitter.fields(); }
+    void releaseRecord() override { m_lines.releaseLine(); }
     /** Records over several lines are joined up to this many bytes (the workers take them). */
     static constexpr qsizetype JoinBytes = qsizetype(64) << 10;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "csv/record_format.h"
 
+#include "csv/line_source.h"
+
 #include <QFileInfo>
 
 bool CsvFormat::takes(const QString& path) const {

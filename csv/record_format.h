@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "csv/line_source.h"
+#include "csv/record_source.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 
-/** A file's records as they are opened: their lines, and whether there is no record at all. */
+/** A file's records as they are opened: the input, and whether there is no record at all. */
 struct OpenedRecords {
-    std::unique_ptr<LineSource> lines;
+    std::unique_ptr<RecordInput> input;
     bool empty = false;
 };
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The spreadsheet reader on any sheet: it gives lines the record cursor cuts without a fault,
-// or one SheetError; never a crash, never unbounded memory.
+// The spreadsheet reader on any sheet: it gives rows of UTF-8 values numbered one after the
+// other, or one SheetError; never a crash, never unbounded memory.
 //
 // Input: the first byte's lowest bit picks .xlsx (0) or .ods (1). With its bit 1 clear, the
 // rest is the sheet's XML (the worksheet part, or content.xml), packed into a zip with the
 // other parts a workbook needs; with bit 1 set, the rest is the whole file as it is.
-#include "csv/record_cursor.h"
+#include "core/text_file.h"
 #include "fuzz_input.h"
 #include "sheets/sheet_reader.h"
 
@@ -48,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static QTemporaryDir dir;
     // Small caps: a fuzzed sheet never takes much memory or time.
-    SheetLimits::partBytes = qint64(4) << 20;
-    SheetLimits::sharedStringBytes = qint64(1) << 20;
-    SheetLimits::columns = 512;
-    SheetLimits::rows = 4096;
+    SheetLimits limits;
+    limits.partBytes = qint64(4) << 20;
+    limits.sharedStringBytes = qint64(1) << 20;
+    limits.columns = 512;
+    limits.rows = 4096;
     const bool ods = (data[0] & 1) != 0;
     const QString path = dir.filePath(ods ? QStringLiteral("in.ods") : QStringLiteral("in.xlsx"));
     const QByteArray rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
@@ -69,16 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         {"xl/sheet1.xml", rest}});
     }
     try {
-        SheetLines lines(path, {});
-        // Every line is one whole standard CSV record: the cursor never finds one unended.
-        RecordCursor cursor(lines, u',', false);
-        const qint64 first = lines.firstLineNumber();
-        qint64 expected = first;
-        cursor.readHeader();
-        FUZZ_CHECK(lines.isEmpty() || cursor.line() == first);
-        while (cursor.next()) {
-            FUZZ_CHECK(cursor.line() == ++expected);
-            FUZZ_CHECK(!cursor.spansLines());
+        SheetInput input(path, {}, limits);
+        const std::unique_ptr<RecordSource> records = input.records(u',', false);
+        records->readHeader();
+        qint64 expected = records->line();
+        // Rows come one by one, each at least one UTF-8 value wide.
+        while (records->next()) {
+            FUZZ_CHECK(records->line() == ++expected);
+            FUZZ_CHECK(!records->whole() && !records->values().empty());
+            for (const QByteArrayView value : records->values())
+                FUZZ_CHECK(isValidUtf8(value.data(), value.size()));
         }
     } catch (const SheetError& e) {
         FUZZ_CHECK(e.message().startsWith(path));

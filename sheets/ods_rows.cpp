@@ -40,7 +40,9 @@ struct Names {
 
 class OdsRows : public SheetRows {
 public:
-    OdsRows(const QString& path, const QString& choice, QStringList* namesOnly) : SheetRows(path) {
+    OdsRows(const QString& path, const QString& choice, QStringList* namesOnly,
+            const SheetLimits& limits)
+        : SheetRows(path, limits) {
         if (m_package.has(QStringLiteral("META-INF/manifest.xml")))
             scanPart(m_package, QStringLiteral("META-INF/manifest.xml"), [&](XmlScanner& scan) {
                 if (scan.named("encryption-data"))
@@ -104,10 +106,9 @@ public:
                     beginRow(count);
                     readCells(cells, count, number, column);
                     // Empty rows, however often repeated, cost nothing: only values count.
-                    if (count > 0 && m_row > SheetLimits::rows)
-                        failRow(number > SheetLimits::rows && number < Countless
-                                    ? number
-                                    : SheetLimits::rows + 1,
+                    if (count > 0 && m_row > limits().rows)
+                        failRow(number > limits().rows && number < Countless ? number
+                                                                             : limits().rows + 1,
                                 QStringLiteral("beyond the last row a sheet may have"));
                     return true;
                 }
@@ -117,7 +118,7 @@ public:
                     m_scan->skipElement();
             }
         } catch (const XmlFault& fault) {
-            failXml(fault, qsizetype(std::min(column, SheetLimits::columns - 1)), at);
+            failXml(fault, qsizetype(std::min(column, limits().columns - 1)), at);
         }
         m_ended = true;
         return false;
@@ -144,7 +145,7 @@ private:
             }
             const qint64 repeat = repeatOf(m_names->columnsRepeated);
             // Beyond the last column only empty cells may stand; the room counts up to there.
-            const qsizetype at = qsizetype(std::min(column, SheetLimits::columns));
+            const qsizetype at = qsizetype(std::min(column, limits().columns));
             m_value.resize(0);
             try {
                 readCell(at, row, roomFor(cells, count, at));
@@ -153,8 +154,8 @@ private:
             }
             // Empty cells are only filled in when a value follows: trailing ones are no columns.
             if (!m_value.isEmpty()) {
-                if (column >= SheetLimits::columns || repeat > SheetLimits::columns - column)
-                    failAt(SheetLimits::columns - 1, row,
+                if (column >= limits().columns || repeat > limits().columns - column)
+                    failAt(limits().columns - 1, row,
                            QStringLiteral("beyond the last column a sheet may have"));
                 putCell(cells, count, at, m_value, repeat, row);
             }
@@ -244,8 +245,8 @@ private:
 } // namespace
 
 std::unique_ptr<SheetRows> openOdsRows(const QString& path, const QString& choice,
-                                       QStringList* namesOnly) {
-    return std::make_unique<OdsRows>(path, choice, namesOnly);
+                                       QStringList* namesOnly, const SheetLimits& limits) {
+    return std::make_unique<OdsRows>(path, choice, namesOnly, limits);
 }
 
 } // namespace sheets

@@ -17,6 +17,6 @@ const RecordFormat& recordFormatFor(const QString& path) {
     return *recordFormats().front();
 }
 
-std::unique_ptr<LineSource> openRecordFile(const QString& path, const QString& sheet) {
-    return recordFormatFor(path).open(path, sheet).lines;
+std::unique_ptr<RecordInput> openRecordFile(const QString& path, const QString& sheet) {
+    return recordFormatFor(path).open(path, sheet).input;
 }

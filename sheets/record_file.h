@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "csv/line_source.h"
 #include "csv/record_format.h"
 
 #include <QString>
@@ -18,4 +17,4 @@ const RecordFormat& recordFormatFor(const QString& path);
  * The records of the file `path`: table `sheet` of it when its kind has tables, else its lines.
  * Throws FileError (SheetError for a spreadsheet).
  */
-std::unique_ptr<LineSource> openRecordFile(const QString& path, const QString& sheet = {});
+std::unique_ptr<RecordInput> openRecordFile(const QString& path, const QString& sheet = {});

@@ -56,25 +56,25 @@ qint64 CappedPart::readData(char* data, qint64 max) {
         return -1;
     }
     m_inflated += n;
-    const bool tooBig = m_inflated > SheetLimits::partBytes;
-    const bool tooDense = m_inflated > SheetLimits::ratioFrom &&
-                          m_inflated / std::max<qint64>(m_compressed, 1) > SheetLimits::ratio;
+    const bool tooBig = m_inflated > m_limits.partBytes;
+    const bool tooDense = m_inflated > m_limits.ratioFrom &&
+                          m_inflated / std::max<qint64>(m_compressed, 1) > m_limits.ratio;
     if (tooBig || tooDense) {
         m_fault =
             QStringLiteral("its part %1 inflates to %2 (%3) and is not read: a zip "
                            "bomb or a damaged file")
                 .arg(m_name,
-                     tooBig ? QStringLiteral("more than %1 MB").arg(SheetLimits::partBytes >> 20)
+                     tooBig ? QStringLiteral("more than %1 MB").arg(m_limits.partBytes >> 20)
                             : QStringLiteral("more than %1 bytes").arg(m_inflated),
-                     tooBig
-                         ? QStringLiteral("the most a part may take")
-                         : QStringLiteral("over %1 times its packed size").arg(SheetLimits::ratio));
+                     tooBig ? QStringLiteral("the most a part may take")
+                            : QStringLiteral("over %1 times its packed size").arg(m_limits.ratio));
         return -1;
     }
     return n;
 }
 
-Package::Package(const QString& path) : m_path(path), m_zip(path) {
+Package::Package(const QString& path, const SheetLimits& limits)
+    : m_path(path), m_limits(limits), m_zip(path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(fileErrorMessage(QFileInfo::exists(path) ? EACCES : ENOENT, path));
@@ -100,7 +100,7 @@ std::unique_ptr<CappedPart> Package::open(const QString& part) {
     const QString name = m_parts.value(part.toLower());
     if (name.isEmpty() || !m_zip.setCurrentFile(name))
         fail(QStringLiteral("its part %1 is missing").arg(part));
-    auto device = std::make_unique<CappedPart>(m_zip, name);
+    auto device = std::make_unique<CappedPart>(m_zip, name, m_limits);
     QString why;
     if (!device->openPart(why))
         fail(why);

@@ -29,7 +29,8 @@ QString cellName(qsizetype column, qint64 row);
 /** One part of the zip, inflated as it is read; stops at the size and ratio caps. */
 class CappedPart : public QIODevice {
 public:
-    CappedPart(QuaZip& zip, const QString& name) : m_file(&zip), m_name(name) {}
+    CappedPart(QuaZip& zip, const QString& name, const SheetLimits& limits)
+        : m_file(&zip), m_name(name), m_limits(limits) {}
 
     bool openPart(QString& why);
     bool isSequential() const override { return true; }
@@ -45,6 +46,7 @@ protected:
 private:
     QuaZipFile m_file;
     QString m_name;
+    SheetLimits m_limits;
     qint64 m_compressed = 0;
     qint64 m_size = -1;
     qint64 m_inflated = 0;
@@ -54,7 +56,7 @@ private:
 /** The zip of a spreadsheet and the file's name for messages. */
 class Package {
 public:
-    explicit Package(const QString& path);
+    Package(const QString& path, const SheetLimits& limits);
 
     [[noreturn]] void fail(const QString& what) const;
     bool has(const QString& part) const { return m_parts.contains(part.toLower()); }
@@ -63,9 +65,11 @@ public:
     /** What is wrong with `part`, read through `device`, when its scanner stopped with `fault`. */
     QString partFault(const XmlFault& fault, const CappedPart& device, const QString& part) const;
     const QString& path() const { return m_path; }
+    const SheetLimits& limits() const { return m_limits; }
 
 private:
     QString m_path;
+    SheetLimits m_limits;
     QuaZip m_zip;
     QHash<QString, QString> m_parts;
 };
@@ -128,7 +132,8 @@ public:
     QString name;
 
 protected:
-    explicit SheetRows(const QString& path) : m_package(path) {}
+    SheetRows(const QString& path, const SheetLimits& limits) : m_package(path, limits) {}
+    const SheetLimits& limits() const { return m_package.limits(); }
 
     [[noreturn]] void failAt(qsizetype column, qint64 row, const QString& what) const;
     [[noreturn]] void failXml(const XmlFault& fault, qsizetype column, qint64 row) const;
@@ -182,8 +187,8 @@ qsizetype chosenSheet(const QStringList& names, const QString& choice);
                               const QString& choice);
 
 std::unique_ptr<SheetRows> openXlsxRows(const QString& path, const QString& choice,
-                                        QStringList* namesOnly);
+                                        QStringList* namesOnly, const SheetLimits& limits);
 std::unique_ptr<SheetRows> openOdsRows(const QString& path, const QString& choice,
-                                       QStringList* namesOnly);
+                                       QStringList* namesOnly, const SheetLimits& limits);
 
 } // namespace sheets

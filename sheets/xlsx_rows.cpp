@@ -88,21 +88,23 @@ void readInline(XmlScanner& scan, QByteArrayView end, QByteArray& text, qint64 r
     }
 }
 
-/** The column of a reference such as "AB12" (from 0), or -1. */
-qsizetype columnOf(QByteArrayView ref) {
+/** The column of a reference such as "AB12" (from 0), at most `columns`; -1 for none. */
+qsizetype columnOf(QByteArrayView ref, qint64 columns) {
     qsizetype column = 0;
     qsizetype i = 0;
     for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
         column = column * 26 + (ref[i] - 'A' + 1);
-        if (column > SheetLimits::columns)
-            return SheetLimits::columns;
+        if (column > columns)
+            return qsizetype(columns);
     }
     return i == 0 ? -1 : column - 1;
 }
 
 class XlsxRows : public SheetRows {
 public:
-    XlsxRows(const QString& path, const QString& choice, QStringList* namesOnly) : SheetRows(path) {
+    XlsxRows(const QString& path, const QString& choice, QStringList* namesOnly,
+             const SheetLimits& limits)
+        : SheetRows(path, limits) {
         QString book = QStringLiteral("xl/workbook.xml");
         if (m_package.has(QStringLiteral("_rels/.rels")))
             scanPart(m_package, QStringLiteral("_rels/.rels"), [&](XmlScanner& scan) {
@@ -187,7 +189,7 @@ public:
                     beginRow(count);
                     readCells(cells, count, column);
                     trim(cells, count);
-                    if (count > 0 && m_row > SheetLimits::rows)
+                    if (count > 0 && m_row > limits().rows)
                         failRow(m_row, QStringLiteral("beyond the last row a sheet may have"));
                     number = m_row;
                     repeat = 1;
@@ -255,7 +257,7 @@ private:
                 if (token != XmlScanner::Start || !scan.named("si"))
                     continue;
                 m_bytes.resize(0);
-                const qint64 room = std::min<qint64>(SheetLimits::sharedStringBytes - held() -
+                const qint64 room = std::min<qint64>(limits().sharedStringBytes - held() -
                                                          qint64(sizeof(qsizetype)),
                                                      TextFileReader::MaxLineBytes);
                 if (room < 0)
@@ -267,7 +269,7 @@ private:
             }
         } catch (const TextTooLong&) {
             m_package.fail(QStringLiteral("its shared strings take more than %1 MB")
-                               .arg(SheetLimits::sharedStringBytes >> 20));
+                               .arg(limits().sharedStringBytes >> 20));
         } catch (const XmlFault& fault) {
             m_package.fail(m_package.partFault(fault, *device, part));
         }
@@ -306,10 +308,10 @@ private:
                 m_scan->skipElement();
                 continue;
             }
-            const qsizetype at = columnOf(m_scan->attribute("r"));
+            const qsizetype at = columnOf(m_scan->attribute("r"), limits().columns);
             column = at >= 0 ? at : column + 1;
-            if (column >= SheetLimits::columns)
-                failAt(SheetLimits::columns - 1, m_row,
+            if (column >= limits().columns)
+                failAt(limits().columns - 1, m_row,
                        QStringLiteral("beyond the last column a sheet may have"));
             const CellType type = typeOf(m_scan->attribute("t"));
             const qint64 style = numberOf(m_scan->attribute("s"));
@@ -403,8 +405,8 @@ private:
 } // namespace
 
 std::unique_ptr<SheetRows> openXlsxRows(const QString& path, const QString& choice,
-                                        QStringList* namesOnly) {
-    return std::make_unique<XlsxRows>(path, choice, namesOnly);
+                                        QStringList* namesOnly, const SheetLimits& limits) {
+    return std::make_unique<XlsxRows>(path, choice, namesOnly, limits);
 }
 
 } // namespace sheets

@@ -30,7 +30,7 @@ RunSettings settingsFor(const char* templateText) {
 }
 
 /** Runs into a text sink; returns the new code, or the error's text after "!". */
-QString runText(const RunSettings& settings, LineSource& source, GenerationResult& result,
+QString runText(const RunSettings& settings, RecordInput& source, GenerationResult& result,
                 OutputBefore before = OutputBefore::Empty, const RunMessages& messages = {}) {
     TextCodeSink sink(before);
     try {
@@ -725,6 +725,87 @@ TEST(GenerationRunTest, AGlanceSinkCutsLongLinesAndTheWholeWithAMark) {
         EXPECT_EQ(sink.takeCode(), c.kept);
     }
     EXPECT_EQ(GlanceCodeSink::cut(QStringLiteral("abcdefg"), 3, 100), QStringLiteral("abc") + mark);
+}
+
+/** Records that come as values, as a kind of file that cuts its own records gives them. */
+class ValueRows final : public RecordInput {
+public:
+    explicit ValueRows(std::vector<std::vector<QByteArray>> rows) : m_rows(std::move(rows)) {}
+    std::unique_ptr<RecordSource> records(QChar, bool) override {
+        return std::make_unique<Records>(m_rows);
+    }
+    bool cutsOwnRecords() const override { return true; }
+
+private:
+    class Records final : public RecordSource {
+    public:
+        explicit Records(const std::vector<std::vector<QByteArray>>& rows) : m_rows(rows) {}
+        CsvHeader readHeader() override {
+            CsvHeader header;
+            next();
+            for (const QByteArrayView name : m_values)
+                header.names << QString::fromUtf8(name);
+            return header;
+        }
+        bool next() override {
+            if (m_next >= m_rows.size())
+                return false;
+            m_values.assign(m_rows[m_next].begin(), m_rows[m_next].end());
+            ++m_next;
+            return true;
+        }
+        qint64 line() const override { return qint64(m_next); }
+        const std::vector<QByteArrayView>& values() const override { return m_values; }
+
+    private:
+        const std::vector<std::vector<QByteArray>>& m_rows;
+        std::size_t m_next = 0;
+        std::vector<QByteArrayView> m_values;
+    };
+    std::vector<std::vector<QByteArray>> m_rows;
+};
+
+TEST(GenerationRunTest, RecordsGivenAsValuesGiveTheCodeOfTheirStandardCsv) {
+    // Rows of several widths, many to a batch of the workers, in groups or not: each value
+    // reaches its record as it is, whatever the separator and quoting set.
+    std::vector<std::vector<QByteArray>> rows{{"A", "B", "C", "D"}};
+    QString csv = QStringLiteral("A,B,C,D\r\n");
+    const QByteArray samples[] = {"x", "", "a;b", "say \"hi\"", "l1\r\nl2", "it's", "\xc3\xa9"};
+    for (int r = 0; r < 300; ++r) {
+        std::vector<QByteArray> row;
+        QStringList fields;
+        for (int c = 0; c < 1 + r % 5; ++c) {
+            const QByteArray value = samples[std::size_t(r + c) % std::size(samples)];
+            row.push_back(value);
+            fields << u'"' + QString::fromUtf8(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        }
+        rows.push_back(row);
+        csv += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    for (const bool grouped : {false, true}) {
+        RunSettings settings = settingsFor("[@@A@@|@@B@@|@@C@@|@@D@@]");
+        if (grouped) {
+            settings.groups.size = QStringLiteral("7");
+            settings.groups.between = QStringLiteral(",");
+        }
+        settings.separator = QLatin1Char(',');
+        settings.standardCsv = true;
+        EditorLines text(splitEditorLines(csv));
+        GenerationResult expected;
+        const QString code = runText(settings, text, expected);
+        ASSERT_FALSE(code.contains(u'!')) << code.toStdString();
+        ASSERT_EQ(expected.records, 300);
+        settings.separator = QLatin1Char(';');
+        settings.standardCsv = false;
+        for (const RunTuning& tuning :
+             {RunTuning(), threadedRuns(64), threadedRuns(1 << 10, 3), textRoute()}) {
+            ValueRows values(rows);
+            GenerationResult result;
+            EXPECT_EQ(runText(tuned(settings, tuning), values, result), code)
+                << grouped << " " << tuning.batchBytes << " " << tuning.textOnly;
+            EXPECT_EQ(result.fieldNames, (QStringList{"A", "B", "C", "D"}));
+        }
+    }
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 #include "codegen/generation_run.h"
 #include "codegen/run_helpers.h"
 #include "core/temp_dir.h"
-#include "csv/record_cursor.h"
+#include "csv/record_source.h"
 #include "qstring_printer.h"
 #include "sheets/cell_text.h"
 #include "sheets/record_file.h"
+#include "sheets/sheet_format.h"
 #include "sheets/sheet_reader.h"
 #include "sheets/xml_scanner.h"
 #include "sheets/zip_parts.h"
@@ -34,7 +35,7 @@ RunSettings settingsFor(const QStringList& fields, bool noHeader = false) {
     return settings;
 }
 
-QString codeOf(const RunSettings& settings, LineSource& source) {
+QString codeOf(const RunSettings& settings, RecordInput& source) {
     TextCodeSink sink;
     GenerationResult result;
     runGeneration(settings, source, sink, result);
@@ -50,8 +51,8 @@ void expectSameCode(const char* book, const QString& sheet, const char* csv,
         // The separator and quoting set for CSV must not matter to a sheet.
         settings.separator = u';';
         settings.standardCsv = false;
-        SheetLines sheetLines(sheetFixture(book), sheet);
-        const QString fromSheet = codeOf(settings, sheetLines);
+        SheetInput sheetInput(sheetFixture(book), sheet);
+        const QString fromSheet = codeOf(settings, sheetInput);
         settings.separator = u',';
         settings.standardCsv = true;
         FileLines csvLines(sheetFixture(csv));
@@ -75,10 +76,10 @@ TEST(SheetRecords, SheetsGiveTheCodeOfTheirCsv) {
 
 TEST(SheetRecords, WorkersAndTheTextRouteGiveTheSameCode) {
     const RunSettings settings = settingsFor(ValueFields);
-    SheetLines plain(sheetFixture("values.xlsx"), {});
+    SheetInput plain(sheetFixture("values.xlsx"), {});
     const QString expected = codeOf(settings, plain);
     for (const RunTuning& tuning : {threadedRuns(16), textRoute()}) {
-        SheetLines lines(sheetFixture("values.xlsx"), {});
+        SheetInput lines(sheetFixture("values.xlsx"), {});
         EXPECT_EQ(codeOf(tuned(settings, tuning), lines), expected) << tuning.textOnly;
     }
 }
@@ -86,10 +87,10 @@ TEST(SheetRecords, WorkersAndTheTextRouteGiveTheSameCode) {
 TEST(SheetRecords, SheetNamesAndChoices) {
     EXPECT_EQ(sheetNames(sheetFixture("values.xlsx")), (QStringList{"Data", "Other"}));
     EXPECT_EQ(sheetNames(sheetFixture("values.ods")), (QStringList{"Sheet1", "Zweite Tabelle"}));
-    EXPECT_EQ(SheetLines(sheetFixture("values.ods"), "2").sheetName(), "Zweite Tabelle");
+    EXPECT_EQ(SheetInput(sheetFixture("values.ods"), "2").sheetName(), "Zweite Tabelle");
     for (const char* book : {"values.xlsx", "values.ods"}) {
         try {
-            SheetLines(sheetFixture(book), "Nope");
+            SheetInput(sheetFixture(book), "Nope");
             ADD_FAILURE() << book;
         } catch (const SheetError& e) {
             EXPECT_TRUE(e.message().contains(QLatin1String("no sheet \"Nope\"")));
@@ -104,7 +105,7 @@ TEST(SheetRecords, RecordFilesByExtension) {
     EXPECT_TRUE(isSpreadsheetFile("a/b.XLSX"));
     EXPECT_TRUE(isSpreadsheetFile("b.xlsm"));
     EXPECT_FALSE(isSpreadsheetFile("b.xls"));
-    EXPECT_TRUE(openRecordFile(sheetFixture("values.csv"))->fixedSeparator().isNull());
+    EXPECT_FALSE(openRecordFile(sheetFixture("values.csv"))->cutsOwnRecords());
 }
 
 TEST(CellText, NumbersAsTheUserSeesThem) {
@@ -209,12 +210,14 @@ QString bookWithSheet(const TempDir& dir, const QString& name, const QByteArray&
                      {"xl/worksheets/sheet1.xml", sheet}});
 }
 
-/** Reads every line of `path`; the message of the SheetError it throws, or "" without one. */
-QString readingFault(const QString& path) {
+/**
+ * Reads every row of `path` within `limits`; the message of the SheetError it throws, or ""
+ * without one.
+ */
+QString readingFault(const QString& path, const SheetLimits& limits = {}) {
     try {
-        SheetLines lines(path, {});
-        QByteArrayView line;
-        while (lines.nextLine(line)) {
+        SheetInput input(path, {}, limits);
+        while (input.nextRow()) {
         }
     } catch (const SheetError& e) {
         return e.message();
@@ -222,27 +225,12 @@ QString readingFault(const QString& path) {
     return {};
 }
 
-class LowerLimits {
-public:
-    LowerLimits() {
-        SheetLimits::partBytes = 8 << 20;
-        SheetLimits::ratio = 100;
-        SheetLimits::ratioFrom = 1 << 20;
-    }
-    ~LowerLimits() {
-        SheetLimits::partBytes = m_part;
-        SheetLimits::ratio = m_ratio;
-        SheetLimits::ratioFrom = m_from;
-    }
-
-private:
-    qint64 m_part = SheetLimits::partBytes, m_ratio = SheetLimits::ratio,
-           m_from = SheetLimits::ratioFrom;
-};
-
 TEST(SheetRecords, HostileFilesSayWhatIsWrongAndWhere) {
     TempDir dir;
-    LowerLimits limits;
+    SheetLimits limits;
+    limits.partBytes = 8 << 20;
+    limits.ratio = 100;
+    limits.ratioFrom = 1 << 20;
     const QByteArray padding(4 << 20, ' ');
     const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + QByteArray(600, '\0'));
     QByteArray truncated = bytesOf(sheetFixture("values.xlsx"));
@@ -287,7 +275,7 @@ TEST(SheetRecords, HostileFilesSayWhatIsWrongAndWhere) {
          "content.xml is no valid XML"},
     };
     for (const Case& c : cases) {
-        const QString fault = readingFault(c.path);
+        const QString fault = readingFault(c.path, limits);
         EXPECT_TRUE(fault.startsWith(c.path + QStringLiteral(": "))) << fault.toStdString();
         EXPECT_TRUE(fault.contains(QLatin1String(c.said))) << fault.toStdString();
     }
@@ -297,8 +285,8 @@ TEST(SheetRecords, SharedStringsAreCountedWhileTheyAreRead) {
     // The bound stops reading inside a string: what lies behind it (here broken XML) is never
     // reached.
     TempDir dir;
-    const qint64 before = SheetLimits::sharedStringBytes;
-    SheetLimits::sharedStringBytes = 1 << 20;
+    SheetLimits limits;
+    limits.sharedStringBytes = 1 << 20;
     const QByteArray run = "<r><t>" + QByteArray(100'000, 's') + "</t></r>";
     const QString path =
         writeZip(dir, "strings.xlsx",
@@ -309,9 +297,7 @@ TEST(SheetRecords, SharedStringsAreCountedWhileTheyAreRead) {
                    "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
                   {"xl/sharedStrings.xml", "<sst><si>" + run.repeated(20) + "</broken></si></sst>"},
                   {"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}});
-    const QString fault = readingFault(path);
-    SheetLimits::sharedStringBytes = before;
-    EXPECT_EQ(fault, path + ": its shared strings take more than 1 MB");
+    EXPECT_EQ(readingFault(path, limits), path + ": its shared strings take more than 1 MB");
 }
 
 TEST(SheetRecords, SharedStringsRichTextAndEscapesAsExcelWritesThem) {
@@ -335,13 +321,13 @@ TEST(SheetRecords, SharedStringsRichTextAndEscapesAsExcelWritesThem) {
           "<x:worksheet xmlns:x=\"s\"><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c>"
           "</x:row><x:row><x:c t=\"s\"><x:v>1</x:v></x:c></x:row><x:row><x:c t=\"s\">"
           "<x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"}});
-    SheetLines lines(path, {});
-    RecordCursor cursor(lines, u',', false);
-    EXPECT_EQ(cursor.readHeader().names, QStringList{"name"});
-    ASSERT_TRUE(cursor.next());
-    EXPECT_EQ(cursor.bytes(), "A & B");
-    ASSERT_TRUE(cursor.next());
-    EXPECT_EQ(cursor.bytes(), "tab\there_x");
+    SheetInput input(path, {});
+    const std::unique_ptr<RecordSource> records = input.records(u',', false);
+    EXPECT_EQ(records->readHeader().names, QStringList{"name"});
+    ASSERT_TRUE(records->next());
+    EXPECT_EQ(records->values(), std::vector<QByteArrayView>{"A & B"});
+    ASSERT_TRUE(records->next());
+    EXPECT_EQ(records->values(), std::vector<QByteArrayView>{"tab\there_x"});
 }
 
 TEST(RecordFormats, EachFileGoesToOneFormat) {
@@ -377,7 +363,7 @@ TEST(RecordFormats, TablesAndOpening) {
     RunSettings settings = settingsFor({"k", "v"});
     settings.separator = u',';
     settings.standardCsv = true;
-    EXPECT_EQ(codeOf(settings, *second.lines), codeOf(settings, copy));
+    EXPECT_EQ(codeOf(settings, *second.input), codeOf(settings, copy));
 
     TempDir dir;
     const QString blankSheet =
@@ -387,6 +373,11 @@ TEST(RecordFormats, TablesAndOpening) {
     EXPECT_TRUE(recordFormatFor(blankText).open(blankText, {}).empty);
     EXPECT_FALSE(recordFormatFor(csv).open(csv, {}).empty);
     EXPECT_THROW(recordFormatFor(dir.path("none.csv")).open(dir.path("none.csv"), {}), FileError);
+    // A format made with other limits opens its sheets with them.
+    SheetLimits narrow;
+    narrow.columns = 2;
+    EXPECT_THROW(SheetFormat(narrow).open(sheetFixture("values.xlsx"), {}), SheetError);
+    EXPECT_FALSE(SheetFormat().open(sheetFixture("values.xlsx"), {}).empty);
 }
 
 TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
@@ -398,15 +389,96 @@ TEST(SheetRecords, LineNumbersAreTheSheetsRows) {
         "</row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>x\ny</t></is></c></row>"
         "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>z</t></is></c></row>"
         "</sheetData></worksheet>");
-    SheetLines lines(path, {});
-    RecordCursor cursor(lines, u',', false);
-    EXPECT_EQ(cursor.readHeader().names, QStringList{"a"});
-    ASSERT_TRUE(cursor.next());
-    EXPECT_EQ(cursor.line(), 3);
-    ASSERT_TRUE(cursor.next());
-    EXPECT_EQ(cursor.line(), 4);
-    EXPECT_EQ(cursor.bytes(), "z");
-    EXPECT_FALSE(cursor.next());
+    SheetInput input(path, {});
+    const std::unique_ptr<RecordSource> records = input.records(u',', false);
+    EXPECT_EQ(records->readHeader().names, QStringList{"a"});
+    EXPECT_EQ(records->line(), 2);
+    ASSERT_TRUE(records->next());
+    EXPECT_EQ(records->line(), 3);
+    ASSERT_TRUE(records->next());
+    EXPECT_EQ(records->line(), 4);
+    EXPECT_EQ(records->values(), std::vector<QByteArrayView>{"z"});
+    EXPECT_FALSE(records->next());
+}
+
+/** A row of inline texts (as XML: entities and _xHHHH_ escapes stand for themselves). */
+QByteArray inlineRow(int row, const std::vector<QByteArray>& texts) {
+    QByteArray xml = "<row r=\"" + QByteArray::number(row) + "\">";
+    for (const QByteArray& text : texts)
+        xml += "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    return xml + "</row>";
+}
+
+TEST(SheetRecords, ValuesComeThroughAsTheCellsHoldThem) {
+    // Characters that mean something to CSV or to a text file, and a cell that is no UTF-8
+    // beside one that is: each value is its cell, on every route of a run.
+    TempDir dir;
+    const struct {
+        QByteArray xml;
+        QByteArray value;
+    } cells[] = {
+        {"a_x001F_", "a\x1f"},   {"say \"hi\"", "say \"hi\""}, {"\"", "\""},
+        {"l1\nl2", "l1\nl2"},    {"c&#13;r", "c\rr"},          {"&#13;\n", "\r\n"},
+        {"z_x001A_z", "z\x1az"}, {"t\u00e9", "t\u00e9"},       {"bad\xe9", "bad\u00e9"},
+    };
+    QByteArray rows = inlineRow(1, {"A", "B"});
+    for (std::size_t i = 0; i < std::size(cells); ++i)
+        rows += inlineRow(int(i) + 2, {cells[i].xml, "x\u00e9"});
+    const QString path = bookWithSheet(
+        dir, "chars.xlsx", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+
+    const std::unique_ptr<RecordInput> input = openRecordFile(path);
+    const std::unique_ptr<RecordSource> records = input->records(u';', false);
+    EXPECT_EQ(records->readHeader().names, (QStringList{"A", "B"}));
+    for (const auto& cell : cells) {
+        ASSERT_TRUE(records->next());
+        EXPECT_FALSE(records->whole());
+        EXPECT_EQ(records->values(), (std::vector<QByteArrayView>{cell.value, "x\u00e9"}))
+            << cell.xml.toStdString();
+    }
+    EXPECT_FALSE(records->next());
+
+    RunSettings settings;
+    settings.templateComment = false;
+    settings.templateText = QStringLiteral("[@@A@@|@@B@@]");
+    QString plain;
+    for (const RunTuning& tuning : {RunTuning(), threadedRuns(16), textRoute()}) {
+        SheetInput sheet(path, {});
+        const QString code = codeOf(tuned(settings, tuning), sheet);
+        if (plain.isNull())
+            plain = code;
+        EXPECT_EQ(code, plain) << tuning.workers << tuning.textOnly;
+    }
+    for (const auto& cell : cells)
+        EXPECT_TRUE(
+            plain.contains(u'[' + QString::fromUtf8(cell.value) + QStringLiteral("|x\u00e9]")))
+            << cell.xml.toStdString();
+}
+
+TEST(SheetRecords, AGlanceCutsARowAsItsLineWouldBeCut) {
+    // A byte between two values; the value at the cut keeps no half character and shows a mark.
+    TempDir dir;
+    const struct {
+        std::vector<QByteArray> row;
+        qsizetype cut;
+        std::vector<QByteArrayView> values;
+    } cases[] = {
+        {{"abc", "d\u00e9f", "ghi"}, 6, {"abc", "d\u2026"}},
+        {{"abc", "d\u00e9f", "ghi"}, 7, {"abc", "d\u00e9\u2026"}},
+        {{"abc", "de"}, 3, {"abc\u2026"}},
+        {{"abc", "de"}, 4, {"abc", "\u2026"}},
+        {{"ab", "c"}, 4, {"ab", "c"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = bookWithSheet(dir, "g.xlsx",
+                                           "<worksheet><sheetData>" + inlineRow(1, {"H"}) +
+                                               inlineRow(2, c.row) + "</sheetData></worksheet>");
+        const std::unique_ptr<RecordInput> input = glanceInput(openRecordFile(path), c.cut, false);
+        const std::unique_ptr<RecordSource> records = input->records(u',', false);
+        records->readHeader();
+        ASSERT_TRUE(records->next());
+        EXPECT_EQ(records->values(), c.values) << c.cut;
+    }
 }
 
 /** The content of an .ods whose table holds `rows`; `prefix` names the table namespace. */
@@ -431,14 +503,17 @@ QByteArray odsCell(const QByteArray& text, const QByteArray& attributes = {}) {
     return "<table:table-cell" + attributes + "><text:p>" + text + "</text:p></table:table-cell>";
 }
 
-/** The lines of `path` joined with |, the separator shown as ",", or its fault's message. */
+/** The values of `path`'s rows, each row's joined with ",", the rows with |; or its fault. */
 QString linesOrFault(const QString& path, qint64 most = 100) {
     try {
-        SheetLines lines(path, {});
+        SheetInput input(path, {});
         QStringList all;
-        QByteArrayView line;
-        while (all.size() < most && lines.nextLine(line))
-            all << QString::fromUtf8(line).replace(QChar(SheetLines::SheetSeparator), u',');
+        while (all.size() < most && input.nextRow()) {
+            QStringList row;
+            for (const QByteArrayView value : input.values())
+                row << QString::fromUtf8(value);
+            all << row.join(u',');
+        }
         return all.join(u'|');
     } catch (const SheetError& e) {
         return e.message();
@@ -540,9 +615,8 @@ TEST(SheetRecords, RowsMadeUpByRepeatsAndGapsAreBounded) {
     for (const QString& path : {repeated, gap}) {
         QString fault;
         try {
-            SheetLines lines(path, {});
-            QByteArrayView line;
-            for (int n = 0; n < 20000 && lines.nextLine(line); ++n) {
+            SheetInput input(path, {});
+            for (int n = 0; n < 20000 && input.nextRow(); ++n) {
             }
         } catch (const SheetError& e) {
             fault = e.message();
@@ -564,10 +638,10 @@ TEST(SheetRecords, ACellLongerThanAnyReadPieceIsReadWhole) {
         bookWithSheet(dir, "long.xlsx",
                       "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>" + text +
                           "</t></is></c></row></sheetData></worksheet>");
-    SheetLines lines(path, {});
-    QByteArrayView line;
-    ASSERT_TRUE(lines.nextLine(line));
-    EXPECT_TRUE(line == text);
+    SheetInput input(path, {});
+    ASSERT_TRUE(input.nextRow());
+    ASSERT_EQ(input.values().size(), 1u);
+    EXPECT_TRUE(input.values()[0] == text);
 }
 
 TEST(SheetRecords, CellsGivenTwiceAndRowsOutOfOrder) {
