@@ -40,7 +40,7 @@ bool BackgroundRun::progress(const RunProgress& state) {
     m_records = state.records;
     m_done = state.done;
     m_total = state.total;
-    while (holdWhile && !m_cancel && holdWhile(state))
+    while (m_hold && !m_cancel && m_hold(state))
         QThread::msleep(1);
     return !m_cancel;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 /**
  * A generation on a worker thread while the calling thread keeps its event loop going, so the
@@ -13,6 +14,13 @@
  */
 class BackgroundRun : public RunObserver {
 public:
+    /**
+     * While `hold` says so, the run waits at its progress reports until it is cancelled: a run
+     * held part-way can be looked at during it, however fast the machine.
+     */
+    explicit BackgroundRun(std::function<bool(const RunProgress&)> hold = {})
+        : m_hold(std::move(hold)) {}
+
     /**
      * Runs `job` on a worker thread and returns when it has ended, rethrowing what it threw;
      * `tick` is called every `tickMs` meanwhile. Should the event loop be told to quit (the
@@ -33,13 +41,8 @@ public:
     qint64 interval() const override { return 32; }
     bool progress(const RunProgress& state) override;
 
-    /**
-     * While this says so, a run waits at its progress reports until it is cancelled: tests hold
-     * a run part-way to look at the window during it, however fast the machine.
-     */
-    static inline std::function<bool(const RunProgress&)> holdWhile;
-
 private:
+    std::function<bool(const RunProgress&)> m_hold;
     std::atomic<bool> m_cancel{false};
     bool m_abandoned = false;
     std::atomic<qint64> m_records{0};

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/csv_input_page.h"
 
 #include "app/editor_records.h"
+#include "app/message_catalog.h"
 #include "csv/csv_look.h"
 #include "csv/separators.h"
 #include "sheets/record_file.h"
+#include "widgets/components.h"
 
 namespace {
 
@@ -18,24 +20,7 @@ int separatorItem(QChar sep) {
 
 } // namespace
 
-void TForm1::connectCsvLook() {
-    // Pasted records are looked at once the paste is in; typing is not a reason to.
-    connect(RichEditRecords, &TRichEdit::pasted, this, [this] {
-        if (RadioButtonMemo->isChecked())
-            lookAtRecords();
-    });
-    connect(ComboBoxDelimiter, &QComboBox::currentIndexChanged, this, [this] { showCsvLook(); });
-    connect(CheckBoxStandardCsv, &QCheckBox::toggled, this, [this] { showCsvLook(); });
-    connect(RadioButtonMemo, &QRadioButton::toggled, this, [this](bool memo) {
-        // The editor starts empty: nothing is known about records still to come.
-        if (memo) {
-            m_csvLook.reset();
-            showCsvLook();
-        }
-    });
-}
-
-void TForm1::lookAtRecords() {
+void CsvInputPage::lookAtRecords() {
     m_csvLook.reset();
     // A spreadsheet's rows are cut by the program itself: separator and quoting do not apply.
     if (RadioButtonFile->isChecked() && recordFormatFor(EditFileName->text()).cutsOwnRecords()) {
@@ -51,7 +36,7 @@ void TForm1::lookAtRecords() {
     showCsvLook();
 }
 
-void TForm1::showCsvLook() {
+void CsvInputPage::showCsvLook() {
     const QChar sep = separatorInUse();
     const bool standard = CheckBoxStandardCsv->isChecked();
     const bool differs = m_csvLook && m_csvLook->separator &&
@@ -59,15 +44,15 @@ void TForm1::showCsvLook() {
     if (differs) {
         const int item = separatorItem(*m_csvLook->separator);
         LabelCsvLook->setText(
-            messageText(LabelMsgCsvLook, {QString(Separators[size_t(item)].word)}));
-        ButtonUseCsvLook->setText(
-            messageText(LabelCaptionUseCsvLook, {QString(Separators[size_t(item)].itemText)}));
+            m_messages.text(Message::MsgCsvLook, {QString(Separators[size_t(item)].word)}));
+        ButtonUseCsvLook->setText(m_messages.text(Message::CaptionUseCsvLook,
+                                                  {QString(Separators[size_t(item)].itemText)}));
         ButtonUseCsvLook->show(); // a caption file may have hidden it with its caption
     }
     m_csvLookArea->setVisible(differs);
 }
 
-void TForm1::buttonUseCsvLookClick() {
+void CsvInputPage::useCsvLookClick() {
     if (!m_csvLook || !m_csvLook->separator)
         return;
     ComboBoxDelimiter->setCurrentIndex(separatorItem(*m_csvLook->separator));

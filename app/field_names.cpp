@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/csv_input_page.h"
 
+#include "app/field_name_lists.h"
+#include "app/message_catalog.h"
 #include "core/app_error.h"
 #include "core/message_format.h"
 #include "core/text_file.h"
@@ -9,27 +11,14 @@
 #include "csv/csv_split.h"
 #include "csv/record_source.h"
 #include "csv/separators.h"
+#include "widgets/components.h"
 #include "widgets/editor_text.h"
+#include "widgets/form.h"
 
-#include <QCollator>
 #include <algorithm>
 
-void TForm1::sortFieldNames(QStringList& names) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), collator);
-}
-
-QStringList TForm1::positionNames(qsizetype count) {
-    QStringList names;
-    names.reserve(count);
-    for (qsizetype n = 1; n <= count; ++n)
-        names.append(QLatin1Char('#') + QString::number(n));
-    return names;
-}
-
-void TForm1::buttonExtractFieldNamesClick() {
-    resetFieldNameMenu();
+void CsvInputPage::extractFieldNamesClick() {
+    m_window.resetFieldNameMenu();
     const QChar separator = separatorInUse();
     try {
         const bool standard = CheckBoxStandardCsv->isChecked();
@@ -41,11 +30,11 @@ void TForm1::buttonExtractFieldNamesClick() {
             ownSeparator = input->cutsOwnRecords();
             header = input->records(separator, standard)->readHeader();
         }
-        FieldNames = header.names;
+        m_lists.fieldNames = header.names;
         // A spreadsheet's one column is one column: no separator setting changes that.
-        if (FieldNames.size() == 1 && !ownSeparator) {
-            if (trimmedControls(FieldNames.first()).isEmpty()) {
-                showMessage(messageText(LabelErrNoFld));
+        if (m_lists.fieldNames.size() == 1 && !ownSeparator) {
+            if (trimmedControls(m_lists.fieldNames.first()).isEmpty()) {
+                m_form.showMessage(m_messages.text(Message::ErrNoFld));
                 return;
             }
             // The box's items are also the corrections, tried in item order.
@@ -57,34 +46,35 @@ void TForm1::buttonExtractFieldNamesClick() {
                                : header.text.contains(candidate)))
                     continue;
                 ComboBoxDelimiter->setCurrentIndex(item);
-                showMessage(
-                    messageText(LabelMsgCSVcorrected,
-                                {separatorDisplayName(separator), lineBreak(),
-                                 QString(Separators[item].word), lineBreak(), lineBreak()}));
+                m_form.showMessage(
+                    m_messages.text(Message::MsgCSVcorrected,
+                                    {separatorDisplayName(separator), lineBreak(),
+                                     QString(Separators[item].word), lineBreak(), lineBreak()}));
                 return;
             }
         }
         if (CheckBoxNoHeader->isChecked()) {
             // The first line is a record: its fields go by position, in their order.
-            FieldNames = positionNames(header.names.size());
-            buildFieldNameMenu(FieldNames);
-            m_extractedHeader = FieldNames;
+            m_lists.fieldNames = positionNames(header.names.size());
+            m_window.buildFieldNameMenu(m_lists.fieldNames);
+            m_window.setExtractedHeader(m_lists.fieldNames);
         } else {
             if (CheckBoxSortFieldNames->isChecked())
-                sortFieldNames(FieldNames);
-            buildFieldNameMenu();
-            m_extractedHeader = header.names;
+                sortFieldNames(m_lists.fieldNames);
+            m_window.buildFieldNameMenu(std::nullopt);
+            m_window.setExtractedHeader(header.names);
         }
     } catch (const CsvError& error) {
         // The header's quote is never closed: say where, which helps more than the general note.
-        resetFieldNameMenu();
-        showMessage(error.message());
+        m_window.resetFieldNameMenu();
+        m_form.showMessage(error.message());
         return;
     } catch (const std::exception&) {
         // Whatever went wrong, the user learns only that the names could not be analysed.
-        resetFieldNameMenu();
-        showMessage(messageText(LabelErrAnalyzeFldNames));
+        m_window.resetFieldNameMenu();
+        m_form.showMessage(m_messages.text(Message::ErrAnalyzeFldNames));
         return;
     }
-    showMessage(messageText(LabelMsgExtractSuccess, {lineBreak(), int(FieldNames.size())}));
+    m_form.showMessage(
+        m_messages.text(Message::MsgExtractSuccess, {lineBreak(), int(m_lists.fieldNames.size())}));
 }

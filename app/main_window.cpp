@@ -1,18 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
-#include "codegen/messages.h"
-#include "codegen/value_steps.h"
-#include "core/message_format.h"
-#include "csv/separators.h"
+#include "about/about_window.h"
+#include "app/caption_files.h"
+#include "app/component_order.h"
+#include "app/component_settings.h"
+#include "app/file_drop.h"
+#include "app/groups_page.h"
+#include "app/live_update.h"
+#include "app/message_catalog.h"
+#include "app/run_controller.h"
+#include "app/window_place.h"
+#include "app/window_settings.h"
+#include "codegen/record_groups.h"
+#include "core/input_guard.h"
 #include "resources/pictures.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QScreen>
-#include <QTimer>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <vector>
 
 TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -20,18 +31,18 @@ TForm1::TForm1(const Environment& env, QWidget* parent) : TForm(env, parent) {
     m_caption = QStringLiteral("Create code from CSV data");
     setWindowIcon(programIcon());
     createComponents();
+    putComponentsInOrder(mainWindowComponentOrder());
     arrangeControls();
     connectHandlers();
-    formCreate();
-    connectLiveUpdate();
-    connectFileDrops();
-    connectCsvLook();
-    connectJobMenu();
+    loadOptions();
+    m_live->connectInputs();
+    connectJobDrops();
+    m_jobs->connectInputs();
 }
 
 TForm1::~TForm1() {
     // Options are saved while every control still exists.
-    runGuarded([this] { formDestroy(); });
+    runGuarded([this] { saveOptions(); });
 }
 
 void TForm1::createComponents() {
@@ -39,472 +50,134 @@ void TForm1::createComponents() {
     ButtonAbout = make<TButton>("ButtonAbout", Panel1);
     ButtonAbout->setText(QStringLiteral("&About..."));
     PageControl1 = make<TPageControl>("PageControl1", this);
-
-    TabSheetCSV = make<TTabSheet>("TabSheetCSV", PageControl1);
-    TabSheetCSV->setCaption(QStringLiteral("CSV Input"));
-    RichEditRecords = make<TRichEdit>("RichEditRecords", TabSheetCSV);
-    createRecordsDocuments();
-    Panel2 = make<TPanel>("Panel2", TabSheetCSV);
-    Label3 = make<TLabel>("Label3", Panel2);
-    Label3->setText(QStringLiteral("CSV &separator"));
-    Label1 = make<TLabel>("Label1", Panel2);
-    Label1->setText(QStringLiteral("Recor&ds in CSV format (with field names as header line)"));
-    ComboBoxDelimiter = make<TComboBox>("ComboBoxDelimiter", Panel2);
-    ComboBoxDelimiter->addItems(separatorItemTexts());
-    Label3->setBuddy(ComboBoxDelimiter);
-    Label1->setBuddy(RichEditRecords);
-    RadioButtonMemo = make<TRadioButton>("RadioButtonMemo", Panel2);
-    RadioButtonMemo->setText(QStringLiteral("read from &memo below"));
-    RadioButtonMemo->setChecked(true);
-    RadioButtonFile = make<TRadioButton>("RadioButtonFile", Panel2);
-    RadioButtonFile->setText(QStringLiteral("read from &file:"));
-    EditFileName = make<TEdit>("EditFileName", Panel2);
-    BitBtnSelectCSVFile = make<TBitBtn>("BitBtnSelectCSVFile", Panel2);
-    BitBtnSelectCSVFile->setText(QStringLiteral("Selec&t..."));
-    BitBtnSelectCSVFile->setIcon(openFolderPicture());
-    ButtonSaveCaptions = make<TButton>("ButtonSaveCaptions", Panel2);
-    ButtonSaveCaptions->setText(QStringLiteral("#ButtonSaveCaptions"));
-    ButtonLoadCaptions = make<TButton>("ButtonLoadCaptions", Panel2);
-    ButtonLoadCaptions->setText(QStringLiteral("#ButtonLoadCaptions"));
-    Panel3 = make<TPanel>("Panel3", TabSheetCSV);
-    Label5 = make<TLabel>("Label5", Panel3);
-    Label5->setText(
-        QStringLiteral("After extracting field names, you can insert them into the code "
-                       "template using the right mouse button"));
-    QFont small = Label5->font();
-    small.setBold(true);
-    small.setPointSizeF(small.pointSizeF() * 7.0 / 8.0);
-    Label5->setFont(small);
-    ButtonExtractFieldNames = make<TButton>("ButtonExtractFieldNames", Panel3);
-    ButtonExtractFieldNames->setText(
-        QStringLiteral("&Check CSV separator and extract field names"));
-    CheckBoxSortFieldNames = make<TCheckBox>("CheckBoxSortFieldNames", Panel3);
-    CheckBoxSortFieldNames->setText(QStringLiteral("sort &extracted field names"));
-
-    TabSheetTemplate = make<TTabSheet>("TabSheetTemplate", PageControl1);
-    TabSheetTemplate->setCaption(QStringLiteral("Code Template"));
-    RichEditCodeTemplate = make<TRichEdit>("RichEditCodeTemplate", TabSheetTemplate);
-    Panel4 = make<TPanel>("Panel4", TabSheetTemplate);
-    Label4 = make<TLabel>("Label4", Panel4);
-    Label4->setText(QStringLiteral("&Prefix/suffix for field value placeholders:"));
-    Label2 = make<TLabel>("Label2", Panel4);
-    Label2->setText(QStringLiteral("Code template with field value placeholders marked with above "
-                                   "prefix/suffix, e.g. @@ID@@ "));
-    Label9 = make<TLabel>("Label9", Panel4);
-    Label9->setText(QStringLiteral("&Quote for field value placeholders as string:"));
-    Label10 = make<TLabel>("Label10", Panel4);
-    Label10->setText(
-        QStringLiteral("&User defined prefix for field value placeholders user-defined:"));
-    Label11 = make<TLabel>("Label11", Panel4);
-    Label11->setText(QStringLiteral("&Suffix:"));
-    Label12 = make<TLabel>("Label12", Panel4);
-    Label12->setText(QStringLiteral("Separator for menu item all fields/field values:"));
-    EditPrefixSuffix = make<TEdit>("EditPrefixSuffix", Panel4);
-    EditPrefixSuffix->setText(QStringLiteral("@@"));
-    BitBtnLoadCodeTemplate = make<TBitBtn>("BitBtnLoadCodeTemplate", Panel4);
-    BitBtnLoadCodeTemplate->setText(QStringLiteral("&Load template from file..."));
-    BitBtnLoadCodeTemplate->setIcon(openFolderPicture());
-    EditQuote = make<TEdit>("EditQuote", Panel4);
-    EditQuote->setText(QStringLiteral("'"));
-    EditPrefixUserDef = make<TEdit>("EditPrefixUserDef", Panel4);
-    EditPrefixUserDef->setText(QStringLiteral("<td>"));
-    EditSuffixUserDef = make<TEdit>("EditSuffixUserDef", Panel4);
-    EditSuffixUserDef->setText(QStringLiteral("</td>"));
-    EditSepAllFields = make<TEdit>("EditSepAllFields", Panel4);
-    EditSepAllFields->setText(QStringLiteral(", "));
-    Label4->setBuddy(EditPrefixSuffix);
-    Label9->setBuddy(EditQuote);
-    Label10->setBuddy(EditPrefixUserDef);
-    Label11->setBuddy(EditSuffixUserDef);
-
-    TabSheetGenerateCode = make<TTabSheet>("TabSheetGenerateCode", PageControl1);
-    TabSheetGenerateCode->setCaption(QStringLiteral("Generate Code"));
-    RichEditCode = make<TRichEdit>("RichEditCode", TabSheetGenerateCode);
-    // A tab typed into generated code is never wanted: Tab leaves the editor instead.
-    RichEditCode->setTabChangesFocus(true);
-    Panel5 = make<TPanel>("Panel5", TabSheetGenerateCode);
-    Label7 = make<TLabel>("Label7", Panel5);
-    Label6 = make<TLabel>("Label6", Panel5);
-    Label8 = make<TLabel>("Label8", Panel5);
-    for (TLabel* by : {Label7, Label6, Label8})
-        by->setText(QStringLiteral("by"));
-    const auto checkBox = [this](const char* name, const char* caption, bool ticked) {
-        TCheckBox* box = make<TCheckBox>(name, Panel5);
-        box->setText(QString::fromUtf8(caption));
-        box->setChecked(ticked);
-        return box;
-    };
-    const auto edit = [this](const char* name, const char* text) {
-        TEdit* e = make<TEdit>(name, Panel5);
-        e->setText(QString::fromUtf8(text));
-        return e;
-    };
-    CheckBoxTemplateComment =
-        checkBox("CheckBoxTemplateComment", "Insert template as /* &comment */", true);
-    CheckBoxQuotes = checkBox("CheckBoxQuotes", "duplicate single &quotes in field values", true);
-    CheckBoxCodeClear = checkBox("CheckBoxCodeClear", "&delete previously created code", true);
-    CheckBoxCRLF = checkBox("CheckBoxCRLF", "add &empty line after each record", false);
-    CheckBoxReplace1 = checkBox("CheckBoxReplace1", "&Replace in code line", true);
-    EditFind1 = edit("EditFind1", "'NULL'");
-    EditReplace1 = edit("EditReplace1", "NULL");
-    CheckBoxReplace2 = checkBox("CheckBoxReplace2", "Re&place in code line", false);
-    EditFind2 = edit("EditFind2", "");
-    EditReplace2 = edit("EditReplace2", "");
-    CheckBoxReplace3 = checkBox("CheckBoxReplace3", "Replace &in code line", false);
-    EditFind3 = edit("EditFind3", "");
-    EditReplace3 = edit("EditReplace3", "");
-    ButtonGenerateCode = make<TButton>("ButtonGenerateCode", Panel5);
-    ButtonGenerateCode->setText(QStringLiteral("&Generate code!"));
-    ButtonGenerateCode->setDefault(true);
-    BitBtnSaveCode = make<TBitBtn>("BitBtnSaveCode", Panel5);
-    BitBtnSaveCode->setText(QStringLiteral("&Save code..."));
-    BitBtnSaveCode->setIcon(diskettePicture());
-
-    TabSheetMessages = make<TTabSheet>("TabSheetMessages", PageControl1);
-    TabSheetMessages->setCaption(QStringLiteral("Messages"));
-    TabSheetMessages->setTabVisible(false);
-    const auto messageLabel = [this](const char* name, const char* caption, bool visible) {
-        TLabel* label = make<TLabel>(name, TabSheetMessages);
-        label->setText(QString::fromUtf8(caption));
-        label->setVisible(visible);
-        return label;
-    };
-    LabelErrFldNameNotTerm =
-        messageLabel("LabelErrFldNameNotTerm", MessageText::FieldNameNotTerminated, false);
-    LabelErrFldNameNotAvail =
-        messageLabel("LabelErrFldNameNotAvail", MessageText::FieldNameNotAvailable, false);
-    LabelMsgCSVcorrected = messageLabel(
-        "LabelMsgCSVcorrected",
-        "Selected CSV separator %s seems to be invalid.%sSeparator was automatically changed to "
-        "%s.%sVerify that this is correct,%sthen click \"Check Separator and extract field "
-        "names\" again.",
-        false);
-    LabelMsgTooManyFldNames = messageLabel(
-        "LabelMsgTooManyFldNames",
-        "Too many field names for menu (max. number is %d);%splease insert field names manually!",
-        false);
-    LabelErrAnalyzeFldNames =
-        messageLabel("LabelErrAnalyzeFldNames", "Error analyzing field names", false);
-    LabelMsgExtractSuccess =
-        messageLabel("LabelMsgExtractSuccess",
-                     "CSV separator seems to be ok.%sExtracted field names: %d", false);
-    LabelErrNoPrefixSuffix =
-        messageLabel("LabelErrNoPrefixSuffix", MessageText::NoPrefixSuffix, false);
-    LabelCaptionInsertFldName =
-        messageLabel("LabelCaptionInsertFldName", "Insert field name", true);
-    LabelCaptionInsertFldValuePlaceholder = messageLabel("LabelCaptionInsertFldValuePlaceholder",
-                                                         "Insert field value placeholder", true);
-    LabelCaptionInsertFldValuePlaceholderAsStr =
-        messageLabel("LabelCaptionInsertFldValuePlaceholderAsStr",
-                     "Insert field value placeholder as string", true);
-    LabelCaptionInsertFldValuePlaceholderUserdef =
-        messageLabel("LabelCaptionInsertFldValuePlaceholderUserdef",
-                     "Insert field value placeholder user-defined", true);
-    LabelErrNoFld = messageLabel("LabelErrNoFld", "Error: no field names", true);
-    LabelCaptionInsertAll = messageLabel("LabelCaptionInsertAll", "*All*", true);
-
     OpenDialog1 = make<TOpenDialog>("OpenDialog1", this);
-    PopupMenuFieldNames = make<TPopupMenu>("PopupMenuFieldNames", this);
-    SaveDialog1 = make<TSaveDialog>("SaveDialog1", this);
-
-    CheckBoxPreview = make<TCheckBox>("CheckBoxPreview", Panel4);
-    CheckBoxPreview->setText(QStringLiteral("show pre&view"));
-    CheckBoxPreview->setChecked(true);
-    LabelPreview = make<TLabel>("LabelPreview", TabSheetTemplate);
-    RichEditPreview = make<TRichEdit>("RichEditPreview", TabSheetTemplate);
-    RichEditPreview->setReadOnly(true);
-    LabelCaptionPreviewMemo =
-        messageLabel("LabelCaptionPreviewMemo", "Preview: records 1-3 of the records editor", true);
-    LabelCaptionPreviewFile =
-        messageLabel("LabelCaptionPreviewFile", "Preview: records 1-3 of %s", true);
-    LabelMsgPreviewNoRecord = messageLabel(
-        "LabelMsgPreviewNoRecord",
-        "No record yet: the code appears here once the CSV data has a header line and a record.",
-        true);
-    LabelPreview->setText(LabelCaptionPreviewMemo->text());
-
-    CheckBoxStandardCsv = make<TCheckBox>("CheckBoxStandardCsv", Panel2);
-    CheckBoxStandardCsv->setText(QStringLiteral("standard CSV quoting (&RFC 4180)"));
-
-    // Records in groups: its tab follows "Generate Code" (the message page's tab is hidden).
-    TabSheetGroups = make<TTabSheet>("TabSheetGroups", PageControl1);
-    TabSheetGroups->setCaption(QStringLiteral("Records in groups"));
-    const auto groupRow = [this](const char* labelName, const char* caption, const char* editName,
-                                 TLabel*& label, TEdit*& edit) {
-        label = make<TLabel>(labelName, TabSheetGroups);
-        label->setText(QString::fromUtf8(caption));
-        edit = make<TEdit>(editName, TabSheetGroups);
-        label->setBuddy(edit);
-    };
-    groupRow("LabelBetweenRecords", "text &between records", "EditBetweenRecords",
-             LabelBetweenRecords, EditBetweenRecords);
-    groupRow("LabelAfterLast", "text after the &last record of a group", "EditAfterLast",
-             LabelAfterLast, EditAfterLast);
-    groupRow("LabelGroupHeader", "&header line before each group", "EditGroupHeader",
-             LabelGroupHeader, EditGroupHeader);
-    groupRow("LabelGroupFooter", "&footer line after each group", "EditGroupFooter",
-             LabelGroupFooter, EditGroupFooter);
-    groupRow("LabelGroupSize", "records per &group (0: all in one group)", "EditGroupSize",
-             LabelGroupSize, EditGroupSize);
-    EditGroupSize->setText(QStringLiteral("0"));
-    LabelGroupEscapes = make<TLabel>("LabelGroupEscapes", TabSheetGroups);
-    LabelGroupEscapes->setText(
-        QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
-                       "for a backslash. Placeholders and the replacements of the Generate Code "
-                       "page do not apply to them."));
-    LabelErrGroupSize = messageLabel("LabelErrGroupSize", MessageText::GroupSizeNotWhole, false);
-
-    // Output for the target language and saved code's line ends, on the Generate Code page.
-    LabelEscape = make<TLabel>("LabelEscape", Panel5);
-    LabelEscape->setText(QStringLiteral("escape &values for"));
-    ComboBoxEscape = make<TComboBox>("ComboBoxEscape", Panel5);
-    ComboBoxEscape->addItems({QStringLiteral("no escaping"), QStringLiteral("HTML / XML"),
-                              QStringLiteral("JSON string"),
-                              QStringLiteral("C / C++ / Java / C# string")});
-    LabelEscape->setBuddy(ComboBoxEscape);
-    CheckBoxEmptyNull = checkBox("CheckBoxEmptyNull", "empty values as &NULL", false);
-    LabelLineEnds = make<TLabel>("LabelLineEnds", Panel5);
-    LabelLineEnds->setText(QStringLiteral("&line ends of saved code"));
-    ComboBoxLineEnds = make<TComboBox>("ComboBoxLineEnds", Panel5);
-    ComboBoxLineEnds->addItems({QStringLiteral("CR LF"), QStringLiteral("LF")});
-    LabelLineEnds->setBuddy(ComboBoxLineEnds);
-
-    // A long run's progress, in the bottom strip so it shows on every page. The strip is shown
-    // and hidden as a whole: a caption file shows every button it names.
-    m_runArea = new QWidget(Panel1);
-    ProgressBarRun = make<TProgressBar>("ProgressBarRun", m_runArea);
-    ButtonCancelRun = make<TButton>("ButtonCancelRun", m_runArea);
-    ButtonCancelRun->setText(QStringLiteral("Cancel"));
-    LabelMsgRecordsDone = messageLabel("LabelMsgRecordsDone", "%d records done", false);
-    LabelMsgCancelled = messageLabel("LabelMsgCancelled", "Cancelled after %d records.", false);
-
-    BitBtnGenerateToFile = make<TBitBtn>("BitBtnGenerateToFile", Panel5);
-    BitBtnGenerateToFile->setText(QStringLiteral("Generate to &file..."));
-    BitBtnGenerateToFile->setIcon(diskettePicture());
-    LabelMsgShowingCode = messageLabel("LabelMsgShowingCode",
-                                       "Putting the code of %d records into the editor...", false);
-
-    BitBtnSaveCodeTemplate = make<TBitBtn>("BitBtnSaveCodeTemplate", Panel4);
-    BitBtnSaveCodeTemplate->setText(QStringLiteral("Save &template as..."));
-    BitBtnSaveCodeTemplate->setIcon(diskettePicture());
-    LabelMsgWroteFile = messageLabel("LabelMsgWroteFile", "Wrote %d records (%s) to %s.", false);
-    LabelMsgRecordsNotKept = messageLabel(
-        "LabelMsgRecordsNotKept",
-        "The records are larger than 16 MB: they are not kept for the next start.", false);
-
-    // The look at the first lines of new records: a hint with its button, shown as a whole.
-    m_csvLookArea = new QWidget(Panel2);
-    LabelCsvLook = make<TLabel>("LabelCsvLook", m_csvLookArea);
-    ButtonUseCsvLook = make<TButton>("ButtonUseCsvLook", m_csvLookArea);
-    LabelMsgCsvLook = messageLabel(
-        "LabelMsgCsvLook", "The first lines look like standard CSV separated by %s.", false);
-    LabelCaptionUseCsvLook =
-        messageLabel("LabelCaptionUseCsvLook", "&Use %s and standard quoting", true);
-
-    LabelFilterRecords =
-        messageLabel("LabelFilterRecords", "CSV and text files (*.csv *.tsv *.txt)", true);
-    LabelFilterTemplates = messageLabel("LabelFilterTemplates", "Templates (*.tpl *.txt)", true);
-    LabelFilterSql = messageLabel("LabelFilterSql", "SQL files (*.sql)", true);
-    LabelFilterJson = messageLabel("LabelFilterJson", "JSON files (*.json *.jsonl)", true);
-    LabelFilterHtml = messageLabel("LabelFilterHtml", "HTML files (*.html *.htm)", true);
-    LabelFilterAll = messageLabel("LabelFilterAll", "All files (*)", true);
-
-    CheckBoxNoHeader = make<TCheckBox>("CheckBoxNoHeader", Panel2);
-    CheckBoxNoHeader->setText(QStringLiteral("the first &line is a record too"));
-
-    // The template language's messages and the captions of its menu.
-    LabelErrDateNotInFormat =
-        messageLabel("LabelErrDateNotInFormat", MessageText::DateNotInFormat, false);
-    LabelErrNotANumber = messageLabel("LabelErrNotANumber", MessageText::NotANumber, false);
-    LabelErrUnknownFilter =
-        messageLabel("LabelErrUnknownFilter", MessageText::UnknownFilter, false);
-    LabelErrPieceNotClosed =
-        messageLabel("LabelErrPieceNotClosed", MessageText::PieceNotClosed, false);
-    LabelErrPieceCrossed = messageLabel("LabelErrPieceCrossed", MessageText::PieceCrossed, false);
-    LabelCaptionInsertFilter = messageLabel("LabelCaptionInsertFilter", "Insert filter", true);
-    for (const FilterRow& filter : filterRows())
-        LabelCaptionFilters.push_back(messageLabel(filter.captionKey, filter.caption, true));
-    // The Job menu: a task's settings, template and records file kept in a file of its own.
     MainMenu1 = make<TMainMenu>("MainMenu1", this);
-    const auto menuItem = [this](const char* name, const char* caption) {
-        TMenuItem* item = make<TMenuItem>(name, this);
-        item->setText(QString::fromUtf8(caption));
-        return item;
-    };
-    MenuJob = menuItem("MenuJob", "&Job");
-    MenuJobNew = menuItem("MenuJobNew", "&New");
-    MenuJobOpen = menuItem("MenuJobOpen", "&Open...");
-    MenuJobOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    MenuJobSave = menuItem("MenuJobSave", "&Save");
-    MenuJobSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    MenuJobSaveAs = menuItem("MenuJobSaveAs", "Save &as...");
-    MenuJobClose = menuItem("MenuJobClose", "&Close job");
-    LabelFilterJobs = messageLabel("LabelFilterJobs", "Quelbrix jobs (*.quelbrix)", true);
-    LabelCaptionJobTitle = messageLabel("LabelCaptionJobTitle", "%s - %s", true);
-    LabelCaptionNewJob = messageLabel("LabelCaptionNewJob", "new job", true);
-    LabelMsgUnsavedJob =
-        messageLabel("LabelMsgUnsavedJob", "The job %s has changes that are not saved.", false);
-    LabelCaptionDiscard = messageLabel("LabelCaptionDiscard", "&Discard", true);
-    LabelMsgJobMissing =
-        messageLabel("LabelMsgJobMissing",
-                     "The job %s is not there any more; it leaves the recent jobs.", false);
-    LabelErrJobValue = messageLabel(
-        "LabelErrJobValue", "%s, line %d: the window cannot show %s \"%s\"; the job is not opened.",
-        false);
-    LabelMsgJobUnknownKeys =
-        messageLabel("LabelMsgJobUnknownKeys",
-                     "Settings this version does not know are kept as they are: %s", false);
-    LabelMsgSettingsJob = messageLabel("LabelMsgSettingsJob", "Settings: job %s", false);
-    LabelMsgSettingsJobChanged = messageLabel(
-        "LabelMsgSettingsJobChanged", "Settings: job %s with changes not saved in it", false);
-    LabelMsgSettingsWindow =
-        messageLabel("LabelMsgSettingsWindow", "Settings: the window's saved settings", false);
-    // A workbook's sheets: shown only when there is a choice.
-    LabelSheet = make<TLabel>("LabelSheet", Panel2);
-    LabelSheet->setText(QStringLiteral("S&heet:"));
-    ComboBoxSheet = make<TComboBox>("ComboBoxSheet", Panel2);
-    LabelSheet->setBuddy(ComboBoxSheet);
-    LabelSheet->hide();
-    ComboBoxSheet->hide();
-    LabelFilterSheets =
-        messageLabel("LabelFilterSheets", "Spreadsheets (*.xlsx *.xlsm *.ods)", true);
 
-    // The code into one file per record or group: the names' template, the first names it
-    // gives, and the run's messages.
-    BitBtnGenerateToFolder = make<TBitBtn>("BitBtnGenerateToFolder", Panel5);
-    BitBtnGenerateToFolder->setText(QStringLiteral("Generate to f&older..."));
-    BitBtnGenerateToFolder->setIcon(diskettePicture());
-    LabelFileNameTemplate = make<TLabel>("LabelFileNameTemplate", Panel5);
-    LabelFileNameTemplate->setText(QStringLiteral("file na&mes"));
-    EditFileNameTemplate = make<TEdit>("EditFileNameTemplate", Panel5);
-    LabelFileNameTemplate->setBuddy(EditFileNameTemplate);
-    LabelFileNames = make<TLabel>("LabelFileNames", Panel5);
-    LabelCaptionFileNames = messageLabel("LabelCaptionFileNames", "Files: %s", true);
-    LabelErrNoFileNameTemplate = messageLabel(
-        "LabelErrNoFileNameTemplate",
-        "Give the file names first: a template such as @@ID@@.sql beside \"file names\".", false);
-    // Each refusal of a name now says its one reason (the later labels); this one stays so
-    // that caption files keep their order.
-    LabelErrUnsafeFileName =
-        messageLabel("LabelErrUnsafeFileName", MessageText::UnsafeFileName, false);
-    LabelErrFileNameNotAFile =
-        messageLabel("LabelErrFileNameNotAFile", MessageText::FileNameNotAFile, false);
-    LabelErrFileNameTemplate =
-        messageLabel("LabelErrFileNameTemplate", MessageText::FileNameTemplateFault, false);
-    LabelMsgFilesReplaced =
-        messageLabel("LabelMsgFilesReplaced", "%d files in %s will be replaced.", false);
-    LabelCaptionYes = messageLabel("LabelCaptionYes", "&Yes", true);
-    LabelMsgFilesWritten = messageLabel("LabelMsgFilesWritten", "%d files written to %s.", false);
-    LabelErrFileNameTaken =
-        messageLabel("LabelErrFileNameTaken", MessageText::FileNameTakenMeanwhile, false);
+    // The parts the pages use come first; the messages' page takes its tab's place below.
+    m_messages = std::make_unique<MessageCatalog>(*this, PageControl1);
+    // A long run's progress, in the bottom strip so it shows on every page.
+    m_runs = new RunController(*this, *m_messages, Panel1);
+    m_jobs =
+        new JobController(*this, static_cast<JobWindow&>(*this), *m_messages, *m_runs, MainMenu1);
+    connect(m_jobs, &JobController::changed, this, [this] { updateTitle(); });
 
-    // Later messages, after every earlier component: caption files keep their order.
-    LabelMsgCodeTooBig = messageLabel(
-        "LabelMsgCodeTooBig",
-        "The code is larger than %s, more than the output editor takes; the editor is as it was. "
-        "\"Generate to file...\" writes the code straight into a file.",
-        false);
-    LabelMsgCodeNotShown =
-        messageLabel("LabelMsgCodeNotShown",
-                     "Cancelled: the code of %d records was not put into the editor.", false);
-    LabelMsgJobChangedOnDisk = messageLabel(
-        "LabelMsgJobChangedOnDisk",
-        "The job file %s was changed by another program after it was opened or saved here. "
-        "Saving replaces those changes.",
-        false);
-    LabelCaptionSaveAnyway = messageLabel("LabelCaptionSaveAnyway", "&Save anyway", false);
-    LabelMsgCodeLineTooLong = messageLabel(
-        "LabelMsgCodeLineTooLong",
-        "A line of the code is longer than %s, more than the output editor shows; the editor is "
-        "as it was. \"Generate to file...\" writes the code straight into a file.",
-        false);
+    m_csv = std::make_unique<CsvInputPage>(*this, PageControl1, static_cast<CsvInputWindow&>(*this),
+                                           *m_messages, *m_runs, *m_jobs, m_lists);
+    m_template =
+        std::make_unique<TemplatePage>(*this, PageControl1, static_cast<TemplateWindow&>(*this),
+                                       *m_messages, *m_runs, *m_jobs, m_lists);
+    m_generate =
+        std::make_unique<GeneratePage>(*this, PageControl1, static_cast<GenerateWindow&>(*this),
+                                       *m_messages, *m_runs, *m_jobs, m_lists);
+    // The hidden messages' page stands between Generate Code and Records in groups.
+    PageControl1->tabBar()->moveTab(PageControl1->indexOf(m_messages->page()),
+                                    PageControl1->indexOf(m_generate->page()));
+    m_groups = std::make_unique<GroupsPage>(*this, PageControl1);
 
-    LabelErrTemplateLine = messageLabel("LabelErrTemplateLine", MessageText::TemplateLine, false);
-    LabelErrFileNameEmpty =
-        messageLabel("LabelErrFileNameEmpty", MessageText::FileNameEmpty, false);
-    LabelErrFileNameAbsolute =
-        messageLabel("LabelErrFileNameAbsolute", MessageText::FileNameAbsolute, false);
-    LabelErrFileNameParent =
-        messageLabel("LabelErrFileNameParent", MessageText::FileNameParent, false);
-    LabelErrFileNameControl =
-        messageLabel("LabelErrFileNameControl", MessageText::FileNameControl, false);
-    LabelErrFileNameLink = messageLabel("LabelErrFileNameLink", MessageText::FileNameLink, false);
-    LabelErrFileNameTooLong =
-        messageLabel("LabelErrFileNameTooLong", MessageText::FileNameTooLong, false);
-    LabelErrFileNameDot = messageLabel("LabelErrFileNameDot", MessageText::FileNameDot, false);
-    LabelErrFileNameIsInput =
-        messageLabel("LabelErrFileNameIsInput", MessageText::FileNameIsInput, false);
-    LabelErrFileIsInput = messageLabel("LabelErrFileIsInput", MessageText::FileIsInput, false);
-    LabelErrFileWriteFailed =
-        messageLabel("LabelErrFileWriteFailed", MessageText::FileWriteFailed, false);
-    LabelMsgStagingRemoved =
-        messageLabel("LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false);
+    m_place = std::make_unique<WindowPlace>(
+        *this, PageControl1, *m_template,
+        QList<QWidget*>{m_csv->page(), m_template->page(), m_generate->page(), m_groups->page()});
+    m_settings = std::make_unique<WindowSettings>(*this, *m_csv, *m_template, *m_jobs, *m_place);
+    m_live = new LiveUpdate(*this, *m_csv, *m_template, *m_generate);
+    PageControl1->setCurrentWidget(m_csv->page());
+}
 
-    PageControl1->setCurrentWidget(TabSheetCSV);
+void TForm1::arrangeControls() {
+    // No fixed minimum: the layouts give one at which every control keeps the room its caption
+    // needs, and it follows the captions when a caption file changes them.
+    resize(800, 480);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->setMenuBar(MainMenu1);
+    window->addWidget(PageControl1, 1);
+    window->addWidget(Panel1);
+
+    auto* bottomStrip = new QHBoxLayout(Panel1);
+    bottomStrip->setContentsMargins(8, 6, 8, 6);
+    m_runs->arrangeIn(bottomStrip);
+    bottomStrip->addStretch(1);
+    bottomStrip->addWidget(ButtonAbout);
+    arrangeTabOrder();
+}
+
+void TForm1::arrangeTabOrder() {
+    // Page by page, top to bottom and left to right as the controls are seen; the tab bar
+    // comes first and the About button last.
+    // The tab bar itself, not the page control: ordering the page control would order the last
+    // control inside its pages.
+    QList<QWidget*> order{PageControl1->tabBar()};
+    order << m_csv->tabOrder() << m_template->tabOrder() << m_generate->tabOrder()
+          << m_groups->tabOrder() << m_runs->cancelButton() << ButtonAbout;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::connectHandlers() {
-    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] { buttonAboutClick(); }));
-    for (TRadioButton* radio : {RadioButtonMemo, RadioButtonFile}) {
-        // Runs when either button becomes selected, however that happens.
-        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked)
-                runGuarded([this] { radioButtonMemoFileClick(); });
-        });
+    m_runs->addInputs({MainMenu1});
+    m_runs->addInputs(m_csv->runInputs());
+    m_runs->addInputs(m_template->runInputs());
+    m_runs->addInputs(m_generate->runInputs());
+    connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] {
+                if (m_aboutWindow)
+                    m_aboutWindow->showModal();
+            }));
+    m_csv->onCaptionButtons([this] { buttonSaveCaptionsClick(); },
+                            [this] { buttonLoadCaptionsClick(); });
+}
+
+void TForm1::connectJobDrops() {
+    // A job opens wherever it is dropped, also where records or a template would be taken.
+    setAcceptDrops(true);
+    installEventFilter(new FileDrop(
+        this, [this] { return !runGoing(); },
+        [this](const QString& name) { runGuarded([this, name] { openJob(name); }); },
+        &JobController::isJobFile));
+}
+
+void TForm1::setAboutWindow(TFormAbout2* about) {
+    m_aboutWindow = about;
+}
+
+void TForm1::loadOptions() {
+    m_settings->load();
+}
+
+void TForm1::saveOptions() {
+    m_settings->save();
+}
+
+void TForm1::saveWindowSettings(QStringList& failures) {
+    m_settings->saveOptionsAndTemplate(failures);
+}
+
+void TForm1::loadCaptions(const QString& fileName) {
+    loadCaptionFile(fileName);
+    // The title's pattern is a caption too.
+    updateTitle();
+}
+
+void TForm1::saveCaptions(const QString& fileName) {
+    saveCaptionFile(fileName);
+}
+
+void TForm1::buttonSaveCaptionsClick() {
+    const SettingsPlace place = settingsPlace();
+    place.prepare();
+    saveCaptions(place.file(QStringLiteral(".en")));
+}
+
+void TForm1::buttonLoadCaptionsClick() {
+    const QStringList files =
+        settingsPlace().captionFiles({QStringLiteral(".de")}, QStringLiteral("de"));
+    for (const QString& file : files) {
+        if (QFileInfo::exists(file)) {
+            loadCaptions(file);
+            return;
+        }
     }
-    connect(BitBtnSelectCSVFile, &QPushButton::clicked, this,
-            guarded([this] { bitBtnSelectCSVFileClick(); }));
-    // A name typed in: its sheets are listed once it is complete.
-    connect(EditFileName, &QLineEdit::editingFinished, this, [this] { showSheets(); });
-    connect(BitBtnLoadCodeTemplate, &QPushButton::clicked, this,
-            guarded([this] { bitBtnLoadCodeTemplateClick(); }));
-    connect(BitBtnSaveCodeTemplate, &QPushButton::clicked, this,
-            guarded([this] { bitBtnSaveCodeTemplateClick(); }));
-    connect(ButtonUseCsvLook, &QPushButton::clicked, this,
-            guarded([this] { buttonUseCsvLookClick(); }));
-    connect(BitBtnSaveCode, &QPushButton::clicked, this,
-            guarded([this] { bitBtnSaveCodeClick(); }));
-    connect(ButtonGenerateCode, &QPushButton::clicked, this,
-            guarded([this] { buttonGenerateCodeClick(); }));
-    connect(BitBtnGenerateToFile, &QPushButton::clicked, this,
-            guarded([this] { bitBtnGenerateToFileClick(); }));
-    connect(BitBtnGenerateToFolder, &QPushButton::clicked, this,
-            guarded([this] { bitBtnGenerateToFolderClick(); }));
-    connect(ButtonCancelRun, &QPushButton::clicked, this,
-            guarded([this] { buttonCancelRunClick(); }));
-    connect(ButtonExtractFieldNames, &QPushButton::clicked, this,
-            guarded([this] { buttonExtractFieldNamesClick(); }));
-    connect(ButtonSaveCaptions, &QPushButton::clicked, this,
-            guarded([this] { buttonSaveCaptionsClick(); }));
-    connect(ButtonLoadCaptions, &QPushButton::clicked, this,
-            guarded([this] { buttonLoadCaptionsClick(); }));
-    RichEditCodeTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(
-        RichEditCodeTemplate, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { runGuarded([this, pos] { showTemplateContextMenu(pos); }); });
-}
-
-QChar TForm1::separatorInUse() const {
-    return selectedSeparator(
-        ComboBoxDelimiter->currentIndex() < 0 ? QString() : ComboBoxDelimiter->currentText());
-}
-
-QString TForm1::messageText(const TLabel* label, const QVariantList& args) const {
-    // A text without arguments is shown as it is: a translated "100%" is not a placeholder.
-    if (args.isEmpty())
-        return label->text();
-    return formatMessage(label->text(), args);
-}
-
-void TForm1::formCreate() {
-    ComboBoxDelimiter->setCurrentIndex(0);
-    ComboBoxEscape->setCurrentIndex(0);
-    ComboBoxLineEnds->setCurrentIndex(0);
-    FieldNames.clear();
-    TemplateFields.clear();
-    loadOptions();
-    ButtonLoadCaptions->hide();
-    ButtonSaveCaptions->hide();
+    loadCaptions(files.constFirst()); // reports the missing file
 }
 
 void TForm1::formShow() {
@@ -519,32 +192,26 @@ void TForm1::formShow() {
     }
 }
 
-void TForm1::formDestroy() {
-    saveOptions();
-    FieldNames.clear();
-    TemplateFields.clear();
-}
-
 void TForm1::showEvent(QShowEvent* event) {
     TForm::showEvent(event);
     if (event->spontaneous())
         return;
     if (!m_shownOnce) {
         m_shownOnce = true;
-        placeOnFirstShow();
+        m_place->placeOnFirstShow();
         connect(PageControl1, &QTabWidget::currentChanged, this,
-                [this] { noteTemplateSplitShown(); });
+                [this] { m_place->noteTemplateSplitShown(); });
     }
-    noteTemplateSplitShown();
+    m_place->noteTemplateSplitShown();
     runGuarded([this] { formShow(); });
     // A caption file may have changed the texts the preview shows.
-    m_liveTimer->start();
+    m_live->schedule();
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // Escape that no control took stops a run, also when the window is not the active one.
     if (event->key() == Qt::Key_Escape && runGoing()) {
-        buttonCancelRunClick();
+        m_runs->cancel();
         event->accept();
         return;
     }
@@ -552,11 +219,244 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     // box) presses the default button, or the push button that has the focus.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
-        QPushButton* target = focusedButton ? focusedButton : ButtonGenerateCode;
+        QPushButton* target = focusedButton ? focusedButton : m_generate->defaultButton();
         if (target->isEnabled())
             target->click();
         event->accept();
         return;
     }
     TForm::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The run, or the editor's filling with its code, is stopped first; the window closes once
+    // that has ended.
+    if (m_runs->holdClose()) {
+        event->ignore();
+        return;
+    }
+    // A job's unsaved changes are asked about; Cancel keeps the window open as it was.
+    bool closing = false;
+    runGuarded([this, &closing] { closing = m_jobs->settleChanges(); });
+    if (!closing) {
+        event->ignore();
+        return;
+    }
+    // Said where the user looks last; the window goes all the same.
+    if (!m_csv->keptRecords())
+        m_runs->sayNow(m_messages->text(Message::MsgRecordsNotKept));
+    TForm::closeEvent(event);
+}
+
+void TForm1::liveUpdate() {
+    m_live->update();
+}
+
+bool TForm1::liveUpdatePending() const {
+    return m_live->pending();
+}
+
+bool TForm1::runGoing() const {
+    return m_runs->going();
+}
+
+void TForm1::setRunHold(std::function<bool(const RunProgress&)> hold) {
+    m_runs->setHold(std::move(hold));
+}
+
+QString TForm1::runStatus() const {
+    return m_runs->status();
+}
+
+QString TForm1::settingsStatus() const {
+    return m_runs->settingsNote();
+}
+
+void TForm1::openArguments(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u'-'))
+            continue;
+        const QString file = QFileInfo(argument).absoluteFilePath();
+        if (JobController::isJobFile(file))
+            runGuarded([this, file] { openJob(file); });
+        else
+            selectCsvFile(file);
+        return;
+    }
+}
+
+void TForm1::setCaption(const QString& caption) {
+    m_caption = caption;
+    updateTitle();
+}
+
+void TForm1::updateTitle() {
+    setWindowTitle(m_jobs->title(m_caption));
+}
+
+void TForm1::openJob(const QString& path) {
+    m_jobs->openJob(path);
+}
+
+bool TForm1::jobOpen() const {
+    return m_jobs->jobOpen();
+}
+
+const QString& TForm1::jobFile() const {
+    return m_jobs->jobFile();
+}
+
+bool TForm1::jobModified() const {
+    return m_jobs->jobModified();
+}
+
+const QStringList& TForm1::recentJobs() const {
+    return m_jobs->recentJobs();
+}
+
+QChar TForm1::separatorInUse() const {
+    return m_csv->separatorInUse();
+}
+
+void TForm1::selectCsvFile(const QString& name) {
+    m_csv->selectCsvFile(name);
+}
+
+void TForm1::loadTemplateFile(const QString& name) {
+    m_template->loadTemplateFile(name);
+}
+
+RunSettings TForm1::runSettings() const {
+    RunSettings settings = componentSettings(*this);
+    settings.templateText = m_template->templateText();
+    return settings;
+}
+
+std::optional<RunSettings> TForm1::settingsForRun() {
+    m_lists.templateFields.clear();
+    if (!m_template->checkPrefixSuffix())
+        return std::nullopt;
+    RunSettings settings = runSettings();
+    // The run refuses a size that is no number; the user lands where it can be put right.
+    if (!parseGroupSize(settings.groups.size))
+        m_groups->showGroupSize();
+    return settings;
+}
+
+void TForm1::refuseReplacingInput(const QString& file, Writing writing) const {
+    // The window's own Quelbrix.tpl and .ini are its state, written when it likes: no input.
+    std::vector<RunInput> inputs;
+    if (m_csv->fromFile() && !m_csv->fileName().isEmpty())
+        inputs.push_back({QStringLiteral("records"), m_csv->fileName()});
+    if (writing != Writing::Template && !m_template->templateFile().isEmpty())
+        inputs.push_back({QStringLiteral("template"), m_template->templateFile()});
+    if (writing != Writing::Job && !m_jobs->jobFile().isEmpty())
+        inputs.push_back({QStringLiteral("job"), m_jobs->jobFile()});
+    refuseOutputOverInput(file, inputs);
+}
+
+std::unique_ptr<RecordInput> TForm1::recordSource(InputReach reach) const {
+    return m_csv->recordSource(reach);
+}
+
+void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
+    m_template->selectTemplateFault(settings, at);
+}
+
+void TForm1::refuseWritingCode(const QString& file) const {
+    refuseReplacingInput(file, Writing::Code);
+}
+
+void TForm1::refuseWritingTemplate(const QString& file) const {
+    refuseReplacingInput(file, Writing::Template);
+}
+
+void TForm1::refuseWritingJob(const QString& file) const {
+    refuseReplacingInput(file, Writing::Job);
+}
+
+QStringList TForm1::inputFiles() const {
+    QStringList inputs;
+    if (m_csv->fromFile())
+        inputs << m_csv->fileName();
+    if (!m_template->templateFile().isEmpty())
+        inputs << m_template->templateFile();
+    if (m_jobs->jobOpen())
+        inputs << m_jobs->jobFile();
+    return inputs;
+}
+
+QString TForm1::recordsFileName() const {
+    if (!m_csv->fromFile() || m_csv->fileName().trimmed().isEmpty())
+        return {};
+    return m_csv->fileName();
+}
+
+QString TForm1::codeBeginning() const {
+    return m_groups->groupHeader() + QLatin1Char('\n') + m_template->editor()->toPlainText();
+}
+
+QString TForm1::recordsFolder() const {
+    return m_csv->recordsFolder();
+}
+
+std::optional<QString> TForm1::recordsFileTyped() const {
+    if (!m_csv->fromFile())
+        return std::nullopt;
+    return m_csv->fileName();
+}
+
+QStringList TForm1::liveHeaderFieldNames() const {
+    return m_csv->liveHeaderFieldNames();
+}
+
+QStringList TForm1::liveFirstRecord() const {
+    return m_csv->liveFirstRecord();
+}
+
+bool TForm1::noHeader() const {
+    return m_csv->noHeader();
+}
+
+bool TForm1::sortsFieldNames() const {
+    return m_csv->sortsFieldNames();
+}
+
+void TForm1::resetFieldNameMenu() {
+    m_template->resetFieldNameMenu();
+}
+
+void TForm1::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
+    m_template->buildFieldNameMenu(allNames);
+}
+
+void TForm1::setExtractedHeader(const QStringList& header) {
+    m_template->setExtractedHeader(header);
+}
+
+TRichEdit* TForm1::templateEditor() const {
+    return m_template->editor();
+}
+
+QString TForm1::recordsFile() const {
+    if (!m_csv->fromFile() || m_csv->fileName().isEmpty())
+        return {};
+    return QFileInfo(m_csv->fileName()).absoluteFilePath();
+}
+
+QString TForm1::chosenSheet() const {
+    return m_csv->chosenSheet();
+}
+
+void TForm1::readRecordsFrom(const QString& file, const QString& sheet) {
+    m_csv->selectCsvFile(file);
+    m_csv->chooseSheet(sheet);
+}
+
+void TForm1::useTypedRecords() {
+    m_csv->useTypedRecords();
+}
+
+QList<QObject*> TForm1::jobInputs() const {
+    return m_csv->jobInputs();
 }

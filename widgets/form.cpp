@@ -6,6 +6,8 @@
 #include "widgets/guard.h"
 
 #include <QEventLoop>
+#include <QHash>
+#include <stdexcept>
 
 namespace {
 QList<TForm*>& formList() {
@@ -56,6 +58,29 @@ void TForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (m_modalLoop)
         m_modalLoop->quit();
+}
+
+void TForm::putComponentsInOrder(const QStringList& names) {
+    QHash<QString, QObject*> byName;
+    QStringList faults;
+    for (QObject* component : std::as_const(m_components)) {
+        if (byName.contains(component->objectName()))
+            faults << QStringLiteral("two components %1").arg(component->objectName());
+        byName.insert(component->objectName(), component);
+    }
+    QList<QObject*> ordered;
+    for (const QString& name : names) {
+        if (QObject* component = byName.take(name))
+            ordered.append(component);
+        else
+            faults << QStringLiteral("no component %1").arg(name);
+    }
+    for (const QObject* component : std::as_const(m_components))
+        if (byName.contains(component->objectName()))
+            faults << QStringLiteral("%1 is not in the order").arg(component->objectName());
+    if (!faults.isEmpty())
+        throw std::logic_error(faults.join(QLatin1String("; ")).toStdString());
+    m_components = ordered;
 }
 
 const QList<TForm*>& TForm::forms() {

@@ -5,6 +5,7 @@
 #include "widgets/environment.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -55,15 +56,24 @@ public:
     /** The application's windows, in creation order. */
     static const QList<TForm*>& forms();
 
-protected:
-    /** Creates a component, names it and appends it to the component list, in one call. */
+    /**
+     * Creates a component, names it and appends it to the component list, in one call. The parts
+     * of a window (its pages) create their own components through it.
+     */
     template <class T, class... Args> T* make(const char* name, Args&&... args) {
         auto* component = new T(std::forward<Args>(args)...);
         component->setObjectName(QLatin1String(name));
         m_components.append(component);
         return component;
     }
+    /**
+     * Puts the component list in the order of `names`, whatever order the components were created
+     * in. Throws std::logic_error naming each component the list lacks and each name without a
+     * component: the stored order would be wrong.
+     */
+    void putComponentsInOrder(const QStringList& names);
 
+protected:
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/background_run.h"
 #include "app/main_window.h"
 #include "core/temp_dir.h"
 #include "fake_links.h"
@@ -101,9 +100,9 @@ inline bool whileRunning(TForm1& form, qint64 heldAfter, const std::function<voi
                          const std::function<void()>& during) {
     QElapsedTimer clock;
     clock.start();
-    BackgroundRun::holdWhile = [&](const RunProgress& state) {
+    form.setRunHold([&](const RunProgress& state) {
         return state.records >= heldAfter && !clock.hasExpired(20000);
-    };
+    });
     bool seen = false;
     QTimer poll;
     poll.setInterval(5);
@@ -115,6 +114,6 @@ inline bool whileRunning(TForm1& form, qint64 heldAfter, const std::function<voi
     });
     poll.start();
     start();
-    BackgroundRun::holdWhile = nullptr;
+    form.setRunHold(nullptr);
     return seen;
 }

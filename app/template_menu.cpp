@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/template_page.h"
 
+#include "app/field_name_lists.h"
+#include "app/message_catalog.h"
 #include "codegen/placeholders.h"
 #include "codegen/value_steps.h"
 #include "core/message_format.h"
 #include "core/text_rules.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
 
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -23,7 +28,7 @@ QString menuCaption(QString name) {
 }
 } // namespace
 
-void TForm1::resetFieldNameMenu() {
+void TemplatePage::resetFieldNameMenu() {
     const QList<QAction*> entries = PopupMenuFieldNames->actions();
     for (QAction* entry : entries) {
         if (entry->data().toInt() == 0)
@@ -36,30 +41,32 @@ void TForm1::resetFieldNameMenu() {
     }
 }
 
-void TForm1::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
-    if (FieldNames.size() > MaxMenuNames) {
-        showMessage(messageText(LabelMsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
+void TemplatePage::buildFieldNameMenu(const std::optional<QStringList>& allNames) {
+    if (m_lists.fieldNames.size() > MaxMenuNames) {
+        m_form.showMessage(
+            m_messages.text(Message::MsgTooManyFldNames, {MaxMenuNames, lineBreak()}));
         return;
     }
-    addFieldNameEntries(PopupMenuFieldNames, FieldNames, allNames);
+    addFieldNameEntries(PopupMenuFieldNames, m_lists.fieldNames, allNames);
 }
 
-void TForm1::addFieldNameEntries(QMenu* menu, const QStringList& names,
-                                 const std::optional<QStringList>& allNames) {
-    const TLabel* captions[] = {LabelCaptionInsertFldName, LabelCaptionInsertFldValuePlaceholder,
-                                LabelCaptionInsertFldValuePlaceholderAsStr,
-                                LabelCaptionInsertFldValuePlaceholderUserdef};
-    const QString all = LabelCaptionInsertAll->text();
+void TemplatePage::addFieldNameEntries(QMenu* menu, const QStringList& names,
+                                       const std::optional<QStringList>& allNames) {
+    const Message captions[] = {Message::CaptionInsertFldName,
+                                Message::CaptionInsertFldValuePlaceholder,
+                                Message::CaptionInsertFldValuePlaceholderAsStr,
+                                Message::CaptionInsertFldValuePlaceholderUserdef};
+    const QString all = m_messages.text(Message::CaptionInsertAll);
     int tag = 2;
-    for (const TLabel* caption : captions) {
-        QMenu* sub = menu->addMenu(caption->text());
+    for (const Message caption : captions) {
+        QMenu* sub = menu->addMenu(m_messages.text(caption));
         sub->menuAction()->setData(TopLevelTag);
         const auto addEntry = [this, sub, tag](const QString& text, const QString& name) {
             QAction* entry = sub->addAction(text);
             entry->setData(tag);
             entry->setProperty(NameProperty, name);
-            connect(entry, &QAction::triggered, this,
-                    guarded([this, entry] { insertFieldMenuClick(entry); }));
+            QObject::connect(entry, &QAction::triggered, entry,
+                             m_form.guarded([this, entry] { insertFieldMenuClick(entry); }));
             return entry;
         };
         QAction* allEntry = addEntry(all, all);
@@ -71,18 +78,14 @@ void TForm1::addFieldNameEntries(QMenu* menu, const QStringList& names,
     }
 }
 
-void TForm1::insertFieldMenuClick(const QAction* entry) {
+void TemplatePage::insertFieldMenuClick(const QAction* entry) {
     const int tag = entry->data().toInt();
     const QString p = EditPrefixSuffix->text();
     QString before;
     QString after;
     if (tag >= 3) {
-        if (p.isEmpty()) {
-            showMessage(messageText(LabelErrNoPrefixSuffix));
-            PageControl1->setCurrentWidget(TabSheetTemplate);
-            EditPrefixSuffix->setFocus();
+        if (!checkPrefixSuffix())
             return;
-        }
         before = after = p;
     }
     switch (tag) {
@@ -108,23 +111,19 @@ void TForm1::insertFieldMenuClick(const QAction* entry) {
     } else {
         // "*All*" takes the names as they are now: a run refills them in header order.
         const QVariant own = entry->property(AllNamesProperty);
-        const QStringList names = own.isValid() ? own.toStringList() : FieldNames;
+        const QStringList names = own.isValid() ? own.toStringList() : m_lists.fieldNames;
         for (qsizetype i = 0; i < names.size(); ++i) {
             text += before + names.at(i) + after;
             if (i + 1 < names.size())
                 text += EditSepAllFields->text();
         }
     }
-    insertAtCaret(RichEditCodeTemplate, text);
-}
-
-void TForm1::insertAtCaret(TRichEdit* editor, const QString& text) {
-    QTextCursor cursor = editor->textCursor();
+    QTextCursor cursor = RichEditCodeTemplate->textCursor();
     cursor.insertText(text); // replaces the selection; the caret ends behind the text
-    editor->setTextCursor(cursor);
+    RichEditCodeTemplate->setTextCursor(cursor);
 }
 
-bool TForm1::caretInPlaceholder() const {
+bool TemplatePage::caretInPlaceholder() const {
     const QString marks = EditPrefixSuffix->text();
     const QTextCursor caret = RichEditCodeTemplate->textCursor();
     const QTextBlock block = RichEditCodeTemplate->document()->findBlock(caret.selectionStart());
@@ -155,24 +154,25 @@ bool TForm1::caretInPlaceholder() const {
     }
 }
 
-QMenu* TForm1::insertFilterMenu(QWidget* parent) {
-    auto* sub = new QMenu(LabelCaptionInsertFilter->text(), parent);
+QMenu* TemplatePage::insertFilterMenu(QWidget* parent) {
+    auto* sub = new QMenu(m_messages.text(Message::CaptionInsertFilter), parent);
     sub->menuAction()->setObjectName(QStringLiteral("insert-filter"));
     // Outside a placeholder a filter means nothing: the entries show, greyed, what there is.
     const bool inPlaceholder = caretInPlaceholder();
     const std::span<const FilterRow> filters = filterRows();
     for (std::size_t i = 0; i < filters.size(); ++i) {
-        QAction* entry = sub->addAction(LabelCaptionFilters.at(i)->text());
+        QAction* entry = sub->addAction(m_messages.filterCaption(i));
         entry->setEnabled(inPlaceholder);
         // What the entry inserts: an example argument to type over, or the caret where it goes.
         const QString text = QLatin1Char('|') + QString::fromUtf8(filters[i].name) +
                              QString::fromUtf8(filters[i].menuArgs);
-        connect(entry, &QAction::triggered, this, guarded([this, text] { insertFilter(text); }));
+        QObject::connect(entry, &QAction::triggered, entry,
+                         m_form.guarded([this, text] { insertFilter(text); }));
     }
     return sub;
 }
 
-void TForm1::insertFilter(const QString& spec) {
+void TemplatePage::insertFilter(const QString& spec) {
     QString text = spec;
     const qsizetype from = text.indexOf(QChar(0xab)); // «
     if (from >= 0)
@@ -190,13 +190,13 @@ void TForm1::insertFilter(const QString& spec) {
     RichEditCodeTemplate->setTextCursor(cursor);
 }
 
-void TForm1::showTemplateContextMenu(const QPoint& pos) {
+void TemplatePage::showContextMenu(const QPoint& pos) {
     const QPoint global = RichEditCodeTemplate->viewport()->mapToGlobal(pos);
     QMenu* menu = RichEditCodeTemplate->createStandardContextMenu(global);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAction*> names = PopupMenuFieldNames->actions();
-    const bool noHeader = CheckBoxNoHeader->isChecked();
-    QStringList header = noHeader ? liveFirstRecord() : liveHeaderFieldNames();
+    const bool noHeader = m_window.noHeader();
+    QStringList header = noHeader ? m_window.liveFirstRecord() : m_window.liveHeaderFieldNames();
     const bool known =
         header.size() > 1 || (header.size() == 1 && !trimmedControls(header.first()).isEmpty());
     // Without a header the first record's fields go by position.
@@ -208,7 +208,7 @@ void TForm1::showTemplateContextMenu(const QPoint& pos) {
         names.clear();
         if (known && header.size() <= MaxMenuNames) {
             // Positions stay in their order: sorted, #10 would come before #2.
-            if (!noHeader && CheckBoxSortFieldNames->isChecked())
+            if (!noHeader && m_window.sortsFieldNames())
                 sortFieldNames(header);
             auto* live = new QMenu(menu);
             addFieldNameEntries(live, header, header);

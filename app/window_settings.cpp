@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/window_settings.h"
 
+#include "app/csv_input_page.h"
+#include "app/job_controller.h"
+#include "app/template_page.h"
+#include "app/window_place.h"
 #include "core/app_error.h"
 #include "core/file_output.h"
 #include "core/options_file.h"
 #include "core/text_file.h"
+#include "widgets/components.h"
 #include "widgets/editor_text.h"
+#include "widgets/form.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,10 +45,14 @@ QString unableToRead(const QString& path) {
 
 } // namespace
 
-void TForm1::loadOptions() {
-    const SettingsPlace place = settingsPlace();
+WindowSettings::WindowSettings(TForm& form, CsvInputPage& csv, TemplatePage& templatePage,
+                               JobController& jobs, WindowPlace& place)
+    : m_form(form), m_csv(csv), m_template(templatePage), m_jobs(jobs), m_place(place) {}
+
+void WindowSettings::load() {
+    const SettingsPlace place = m_form.settingsPlace();
     const OptionsFile options(place.file(QStringLiteral(".ini")));
-    for (QObject* component : components()) {
+    for (QObject* component : m_form.components()) {
         const QString name = component->objectName();
         if (auto* edit = qobject_cast<QLineEdit*>(component)) {
             if (const auto text = options.edit(name))
@@ -53,56 +63,38 @@ void TForm1::loadOptions() {
             setRadioSelected(radio, options.radioButton(name).value_or(radio->isChecked()));
         } else if (auto* combo = qobject_cast<QComboBox*>(component)) {
             // The sheets of the records file read back before it: the sheet comes back too.
-            if (combo == ComboBoxSheet)
-                showSheets();
+            m_csv.beforeLoading(combo);
             const int index = options.comboBox(name).value_or(0);
             combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
         }
     }
-    restoreWindowPlace(options);
-    m_csvFolder = options.folder(CsvFolderKey).value_or(QString());
-    m_templateFolder = options.folder(TemplateFolderKey).value_or(QString());
-    m_recentJobs.clear();
-    for (const QString& job : options.recentJobs())
-        if (QFileInfo(job).isFile())
-            m_recentJobs << job;
+    m_place.restore(options);
+    m_csv.setRecordsFolder(options.folder(CsvFolderKey).value_or(QString()));
+    m_template.setTemplateFolder(options.folder(TemplateFolderKey).value_or(QString()));
+    m_jobs.setRecentJobs(options.recentJobs());
     try {
-        RichEditCodeTemplate->setPlainText(
+        m_template.editor()->setPlainText(
             TextFileReader::readWholeText(place.file(QStringLiteral(".tpl"))));
     } catch (const FileError&) {
         // No template saved yet, or not readable: the editor keeps its text.
     }
     // Records typed or pasted come back whichever mode the window starts in.
     const QString recordsFile = place.file(RecordsExtension);
-    if (QFileInfo(recordsFile).size() <= KeptRecordsBytes) {
+    if (QFileInfo(recordsFile).size() <= CsvInputPage::KeptRecordsBytes) {
         try {
-            m_records->setPlainText(TextFileReader::readWholeText(recordsFile));
+            m_csv.setKeptRecords(TextFileReader::readWholeText(recordsFile));
         } catch (const FileError&) {
             // None kept: the editor starts empty.
         }
     }
 }
 
-std::optional<QByteArray> TForm1::keptRecords() const {
-    // Each character takes at least a byte: a longer text need not be converted to know.
-    if (m_records->characterCount() - 1 > KeptRecordsBytes)
-        return std::nullopt;
-    QByteArray bytes = documentSavedText(m_records).toUtf8();
-    if (bytes.size() > KeptRecordsBytes)
-        return std::nullopt;
-    return bytes;
-}
-
-bool TForm1::recordsTooBigToKeep() const {
-    return !keptRecords();
-}
-
-void TForm1::saveWindowSettings(QStringList& failures) {
-    const SettingsPlace place = settingsPlace();
+void WindowSettings::saveOptionsAndTemplate(QStringList& failures) {
+    const SettingsPlace place = m_form.settingsPlace();
     place.prepare(); // a failure shows as the files' own write errors
     const QString optionsFile = place.file(QStringLiteral(".ini"));
     OptionsFile options(optionsFile);
-    for (const QObject* component : components()) {
+    for (const QObject* component : m_form.components()) {
         const QString name = component->objectName();
         if (const auto* edit = qobject_cast<const QLineEdit*>(component))
             options.setEdit(name, edit->text());
@@ -114,12 +106,12 @@ void TForm1::saveWindowSettings(QStringList& failures) {
             options.setComboBox(name, combo->currentIndex());
     }
     // Only folders the user has chosen are written: an untouched file keeps its old content.
-    if (!m_csvFolder.isEmpty())
-        options.setFolder(CsvFolderKey, m_csvFolder);
-    if (!m_templateFolder.isEmpty())
-        options.setFolder(TemplateFolderKey, m_templateFolder);
-    saveWindowPlace(options);
-    options.setRecentJobs(m_recentJobs);
+    if (!m_csv.recordsFolder().isEmpty())
+        options.setFolder(CsvFolderKey, m_csv.recordsFolder());
+    if (!m_template.templateFolder().isEmpty())
+        options.setFolder(TemplateFolderKey, m_template.templateFolder());
+    m_place.save(options);
+    options.setRecentJobs(m_jobs.recentJobs());
     // A file that is there but could not be read keeps the user's own sections only if it is
     // left alone. A folder in its place holds no options: that is a failure to write.
     if (!options.readError().isEmpty() && !QFileInfo(optionsFile).isDir()) {
@@ -135,20 +127,20 @@ void TForm1::saveWindowSettings(QStringList& failures) {
     // The template is written whatever happened to the options: it is the user's work.
     const QString templateFile = place.file(QStringLiteral(".tpl"));
     try {
-        saveWholeFile(templateFile, editorSavedText(RichEditCodeTemplate).toUtf8(),
+        saveWholeFile(templateFile, editorSavedText(m_template.editor()).toUtf8(),
                       SaveMessage::UnableToWrite);
     } catch (const AppError& e) {
         failures << e.message();
     }
 }
 
-void TForm1::saveOptions() {
+void WindowSettings::save() {
     QStringList failures;
-    saveWindowSettings(failures);
+    saveOptionsAndTemplate(failures);
     // The records typed or pasted, like the template, in either mode; none to keep leaves no file
     // behind.
-    const QString recordsFile = settingsPlace().file(RecordsExtension);
-    const std::optional<QByteArray> records = keptRecords();
+    const QString recordsFile = m_form.settingsPlace().file(RecordsExtension);
+    const std::optional<QByteArray> records = m_csv.keptRecords();
     if (records && !records->isEmpty()) {
         try {
             saveWholeFile(recordsFile, *records, SaveMessage::UnableToWrite);

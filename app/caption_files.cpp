@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/caption_files.h"
 
 #include "core/caption_line.h"
 #include "core/file_output.h"
 #include "core/text_file.h"
+#include "widgets/components.h"
+#include "widgets/form.h"
 
 #include <QFileInfo>
 
@@ -59,7 +61,7 @@ void applyEntry(QObject* component, const CaptionLine& entry) {
 
 } // namespace
 
-void TForm1::saveCaptions(const QString& fileName) {
+void saveCaptionFile(const QString& fileName) {
     QStringList lines;
     for (const TForm* form : TForm::forms()) {
         if (form->objectName().isEmpty())
@@ -78,7 +80,7 @@ void TForm1::saveCaptions(const QString& fileName) {
     saveWholeFile(fileName, textFileBytes(lines));
 }
 
-void TForm1::loadCaptions(const QString& fileName) {
+void loadCaptionFile(const QString& fileName) {
     TextFileReader file(fileName);
     TForm* current = nullptr;
     while (!file.atEnd()) {
@@ -99,24 +101,4 @@ void TForm1::loadCaptions(const QString& fileName) {
                 applyEntry(component, entry);
         }
     }
-    // The title's pattern is a caption too.
-    updateTitle();
-}
-
-void TForm1::buttonSaveCaptionsClick() {
-    const SettingsPlace place = settingsPlace();
-    place.prepare();
-    saveCaptions(place.file(QStringLiteral(".en")));
-}
-
-void TForm1::buttonLoadCaptionsClick() {
-    const QStringList files =
-        settingsPlace().captionFiles({QStringLiteral(".de")}, QStringLiteral("de"));
-    for (const QString& file : files) {
-        if (QFileInfo::exists(file)) {
-            loadCaptions(file);
-            return;
-        }
-    }
-    loadCaptions(files.constFirst()); // reports the missing file
 }

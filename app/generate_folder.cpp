@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/main_window.h"
+#include "app/generate_page.h"
 
+#include "app/file_name_marks.h"
+#include "app/job_controller.h"
+#include "app/message_catalog.h"
+#include "app/run_controller.h"
 #include "codegen/code_sinks.h"
 #include "codegen/folder_code_sink.h"
 #include "codegen/generation_run.h"
@@ -8,7 +12,10 @@
 #include "core/app_error.h"
 #include "core/final_dot.h"
 #include "core/folder_output.h"
+#include "csv/record_source.h"
+#include "widgets/components.h"
 #include "widgets/dialogs.h"
+#include "widgets/form.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,29 +58,17 @@ private:
 
 } // namespace
 
-FileNameMessages TForm1::fileNameMessages() const {
-    FileNameMessages messages;
-    messages.empty = LabelErrFileNameEmpty->text();
-    messages.absolute = LabelErrFileNameAbsolute->text();
-    messages.parentPart = LabelErrFileNameParent->text();
-    messages.control = LabelErrFileNameControl->text();
-    messages.link = LabelErrFileNameLink->text();
-    messages.tooLong = LabelErrFileNameTooLong->text();
-    messages.dot = LabelErrFileNameDot->text();
-    messages.isInput = LabelErrFileNameIsInput->text();
-    messages.fileIsInput = LabelErrFileIsInput->text();
-    messages.writeFailed = LabelErrFileWriteFailed->text();
-    messages.fileNameNotAFile = LabelErrFileNameNotAFile->text();
-    messages.fileNameTemplate = LabelErrFileNameTemplate->text();
-    messages.takenMeanwhile = LabelErrFileNameTaken->text();
-    return messages;
+void GeneratePage::updateFileNames(const QString& prefixSuffix, const QStringList& nameFields) {
+    m_fileNameMarks->setPrefixSuffix(prefixSuffix);
+    m_fileNameMarks->setFieldNames(nameFields);
+    showFileNames();
 }
 
-void TForm1::updateFileNames() {
+void GeneratePage::showFileNames() {
     QString text;
     bool error = false;
     if (!EditFileNameTemplate->text().isEmpty()) {
-        RunSettings settings = runSettings();
+        RunSettings settings = m_window.runSettings();
         // Only the names are wanted: the code template's faults are the preview's to show.
         settings.templateText.clear();
         settings.templateComment = false;
@@ -82,25 +77,26 @@ void TForm1::updateFileNames() {
         // One name more than shown tells whether more files follow.
         const qint64 unit = std::max<qint64>(1, parseGroupSize(settings.groups.size).value_or(1));
         settings.maxRecords = (ShownFileNames + 1) * unit;
-        FileNameSink sink(fileNameMessages());
+        FileNameSink sink(m_messages.fileNameMessages());
         GenerationResult result;
         try {
-            const std::unique_ptr<RecordInput> input = recordSource(InputReach::Glance);
-            runGeneration(settings, *input, sink, result, runMessages());
+            const std::unique_ptr<RecordInput> input = m_window.recordSource(InputReach::Glance);
+            runGeneration(settings, *input, sink, result, m_messages.runMessages());
             if (result.records == 0) {
-                text = messageText(LabelMsgPreviewNoRecord);
+                text = m_messages.text(Message::MsgPreviewNoRecord);
             } else {
                 QStringList shown = sink.names.mid(0, ShownFileNames);
                 if (sink.names.size() > ShownFileNames)
                     shown << QStringLiteral("...");
-                text = messageText(LabelCaptionFileNames, {shown.join(QLatin1String(", "))});
+                text =
+                    m_messages.text(Message::CaptionFileNames, {shown.join(QLatin1String(", "))});
             }
         } catch (const AppError& e) {
             text = withFinalDot(e.message());
             error = true;
         }
     }
-    QPalette colours = palette();
+    QPalette colours = m_form.palette();
     if (error)
         colours.setColor(QPalette::WindowText, QColor(0xc0, 0x00, 0x00));
     LabelFileNames->setPalette(colours);
@@ -108,38 +104,31 @@ void TForm1::updateFileNames() {
     LabelFileNames->setToolTip(text);
 }
 
-void TForm1::bitBtnGenerateToFolderClick() {
-    std::optional<RunSettings> settings = settingsForRun();
+void GeneratePage::generateToFolderClick() {
+    std::optional<RunSettings> settings = m_window.settingsForRun();
     if (!settings)
         return;
     if (settings->fileNameTemplate.isEmpty()) {
-        showMessage(messageText(LabelErrNoFileNameTemplate));
-        PageControl1->setCurrentWidget(TabSheetGenerateCode);
+        m_form.showMessage(m_messages.text(Message::ErrNoFileNameTemplate));
+        m_page->pageControl()->setCurrentWidget(m_page);
         EditFileNameTemplate->setFocus();
         return;
     }
-    const QString initial = !m_outFolder.isEmpty() ? m_outFolder : m_csvFolder;
-    const auto chosen = environment().dialogs->openFolder(initial);
+    const QString initial = !m_outFolder.isEmpty() ? m_outFolder : m_window.recordsFolder();
+    const auto chosen = m_form.environment().dialogs->openFolder(initial);
     if (!chosen)
         return;
     const QString folder = QDir::cleanPath(*chosen);
     m_outFolder = folder;
     // Every file begins from empty: nothing is appended to what is in the folder.
     settings->clearOutput = true;
-    const RunMessages messages = runMessages();
-    const FileNameMessages nameMessages = fileNameMessages();
-    const std::unique_ptr<RecordInput> source = recordSource(InputReach::All);
+    const RunMessages messages = m_messages.runMessages();
+    const FileNameMessages nameMessages = m_messages.fileNameMessages();
+    const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
     // Until commit, everything goes into a staging folder that any other end removes.
     FolderOutput output(folder);
     // No file of the run may replace what it reads.
-    QStringList inputs;
-    if (RadioButtonFile->isChecked())
-        inputs << EditFileName->text();
-    if (!m_templateFile.isEmpty())
-        inputs << m_templateFile;
-    if (m_jobOpen)
-        inputs << m_jobFile;
-    output.setInputs(inputs);
+    output.setInputs(m_window.inputFiles());
     FolderCodeSink sink(output, QString(), nameMessages);
     GenerationResult result;
     const bool windowStays =
@@ -147,7 +136,7 @@ void TForm1::bitBtnGenerateToFolderClick() {
     keepRunLists(result);
     if (result.stopped) {
         output.discard();
-        showRunEnd(result);
+        m_runs.showRunEnd(result);
         return;
     }
     qsizetype replaced = 0;
@@ -160,11 +149,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     if (replaced > 0 && !windowStays)
         return;
     if (replaced > 0) {
-        const int answer = environment().dialogs->question(
-            applicationTitle(),
-            messageText(LabelMsgFilesReplaced,
-                        {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
-            {LabelCaptionYes->text(), ButtonCancelRun->text()});
+        const int answer = m_form.environment().dialogs->question(
+            m_form.applicationTitle(),
+            m_messages.text(Message::MsgFilesReplaced,
+                            {qlonglong(replaced), QDir::toNativeSeparators(folder)}),
+            {m_messages.text(Message::CaptionYes), m_runs.cancelCaption()});
         if (answer != 0) {
             output.discard();
             return;
@@ -174,11 +163,11 @@ void TForm1::bitBtnGenerateToFolderClick() {
     commitFolder(output, nameMessages);
     if (!windowStays)
         return;
-    QString status =
-        messageText(LabelMsgFilesWritten, {qlonglong(files), QDir::toNativeSeparators(folder)});
+    QString status = m_messages.text(Message::MsgFilesWritten,
+                                     {qlonglong(files), QDir::toNativeSeparators(folder)});
     for (const QString& removed : output.removedLeftovers())
-        status += u' ' + withFinalDot(messageText(LabelMsgStagingRemoved,
-                                                  {QDir::toNativeSeparators(removed)}));
-    m_runStatus->setText(status);
-    noteRunSettings();
+        status += u' ' + withFinalDot(m_messages.text(Message::MsgStagingRemoved,
+                                                      {QDir::toNativeSeparators(removed)}));
+    m_runs.setStatus(status);
+    m_jobs.noteRunSettings();
 }

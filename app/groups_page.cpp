@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "app/groups_page.h"
+
+#include "widgets/components.h"
+#include "widgets/form.h"
+
+#include <QGridLayout>
+#include <utility>
+
+GroupsPage::GroupsPage(TForm& form, TPageControl* pages) {
+    // Its tab follows "Generate Code" (the message page's tab is hidden).
+    m_page = form.make<TTabSheet>("TabSheetGroups", pages);
+    m_page->setCaption(QStringLiteral("Records in groups"));
+    const auto groupRow = [&](const char* labelName, const char* caption, const char* editName,
+                              TLabel*& label, TEdit*& edit) {
+        label = form.make<TLabel>(labelName, m_page);
+        label->setText(QString::fromUtf8(caption));
+        edit = form.make<TEdit>(editName, m_page);
+        label->setBuddy(edit);
+    };
+    groupRow("LabelBetweenRecords", "text &between records", "EditBetweenRecords",
+             LabelBetweenRecords, EditBetweenRecords);
+    groupRow("LabelAfterLast", "text after the &last record of a group", "EditAfterLast",
+             LabelAfterLast, EditAfterLast);
+    groupRow("LabelGroupHeader", "&header line before each group", "EditGroupHeader",
+             LabelGroupHeader, EditGroupHeader);
+    groupRow("LabelGroupFooter", "&footer line after each group", "EditGroupFooter",
+             LabelGroupFooter, EditGroupFooter);
+    groupRow("LabelGroupSize", "records per &group (0: all in one group)", "EditGroupSize",
+             LabelGroupSize, EditGroupSize);
+    EditGroupSize->setText(QStringLiteral("0"));
+    LabelGroupEscapes = form.make<TLabel>("LabelGroupEscapes", m_page);
+    LabelGroupEscapes->setText(
+        QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
+                       "for a backslash. Placeholders and the replacements of the Generate Code "
+                       "page do not apply to them."));
+    arrange();
+}
+
+void GroupsPage::arrange() {
+    // Each label beside its edit, the note on escapes below them.
+    auto* groups = new QGridLayout(m_page);
+    groups->setContentsMargins(8, 8, 8, 8);
+    const std::pair<TLabel*, TEdit*> groupRows[] = {{LabelBetweenRecords, EditBetweenRecords},
+                                                    {LabelAfterLast, EditAfterLast},
+                                                    {LabelGroupHeader, EditGroupHeader},
+                                                    {LabelGroupFooter, EditGroupFooter},
+                                                    {LabelGroupSize, EditGroupSize}};
+    int row = 0;
+    for (const auto& [label, edit] : groupRows) {
+        groups->addWidget(label, row, 0);
+        groups->addWidget(edit, row, 1);
+        ++row;
+    }
+    EditGroupSize->setMaximumWidth(120);
+    LabelGroupEscapes->setWordWrap(true);
+    groups->addWidget(LabelGroupEscapes, row, 0, 1, 2);
+    groups->setColumnStretch(1, 1);
+    groups->setRowStretch(row + 1, 1);
+}
+
+void GroupsPage::showGroupSize() {
+    m_page->pageControl()->setCurrentWidget(m_page);
+    EditGroupSize->setFocus();
+}
+
+QString GroupsPage::groupHeader() const {
+    return EditGroupHeader->text();
+}
+
+QList<QWidget*> GroupsPage::tabOrder() const {
+    return {EditBetweenRecords, EditAfterLast, EditGroupHeader, EditGroupFooter, EditGroupSize};
+}
