@@ -44,9 +44,6 @@ public:
     /** The About window that ButtonAbout opens; the window does not own it. */
     void setAboutWindow(TFormAbout2* about);
 
-    /** The About button, in the bottom strip. */
-    TButton* ButtonAbout = nullptr;
-
     /** The separator chosen on the CSV Input page (TAB when nothing is selected). */
     QChar separatorInUse() const;
     /** Every setting of a run as the controls hold them now, for Generate and the preview. */
@@ -164,6 +161,7 @@ private:
 
     // The window's own components; the pages and controllers own theirs.
     TPanel* Panel1 = nullptr;
+    TButton* ButtonAbout = nullptr; // in the bottom strip
     TPageControl* PageControl1 = nullptr;
     TOpenDialog* OpenDialog1 = nullptr;
     TMainMenu* MainMenu1 = nullptr;

@@ -3,6 +3,7 @@
 #include "about/about_window.h"
 #include "about/donate_window.h"
 #include "app/fake_dialogs.h"
+#include "app/window_driver.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -153,7 +154,7 @@ TEST(AboutWindowTest, OpensFromTheMainWindowCentredOnIt) {
         EXPECT_EQ(about.windowModality(), Qt::ApplicationModal);
         QTest::keyClick(&about, Qt::Key_Return);
     });
-    QTest::mouseClick(m.form->ButtonAbout, Qt::LeftButton);
+    QTest::mouseClick(window_driver::button(m.form, "ButtonAbout"), Qt::LeftButton);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(about.isVisible());
 }
