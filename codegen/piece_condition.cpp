@@ -304,7 +304,7 @@ bool PieceTest::holdsFiltered(QStringView value) const {
     case Op::NotEqual:
         return value != operands[0];
     case Op::Matches:
-        return m_expression.match(value).hasMatch();
+        return matches(value, false);
     case Op::OneOf:
         return std::any_of(operands.begin(), operands.end(),
                            [&](const QString& item) { return value == item; });
@@ -316,13 +316,24 @@ bool PieceTest::holdsFiltered(QStringView value) const {
     }
 }
 
+bool PieceTest::matches(QStringView value, bool validUtf16) const {
+    // A filter may have cut a surrogate pair in two: then the expression has to look first.
+    return m_expression
+        .match(value, 0, QRegularExpression::NormalMatch,
+               validUtf16 ? QRegularExpression::DontCheckSubjectStringMatchOption
+                          : QRegularExpression::NoMatchOption)
+        .hasMatch();
+}
+
 bool PieceTest::holdsUtf8(QByteArrayView value, qsizetype limit) const {
     using Op = PieceCondition::Op;
-    if (!m_condition.filters.empty() || m_condition.op == Op::Matches)
+    if (!m_condition.filters.empty())
         return holds(QString::fromUtf8(value), limit);
     switch (m_condition.op) {
     case Op::Filled:
         return !value.isEmpty();
+    case Op::Matches:
+        return matches(QString::fromUtf8(value), true); // decoded from valid UTF-8
     case Op::Equal:
         return value == m_operandsUtf8[0];
     case Op::NotEqual:

@@ -50,7 +50,7 @@ QStringView splitCondition(QStringView text, PieceCondition& condition, Conditio
 
 /**
  * A condition ready for records: its expression compiled once, its operands also as UTF-8.
- * Copies share the compiled expression; testing does not change it, so workers may share one.
+ * Copies share the compiled expression; testing does not change it.
  */
 class PieceTest {
 public:
@@ -66,9 +66,16 @@ public:
     /** The same for the UTF-8 `value` (valid, as records are); decodes only when it must. */
     bool holdsUtf8(QByteArrayView value, qsizetype limit) const;
     bool operator==(const PieceTest& other) const { return m_condition == other.m_condition; }
+    /**
+     * A copy with an expression of its own, compiled again, for another thread: threads that
+     * match with one shared expression contend for its reference count at every match.
+     */
+    PieceTest separateCopy() const { return PieceTest(m_condition); }
 
 private:
     bool holdsFiltered(QStringView value) const;
+    /** Whether the expression matches; `validUtf16`: no unpaired surrogate, no look needed. */
+    bool matches(QStringView value, bool validUtf16) const;
 
     PieceCondition m_condition;
     QRegularExpression m_expression;

@@ -494,6 +494,8 @@ bool RecordExpander::readConditions() {
     }
     if (textFrom < m_template.size())
         conditions->tokens.push_back({Kind::Text, textFrom, m_template.size() - textFrom});
+    for (const Conditions::Tested& tested : conditions->tests)
+        m_tests.tests.push_back(tested.test);
     m_conditions = std::move(conditions);
     return true;
 }
@@ -618,10 +620,11 @@ RecordExpander& RecordExpander::variantFor(const Values& values, qint64 lineNumb
         const auto value = column < values.size() ? values[column] : typename Values::value_type();
         bool holds = false;
         try {
+            const PieceTest& test = m_tests.tests[c];
             if constexpr (std::is_same_v<typename Values::value_type, QByteArrayView>)
-                holds = tests[c].test.holdsUtf8(value, limit);
+                holds = test.holdsUtf8(value, limit);
             else
-                holds = tests[c].test.holds(value, limit);
+                holds = test.holds(value, limit);
         } catch (const ValueFilterError& e) {
             throw e.at(tests[c].field, lineNumber);
         } catch (const RecordTooLargeError& e) {
@@ -659,6 +662,15 @@ RecordExpander& RecordExpander::variantFor(const Values& values, qint64 lineNumb
     Variants::Kept& kept = m_variants.made[key];
     kept = {std::move(made), bytes, ++m_variants.uses};
     return *kept.expander;
+}
+
+RecordExpander::OwnTests& RecordExpander::OwnTests::operator=(const OwnTests& other) {
+    if (this != &other) {
+        tests.clear();
+        for (const PieceTest& test : other.tests)
+            tests.push_back(test.separateCopy());
+    }
+    return *this;
 }
 
 RecordExpander::Variants& RecordExpander::Variants::operator=(const Variants& other) {

@@ -260,7 +260,15 @@ private:
     // Per template field: the buffers between its chain's steps on UTF-8.
     std::vector<std::array<QByteArray, 2>> m_utf8Buffers;
     bool m_anyWhole = false;
-    std::shared_ptr<const Conditions> m_conditions;  // when the template has conditional pieces
+    std::shared_ptr<const Conditions> m_conditions; // when the template has conditional pieces
+    /** The tests of m_conditions, each copy of the expander (a worker's) with its own. */
+    struct OwnTests {
+        OwnTests() = default;
+        OwnTests(const OwnTests& other) { *this = other; }
+        OwnTests& operator=(const OwnTests& other);
+        std::vector<PieceTest> tests;
+    };
+    OwnTests m_tests;
     std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant
     Variants m_variants;
     bool m_writesNothing = false;           // a variant whose every line went with its pieces
