@@ -3,6 +3,8 @@
 
 #include "codegen/date_filter.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -286,11 +288,10 @@ QString PieceTest::fault() const {
            QString::number(m_expression.patternErrorOffset() + 1) + QLatin1Char(')');
 }
 
-bool PieceTest::holds(QStringView value, qsizetype limit) const {
+bool PieceTest::holds(QStringView value, qsizetype limit, Scratch& scratch) const {
     if (m_condition.filters.empty())
         return holdsFiltered(value);
-    std::array<QString, 2> buffers;
-    return holdsFiltered(applyChain(m_condition.filters, value, buffers, limit));
+    return holdsFiltered(applyChain(m_condition.filters, value, scratch.filtered, limit));
 }
 
 bool PieceTest::holdsFiltered(QStringView value) const {
@@ -325,15 +326,24 @@ bool PieceTest::matches(QStringView value, bool validUtf16) const {
         .hasMatch();
 }
 
-bool PieceTest::holdsUtf8(QByteArrayView value, qsizetype limit) const {
+/** `utf8` as text in `out`, whose room is used again; a leading U+FEFF is a character too. */
+static QStringView decodedInto(QByteArrayView utf8, QString& out) {
+    out.resize(utf8.size()); // UTF-8 never has fewer bytes than UTF-16 units
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(out.data(), utf8);
+    return QStringView(out).first(end - out.constData());
+}
+
+bool PieceTest::holdsUtf8(QByteArrayView value, qsizetype limit, Scratch& scratch) const {
     using Op = PieceCondition::Op;
     if (!m_condition.filters.empty())
-        return holds(QString::fromUtf8(value), limit);
+        return holds(decodedInto(value, scratch.decoded), limit, scratch);
     switch (m_condition.op) {
     case Op::Filled:
         return !value.isEmpty();
     case Op::Matches:
-        return matches(QString::fromUtf8(value), true); // decoded from valid UTF-8
+        return matches(decodedInto(value, scratch.decoded), true); // from valid UTF-8
     case Op::Equal:
         return value == m_operandsUtf8[0];
     case Op::NotEqual:

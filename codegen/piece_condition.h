@@ -58,13 +58,18 @@ public:
     /** Empty when the condition can be tested; else the expression's fault, worded by Qt. */
     QString fault() const;
 
+    /** The texts a test is worked out in, kept by the caller from record to record. */
+    struct Scratch {
+        std::array<QString, 2> filtered;
+        QString decoded;
+    };
     /**
      * Whether `value` meets the condition. Throws ValueFilterError from a filter, and
      * RecordTooLargeError from one that would make the value longer than `limit`.
      */
-    bool holds(QStringView value, qsizetype limit) const;
+    bool holds(QStringView value, qsizetype limit, Scratch& scratch) const;
     /** The same for the UTF-8 `value` (valid, as records are); decodes only when it must. */
-    bool holdsUtf8(QByteArrayView value, qsizetype limit) const;
+    bool holdsUtf8(QByteArrayView value, qsizetype limit, Scratch& scratch) const;
     bool operator==(const PieceTest& other) const { return m_condition == other.m_condition; }
     /**
      * A copy with an expression of its own, compiled again, for another thread: threads that

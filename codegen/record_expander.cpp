@@ -622,9 +622,9 @@ RecordExpander& RecordExpander::variantFor(const Values& values, qint64 lineNumb
         try {
             const PieceTest& test = m_tests.tests[c];
             if constexpr (std::is_same_v<typename Values::value_type, QByteArrayView>)
-                holds = test.holdsUtf8(value, limit);
+                holds = test.holdsUtf8(value, limit, m_testScratch);
             else
-                holds = test.holds(value, limit);
+                holds = test.holds(value, limit, m_testScratch);
         } catch (const ValueFilterError& e) {
             throw e.at(tests[c].field, lineNumber);
         } catch (const RecordTooLargeError& e) {

@@ -269,6 +269,7 @@ private:
         std::vector<PieceTest> tests;
     };
     OwnTests m_tests;
+    PieceTest::Scratch m_testScratch;
     std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant
     Variants m_variants;
     bool m_writesNothing = false;           // a variant whose every line went with its pieces
