@@ -83,10 +83,11 @@ private:
  * What the Generate Code page does with the default options and the comment block on, streamed
  * as a batch run does: the code leaves in pieces of about a megabyte, like gawk's output.
  */
-QByteArray RunEngine(const QString& csvPath, bool keep) {
+QByteArray RunEngine(const QString& csvPath, bool keep,
+                     const QString& templateText = QString::fromUtf8(bench::InsertTemplate)) {
     RunSettings settings;
     settings.separator = QChar(u';');
-    settings.templateText = QString::fromUtf8(bench::InsertTemplate);
+    settings.templateText = templateText;
     FileLines reader(csvPath);
     BenchOutput output(keep);
     runJob(settings, reader, output);
@@ -175,6 +176,27 @@ void BM_Engine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+/**
+ * The same INSERT with pieces that compare: a number, a regular expression and a filtered value
+ * in a list, one with an else. Against BM_Engine, what the tests cost a record.
+ */
+void BM_ComparedPieces(benchmark::State& state) {
+    const QString csv = TheFiles().csv;
+    const QString templateText =
+        QString::fromUtf8(bench::InsertTemplate) +
+        QStringLiteral("@@?PRICE>=500@@ -- dear@@:PRICE@@ -- cheap@@/PRICE@@"
+                       "@@?CITY~^[K-Z]@@ -- late@@/CITY@@"
+                       "@@?NAME|lower in(smith,null)@@ -- listed@@/NAME@@");
+    for (auto _ : state)
+        RunEngine(csv, false, templateText);
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_ComparedPieces)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 
 void BM_GawkBaseline(benchmark::State& state) {
     TheFiles();
@@ -269,6 +291,7 @@ int main(int argc, char** argv) {
     };
     ratio("BM_Engine", "BM_GawkBaseline", "engine", "gawk");
     ratio("BM_ReplaceFilter32MB", "BM_ReplaceRowBaseline32MB", "filter", "row");
+    ratio("BM_ComparedPieces", "BM_Engine", "compared", "plain");
     benchmark::Shutdown();
     return 0;
 }

@@ -52,6 +52,14 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         return formatMessage(messages.pieceNotClosed, {marked()});
     case TemplateError::Kind::PieceCrossed:
         return formatMessage(messages.pieceCrossed, {marked()});
+    case TemplateError::Kind::UnknownOperator:
+        return formatMessage(messages.unknownOperator, {marked()});
+    case TemplateError::Kind::BadList:
+        return formatMessage(messages.badList, {marked()});
+    case TemplateError::Kind::BadExpression:
+        return formatMessage(messages.badExpression, {marked(), error.context});
+    case TemplateError::Kind::MisplacedElse:
+        return formatMessage(messages.misplacedElse, {marked()});
     case TemplateError::Kind::NotAvailable:
         break;
     }

@@ -38,6 +38,19 @@ inline constexpr char PieceNotClosed[] = "Error: conditional piece %s is not clo
 /** Argument: the closing placeholder. */
 inline constexpr char PieceCrossed[] =
     "Error: %s closes no open conditional piece (pieces must nest)";
+/** Argument: the placeholder as written in the template. */
+inline constexpr char UnknownOperator[] =
+    "Error: unknown operator in placeholder %s (the operators are =, !=, <, <=, >, >=, ~ and "
+    "in(...))";
+/** Argument: the placeholder. */
+inline constexpr char BadList[] =
+    "Error: the list in placeholder %s is malformed (write in(A,B,C), the \")\" last)";
+/** Arguments: the placeholder, what is wrong with its regular expression. */
+inline constexpr char BadExpression[] =
+    "Error: the regular expression in placeholder %s is not valid: %s";
+/** Argument: the else placeholder. */
+inline constexpr char MisplacedElse[] =
+    "Error: %s is no else of an open conditional piece of its field (one else a piece)";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -99,6 +112,10 @@ struct RunMessages {
     QString unknownFilter = QString::fromUtf8(MessageText::UnknownFilter);
     QString pieceNotClosed = QString::fromUtf8(MessageText::PieceNotClosed);
     QString pieceCrossed = QString::fromUtf8(MessageText::PieceCrossed);
+    QString unknownOperator = QString::fromUtf8(MessageText::UnknownOperator);
+    QString badList = QString::fromUtf8(MessageText::BadList);
+    QString badExpression = QString::fromUtf8(MessageText::BadExpression);
+    QString misplacedElse = QString::fromUtf8(MessageText::MisplacedElse);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

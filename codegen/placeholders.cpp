@@ -81,39 +81,63 @@ qsizetype columnOf(QStringView ref, const FieldLookup& fields, qsizetype fieldCo
 } // namespace
 
 std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldLookup& fields,
-                                               qsizetype fieldCount, bool* badFilter) {
-    if (badFilter)
-        *badFilter = false;
+                                               qsizetype fieldCount, TemplateError::Kind* fault) {
+    using Fault = TemplateError::Kind;
+    const auto failed = [fault](Fault why) {
+        if (fault)
+            *fault = why;
+        return std::nullopt;
+    };
+    if (fault)
+        *fault = Fault::NotAvailable;
     PlaceholderForm form;
     form.field = name;
     form.column = fieldCount > 0 ? fields.indexOf(name) : -1;
     if (form.column >= 0)
         return form; // a field of the header keeps its name, whatever it holds
     const QChar first = name.isEmpty() ? QChar() : name[0];
-    if (first == u'?' || first == u'!' || first == u'/') {
-        form.kind = first == u'?'   ? PlaceholderForm::Kind::IfFilled
-                    : first == u'!' ? PlaceholderForm::Kind::IfEmpty
-                                    : PlaceholderForm::Kind::Close;
+    if (first == u'?' || first == u'!' || first == u'/' || first == u':') {
+        using Kind = PlaceholderForm::Kind;
+        form.kind = first == u'?'   ? Kind::IfFilled
+                    : first == u'!' ? Kind::IfEmpty
+                    : first == u':' ? Kind::Else
+                                    : Kind::Close;
         form.field = name.mid(1);
         form.column = columnOf(form.field, fields, fieldCount);
+        if (form.column >= 0)
+            return form; // ?NAME with NAME a field, whatever NAME holds
+        if (form.kind == Kind::Else || form.kind == Kind::Close)
+            return failed(Fault::NotAvailable);
+        // A comparison, or a test of the filtered value.
+        ConditionFault why = ConditionFault::None;
+        const QStringView field = splitCondition(QStringView(name).sliced(1), form.condition, why);
+        form.field = field.toString();
+        form.column = columnOf(field, fields, fieldCount);
         if (form.column < 0)
-            return std::nullopt;
-        return form;
+            return failed(Fault::NotAvailable);
+        switch (why) {
+        case ConditionFault::None:
+            return form;
+        case ConditionFault::BadFilter:
+            return failed(Fault::BadFilter);
+        case ConditionFault::UnknownOperator:
+            return failed(Fault::UnknownOperator);
+        case ConditionFault::BadList:
+            return failed(Fault::BadList);
+        }
+        return failed(Fault::NotAvailable);
     }
     const qsizetype bar = name.indexOf(u'|');
     form.field = bar < 0 ? name : name.left(bar);
     form.column = columnOf(form.field, fields, fieldCount);
     if (form.column < 0)
-        return std::nullopt;
+        return failed(Fault::NotAvailable);
     if (bar >= 0) {
-        QString fault;
+        QString badName;
         std::optional<ValueChain> filters =
-            parseFilters(QStringView(name).mid(bar + 1), form.raw, fault);
-        if (!filters) {
-            if (badFilter)
-                *badFilter = true;
-            return std::nullopt;
-        }
+            parseFilters(QStringView(name).mid(bar + 1), form.raw, badName);
+        if (!filters)
+            return failed(Fault::BadFilter);
         form.filters = std::move(*filters);
     }
     return form;
@@ -127,6 +151,7 @@ void analyzeTemplate(const QString& text, const QString& prefixSuffix,
         qsizetype column;
         QString name;
         qsizetype at;
+        bool hasElse = false;
     };
     std::vector<Open> open; // the conditional pieces not closed yet, innermost last
     qsizetype scan = 1;
@@ -141,30 +166,48 @@ void analyzeTemplate(const QString& text, const QString& prefixSuffix,
         if (m.name.isEmpty())
             continue;
         const qsizetype at = m.markStart - 1;
-        bool badFilter = false;
+        const auto fault = [&](TemplateError::Kind kind, const QString& name, qsizetype where,
+                               const QString& detail = QString()) {
+            return TemplateError(kind, prefixSuffix, detail, name, where);
+        };
+        TemplateError::Kind why = TemplateError::Kind::NotAvailable;
         const std::optional<PlaceholderForm> form =
-            readPlaceholder(m.name, fields, fieldNames.size(), &badFilter);
+            readPlaceholder(m.name, fields, fieldNames.size(), &why);
         if (!form)
-            throw TemplateError(badFilter ? TemplateError::Kind::BadFilter
-                                          : TemplateError::Kind::NotAvailable,
-                                prefixSuffix, QString(), m.name, at);
-        switch (form->kind) {
-        case PlaceholderForm::Kind::IfFilled:
-        case PlaceholderForm::Kind::IfEmpty:
-            open.push_back({form->column, m.name, at});
-            break;
-        case PlaceholderForm::Kind::Close: {
+            throw fault(why, m.name, at);
+        // The open piece of the mark's field, which must be the innermost.
+        const auto innermostOfField = [&]() -> Open& {
             auto it = std::find_if(open.rbegin(), open.rend(),
                                    [&](const Open& o) { return o.column == form->column; });
             if (it == open.rend())
-                throw TemplateError(TemplateError::Kind::PieceCrossed, prefixSuffix, QString(),
-                                    m.name, at);
+                throw fault(form->kind == PlaceholderForm::Kind::Else
+                                ? TemplateError::Kind::MisplacedElse
+                                : TemplateError::Kind::PieceCrossed,
+                            m.name, at);
             if (it != open.rbegin()) // a piece inside it is still open
-                throw TemplateError(TemplateError::Kind::PieceNotClosed, prefixSuffix, QString(),
-                                    open.back().name, open.back().at);
-            open.pop_back();
+                throw fault(TemplateError::Kind::PieceNotClosed, open.back().name, open.back().at);
+            return open.back();
+        };
+        switch (form->kind) {
+        case PlaceholderForm::Kind::IfFilled:
+        case PlaceholderForm::Kind::IfEmpty: {
+            const QString wrong = PieceTest(form->condition).fault();
+            if (!wrong.isEmpty())
+                throw fault(TemplateError::Kind::BadExpression, m.name, at, wrong);
+            open.push_back({form->column, m.name, at});
             break;
         }
+        case PlaceholderForm::Kind::Else: {
+            Open& piece = innermostOfField();
+            if (piece.hasElse)
+                throw fault(TemplateError::Kind::MisplacedElse, m.name, at);
+            piece.hasElse = true;
+            break;
+        }
+        case PlaceholderForm::Kind::Close:
+            innermostOfField();
+            open.pop_back();
+            break;
         case PlaceholderForm::Kind::Value:
             break;
         }

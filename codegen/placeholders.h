@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/piece_condition.h"
 #include "codegen/value_steps.h"
 
 #include <QString>
@@ -50,11 +51,15 @@ private:
 class TemplateError : public std::exception {
 public:
     enum class Kind {
-        NotTerminated,  ///< an opening mark without a closing one; see context
-        NotAvailable,   ///< a placeholder name that the header does not have; see name
-        BadFilter,      ///< a known field with an unknown filter or wrong arguments; see name
-        PieceNotClosed, ///< a conditional piece's opening without its closing; see name
-        PieceCrossed,   ///< a closing placeholder that closes no open piece; see name
+        NotTerminated,   ///< an opening mark without a closing one; see context
+        NotAvailable,    ///< a placeholder name that the header does not have; see name
+        BadFilter,       ///< a known field with an unknown filter or wrong arguments; see name
+        PieceNotClosed,  ///< a conditional piece's opening without its closing; see name
+        PieceCrossed,    ///< a closing placeholder that closes no open piece; see name
+        UnknownOperator, ///< a comparison whose operator is none of the known ones; see name
+        BadList,         ///< an "in(" list not closed by the ")" that ends the mark; see name
+        BadExpression,   ///< a regular expression Qt does not take; see name and context
+        MisplacedElse,   ///< an else outside a piece of its field, or a piece's second; see name
     };
     TemplateError(Kind kind, QString prefixSuffix, QString context, QString name, qsizetype at = -1)
         : kind(kind), prefixSuffix(std::move(prefixSuffix)), context(std::move(context)),
@@ -63,7 +68,10 @@ public:
 
     Kind kind;
     QString prefixSuffix;
-    /** Up to 255 characters of the template from the scan start of the failing pass. */
+    /**
+     * NotTerminated: up to 255 characters of the template from the scan start of the failing
+     * pass; BadExpression: what is wrong with the expression, worded by Qt.
+     */
     QString context;
     QString name;
     /** Where the faulty placeholder's opening mark is in the template (0-based), or -1. */
@@ -77,24 +85,28 @@ public:
 struct PlaceholderForm {
     enum class Kind {
         Value,    ///< NAME, #N, NAME|filter|filter(arg,arg): the value, filtered
-        IfFilled, ///< ?NAME: the piece up to /NAME is kept when the value is not empty
-        IfEmpty,  ///< !NAME: ... when it is empty
+        IfFilled, ///< ?NAME, ?NAME=TEXT...: the piece up to /NAME is kept when the condition holds
+        IfEmpty,  ///< !NAME, !NAME=TEXT...: ... when it does not
+        Else,     ///< :NAME: the rest of the piece, kept when the text before is not
         Close,    ///< /NAME: the end of a conditional piece
     };
     Kind kind = Kind::Value;
     qsizetype column = -1; ///< the field's index in the record
     QString field;         ///< the field as written (NAME or #N)
     ValueChain filters;
-    bool raw = false; ///< the filter `raw`: none of the run's value steps
+    bool raw = false;         ///< the filter `raw`: none of the run's value steps
+    PieceCondition condition; ///< IfFilled, IfEmpty: what the value is tested for
 };
 
 /**
- * How `name` reads: nothing when it names no field (then `badFilter` tells whether it names one
- * with filters that are wrong). Without a header (`fieldNames` empty) #N may be any position;
- * with one, up to the header's number of fields.
+ * How `name` reads: nothing when it names no field or cannot be read (then `fault` tells why:
+ * NotAvailable, BadFilter, UnknownOperator or BadList). Without a header (`fieldNames` empty) #N
+ * may be any position; with one, up to the header's number of fields. A comparison's regular
+ * expression is not compiled here (see PieceTest).
  */
 std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldLookup& fields,
-                                               qsizetype fieldCount, bool* badFilter = nullptr);
+                                               qsizetype fieldCount,
+                                               TemplateError::Kind* fault = nullptr);
 
 /**
  * Collects the non-empty placeholder names of `text` into `templateFields` (emptied first), in

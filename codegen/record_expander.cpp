@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -376,7 +377,7 @@ void RecordExpander::expandValues(const std::vector<QStringView>& values, QStrin
 void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringView text,
                                  QString& output, qint64 lineNumber) {
     if (m_conditions) {
-        RecordExpander& variant = variantFor(split);
+        RecordExpander& variant = variantFor(split, lineNumber);
         if (!variant.m_writesNothing)
             variant.expandSplit(split, text, output, lineNumber);
         return;
@@ -472,20 +473,29 @@ bool RecordExpander::readConditions() {
             conditions->tokens.push_back({Kind::Value, nameIndex, 0});
             continue;
         }
-        if (form->kind == PlaceholderForm::Kind::Close) {
-            conditions->tokens.push_back({Kind::Close, nameIndex, 0});
+        if (form->kind == PlaceholderForm::Kind::Close ||
+            form->kind == PlaceholderForm::Kind::Else) {
+            conditions->tokens.push_back(
+                {form->kind == PlaceholderForm::Kind::Close ? Kind::Close : Kind::Else, nameIndex,
+                 0});
             continue;
         }
-        auto& columns = conditions->columns;
-        auto it = std::find(columns.begin(), columns.end(), form->column);
-        if (it == columns.end())
-            it = columns.insert(columns.end(), form->column);
+        // Each test is made once, however many pieces ask it: its expression is compiled here.
+        auto& tests = conditions->tests;
+        const PieceTest test(form->condition);
+        auto it = std::find_if(tests.begin(), tests.end(), [&](const Conditions::Tested& t) {
+            return t.column == form->column && t.test == test;
+        });
+        if (it == tests.end())
+            it = tests.insert(tests.end(), {form->column, form->field, test});
         conditions->tokens.push_back(
             {form->kind == PlaceholderForm::Kind::IfFilled ? Kind::IfFilled : Kind::IfEmpty,
-             nameIndex, 0, int(it - columns.begin())});
+             nameIndex, 0, int(it - tests.begin())});
     }
     if (textFrom < m_template.size())
         conditions->tokens.push_back({Kind::Text, textFrom, m_template.size() - textFrom});
+    for (const Conditions::Tested& tested : conditions->tests)
+        m_tests.tests.push_back(tested.test);
     m_conditions = std::move(conditions);
     return true;
 }
@@ -561,6 +571,18 @@ QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key, 
             leftOut += keep ? 0 : 1;
             break;
         }
+        case Kind::Else:
+            // The rest of the piece is kept when the text before it is not; with no key, all is.
+            if (!open.empty()) {
+                const bool outerKept = leftOut == open.back();
+                if (key) {
+                    leftOut += open.back() ? -1 : 1;
+                    open.back() = !open.back();
+                }
+                if (outerKept)
+                    touched = true;
+            }
+            break;
         case Kind::Close:
             if (!open.empty()) {
                 leftOut -= open.back();
@@ -586,13 +608,29 @@ QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key, 
     return out;
 }
 
-template <class Values> RecordExpander& RecordExpander::variantFor(const Values& values) {
-    const std::vector<qsizetype>& columns = m_conditions->columns;
+template <class Values>
+RecordExpander& RecordExpander::variantFor(const Values& values, qint64 lineNumber) {
+    const std::vector<Conditions::Tested>& tests = m_conditions->tests;
     std::vector<std::uint64_t>& key = m_variants.key;
-    key.assign((columns.size() + 63) / 64, 0);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const auto column = std::size_t(columns[c]);
-        if (column < values.size() && !values[column].isEmpty())
+    key.assign((tests.size() + 63) / 64, 0);
+    // A filter in a test grows a value no further than a slot's may in any record.
+    const qsizetype limit = codeLimitFor(0);
+    for (std::size_t c = 0; c < tests.size(); ++c) {
+        const auto column = std::size_t(tests[c].column);
+        const auto value = column < values.size() ? values[column] : typename Values::value_type();
+        bool holds = false;
+        try {
+            const PieceTest& test = m_tests.tests[c];
+            if constexpr (std::is_same_v<typename Values::value_type, QByteArrayView>)
+                holds = test.holdsUtf8(value, limit, m_testScratch);
+            else
+                holds = test.holds(value, limit, m_testScratch);
+        } catch (const ValueFilterError& e) {
+            throw e.at(tests[c].field, lineNumber);
+        } catch (const RecordTooLargeError& e) {
+            throw e.at(tests[c].field, lineNumber);
+        }
+        if (holds)
             key[c / 64] |= std::uint64_t(1) << (c % 64);
     }
     const auto it = m_variants.made.find(key);
@@ -608,7 +646,7 @@ template <class Values> RecordExpander& RecordExpander::variantFor(const Values&
                                                  m_options);
     made->m_editorBreaks = m_editorBreaks;
     made->m_writesNothing = allDropped;
-    // Many tested fields can make many variants, and a large template large ones: they are kept
+    // Many tests can make many variants, and a large template large ones: they are kept
     // within the bytes all workers share, the oldest of this worker's making room.
     const qint64 bytes = made->footprint();
     VariantBudget& budget = *m_variants.budget;
@@ -624,6 +662,15 @@ template <class Values> RecordExpander& RecordExpander::variantFor(const Values&
     Variants::Kept& kept = m_variants.made[key];
     kept = {std::move(made), bytes, ++m_variants.uses};
     return *kept.expander;
+}
+
+RecordExpander::OwnTests& RecordExpander::OwnTests::operator=(const OwnTests& other) {
+    if (this != &other) {
+        tests.clear();
+        for (const PieceTest& test : other.tests)
+            tests.push_back(test.separateCopy());
+    }
+    return *this;
 }
 
 RecordExpander::Variants& RecordExpander::Variants::operator=(const Variants& other) {
@@ -697,5 +744,5 @@ qint64 RecordExpander::footprint() const {
     return total;
 }
 
-template RecordExpander& RecordExpander::variantFor(const std::vector<QStringView>&);
-template RecordExpander& RecordExpander::variantFor(const std::vector<QByteArrayView>&);
+template RecordExpander& RecordExpander::variantFor(const std::vector<QStringView>&, qint64);
+template RecordExpander& RecordExpander::variantFor(const std::vector<QByteArrayView>&, qint64);

@@ -3,6 +3,7 @@
 
 #include "codegen/compiled_template.h"
 #include "codegen/expansion_options.h"
+#include "codegen/piece_condition.h"
 #include "codegen/run_tuning.h"
 #include "codegen/upper_search.h"
 #include "codegen/value_escape.h"
@@ -131,14 +132,20 @@ private:
     /** A template's conditional pieces, read once and shared by the copies of an expander. */
     struct Conditions {
         struct Token {
-            enum class Kind { Text, Value, IfFilled, IfEmpty, Close } kind;
+            enum class Kind { Text, Value, IfFilled, IfEmpty, Else, Close } kind;
             qsizetype at; // Text: where in the template; the others: their name's index
             qsizetype size;
-            int condition = -1; // IfFilled, IfEmpty: the index of its field in `columns`
+            int condition = -1; // IfFilled, IfEmpty: the index of its test in `tests`
+        };
+        /** A test the pieces make of a field's value; equal tests are made once. */
+        struct Tested {
+            qsizetype column;
+            QString field; // as written, for a filter's error
+            PieceTest test;
         };
         std::vector<Token> tokens;
-        QStringList names;              // the placeholders' names, as tokens index them
-        std::vector<qsizetype> columns; // the fields the pieces test, each once
+        QStringList names; // the placeholders' names, as tokens index them
+        std::vector<Tested> tests;
     };
     /** The bytes that the variants of an expander and of all its copies hold together. */
     struct VariantBudget {
@@ -146,7 +153,7 @@ private:
         qint64 limit = 0;
     };
     /**
-     * The expanders of the template as it is for each set of the tested fields' emptiness; each
+     * The expanders of the template as it is for each set of its tests' outcomes; each
      * copy of an expander (a worker's) makes its own, within the budget they share. One made
      * past the budget serves its record only.
      */
@@ -172,7 +179,8 @@ private:
     /** The template with its conditional pieces resolved: all kept, or as `key` says. */
     QString resolvedTemplate(const std::vector<std::uint64_t>* key, QStringList& fields,
                              bool& allDropped) const;
-    template <class Values> RecordExpander& variantFor(const Values& values);
+    /** The variant for a record's values; throws a test's filter error at `lineNumber`. */
+    template <class Values> RecordExpander& variantFor(const Values& values, qint64 lineNumber);
     /** Reads the placeholders and their conditional pieces; false when there are none. */
     bool readConditions();
     struct Row {
@@ -252,7 +260,16 @@ private:
     // Per template field: the buffers between its chain's steps on UTF-8.
     std::vector<std::array<QByteArray, 2>> m_utf8Buffers;
     bool m_anyWhole = false;
-    std::shared_ptr<const Conditions> m_conditions;  // when the template has conditional pieces
+    std::shared_ptr<const Conditions> m_conditions; // when the template has conditional pieces
+    /** The tests of m_conditions, each copy of the expander (a worker's) with its own. */
+    struct OwnTests {
+        OwnTests() = default;
+        OwnTests(const OwnTests& other) { *this = other; }
+        OwnTests& operator=(const OwnTests& other);
+        std::vector<PieceTest> tests;
+    };
+    OwnTests m_tests;
+    PieceTest::Scratch m_testScratch;
     std::shared_ptr<const RecordExpander> m_allKept; // then: its bounds stand for every variant
     Variants m_variants;
     bool m_writesNothing = false;           // a variant whose every line went with its pieces

@@ -832,7 +832,7 @@ bool RecordExpander::expandUtf8(const std::vector<QByteArrayView>& split, bool o
     if (!m_utf8)
         return false;
     if (m_conditions) {
-        RecordExpander& variant = variantFor(split);
+        RecordExpander& variant = variantFor(split, lineNumber);
         if (variant.m_writesNothing) {
             m_lastLoneBreaks = false;
             return true;

@@ -9,11 +9,13 @@
 #include "codegen/value_escape.h"
 #include "csv/csv_split.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace model {
 
@@ -128,12 +130,8 @@ inline QString ExpandBlock(const Job& job, const QString& line) {
     return *ExpandBlockWithin(job, line, std::numeric_limits<qsizetype>::max());
 }
 
-/** The column a conditional piece's mark (?NAME, !NAME, /NAME) tests; -1 for any other name. */
-inline qsizetype pieceColumn(const QString& name, const QStringList& fieldNames) {
-    if (model::fieldIndexOf(name, fieldNames) >= 0 || name.isEmpty() ||
-        !QStringLiteral("?!/").contains(name[0]))
-        return -1;
-    const QString field = name.mid(1);
+/** The column of a field written NAME or #N; -1 for none. */
+inline qsizetype fieldColumn(const QString& field, const QStringList& fieldNames) {
     const qsizetype index = model::fieldIndexOf(field, fieldNames);
     if (index >= 0)
         return index;
@@ -144,6 +142,111 @@ inline qsizetype pieceColumn(const QString& name, const QStringList& fieldNames)
     const bool digits =
         std::all_of(field.begin() + 1, field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     return number && digits && n <= fieldNames.size() ? n - 1 : -1;
+}
+
+/**
+ * A conditional piece's mark: its kind ('?', '!', ':' or '/'), the column it tests and, for an
+ * opening one, its comparison: the operator ("" for a test of emptiness, "in" for a list) and
+ * the right side as written (these tests write no escapes and no filters).
+ */
+struct PieceMark {
+    QChar kind;
+    qsizetype column = -1;
+    QString op;
+    QString right;
+};
+
+inline std::optional<PieceMark> pieceMark(const QString& name, const QStringList& fieldNames) {
+    if (model::fieldIndexOf(name, fieldNames) >= 0 || name.isEmpty() ||
+        !QStringLiteral("?!/:").contains(name[0]))
+        return std::nullopt;
+    PieceMark mark;
+    mark.kind = name[0];
+    const QString rest = name.mid(1);
+    mark.column = fieldColumn(rest, fieldNames);
+    if (mark.column >= 0)
+        return mark;
+    if (mark.kind == u'/' || mark.kind == u':')
+        return std::nullopt;
+    // The earliest operator; of two at one place, the longer.
+    const QStringList ops = {QStringLiteral(" in("), QStringLiteral("!="), QStringLiteral("<="),
+                             QStringLiteral(">="),   QStringLiteral("="),  QStringLiteral("<"),
+                             QStringLiteral(">"),    QStringLiteral("~")};
+    qsizetype at = -1;
+    QString op;
+    for (const QString& candidate : ops) {
+        const qsizetype p = rest.indexOf(candidate);
+        if (p >= 0 && (at < 0 || p < at)) {
+            at = p;
+            op = candidate;
+        }
+    }
+    if (at < 0 || (mark.column = fieldColumn(rest.left(at), fieldNames)) < 0)
+        return std::nullopt;
+    mark.right = rest.mid(at + op.size());
+    mark.op = op;
+    if (op == QStringLiteral(" in(")) {
+        if (!mark.right.endsWith(u')'))
+            return std::nullopt;
+        mark.right.chop(1);
+        mark.op = QStringLiteral("in");
+    }
+    return mark;
+}
+
+/** The column a conditional piece's mark tests; -1 for any other name. */
+inline qsizetype pieceColumn(const QString& name, const QStringList& fieldNames) {
+    const std::optional<PieceMark> mark = model::pieceMark(name, fieldNames);
+    return mark ? mark->column : -1;
+}
+
+/** A decimal number as a sign and digits of fixed places, so that texts compare as values. */
+inline std::optional<std::pair<int, QString>> fixedPlaces(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^([+-]?)([0-9]+)(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString digits =
+        m.captured(2).rightJustified(60, u'0') + m.captured(3).leftJustified(60, u'0');
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0'; });
+    return std::make_pair(zero ? 0 : m.captured(1) == QStringLiteral("-") ? -1 : 1, digits);
+}
+
+/** -1, 0 or 1: as numbers when both are, else by code points. */
+inline int compareValues(const QString& a, const QString& b) {
+    const auto x = fixedPlaces(a);
+    const auto y = fixedPlaces(b);
+    if (x && y) {
+        if (x->first != y->first)
+            return x->first < y->first ? -1 : 1;
+        const int c = x->second.compare(y->second);
+        return x->first * (c < 0 ? -1 : c > 0 ? 1 : 0);
+    }
+    const QList<uint> p = a.toUcs4();
+    const QList<uint> q = b.toUcs4();
+    return std::lexicographical_compare(p.begin(), p.end(), q.begin(), q.end())   ? -1
+           : std::lexicographical_compare(q.begin(), q.end(), p.begin(), p.end()) ? 1
+                                                                                  : 0;
+}
+
+/** Whether `value` meets the opening mark's condition. */
+inline bool holds(const PieceMark& mark, const QString& value) {
+    const QString& r = mark.right;
+    if (mark.op.isEmpty())
+        return !value.isEmpty();
+    if (mark.op == QStringLiteral("="))
+        return value == r;
+    if (mark.op == QStringLiteral("!="))
+        return value != r;
+    if (mark.op == QStringLiteral("in"))
+        return r.split(u',').contains(value);
+    if (mark.op == QStringLiteral("~"))
+        return QRegularExpression(r).match(value).hasMatch();
+    const int order = compareValues(value, r);
+    return mark.op == QStringLiteral("<")    ? order < 0
+           : mark.op == QStringLiteral("<=") ? order <= 0
+           : mark.op == QStringLiteral(">")  ? order > 0
+                                             : order >= 0;
 }
 
 /**
@@ -171,23 +274,30 @@ inline std::optional<QString> ResolvePieces(const Job& job, const QStringList& v
             kept += t.mid(at, from - at);
         const QString name = t.mid(from + ps.size(), to - from - ps.size());
         at = to + ps.size();
-        const qsizetype column = pieceColumn(name, job.fieldNames);
-        if (column < 0) {
+        const std::optional<PieceMark> mark = model::pieceMark(name, job.fieldNames);
+        if (!mark) {
             if (leftOut == 0) {
                 kept += t.mid(from, at - from);
                 if (!name.isEmpty())
                     fields.append(name);
             }
-        } else if (name[0] == u'/') {
+        } else if (mark->kind == u'/') {
             leftOut -= open.back() ? 1 : 0;
             open.pop_back();
             if (leftOut == 0)
                 kept += Mark;
+        } else if (mark->kind == u':') {
+            // The else: what the piece left out so far it keeps from here, and the other way.
+            const bool outerKept = leftOut - (open.back() ? 1 : 0) == 0;
+            leftOut += open.back() ? -1 : 1;
+            open.back() = !open.back();
+            if (outerKept)
+                kept += Mark;
         } else {
             if (leftOut == 0)
                 kept += Mark;
-            const bool filled = column < values.size() && !values[column].isEmpty();
-            open.push_back(filled != (name[0] == u'?'));
+            const QString value = mark->column < values.size() ? values[mark->column] : QString();
+            open.push_back(model::holds(*mark, value) != (mark->kind == u'?'));
             leftOut += open.back() ? 1 : 0;
         }
     }

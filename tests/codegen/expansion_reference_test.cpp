@@ -131,9 +131,10 @@ const std::vector<QChar> Separators = {u';', u',', u'\t'};
  * template plain (placeholders between text without marks, as real templates are) and puts the
  * marks, their pieces and whole placeholders into the values, next to e-mail addresses, lone
  * line breaks and letters beyond ASCII; Marks does the same without whole placeholders in values,
- * whose code may double with each use in a template that uses them often.
+ * whose code may double with each use in a template that uses them often; Compared gives values
+ * near the right sides of comparisons.
  */
-enum class Mix { Broad, Borders, Values, Marks };
+enum class Mix { Broad, Borders, Values, Marks, Compared };
 
 /** Names for headers and placeholders: short ones for Borders, so that marks dominate. */
 const std::vector<QString>& NamePool(Mix mix) {
@@ -201,6 +202,27 @@ const std::vector<QString> ValueAtoms = {"o'brien17@example.com",
                                          "x",
                                          "'"};
 
+/** Right sides of comparisons, and values that meet them or miss them by a little. */
+const std::vector<QString> Compared = {"",
+                                       "a",
+                                       "A",
+                                       "b",
+                                       "Cd",
+                                       "é",
+                                       "𐐀",
+                                       "\uFFFD",
+                                       "1",
+                                       "-1",
+                                       "-0",
+                                       "0.50",
+                                       "0.5",
+                                       "10",
+                                       "010",
+                                       "a b",
+                                       "99999999999999999999",
+                                       "99999999999999999998"};
+const std::vector<QString> Expressions = {"^a", "b$", "[é𐐀]", "^$", "(?i)cd", "\\d", "^-?\\d+$"};
+
 /** Values for Mix::Values are made this many times longer (long values stream in pieces). */
 int ValueRepeat = 1;
 
@@ -237,6 +259,8 @@ QString ValueWithMarks(Gen& g, const model::Job& job) {
 
 /** A value that may hold marks or pieces of them, names, whole placeholders, quotes, NULLs. */
 QString RandomValue(Gen& g, const model::Job& job, Mix mix) {
+    if (mix == Mix::Compared)
+        return g.Chance(80) ? g.Pick(Compared) : g.Pick(Atoms);
     if (mix == Mix::Values)
         return ValueWithMarks(g, job).repeated(ValueRepeat);
     if (mix == Mix::Marks) {
@@ -681,11 +705,32 @@ TEST(ExpansionReferenceTest, ManyPlaceholdersMatchTheModel) {
     }
 }
 
+/** What follows the field in an opening mark: a comparison, or nothing now and then. */
+QString Comparison(Gen& g) {
+    static const std::vector<QString> ops = {"=", "!=", "<", "<=", ">", ">="};
+    switch (g.Choose({20, 50, 15, 15})) {
+    case 0:
+        return QString();
+    case 1:
+        return g.Pick(ops) + g.Pick(Compared);
+    case 2:
+        return u'~' + g.Pick(Expressions);
+    default: {
+        QStringList items;
+        for (int i = g.Below(3); i >= 0; --i)
+            items.append(g.Pick(Compared));
+        return QStringLiteral(" in(") + items.join(u',') + u')';
+    }
+    }
+}
+
 /**
  * A template with conditional pieces, nested up to `depth`, over lines that are often left
- * empty or blank by them: texts, blanks, line breaks, placeholders and pieces of `names`.
+ * empty or blank by them: texts, blanks, line breaks, placeholders and pieces of `names`; with
+ * `compare`, pieces that compare and pieces with an else.
  */
-QString PieceTemplate(Gen& g, const QString& ps, const QStringList& names, int depth = 0) {
+QString PieceTemplate(Gen& g, const QString& ps, const QStringList& names, int depth = 0,
+                      bool compare = false) {
     static const std::vector<QString> texts = {"x", "--", "'", "é", "ı", " ", "\t", "  "};
     QString t;
     for (int i = g.Below(5); i >= 0; --i) {
@@ -706,8 +751,13 @@ QString PieceTemplate(Gen& g, const QString& ps, const QStringList& names, int d
         default: {
             const QString field =
                 g.Chance(20) ? QStringLiteral("#%1").arg(1 + names.indexOf(name)) : name;
-            t += ps + (g.Chance(50) ? u'?' : u'!') + g.MixCase(field) + ps +
-                 PieceTemplate(g, ps, names, depth + 1) + ps + u'/' + g.MixCase(field) + ps;
+            t += ps + (g.Chance(50) ? u'?' : u'!') + g.MixCase(field) +
+                 (compare ? Comparison(g) : QString()) + ps +
+                 PieceTemplate(g, ps, names, depth + 1, compare);
+            if (compare && g.Chance(40))
+                t += ps + u':' + g.MixCase(field) + ps +
+                     PieceTemplate(g, ps, names, depth + 1, compare);
+            t += ps + u'/' + g.MixCase(field) + ps;
         }
         }
     }
@@ -741,6 +791,39 @@ TEST(ExpansionReferenceTest, ConditionalPiecesMatchTheModel) {
     }
     // Records that write nothing have to come up, or the rule for them goes unchecked.
     EXPECT_GT(nothing, RandomSeeds / 20);
+}
+
+// Pieces that compare (as numbers, by code points, by expressions, with lists) and pieces with
+// an else, over values near their right sides, on every path; the model tests each value its
+// own way.
+TEST(ExpansionReferenceTest, ComparisonsAndElseMatchTheModel) {
+    unsigned nothing = 0;
+    for (unsigned seed = 1; seed <= RandomSeeds; ++seed) {
+        Gen g(seed);
+        model::Job job;
+        job.sep = g.Pick(Separators);
+        job.prefixSuffix = g.Pick(std::vector<QString>{"@@", "%%%", "#!"});
+        job.fieldNames = RandomHeader(g, Mix::Borders);
+        job.fieldNames.removeDuplicates();
+        job.templateText = PieceTemplate(g, job.prefixSuffix, job.fieldNames, 0, true);
+        try {
+            analyzeTemplate(job.templateText, job.prefixSuffix, job.fieldNames, job.templateFields);
+        } catch (const TemplateError& e) {
+            ADD_FAILURE() << "seed " << seed << " refused " << int(e.kind) << " " << Show(e.name)
+                          << "\n"
+                          << Show(job);
+            return;
+        }
+        RandomRows(g, job.options);
+        QStringList kept;
+        if (!model::ResolvePieces(job, {}, kept))
+            ++nothing;
+        CompareJob(g, job, seed, "comparisons and else", Mix::Compared);
+        if (HasFailure())
+            return;
+    }
+    // Records that write nothing come up here too, though else branches make them rarer.
+    EXPECT_GT(nothing, RandomSeeds / 40);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -84,6 +84,15 @@ TEST(FolderRun, NamesFromRecordsEqualNamesInRecordOrderNumbersAndGroups) {
     EXPECT_EQ(runInto(same.path(), settingsFor("@@IP@@", "@@ROLE@@.txt"), Devices), 2);
     EXPECT_EQ(readFile(same.filePath("core.txt")), "10.0.0.1\n10.0.0.3\n");
 
+    // A name may compare and take an else, as the code's template does.
+    QTemporaryDir compared;
+    EXPECT_EQ(runInto(compared.path(),
+                      settingsFor("@@HOST@@", "@@?ROLE=core@@c@@:ROLE@@@@ROLE@@@@/ROLE@@/@@HOST@@"),
+                      Devices),
+              3);
+    EXPECT_EQ(readFile(compared.filePath("c/r2")), "r2\n");
+    EXPECT_EQ(readFile(compared.filePath("edge/s1")), "s1\n");
+
     QTemporaryDir numbered;
     RunSettings groups = settingsFor("@@HOST@@", "g@@#group|zfill(2)@@-r@@#record@@.txt");
     groups.groups.size = QStringLiteral("2");

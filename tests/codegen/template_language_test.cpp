@@ -173,6 +173,94 @@ TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
         EXPECT_EQ(runOn(c.templ, data), QString::fromUtf8(c.want)) << c.templ;
 }
 
+/** The values of V that a piece `@@?V<condition>@@[@@V@@]@@/V@@` keeps, each on a line. */
+QString keptBy(const QString& condition, const char* values) {
+    const QString templ = QStringLiteral("@@?V") + condition + QStringLiteral("@@[@@V@@]@@/V@@");
+    return runOn(settingsFor(templ), (QByteArray("V\r\n") + values).constData());
+}
+
+TEST(TemplateLanguageTest, ComparisonsKeepTheirPieceWhenTheyHold) {
+    struct Case {
+        const char* condition;
+        const char* kept;
+    };
+    // Less and greater as numbers when both sides are numbers, digit by digit: no rounding
+    // makes the 20-digit IDs equal, -0 is 0, a leading zero or a trailing one changes nothing.
+    const char* numbers = "9\r\n10\r\n010\r\n1.50\r\n-0\r\n-2\r\n-10\r\n12345678901234567890\r\n"
+                          "12345678901234567891\r\n";
+    const Case numberCases[] = {
+        {"<10", "[9]\r\n[1.50]\r\n[-0]\r\n[-2]\r\n[-10]\r\n"},
+        {"<=10", "[9]\r\n[10]\r\n[010]\r\n[1.50]\r\n[-0]\r\n[-2]\r\n[-10]\r\n"},
+        {">12345678901234567890", "[12345678901234567891]\r\n"},
+        {">=12345678901234567891", "[12345678901234567891]\r\n"},
+        {"<0", "[-2]\r\n[-10]\r\n"},
+        {">=1.5", "[9]\r\n[10]\r\n[010]\r\n[1.50]\r\n[12345678901234567890]\r\n"
+                  "[12345678901234567891]\r\n"},
+        {"<-2.0", "[-10]\r\n"},
+        // Equal compares the characters.
+        {"=10", "[10]\r\n"},
+    };
+    for (const Case& c : numberCases)
+        EXPECT_EQ(keptBy(QString::fromUtf8(c.condition), numbers), QString::fromUtf8(c.kept))
+            << c.condition;
+
+    // Otherwise by code points: U+1F600 comes after U+FFFD, though its UTF-16 does not.
+    const char* texts = "\r\nabc\r\nAbc\r\nab\r\n\xC3\xA9\r\n\xF0\x9F\x98\x80\r\n\xEF\xBF\xBD\r\n"
+                        "a,b\r\na b\r\nx)\r\n=x\r\n";
+    const Case textCases[] = {
+        {"<ab", "[]\r\n[Abc]\r\n[a,b]\r\n[a b]\r\n[=x]\r\n"},
+        {">\xEF\xBF\xBD", "[\xF0\x9F\x98\x80]\r\n"},
+        {">=\xC3\xA9", "[\xC3\xA9]\r\n[\xF0\x9F\x98\x80]\r\n[\xEF\xBF\xBD]\r\n"},
+        {"=", "[]\r\n"},
+        {"=a b", "[a b]\r\n"},
+        {"!=abc|x", "[]\r\n[abc]\r\n[Abc]\r\n[ab]\r\n[\xC3\xA9]\r\n[\xF0\x9F\x98\x80]\r\n"
+                    "[\xEF\xBF\xBD]\r\n[a,b]\r\n[a b]\r\n[x)]\r\n[=x]\r\n"},
+        // The right side takes the escapes of filter arguments.
+        {"=\\=x", "[=x]\r\n"},
+        {" in(ab,a\\,b,x\\))", "[ab]\r\n[a,b]\r\n[x)]\r\n"},
+        // A regular expression matches anywhere; anchors make it the whole value.
+        {"~b", "[abc]\r\n[Abc]\r\n[ab]\r\n[a,b]\r\n[a b]\r\n"},
+        {"~^ab$", "[ab]\r\n"},
+        {"~(?i)^abc$", "[abc]\r\n[Abc]\r\n"},
+        {"~^\\w\\W\\w$", "[a,b]\r\n[a b]\r\n"},
+        // Filters before the operator act on the value compared, not on the value put in.
+        {"|upper=ABC", "[abc]\r\n[Abc]\r\n"},
+        {"|replace(\\,, )=a b", "[a,b]\r\n[a b]\r\n"},
+        // Operator characters in filter arguments are theirs; at the right side's start, escaped.
+        {"|replace(=,<)|left(1)=\\<", "[=x]\r\n"},
+        {"|left(1)", "[abc]\r\n[Abc]\r\n[ab]\r\n[\xC3\xA9]\r\n[\xF0\x9F\x98\x80]\r\n"
+                     "[\xEF\xBF\xBD]\r\n[a,b]\r\n[a b]\r\n[x)]\r\n[=x]\r\n"},
+    };
+    for (const Case& c : textCases)
+        EXPECT_EQ(keptBy(QString::fromUtf8(c.condition), texts), QString::fromUtf8(c.kept))
+            << c.condition;
+
+    // ! keeps its text when the comparison fails; a filter's fault names the line and field.
+    EXPECT_EQ(runOn("@@!V~b@@[@@V@@]@@/V@@", "V\r\nabc\r\nxy\r\n"), QStringLiteral("[xy]\r\n"));
+    EXPECT_EQ(runOn("@@?V|decimal>1@@[@@V@@]@@/V@@", "V\r\n2\r\nx\r\n"),
+              QStringLiteral("[2]\r\n!Error in line 3, field V: the value \"x\" is not a number"));
+}
+
+TEST(TemplateLanguageTest, ElseKeepsTheRestOfAPieceWhenItsTextIsLeftOut) {
+    const char* data = "ID;S;N\r\n1;m;Ann\r\n2;f;Bo\r\n3;;\r\n";
+    struct Case {
+        const char* templ;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"@@?S=m@@Dear Mr@@:S@@Dear Ms@@/S@@ @@N@@", "Dear Mr Ann\r\nDear Ms Bo\r\nDear Ms \r\n"},
+        {"@@!N@@-@@:N@@@@N|upper@@@@/N@@", "ANN\r\nBO\r\n-\r\n"},
+        // Nested, and by position; a line that an else mark leaves blank goes as the others do.
+        {"@@?N@@@@?S=m@@M@@:S@@F@@/S@@@@:N@@?@@/N@@", "M\r\nF\r\n?\r\n"},
+        {"@@?#2=m@@\r\nMr\r\n@@:S@@\r\nMs\r\n@@/S@@\r\n@@N@@",
+         "Mr\r\nAnn\r\nMs\r\nBo\r\nMs\r\n\r\n"},
+        // A record that no branch leaves a line writes nothing.
+        {"@@?S=m@@@@:S@@-- @@ID@@ is no m@@/S@@", "-- 2 is no m\r\n-- 3 is no m\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runOn(c.templ, data), QString::fromUtf8(c.want)) << c.templ;
+}
+
 TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
     struct Case {
         const char* templ;
@@ -196,9 +284,35 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
                          "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator)"},
         {"x\r\n@@ID", "!Template: line 2: Error: field name not terminated by suffix @@;\r\nerror "
                       "location in template in/after this position:\r\nx\r\n@@ID"},
+        {"x\r\n@@?N==1@@@@/N@@",
+         "!Template: line 2: Error: unknown operator in placeholder @@?N==1@@ (the operators are "
+         "=, !=, <, <=, >, >=, ~ and in(...))"},
+        {"@@?N<>1@@@@/N@@", "!Template: line 1: Error: unknown operator in placeholder @@?N<>1@@ "
+                            "(the operators are =, !=, <, <=, >, >=, ~ and in(...))"},
+        {"@@?N in(a,b@@@@/N@@", "!Template: line 1: Error: the list in placeholder @@?N in(a,b@@ "
+                                "is malformed (write in(A,B,C), the \")\" last)"},
+        {"@@?N in(a)b@@@@/N@@", "!Template: line 1: Error: the list in placeholder @@?N in(a)b@@ "
+                                "is malformed (write in(A,B,C), the \")\" last)"},
+        {"@@?N|uper=1@@@@/N@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
+                                "placeholder @@?N|uper=1@@"},
+        {"@@?Q=1@@@@/Q@@", "!Template: line 1: Error: field name within template not available in "
+                           "CSV data: \r\n ?Q=1 \r\n (maybe also caused by wrong CSV separator)"},
+        {"\r\n@@:N@@", "!Template: line 2: Error: @@:N@@ is no else of an open conditional piece "
+                       "of its field (one else a piece)"},
+        {"@@?N@@@@:N@@\r\n@@:N@@@@/N@@", "!Template: line 2: Error: @@:N@@ is no else of an open "
+                                         "conditional piece of its field (one else a piece)"},
+        {"@@?N@@@@?M@@@@:N@@@@/M@@@@/N@@",
+         "!Template: line 1: Error: conditional piece @@?M@@ is not closed"},
+        {"@@/N@@", "!Template: line 1: Error: @@/N@@ closes no open conditional piece (pieces must "
+                   "nest)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(runOn(c.templ, "ID;N;M\r\n1;a;b\r\n"), QString::fromUtf8(c.want)) << c.templ;
+
+    // A regular expression Qt refuses is named before any record, with Qt's words for its fault.
+    EXPECT_TRUE(runOn("x\r\n@@?N~a(b@@@@/N@@", "ID;N;M\r\n1;a;b\r\n")
+                    .startsWith(QStringLiteral("!Template: line 2: Error: the regular expression "
+                                               "in placeholder @@?N~a(b@@ is not valid: ")));
 
     // A date that does not fit names the line, the field, the value and the format.
     EXPECT_EQ(runOn("@@D|date(dd.MM.yyyy,yyyy-MM-dd)@@", "D\r\n01.02.2003\r\n2003-02-01\r\n"),
@@ -210,6 +324,11 @@ TEST(TemplateLanguageTest, HeaderNamesKeepTheirMeaningAndValuesFormNoPieces) {
     // Header fields named like the new forms are those fields.
     EXPECT_EQ(runOn("<@@A|B@@><@@?X@@><@@/X@@><@@#1@@>", "A|B;?X;/X;#1\r\n1;2;3;4\r\n"),
               QStringLiteral("<1><2><3><4>\r\n"));
+    EXPECT_EQ(runOn("<@@?X=1@@><@@:X@@><@@!A~b@@>", "?X=1;:X;!A~b;X\r\n1;2;3;4\r\n"),
+              QStringLiteral("<1><2><3>\r\n"));
+    // ?NAME with NAME a field tests that field, though NAME reads as a comparison too.
+    EXPECT_EQ(runOn("@@?A=B@@[@@A@@]@@/A=B@@", "A;A=B\r\nB;\r\nC;x\r\n"),
+              QStringLiteral("[C]\r\n"));
     // A value that holds a later placeholder is expanded by it, filters and all; a value that
     // holds a piece's mark is put in as it is, as pieces are resolved on the template alone.
     EXPECT_EQ(runOn("@@A@@ @@B|upper@@", "A;B\r\n@@B|upper@@;x\r\n@@?B@@y@@/B@@;\r\n"),
@@ -267,6 +386,10 @@ TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
         "@@N|replace(a,@@ID@@)@@ @@ID@@ @@N|url@@",
         "@@ID|date(dd.MM.yyyy,yyyy-MM-dd)@@ @@N|decimal|sql@@",
         "@@?N@@@@?ID@@@@N|zfill(6)@@@@/ID@@@@/N@@ @@ID|pad(4)|c@@|",
+        "@@?ID=12@@twelve@@:ID@@@@ID|sql@@@@/ID@@ @@?N|upper in(A,Z,\\,,)@@az@@/N@@",
+        "@@?ID<-12.5@@lt@@/ID@@@@?ID>=08123@@ge@@:ID@@@@?N~^[a-z]@@lo@@/N@@@@/ID@@\r\n"
+        "@@!N>\xC3\xA9@@@@N@@@@:N@@big@@/N@@",
+        "@@?ID|decimal>1@@@@ID@@ > 1@@:ID@@@@?N!=@@@@N|trim@@@@/N@@@@/ID@@",
     };
     TempDir dir;
     std::mt19937 rng(25);
