@@ -186,6 +186,10 @@ const char* const After[] = {
     "LabelErrFileIsInput",
     "LabelErrFileWriteFailed",
     "LabelMsgStagingRemoved",
+    "LabelErrUnknownOperator",
+    "LabelErrBadList",
+    "LabelErrBadExpression",
+    "LabelErrMisplacedElse",
 };
 
 } // namespace

@@ -114,12 +114,16 @@ const MessageRow Rows[] = {
     {"LabelErrFileNameIsInput", MessageText::FileNameIsInput, false},
     {"LabelErrFileIsInput", MessageText::FileIsInput, false},
     {"LabelErrFileWriteFailed", MessageText::FileWriteFailed, false},
-    {"LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false}};
+    {"LabelMsgStagingRemoved", MessageText::StagingFolderRemoved, false},
+    {"LabelErrUnknownOperator", MessageText::UnknownOperator, false},
+    {"LabelErrBadList", MessageText::BadList, false},
+    {"LabelErrBadExpression", MessageText::BadExpression, false},
+    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::MsgStagingRemoved) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrMisplacedElse) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -168,6 +172,10 @@ RunMessages MessageCatalog::runMessages() const {
     messages.unknownFilter = text(Message::ErrUnknownFilter);
     messages.pieceNotClosed = text(Message::ErrPieceNotClosed);
     messages.pieceCrossed = text(Message::ErrPieceCrossed);
+    messages.unknownOperator = text(Message::ErrUnknownOperator);
+    messages.badList = text(Message::ErrBadList);
+    messages.badExpression = text(Message::ErrBadExpression);
+    messages.misplacedElse = text(Message::ErrMisplacedElse);
     messages.templateLine = text(Message::ErrTemplateLine);
     return messages;
 }

@@ -88,7 +88,11 @@ enum class Message {
     ErrFileNameIsInput,
     ErrFileIsInput,
     ErrFileWriteFailed,
-    MsgStagingRemoved
+    MsgStagingRemoved,
+    ErrUnknownOperator,
+    ErrBadList,
+    ErrBadExpression,
+    ErrMisplacedElse
 };
 
 /**

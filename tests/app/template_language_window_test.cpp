@@ -192,6 +192,17 @@ TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages)
          "Vorlage: Zeile 1: Fehler: der bedingte Abschnitt @@!Name@@ wird nicht geschlossen."},
         {"x\n@@/ID@@", "Vorlage: Zeile 2: Fehler: @@/ID@@ schließt keinen offenen bedingten "
                        "Abschnitt (Abschnitte müssen ineinander liegen)"},
+        {"@@?Name==Ann@@x@@/Name@@",
+         "Vorlage: Zeile 1: Fehler: unbekannter Operator im Platzhalter @@?Name==Ann@@ (die "
+         "Operatoren sind =, !=, <, <=, >, >=, ~ und in(...))"},
+        {"@@?Name in(A@@x@@/Name@@", "Vorlage: Zeile 1: Fehler: die Liste im Platzhalter "
+                                     "@@?Name in(A@@ ist fehlerhaft (schreiben Sie in(A,B,C), "
+                                     "die \")\" zuletzt)"},
+        {"@@?Name~(@@x@@/Name@@", "Vorlage: Zeile 1: Fehler: der reguläre Ausdruck im "
+                                  "Platzhalter @@?Name~(@@ ist ungültig: missing closing "
+                                  "parenthesis (at character 2)"},
+        {"@@:Name@@", "Vorlage: Zeile 1: Fehler: @@:Name@@ ist kein Sonst eines offenen bedingten "
+                      "Abschnitts seines Feldes (ein Sonst je Abschnitt)"},
     };
     TemplateWindow w;
     w.form->loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));
