@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/date_filter.h"
 
+#include "codegen/value_bytes.h"
 #include "codegen/value_steps.h"
 
 #include <QDate>
@@ -229,16 +230,6 @@ std::vector<QStringView> formatPieces(QStringView format, qsizetype pieceSize) {
 }
 
 } // namespace
-
-/**
- * A UTF-8 buffer of at least `size` bytes. Buffers between steps only grow, so that a value
- * costs no resize (the steps return views of the bytes they wrote).
- */
-char* roomFor(QByteArray& buffer, qsizetype size) {
-    if (buffer.size() < size)
-        buffer.resize(std::max<qsizetype>(size, 64));
-    return buffer.data();
-}
 
 /** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
 bool plainDateInto(QStringView value, const QString& in, const QString& outFormat, QString& out) {
