@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -300,3 +301,31 @@ QString convertDate(QStringView value, const QString& in, const QString& out) {
         return formatDateTime(QDateTime(date, QTime(0, 0), Qt::UTC), out);
     return formatDate(date, out);
 }
+
+namespace valuefilters {
+
+QStringView dateText(const ValueStep& step, QStringView value, QString& out) {
+    if (value.isEmpty())
+        return value;
+    if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
+        return out;
+    return madeInto(convertDate(value, step.args.value(0), step.args.value(1)), out);
+}
+
+std::optional<QByteArrayView> dateUtf8(const ValueStep& step, QByteArrayView utf8,
+                                       QByteArray& out) {
+    if (utf8.isEmpty())
+        return utf8;
+    if (step.args.size() == 2) {
+        const qsizetype size = plainDateInto(utf8, step.args.at(0), step.args.at(1), out);
+        if (size >= 0)
+            return QByteArrayView(out.constData(), size);
+    }
+    return std::nullopt;
+}
+
+std::pair<qsizetype, qsizetype> dateGrowth(const ValueStep& step) {
+    return {1, 64 * (step.args.value(1).size() + 1)};
+}
+
+} // namespace valuefilters

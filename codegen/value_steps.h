@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDateTime>
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -121,19 +121,6 @@ QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QS
                        qsizetype limit = std::numeric_limits<qsizetype>::max());
 
 /**
- * `text` with every `find` in it (case and all, left to right, never overlapping) replaced by
- * `with`, as the filter replace does it: in one pass, however many there are.
- */
-QString replaced(QStringView text, QStringView find, QStringView with);
-
-/**
- * `when` written in `format` as QDateTime::toString (QDate::toString) writes it, in pieces of
- * about `pieceSize` characters: Qt's time grows with the square of a long format.
- */
-QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize = 64);
-QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize = 64);
-
-/**
  * The chain of a slot with `filters` (parseFilters): the filters, then the run's steps. A filter
  * whose row says so (one for a target language: sql, html, ...) takes the place of the quote
  * doubling and the escaping; `raw` takes the place of every step of the run. Without filters:
@@ -179,6 +166,12 @@ struct FilterRow {
     const char* caption = "";    // the menu entry's default caption
     const char* captionKey = ""; // the name of the label a caption file gives it by
 };
+
+/** `made` as a filter's text (FilterRow::text), in `out`, whose room it takes over. */
+inline QStringView madeInto(QString made, QString& out) {
+    out = std::move(made);
+    return out;
+}
 
 /** Every filter, in the order of the menu (and of StepKind; raw last). */
 std::span<const FilterRow> filterRows();

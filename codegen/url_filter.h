@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/value_steps.h"
+
+/*
+ * The filter url: a value's UTF-8 bytes percent-encoded, but for letters, digits and - _ . ~
+ * filterRows() names the functions below.
+ */
+
+namespace valuefilters {
+
+QStringView urlText(const ValueStep& step, QStringView value, QString& out);
+qsizetype urlUnits(const ValueStep& step, QStringView value);
+
+} // namespace valuefilters
