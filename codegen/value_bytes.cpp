@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/value_bytes.h"
 
+#include "codegen/value_chains.h"
+
 #include <bit>
 #include <cstdint>
 #include <optional>

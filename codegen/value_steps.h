@@ -6,18 +6,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <array>
-#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
-
-struct ExpansionOptions;
 
 /*
  * What happens to a value before it is put into its slot: a chain of steps, each defined once
@@ -112,23 +107,6 @@ ByteRule byteRuleOf(StepKind kind);
  */
 QStringView applyStep(const ValueStep& step, QStringView value, QString& out);
 
-/**
- * The chain's steps one after the other; `buffers` hold the texts between them. A step that
- * would make a value of more than `limit` UTF-16 code units is not done: RecordTooLargeError
- * (Cause::Filters, without the field and the line, which the caller adds).
- */
-QStringView applyChain(const ValueChain& chain, QStringView value, std::array<QString, 2>& buffers,
-                       qsizetype limit = std::numeric_limits<qsizetype>::max());
-
-/**
- * The chain of a slot with `filters` (parseFilters): the filters, then the run's steps. A filter
- * whose row says so (one for a target language: sql, html, ...) takes the place of the quote
- * doubling and the escaping; `raw` takes the place of every step of the run. Without filters:
- * the chain every plain slot gets.
- */
-ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filters = {},
-                         bool raw = false);
-
 /** What a filter leaves of the run's own steps in its slot. */
 enum class RunSteps {
     Kept,
@@ -179,9 +157,6 @@ std::span<const FilterRow> filterRows();
 /** The row of a filter's kind of step; null for the run's own steps. */
 const FilterRow* filterRowOf(StepKind kind);
 
-/** Whether the chain has a step that acts on the whole value (ByteRule::WholeValue). */
-bool actsOnWholeValue(const ValueChain& chain);
-
 /**
  * The filters of `spec` ("upper|date(dd.MM.yyyy,yyyy-MM-dd)"): names separated by "|", each with
  * its arguments in parentheses, separated by ","; a backslash takes the next character as it is.
@@ -189,9 +164,3 @@ bool actsOnWholeValue(const ValueChain& chain);
  * then says which.
  */
 std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault);
-
-/**
- * The most UTF-8 bytes the chain can make of a value of `bytes` bytes: a * bytes + b, as {a, b}
- * (rounded up; at least the truth).
- */
-std::pair<qsizetype, qsizetype> chainGrowth(const ValueChain& chain);

@@ -7,6 +7,7 @@
 #include "codegen/expansion.h"
 #include "codegen/upper_search.h"
 #include "codegen/value_bytes.h"
+#include "codegen/value_chains.h"
 #include "codegen/value_steps.h"
 #include "qstring_printer.h"
 
