@@ -4,7 +4,8 @@
 #include "codegen/value_steps.h"
 
 /*
- * The filters html, xml, json and c: a value escaped as the run's escaping does it.
+ * The filters html, xml, json and c: a value escaped as the run's escaping for HTML, JSON or C
+ * does it (xml as for HTML, with &apos; for a single quote).
  * filterRows() names the functions below.
  */
 

@@ -4,7 +4,8 @@
 #include "codegen/value_steps.h"
 
 /*
- * The filter url: a value's UTF-8 bytes percent-encoded, but for letters, digits and - _ . ~
+ * The filter url: each of a value's UTF-8 bytes percent-encoded but ASCII letters, digits and the
+ * marks - _ . and ~.
  * filterRows() names the functions below.
  */
 
