@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/date_filter.h"
 
+#include "codegen/value_bytes.h"
 #include "codegen/value_steps.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -230,16 +232,6 @@ std::vector<QStringView> formatPieces(QStringView format, qsizetype pieceSize) {
 
 } // namespace
 
-/**
- * A UTF-8 buffer of at least `size` bytes. Buffers between steps only grow, so that a value
- * costs no resize (the steps return views of the bytes they wrote).
- */
-char* roomFor(QByteArray& buffer, qsizetype size) {
-    if (buffer.size() < size)
-        buffer.resize(std::max<qsizetype>(size, 64));
-    return buffer.data();
-}
-
 /** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
 bool plainDateInto(QStringView value, const QString& in, const QString& outFormat, QString& out) {
     const PlainFormats& formats = plainFormats(in, outFormat);
@@ -309,3 +301,31 @@ QString convertDate(QStringView value, const QString& in, const QString& out) {
         return formatDateTime(QDateTime(date, QTime(0, 0), Qt::UTC), out);
     return formatDate(date, out);
 }
+
+namespace valuefilters {
+
+QStringView dateText(const ValueStep& step, QStringView value, QString& out) {
+    if (value.isEmpty())
+        return value;
+    if (step.args.size() == 2 && plainDateInto(value, step.args.at(0), step.args.at(1), out))
+        return out;
+    return madeInto(convertDate(value, step.args.value(0), step.args.value(1)), out);
+}
+
+std::optional<QByteArrayView> dateUtf8(const ValueStep& step, QByteArrayView utf8,
+                                       QByteArray& out) {
+    if (utf8.isEmpty())
+        return utf8;
+    if (step.args.size() == 2) {
+        const qsizetype size = plainDateInto(utf8, step.args.at(0), step.args.at(1), out);
+        if (size >= 0)
+            return QByteArrayView(out.constData(), size);
+    }
+    return std::nullopt;
+}
+
+std::pair<qsizetype, qsizetype> dateGrowth(const ValueStep& step) {
+    return {1, 64 * (step.args.value(1).size() + 1)};
+}
+
+} // namespace valuefilters

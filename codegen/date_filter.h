@@ -1,24 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/value_steps.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
-
-/** A code unit of text, or a byte of UTF-8 (which holds the same ASCII characters). */
-inline char16_t unitAt(QStringView v, qsizetype i) {
-    return v[i].unicode();
-}
-inline char16_t unitAt(QByteArrayView v, qsizetype i) {
-    return static_cast<unsigned char>(v[i]);
-}
-
-/**
- * A UTF-8 buffer of at least `size` bytes. Buffers between steps only grow, so that a value
- * costs no resize (the steps return views of the bytes they wrote).
- */
-char* roomFor(QByteArray& buffer, qsizetype size);
 
 /** Whether `value` was a date in the plain format `in`, then written into `out` in `outFormat`. */
 bool plainDateInto(QStringView value, const QString& in, const QString& outFormat, QString& out);
@@ -28,3 +18,19 @@ qsizetype plainDateInto(QByteArrayView value, const QString& in, const QString& 
 
 /** `value` read in the date format `in`, written in `out`; an empty value stays empty. */
 QString convertDate(QStringView value, const QString& in, const QString& out);
+
+/**
+ * `when` written in `format` as QDateTime::toString (QDate::toString) writes it, in pieces of
+ * about `pieceSize` characters: Qt's time grows with the square of a long format.
+ */
+QString formatDateTime(const QDateTime& when, QStringView format, qsizetype pieceSize = 64);
+QString formatDate(const QDate& when, QStringView format, qsizetype pieceSize = 64);
+
+// The filter date's functions, which its row in filterRows() names.
+namespace valuefilters {
+
+QStringView dateText(const ValueStep& step, QStringView value, QString& out);
+std::optional<QByteArrayView> dateUtf8(const ValueStep& step, QByteArrayView utf8, QByteArray& out);
+std::pair<qsizetype, qsizetype> dateGrowth(const ValueStep& step);
+
+} // namespace valuefilters

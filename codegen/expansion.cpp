@@ -2,6 +2,7 @@
 #include "codegen/expansion.h"
 
 #include "codegen/placeholders.h"
+#include "codegen/replace_filter.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 #include "codegen/file_name_template.h"
 
 #include "codegen/placeholders.h"
+#include "codegen/value_chains.h"
 
 #include <array>
 

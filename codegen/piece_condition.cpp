@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/piece_condition.h"
 
-#include "codegen/date_filter.h"
+#include "codegen/value_bytes.h"
+#include "codegen/value_chains.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/record_coder.h"
 
+RecordCoder::RecordCoder(RecordExpander& expander, QChar separator, bool standard, bool savedBreaks,
+                         bool textOnly)
+    : m_expander(expander), m_cutter(separator, standard), m_standard(standard),
+      m_savedBreaks(savedBreaks), m_textOnly(textOnly) {}
+
+bool RecordCoder::code(QByteArrayView record, qint64 line, bool spans, Utf8CodeOut& out) {
+    const bool bytes = m_cutter.bytes() && !m_textOnly;
+    // A one-line record's check for UTF-8 also tells the byte path about its line breaks.
+    std::optional<Utf8Breaks> look;
+    if (bytes && !spans)
+        look = lookAtUtf8(record);
+    const QByteArrayView utf8 = look ? record : asUtf8(record, m_converted);
+    bool lone;
+    if (!bytes) {
+        lone = codeAsText(utf8, line, spans, out);
+    } else {
+        const std::vector<QByteArrayView>& values = m_cutter.cut(utf8, line);
+        if (m_expander.expandUtf8(values, !spans, spans ? QByteArrayView() : utf8, out, line, look))
+            lone = m_expander.lastCodeHasLoneBreaks();
+        else if (!m_standard)
+            lone = codeAsText(utf8, line, false, out);
+        else
+            lone = codeValuesAsText(values, spans ? QByteArrayView() : utf8, line, out);
+    }
+    if (m_converted.capacity() > (qsizetype(1) << 20))
+        m_converted = QByteArray(); // one huge line must not keep its buffer for the rest
+    return lone;
+}
+
+bool RecordCoder::codeValues(const std::vector<QByteArrayView>& values, qint64 line,
+                             Utf8CodeOut& out) {
+    return !m_textOnly && m_expander.expandUtf8(values, false, QByteArrayView(), out, line)
+               ? m_expander.lastCodeHasLoneBreaks()
+               : codeValuesAsText(values, QByteArrayView(), line, out);
+}
+
 bool RecordCoder::codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out) {
     const QString text = textOfUtf8(utf8);
     QString& code = startText(out);

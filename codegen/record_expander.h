@@ -6,6 +6,8 @@
 #include "codegen/piece_condition.h"
 #include "codegen/run_tuning.h"
 #include "codegen/upper_search.h"
+#include "codegen/value_bytes.h"
+#include "codegen/value_chains.h"
 #include "codegen/value_escape.h"
 #include "codegen/value_steps.h"
 #include "core/app_error.h"

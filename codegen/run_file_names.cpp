@@ -1,6 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/run_file_names.h"
 
+#include "codegen/folder_code_sink.h"
+#include "codegen/placeholders.h"
+#include "core/app_error.h"
+#include "core/message_format.h"
+
+FileNames::FileNames(const RunSettings& settings, const QStringList& fieldNames,
+                     const RunMessages& messages, FileNameMessages nameMessages)
+    : m_messages(std::move(nameMessages)) {
+    if (settings.fileNameTemplate.isEmpty())
+        return;
+    try {
+        m_template.emplace(settings.fileNameTemplate, settings.prefixSuffix, fieldNames,
+                           settings.separator);
+        QStringList fields;
+        analyzeTemplate(m_template->expanderText(), settings.prefixSuffix, fieldNames, fields);
+        ExpansionOptions plain;
+        plain.doubleQuotes = false;
+        plain.rows = {};
+        m_expander.emplace(settings.separator, settings.prefixSuffix, m_template->expanderText(),
+                           fieldNames, fields, plain);
+    } catch (const TemplateError& error) {
+        throw AppError(
+            formatMessage(m_messages.fileNameTemplate, {templateErrorMessage(error, messages)}));
+    }
+    m_expander->setEditorBreaks(false);
+    m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false,
+                    settings.tuning.textOnly);
+}
+
 QString FileNames::name(RecordSource& cursor, bool whole, qint64 record, qint64 group) {
     if (!m_coder)
         return QString();
@@ -32,4 +61,10 @@ QString FileNames::name(RecordSource& cursor, bool whole, qint64 record, qint64 
     if (fault != NameFault::None)
         throw FolderNameError(fault, name);
     return name;
+}
+
+void FileNames::fail(const FolderNameError& error, qint64 line) const {
+    if (line <= 0)
+        throw AppError(fileNameFaultMessage(error, line, m_messages));
+    throw FolderRecordError(fileNameFaultMessage(error, line, m_messages));
 }

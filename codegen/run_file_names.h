@@ -2,16 +2,14 @@
 #pragma once
 
 #include "codegen/file_name_template.h"
-#include "codegen/folder_code_sink.h"
-#include "codegen/generation_run.h"
-#include "codegen/placeholders.h"
+#include "codegen/messages.h"
 #include "codegen/record_coder.h"
-#include "core/app_error.h"
-#include "core/message_format.h"
+#include "codegen/run_settings.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -30,28 +28,7 @@ public:
 class FileNames {
 public:
     FileNames(const RunSettings& settings, const QStringList& fieldNames,
-              const RunMessages& messages, FileNameMessages nameMessages)
-        : m_messages(std::move(nameMessages)) {
-        if (settings.fileNameTemplate.isEmpty())
-            return;
-        try {
-            m_template.emplace(settings.fileNameTemplate, settings.prefixSuffix, fieldNames,
-                               settings.separator);
-            QStringList fields;
-            analyzeTemplate(m_template->expanderText(), settings.prefixSuffix, fieldNames, fields);
-            ExpansionOptions plain;
-            plain.doubleQuotes = false;
-            plain.rows = {};
-            m_expander.emplace(settings.separator, settings.prefixSuffix,
-                               m_template->expanderText(), fieldNames, fields, plain);
-        } catch (const TemplateError& error) {
-            throw AppError(formatMessage(m_messages.fileNameTemplate,
-                                         {templateErrorMessage(error, messages)}));
-        }
-        m_expander->setEditorBreaks(false);
-        m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false,
-                        settings.tuning.textOnly);
-    }
+              const RunMessages& messages, FileNameMessages nameMessages);
 
     /**
      * The name of the record at the cursor; empty without a name template. Throws
@@ -59,11 +36,8 @@ public:
      */
     QString name(RecordSource& cursor, bool whole, qint64 record, qint64 group);
 
-    [[noreturn]] void fail(const FolderNameError& error, qint64 line) const {
-        if (line <= 0)
-            throw AppError(fileNameFaultMessage(error, line, m_messages));
-        throw FolderRecordError(fileNameFaultMessage(error, line, m_messages));
-    }
+    /** Throws the message for `error`: the record's that begins on `line`, or the run's (0). */
+    [[noreturn]] void fail(const FolderNameError& error, qint64 line) const;
 
 private:
     QByteArray m_converted;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/value_escape.h"
 
+#include <array>
+
 namespace {
 
 constexpr ValueEscape Modes[] = {ValueEscape::None, ValueEscape::Html, ValueEscape::Json,
@@ -82,6 +84,20 @@ void appendEscaped(QString& out, char16_t c, ValueEscape mode) {
         appendHex4(out, c);
 }
 
+/** The UTF-16 code units each ASCII character becomes when escaped for `mode` (Xml: as xml). */
+const std::array<qsizetype, 128>& escapedUnits(ValueEscape mode, bool xml) {
+    static const auto table = [] {
+        std::array<std::array<qsizetype, 128>, 5> t{};
+        const ValueEscape modes[] = {ValueEscape::None, ValueEscape::Html, ValueEscape::Json,
+                                     ValueEscape::C, ValueEscape::Html};
+        for (std::size_t m = 0; m < 5; ++m)
+            for (char16_t c = 0; c < 128; ++c)
+                t[m][c] = escapeValue(QStringView(&c, 1), modes[m]).size() + (m == 4 && c == '\'');
+        return t;
+    }();
+    return table[xml ? 4 : std::size_t(mode)];
+}
+
 } // namespace
 
 bool needsEscape(QStringView value, ValueEscape mode) {
@@ -103,6 +119,14 @@ QString escapeValue(QStringView value, ValueEscape mode) {
             out += c;
     }
     return out;
+}
+
+qsizetype escapedSize(QStringView value, ValueEscape mode, bool xml) {
+    const std::array<qsizetype, 128>& units = escapedUnits(mode, xml);
+    qsizetype size = 0;
+    for (QChar c : value)
+        size += c.unicode() < 128 ? units[c.unicode()] : 1;
+    return size;
 }
 
 QStringList valueEscapeNames() {

@@ -29,6 +29,12 @@ bool needsEscape(QStringView value, ValueEscape mode);
  */
 QString escapeValue(QStringView value, ValueEscape mode);
 
+/**
+ * The size of escapeValue(value, mode) in UTF-16 code units, counted without making it; `xml`:
+ * with the filter xml's &apos; for a single quote.
+ */
+qsizetype escapedSize(QStringView value, ValueEscape mode, bool xml = false);
+
 /** The modes' command-line names in the order of the window's items ("none", "html", ...). */
 QStringList valueEscapeNames();
 /** The command-line name of `mode`. */

@@ -5,6 +5,7 @@
 #include "codegen/generation_run.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "codegen/value_chains.h"
 #include "codegen/value_steps.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"

@@ -3,8 +3,11 @@
 // hold the two to the same answers, and the case-insensitive rule's UTF-16 and UTF-8 kernels
 // likewise.
 
+#include "codegen/date_filter.h"
 #include "codegen/expansion.h"
 #include "codegen/upper_search.h"
+#include "codegen/value_bytes.h"
+#include "codegen/value_chains.h"
 #include "codegen/value_steps.h"
 #include "qstring_printer.h"
 
