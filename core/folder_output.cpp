@@ -643,8 +643,8 @@ void FolderOutput::commit() {
     try {
         for (const auto& file : m_files) {
             for (int part = file->part == 0 ? 0 : 1; part <= file->part; ++part, ++index) {
-                if (beforeMove)
-                    beforeMove(index);
+                if (m_beforeMove)
+                    m_beforeMove(index);
                 const QByteArray relative = partName(*file, part);
                 std::vector<QByteArray> made;
                 const ParentFolder parent(m_folderFd, relative, &made);
@@ -773,8 +773,8 @@ void FolderOutput::removeStaleParts(std::vector<Step>& steps) {
 
 void FolderOutput::commitNewFolder() {
     try {
-        if (beforeMove)
-            beforeMove(0);
+        if (m_beforeMove)
+            m_beforeMove(0);
     } catch (...) {
         discard();
         throw;

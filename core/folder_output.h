@@ -109,10 +109,14 @@ public:
     /** Drops everything written; the folder is as it was. Never throws. */
     void discard() noexcept;
 
-    /** Tests: called before each move into place with its index; may throw to fail it. */
-    static inline std::function<void(qsizetype)> beforeMove;
+    /**
+     * Calls `hook` before each move into place with the move's index; a throw fails that move
+     * (how tests make a move fail halfway).
+     */
+    void setBeforeMove(std::function<void(qsizetype)> hook) { m_beforeMove = std::move(hook); }
 
 private:
+    std::function<void(qsizetype)> m_beforeMove;
     struct File;
     File& fileFor(const QString& name);
     void open(File& file);

@@ -56,8 +56,10 @@ RunSettings settingsFor(const QString& codeTemplate, const QString& nameTemplate
 
 /** Runs into `dir` and moves the files into place; returns how many files were written. */
 qsizetype runInto(const QString& dir, const RunSettings& settings, const QStringList& lines,
-                  qint64 maxBytes = 0, int maxOpen = 64) {
+                  qint64 maxBytes = 0, int maxOpen = 64,
+                  std::function<void(qsizetype)> beforeMove = {}) {
     FolderOutput output(dir, maxBytes, maxOpen);
+    output.setBeforeMove(std::move(beforeMove));
     FolderCodeSink sink(output);
     EditorLines source(lines);
     GenerationResult result;
@@ -259,14 +261,13 @@ TEST(FolderRun, AFaultInTheMiddleLeavesTheFolderAsItWas) {
     failing({"N", "2001", "2002", "oops", "2003"}, "filter");
 
     // A move into place that fails halfway: the moves before are undone, the old file is back.
-    FolderOutput::beforeMove = [](qsizetype index) {
+    const auto failAtThird = [](qsizetype index) {
         if (index == 2)
             throw AppError(QStringLiteral("I/O error 5"));
     };
-    EXPECT_THROW(
-        runInto(dir.path(), settingsFor("@@N@@", "@@N@@"), {"N", "a", "new/b", "new/c", "d"}),
-        AppError);
-    FolderOutput::beforeMove = nullptr;
+    EXPECT_THROW(runInto(dir.path(), settingsFor("@@N@@", "@@N@@"),
+                         {"N", "a", "new/b", "new/c", "d"}, 0, 64, failAtThird),
+                 AppError);
     EXPECT_EQ(snapshot(dir.path()), before);
 
     // A link planted after the run where a file goes: the message names the file, worded by the
@@ -315,9 +316,9 @@ TEST(FolderRun, AFolderThatIsNotThereComesWholeOrNotAtAll) {
     EXPECT_THROW(runInto(dir, settingsFor("@@N|date(yyyy,yy)@@", "@@N@@"), {"N", "2001", "x"}),
                  AppError);
     EXPECT_EQ(snapshot(parent.path()), before);
-    FolderOutput::beforeMove = [](qsizetype) { throw AppError(QStringLiteral("I/O error 5")); };
-    EXPECT_THROW(runInto(dir, settings, Devices), AppError);
-    FolderOutput::beforeMove = nullptr;
+    EXPECT_THROW(runInto(dir, settings, Devices, 0, 64,
+                         [](qsizetype) { throw AppError(QStringLiteral("I/O error 5")); }),
+                 AppError);
     EXPECT_EQ(snapshot(parent.path()), before);
 
     // Another program makes the folder during the run: it is left as that program made it.
