@@ -60,6 +60,10 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         return formatMessage(messages.badExpression, {marked(), error.context});
     case TemplateError::Kind::MisplacedElse:
         return formatMessage(messages.misplacedElse, {marked()});
+    case TemplateError::Kind::NestedLoop:
+        return formatMessage(messages.nestedLoop, {marked()});
+    case TemplateError::Kind::LoopText:
+        return formatMessage(messages.loopText, {marked(), readableName(error.context)});
     case TemplateError::Kind::NotAvailable:
         break;
     }
