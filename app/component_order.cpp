@@ -192,6 +192,7 @@ const char* const After[] = {
     "LabelErrMisplacedElse",
     "LabelErrNestedLoop",
     "LabelErrLoopText",
+    "LabelCaptionInsertLoop",
 };
 
 } // namespace

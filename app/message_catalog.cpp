@@ -120,12 +120,13 @@ const MessageRow Rows[] = {
     {"LabelErrBadExpression", MessageText::BadExpression, false},
     {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
     {"LabelErrNestedLoop", MessageText::NestedLoop, false},
-    {"LabelErrLoopText", MessageText::LoopText, false}};
+    {"LabelErrLoopText", MessageText::LoopText, false},
+    {"LabelCaptionInsertLoop", "Insert loop over the fields — each field's name and value", true}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopText) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::CaptionInsertLoop) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));

@@ -94,7 +94,8 @@ enum class Message {
     ErrBadExpression,
     ErrMisplacedElse,
     ErrNestedLoop,
-    ErrLoopText
+    ErrLoopText,
+    CaptionInsertLoop
 };
 
 /**

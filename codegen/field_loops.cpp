@@ -182,6 +182,23 @@ bool holdsMarkCharacter(const QString& text, const QString& psUpper) {
 
 } // namespace
 
+LoopMark loopMarkOf(const QString& name, qsizetype& itemLength) {
+    if (opensLoop(name) || closesLoop(name))
+        return LoopMark::Loop;
+    const Item item = readItem(name);
+    if (item.what == Item::What::None)
+        return LoopMark::None;
+    if (!item.prefix.isEmpty())
+        return item.what == Item::What::Value ? LoopMark::Piece : LoopMark::None;
+    bool raw = false;
+    QString fault;
+    if (!item.after.isEmpty() && (!item.after.startsWith(u'|') ||
+                                  !parseFilters(QStringView(item.after).sliced(1), raw, fault)))
+        return LoopMark::None;
+    itemLength = name.size() - item.after.size();
+    return LoopMark::Item;
+}
+
 qsizetype FieldLoops::originalAt(qsizetype at) const {
     auto it = std::upper_bound(origins.begin(), origins.end(), at,
                                [](qsizetype p, const Origin& o) { return p < o.from; });

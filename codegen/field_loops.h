@@ -41,6 +41,16 @@ struct FieldLoops {
     QString originalName(qsizetype at, const QString& name) const;
 };
 
+/** What a placeholder name that is no field of the header is to a loop, for the marks' colours. */
+enum class LoopMark {
+    None,  ///< nothing of a loop
+    Loop,  ///< a loop's opening or closing mark
+    Piece, ///< a piece's mark of the loop's value: ?.value, !.value=x, :.value, /.value
+    Item,  ///< .name, .pos, .value, filters and all
+};
+/** `name` read as a loop's mark; for an Item, `itemLength` is its length before its filters. */
+LoopMark loopMarkOf(const QString& name, qsizetype& itemLength);
+
 /**
  * The template `text` with its loops written out for the header `fieldNames`; nothing when it
  * has no loop. Throws TemplateError (at a place in `text`) for a loop that is not closed, nested
