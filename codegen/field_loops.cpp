@@ -126,6 +126,8 @@ LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, qsizetype count
         if (option != QLatin1String("except") && option != QLatin1String("only"))
             throw fault(Fault::BadFilter, name);
         for (const QString& ref : args) {
+            if (ref.isEmpty())
+                continue; // except() and a comma at the end name nothing
             const qsizetype column = listedColumn(ref, fields, count);
             if (column < 0)
                 throw fault(Fault::NotAvailable, ref);

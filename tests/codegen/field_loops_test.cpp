@@ -56,6 +56,7 @@ TEST(FieldLoopsTest, ALoopRepeatsItsTextForTheChosenFields) {
          "(\"ID\", \"Name\", \"Mail\") (1, 'O''Hara', NULL)\r\n"},
         {"@@*|except(ID)|sep(,)@@@@.name|lower@@@@/*@@", "name,mail\r\n"},
         {"@@*|except(#1, mail)|sep(,)@@@@.name@@@@/*@@", "Name\r\n"},
+        {"@@*|except(ID,)|sep(,)@@@@.name@@@@/*@@", "Name,Mail\r\n"},
         {"@@*|only(Mail,ID)|sep(/)@@@@.name@@:@@.pos|zfill(2)@@@@/*@@", "Mail:03/ID:01\r\n"},
         {"@@*|only(ID)|except(ID)@@x@@/*@@|", "|\r\n"},
         // A separator keeps its commas and blanks; a backslash takes ")" as it is.
