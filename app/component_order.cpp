@@ -193,6 +193,7 @@ const char* const After[] = {
     "LabelErrNestedLoop",
     "LabelErrLoopText",
     "LabelCaptionInsertLoop",
+    "LabelErrLoopTooLarge",
 };
 
 } // namespace

@@ -121,12 +121,13 @@ const MessageRow Rows[] = {
     {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
     {"LabelErrNestedLoop", MessageText::NestedLoop, false},
     {"LabelErrLoopText", MessageText::LoopText, false},
-    {"LabelCaptionInsertLoop", "Insert loop over the fields — each field's name and value", true}};
+    {"LabelCaptionInsertLoop", "Insert loop over the fields — each field's name and value", true},
+    {"LabelErrLoopTooLarge", MessageText::LoopTooLarge, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::CaptionInsertLoop) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopTooLarge) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -181,6 +182,7 @@ RunMessages MessageCatalog::runMessages() const {
     messages.misplacedElse = text(Message::ErrMisplacedElse);
     messages.nestedLoop = text(Message::ErrNestedLoop);
     messages.loopText = text(Message::ErrLoopText);
+    messages.loopTooLarge = text(Message::ErrLoopTooLarge);
     messages.templateLine = text(Message::ErrTemplateLine);
     return messages;
 }

@@ -95,7 +95,8 @@ enum class Message {
     ErrMisplacedElse,
     ErrNestedLoop,
     ErrLoopText,
-    CaptionInsertLoop
+    CaptionInsertLoop,
+    ErrLoopTooLarge
 };
 
 /**

@@ -400,6 +400,8 @@ std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& p
                 write(value, mark.at, mark.name);
             }
             copy(from, coreTo);
+            if (out.text.size() > MaxLoopsText)
+                throw TemplateError(Fault::LoopTooLarge, ps, QString(), open.name, open.at);
         }
         if (spec.columns.empty())
             continue;

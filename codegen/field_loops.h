@@ -41,6 +41,12 @@ struct FieldLoops {
     QString originalName(qsizetype at, const QString& name) const;
 };
 
+/**
+ * The most characters a template with its loops written out may have: a long template looping
+ * over a wide header must not take the memory a run needs for its records.
+ */
+inline constexpr qsizetype MaxLoopsText = qsizetype(1) << 25;
+
 /** What a placeholder name that is no field of the header is to a loop, for the marks' colours. */
 enum class LoopMark {
     None,  ///< nothing of a loop

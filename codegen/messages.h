@@ -57,6 +57,9 @@ inline constexpr char NestedLoop[] =
 /** Arguments: the placeholder, the text it would put in. */
 inline constexpr char LoopText[] =
     "Error: %s would put in \"%s\", which holds a character of the prefix/suffix";
+/** Arguments: the loop's opening placeholder, the most characters. */
+inline constexpr char LoopTooLarge[] =
+    "Error: the loop %s would make the template longer than %d characters";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -124,6 +127,7 @@ struct RunMessages {
     QString misplacedElse = QString::fromUtf8(MessageText::MisplacedElse);
     QString nestedLoop = QString::fromUtf8(MessageText::NestedLoop);
     QString loopText = QString::fromUtf8(MessageText::LoopText);
+    QString loopTooLarge = QString::fromUtf8(MessageText::LoopTooLarge);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -62,6 +62,7 @@ public:
         MisplacedElse,   ///< an else outside a piece of its field, or a piece's second; see name
         NestedLoop,      ///< a loop's opening inside another loop; see name
         LoopText,        ///< a loop's name or separator holds a prefix/suffix character; context
+        LoopTooLarge,    ///< the loops written out pass MaxLoopsText characters; see name
     };
     TemplateError(Kind kind, QString prefixSuffix, QString context, QString name, qsizetype at = -1)
         : kind(kind), prefixSuffix(std::move(prefixSuffix)), context(std::move(context)),

@@ -138,6 +138,15 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
             QByteArrayView(c.templ).contains(".name@@") ? "@x\r\n1\r\n" : "ID;N\r\n1;a\r\n";
         EXPECT_EQ(runOn(c.templ, data), QString::fromUtf8(c.want)) << c.templ;
     }
+    // A loop that would make the template huge is refused before any record.
+    QByteArray header = "F0";
+    for (int i = 1; i < 2000; ++i)
+        header += ";F" + QByteArray::number(i);
+    const QString huge =
+        QStringLiteral("x\r\n@@*@@") + QString(20000, u'x') + QStringLiteral("@@/*@@");
+    EXPECT_EQ(runOn(settingsFor(huge), (header + "\r\n1\r\n").constData()),
+              QStringLiteral("!Template: line 2: Error: the loop @@*@@ would make the template "
+                             "longer than 33554432 characters"));
     // Without a header there are no names to go over.
     RunSettings s = settingsFor(QStringLiteral("@@*@@x@@/*@@"));
     s.noHeader = true;
