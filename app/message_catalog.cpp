@@ -118,12 +118,16 @@ const MessageRow Rows[] = {
     {"LabelErrUnknownOperator", MessageText::UnknownOperator, false},
     {"LabelErrBadList", MessageText::BadList, false},
     {"LabelErrBadExpression", MessageText::BadExpression, false},
-    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false}};
+    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
+    {"LabelErrNestedLoop", MessageText::NestedLoop, false},
+    {"LabelErrLoopText", MessageText::LoopText, false},
+    {"LabelCaptionInsertLoop", "Insert loop over the fields — each field's name and value", true},
+    {"LabelErrLoopTooLarge", MessageText::LoopTooLarge, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrMisplacedElse) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopTooLarge) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -176,6 +180,9 @@ RunMessages MessageCatalog::runMessages() const {
     messages.badList = text(Message::ErrBadList);
     messages.badExpression = text(Message::ErrBadExpression);
     messages.misplacedElse = text(Message::ErrMisplacedElse);
+    messages.nestedLoop = text(Message::ErrNestedLoop);
+    messages.loopText = text(Message::ErrLoopText);
+    messages.loopTooLarge = text(Message::ErrLoopTooLarge);
     messages.templateLine = text(Message::ErrTemplateLine);
     return messages;
 }

@@ -92,7 +92,11 @@ enum class Message {
     ErrUnknownOperator,
     ErrBadList,
     ErrBadExpression,
-    ErrMisplacedElse
+    ErrMisplacedElse,
+    ErrNestedLoop,
+    ErrLoopText,
+    CaptionInsertLoop,
+    ErrLoopTooLarge
 };
 
 /**

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/placeholder_highlighter.h"
 
+#include "codegen/field_loops.h"
 #include "codegen/placeholders.h"
 
 namespace {
@@ -78,7 +79,22 @@ void PlaceholderHighlighter::markPlaceholder(const PlaceholderMatch& match) {
     const std::optional<PlaceholderForm> form =
         anyKnown ? readPlaceholder(match.name, *m_lookup, m_fieldNames.size()) : std::nullopt;
     if (!form) {
-        setFormat(open, length, unknownFormat());
+        qsizetype itemLength = 0;
+        switch (anyKnown ? loopMarkOf(match.name, itemLength) : LoopMark::None) {
+        case LoopMark::None:
+            setFormat(open, length, unknownFormat());
+            break;
+        case LoopMark::Loop:
+        case LoopMark::Piece:
+            setFormat(open, length, pieceFormat());
+            break;
+        case LoopMark::Item:
+            setFormat(open, length, knownFormat());
+            if (itemLength < match.name.size())
+                setFormat(open + pl + int(itemLength), int(match.name.size() - itemLength),
+                          filterFormat());
+            break;
+        }
         return;
     }
     if (form->kind != PlaceholderForm::Kind::Value) {

@@ -172,6 +172,27 @@ QMenu* TemplatePage::insertFilterMenu(QWidget* parent) {
     return sub;
 }
 
+QAction* TemplatePage::insertLoopAction(QWidget* parent) {
+    auto* entry = new QAction(m_messages.text(Message::CaptionInsertLoop), parent);
+    entry->setObjectName(QStringLiteral("insert-loop"));
+    QObject::connect(entry, &QAction::triggered, entry, m_form.guarded([this] {
+        if (!checkPrefixSuffix())
+            return;
+        const QString p = EditPrefixSuffix->text();
+        const QString body = p + QStringLiteral(".name") + p + QStringLiteral(" = ") + p +
+                             QStringLiteral(".value") + p;
+        const QString open = p + QStringLiteral("*|sep(, )") + p;
+        QTextCursor cursor = RichEditCodeTemplate->textCursor();
+        cursor.insertText(open + body + p + QStringLiteral("/*") + p);
+        // The repeated text is the part to make one's own.
+        const int start = cursor.position() - int(body.size() + p.size() * 2 + 2);
+        cursor.setPosition(start);
+        cursor.setPosition(start + int(body.size()), QTextCursor::KeepAnchor);
+        RichEditCodeTemplate->setTextCursor(cursor);
+    }));
+    return entry;
+}
+
 void TemplatePage::insertFilter(const QString& spec) {
     QString text = spec;
     const qsizetype from = text.indexOf(QChar(0xab)); // «
@@ -227,6 +248,7 @@ void TemplatePage::showContextMenu(const QPoint& pos) {
     }
     // The filters follow the names, whether there are names or not.
     names.append(insertFilterMenu(menu)->menuAction());
+    names.append(insertLoopAction(menu));
     QAction* firstEditAction = menu->actions().value(0);
     menu->insertActions(firstEditAction, names);
     menu->insertSeparator(firstEditAction);

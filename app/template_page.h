@@ -147,6 +147,8 @@ private:
     void showContextMenu(const QPoint& pos);
     /** The "Insert filter" submenu; its entries are enabled when the caret is in a placeholder. */
     QMenu* insertFilterMenu(QWidget* parent);
+    /** The menu entry that inserts a loop over the fields, its text selected to type over. */
+    QAction* insertLoopAction(QWidget* parent);
     /** Whether the editor's caret stands in a value placeholder, before its closing. */
     bool caretInPlaceholder() const;
     /**

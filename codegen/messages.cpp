@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/messages.h"
 
+#include "codegen/field_loops.h"
 #include "codegen/placeholders.h"
 #include "core/message_format.h"
 
@@ -60,6 +61,12 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         return formatMessage(messages.badExpression, {marked(), error.context});
     case TemplateError::Kind::MisplacedElse:
         return formatMessage(messages.misplacedElse, {marked()});
+    case TemplateError::Kind::NestedLoop:
+        return formatMessage(messages.nestedLoop, {marked()});
+    case TemplateError::Kind::LoopText:
+        return formatMessage(messages.loopText, {marked(), readableName(error.context)});
+    case TemplateError::Kind::LoopTooLarge:
+        return formatMessage(messages.loopTooLarge, {marked(), qint64(MaxLoopsText)});
     case TemplateError::Kind::NotAvailable:
         break;
     }

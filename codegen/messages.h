@@ -51,6 +51,15 @@ inline constexpr char BadExpression[] =
 /** Argument: the else placeholder. */
 inline constexpr char MisplacedElse[] =
     "Error: %s is no else of an open conditional piece of its field (one else a piece)";
+/** Argument: the inner loop's opening placeholder. */
+inline constexpr char NestedLoop[] =
+    "Error: the loop %s is inside another loop (a loop cannot hold a loop)";
+/** Arguments: the placeholder, the text it would put in. */
+inline constexpr char LoopText[] =
+    "Error: %s would put in \"%s\", which holds a character of the prefix/suffix";
+/** Arguments: the loop's opening placeholder, the most characters. */
+inline constexpr char LoopTooLarge[] =
+    "Error: the loop %s would make the template longer than %d characters";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -116,6 +125,9 @@ struct RunMessages {
     QString badList = QString::fromUtf8(MessageText::BadList);
     QString badExpression = QString::fromUtf8(MessageText::BadExpression);
     QString misplacedElse = QString::fromUtf8(MessageText::MisplacedElse);
+    QString nestedLoop = QString::fromUtf8(MessageText::NestedLoop);
+    QString loopText = QString::fromUtf8(MessageText::LoopText);
+    QString loopTooLarge = QString::fromUtf8(MessageText::LoopTooLarge);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/placeholders.h"
 
+#include "codegen/field_loops.h"
+
 #include "core/text_rules.h"
 
 #include <cstdint>
@@ -143,8 +145,10 @@ std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldL
     return form;
 }
 
-void analyzeTemplate(const QString& text, const QString& prefixSuffix,
-                     const QStringList& fieldNames, QStringList& templateFields) {
+namespace {
+
+void analyzeWritten(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
+                    QStringList& templateFields) {
     templateFields.clear();
     const FieldLookup fields(fieldNames);
     struct Open {
@@ -216,6 +220,28 @@ void analyzeTemplate(const QString& text, const QString& prefixSuffix,
     if (!open.empty())
         throw TemplateError(TemplateError::Kind::PieceNotClosed, prefixSuffix, QString(),
                             open.back().name, open.back().at);
+}
+
+} // namespace
+
+void analyzeTemplate(const QString& text, const QString& prefixSuffix,
+                     const QStringList& fieldNames, QStringList& templateFields) {
+    templateFields.clear();
+    const std::optional<FieldLoops> loops = expandFieldLoops(text, prefixSuffix, fieldNames);
+    if (!loops) {
+        analyzeWritten(text, prefixSuffix, fieldNames, templateFields);
+        return;
+    }
+    try {
+        analyzeWritten(loops->text, prefixSuffix, fieldNames, templateFields);
+    } catch (TemplateError& error) {
+        // The fault as the template has it: its place and its mark as written there.
+        if (error.at >= 0) {
+            error.name = loops->originalName(error.at, error.name);
+            error.at = loops->originalAt(error.at);
+        }
+        throw;
+    }
 }
 
 QString templateText(const QStringList& editorLines) {

@@ -60,6 +60,9 @@ public:
         BadList,         ///< an "in(" list not closed by the ")" that ends the mark; see name
         BadExpression,   ///< a regular expression Qt does not take; see name and context
         MisplacedElse,   ///< an else outside a piece of its field, or a piece's second; see name
+        NestedLoop,      ///< a loop's opening inside another loop; see name
+        LoopText,        ///< a loop's name or separator holds a prefix/suffix character; context
+        LoopTooLarge,    ///< the loops written out pass MaxLoopsText characters; see name
     };
     TemplateError(Kind kind, QString prefixSuffix, QString context, QString name, qsizetype at = -1)
         : kind(kind), prefixSuffix(std::move(prefixSuffix)), context(std::move(context)),
@@ -70,7 +73,7 @@ public:
     QString prefixSuffix;
     /**
      * NotTerminated: up to 255 characters of the template from the scan start of the failing
-     * pass; BadExpression: what is wrong with the expression, worded by Qt.
+     * pass; BadExpression: what is wrong with the expression, worded by Qt; LoopText: the text.
      */
     QString context;
     QString name;
@@ -110,7 +113,8 @@ std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldL
 
 /**
  * Collects the non-empty placeholder names of `text` into `templateFields` (emptied first), in
- * order of appearance, duplicates kept, the marks of conditional pieces included. Throws
+ * order of appearance, duplicates kept, the marks of conditional pieces included; a template
+ * with loops over the fields gives those of its loops written out (expandFieldLoops). Throws
  * TemplateError at the first fault; the names accepted before it stay in `templateFields`.
  * Empty `fieldNames`: the records have no header, and fields are named by position only.
  */

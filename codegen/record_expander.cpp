@@ -53,6 +53,12 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
                                const QStringList& templateFields, const ExpansionOptions& options)
     : m_sep(separator), m_prefixSuffix(prefixSuffix), m_template(templateText),
       m_fieldNames(fieldNames), m_templateFields(templateFields), m_options(options) {
+    // The loops over the fields are written out once; `templateFields` are already theirs.
+    if (std::optional<FieldLoops> loops =
+            expandFieldLoops(templateText, prefixSuffix, fieldNames)) {
+        m_template = std::move(loops->text);
+        m_loopMarks = std::move(loops->marks);
+    }
     m_psUpper = upperCopy(m_prefixSuffix);
     m_psExact = std::all_of(m_psUpper.begin(), m_psUpper.end(),
                             [](QChar c) { return onlyItselfUpperCasesTo(c.unicode()); });
@@ -455,6 +461,25 @@ bool RecordExpander::readConditions() {
     using Kind = Conditions::Token::Kind;
     qsizetype textFrom = 0;
     const qsizetype pl = m_prefixSuffix.size();
+    // The template's text from `from` to `to`, with the loops' marks that stand in it.
+    std::size_t nextLoopMark = 0;
+    const auto addText = [&](qsizetype from, qsizetype to) {
+        for (; nextLoopMark < m_loopMarks.size() && m_loopMarks[nextLoopMark].at <= to;
+             ++nextLoopMark) {
+            const FieldLoops::Mark& mark = m_loopMarks[nextLoopMark];
+            if (mark.at > from)
+                conditions->tokens.push_back({Kind::Text, from, mark.at - from});
+            using Loop = FieldLoops::Mark::Kind;
+            const Kind kind = mark.kind == Loop::Start       ? Kind::LoopStart
+                              : mark.kind == Loop::Separator ? Kind::Separator
+                              : mark.kind == Loop::Tail      ? Kind::Tail
+                                                             : Kind::LoopEnd;
+            conditions->tokens.push_back({kind, mark.at, mark.size});
+            from = std::max(from, mark.at + mark.size);
+        }
+        if (to > from)
+            conditions->tokens.push_back({Kind::Text, from, to - from});
+    };
     for (qsizetype scan = 1;;) {
         const PlaceholderMatch m = nextPlaceholder(m_template, scan, m_prefixSuffix);
         if (m.valueStart <= 0)
@@ -464,8 +489,7 @@ bool RecordExpander::readConditions() {
             continue; // an empty placeholder stays as it is
         const auto form = readPlaceholder(m.name, fields, m_fieldNames.size());
         const qsizetype at = m.markStart - 1;
-        if (at > textFrom)
-            conditions->tokens.push_back({Kind::Text, textFrom, at - textFrom});
+        addText(textFrom, at);
         textFrom = scan - 1;
         const qsizetype nameIndex = conditions->names.size();
         conditions->names.append(m.name);
@@ -492,8 +516,7 @@ bool RecordExpander::readConditions() {
             {form->kind == PlaceholderForm::Kind::IfFilled ? Kind::IfFilled : Kind::IfEmpty,
              nameIndex, 0, int(it - tests.begin())});
     }
-    if (textFrom < m_template.size())
-        conditions->tokens.push_back({Kind::Text, textFrom, m_template.size() - textFrom});
+    addText(textFrom, m_template.size());
     for (const Conditions::Tested& tested : conditions->tests)
         m_tests.tests.push_back(tested.test);
     m_conditions = std::move(conditions);
@@ -531,27 +554,60 @@ QString RecordExpander::resolvedTemplate(const std::vector<std::uint64_t>* key, 
         lineStart = out.size();
         touched = false;
     };
+    const auto addText = [&](const Conditions::Token& token) {
+        const QStringView text = QStringView(m_template).mid(token.at, token.size);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                endLine(u"\r\n");
+                ++i;
+            } else if (c == u'\r' || c == u'\n') {
+                endLine(text.mid(i, 1));
+            } else {
+                out += c;
+            }
+        }
+    };
+    // In a loop, a separator waits for the next repeat's first kept text, and is dropped when
+    // no repeat before it kept any.
+    bool inLoop = false;
+    bool loopKept = false;
+    const Conditions::Token* separator = nullptr;
+    const auto keepInLoop = [&] {
+        if (!inLoop)
+            return;
+        if (separator && loopKept)
+            addText(*separator);
+        separator = nullptr;
+        loopKept = true;
+    };
     for (const Conditions::Token& token : m_conditions->tokens) {
         switch (token.kind) {
-        case Kind::Text: {
-            if (leftOut > 0)
+        case Kind::Text:
+            if (leftOut > 0 || token.size == 0)
                 break;
-            const QStringView text = QStringView(m_template).mid(token.at, token.size);
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const QChar c = text[i];
-                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-                    endLine(u"\r\n");
-                    ++i;
-                } else if (c == u'\r' || c == u'\n') {
-                    endLine(text.mid(i, 1));
-                } else {
-                    out += c;
-                }
-            }
+            keepInLoop();
+            addText(token);
             break;
-        }
+        case Kind::LoopStart:
+            inLoop = true;
+            loopKept = false;
+            separator = nullptr;
+            break;
+        case Kind::Separator:
+            separator = &token;
+            break;
+        case Kind::Tail:
+            if (leftOut == 0 && loopKept)
+                addText(token);
+            break;
+        case Kind::LoopEnd:
+            inLoop = false;
+            separator = nullptr;
+            break;
         case Kind::Value:
             if (leftOut == 0) {
+                keepInLoop();
                 const QString& name = m_conditions->names[token.at];
                 out += m_prefixSuffix + name + m_prefixSuffix;
                 fields.append(name);

@@ -3,6 +3,7 @@
 
 #include "codegen/compiled_template.h"
 #include "codegen/expansion_options.h"
+#include "codegen/field_loops.h"
 #include "codegen/piece_condition.h"
 #include "codegen/run_tuning.h"
 #include "codegen/upper_search.h"
@@ -134,8 +135,19 @@ private:
     /** A template's conditional pieces, read once and shared by the copies of an expander. */
     struct Conditions {
         struct Token {
-            enum class Kind { Text, Value, IfFilled, IfEmpty, Else, Close } kind;
-            qsizetype at; // Text: where in the template; the others: their name's index
+            enum class Kind {
+                Text,
+                Value,
+                IfFilled,
+                IfEmpty,
+                Else,
+                Close,
+                LoopStart, // a loop over the fields whose repeats a piece may leave empty
+                Separator, // between its repeats: kept only between repeats that keep text
+                Tail,      // after its last repeat: kept when a repeat kept text
+                LoopEnd,
+            } kind;
+            qsizetype at; // Text, Separator, Tail: where in the template; else: the name's index
             qsizetype size;
             int condition = -1; // IfFilled, IfEmpty: the index of its test in `tests`
         };
@@ -253,6 +265,7 @@ private:
     QStringList m_fieldNames;
     QStringList m_templateFields;
     ExpansionOptions m_options;
+    std::vector<FieldLoops::Mark> m_loopMarks; // of m_template, its loops written out
 
     std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
     std::vector<QString> m_fieldLabel;   // per template field: the field as written

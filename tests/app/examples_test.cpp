@@ -69,6 +69,18 @@ TEST(ExamplesTest, EachExampleGivesItsCheckedInOutput) {
          {QString(), QString(),
           QStringLiteral("<table>\\n<tr><th>Name</th><th>Code</th><th>E-mail</th></tr>"),
           QStringLiteral("</table>"), QStringLiteral("0")}},
+        {"people.csv", "fields-insert.tpl", "fields-insert.sql", 1, false, {}, {}},
+        {"people.csv", "fields-update.tpl", "fields-update.sql", 1, false, {}, {}},
+        {"people.csv", "fields-upsert.tpl", "fields-upsert.sql", 1, false, {}, {}},
+        {"people.csv", "fields-create.tpl", "fields-create.sql", 1, false, {}, {}},
+        {"people.csv",
+         "fields-json.tpl",
+         "fields.json",
+         1,
+         false,
+         {},
+         {QStringLiteral(","), QString(), QStringLiteral("["), QStringLiteral("]"),
+          QStringLiteral("0")}},
     };
     for (const Example& e : examples) {
         SCOPED_TRACE(e.csv);

@@ -365,19 +365,19 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
             popup->close();
         return names;
     };
-    // Filters go with any template: the editor's whole menu follows them.
+    // Filters and the loop go with any template: the editor's whole menu follows them.
     const QStringList standard = rightClick();
-    ASSERT_GE(standard.size(), 3);
-    EXPECT_EQ(standard.mid(0, 3), (QStringList{"Insert filter", "-", "edit-undo"}));
+    ASSERT_GE(standard.size(), 4);
+    EXPECT_EQ(standard.mid(0, 4), (QStringList{"Insert filter", "insert-loop", "-", "edit-undo"}));
     EXPECT_TRUE(standard.contains(QStringLiteral("edit-redo")));
     comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
     setRecords(w, QStringLiteral("ID;Name"));
     e.extract();
-    EXPECT_EQ(rightClick(),
-              (QStringList{"Insert field name", "Insert field value placeholder",
-                           "Insert field value placeholder as string",
-                           "Insert field value placeholder user-defined", "Insert filter", "-",
-                           "edit-undo", "edit-cut", "edit-copy", "edit-paste", "select-all"}));
+    EXPECT_EQ(rightClick(), (QStringList{"Insert field name", "Insert field value placeholder",
+                                         "Insert field value placeholder as string",
+                                         "Insert field value placeholder user-defined",
+                                         "Insert filter", "insert-loop", "-", "edit-undo",
+                                         "edit-cut", "edit-copy", "edit-paste", "select-all"}));
 }
 
 TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
@@ -401,7 +401,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
 
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entryNames(menu).size(), 11);
+    EXPECT_EQ(entryNames(menu).size(), 12);
     EXPECT_EQ(subEntries(menu, 1), (QStringList{"*All*", "ID", "b", "A"}));
     menu->actions().at(1)->menu()->actions().at(0)->trigger(); // "*All*", in header order
     menu->close();
@@ -439,7 +439,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     emit richEdit(empty.form, "RichEditCodeTemplate")->customContextMenuRequested(QPoint(10, 10));
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entryNames(menu).at(2), QStringLiteral("edit-undo"));
+    EXPECT_EQ(entryNames(menu).at(3), QStringLiteral("edit-undo"));
     menu->close();
 }
 
@@ -490,7 +490,7 @@ TEST(FieldNameMenuTest, KeyboardOpensTheMenuAndItsEditingActionsWork) {
         QTest::keyClick(editor, step.open, step.modifiers);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(entryNames(menu).size(), 11);
+        EXPECT_EQ(entryNames(menu).size(), 12);
         for (Qt::Key key : step.keys)
             QTest::keyClick(QApplication::activePopupWidget(), key);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

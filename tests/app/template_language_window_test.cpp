@@ -90,6 +90,9 @@ TEST(TemplateLanguageWindowTest, MarksAgreeWithTheRun) {
          "PPPPPPP.PPPPPPP.PPPPPPP"},
         {"unknown filter, wrong arguments, unknown field", false,
          "@@ID|nope@@ @@ID|left(x)@@ @@Nope|trim@@", "UUUUUUUUUUU.UUUUUUUUUUUUUU.UUUUUUUUUUUUU"},
+        {"a loop, its items, a piece of its value, a wrong filter", false,
+         "@@*|sep(, )@@@@.name|ident@@@@?.value@@@@/.value@@@@/*@@ @@.name|nope@@",
+         "PPPPPPPPPPPPPKKKKKKKFFFFFFKKPPPPPPPPPPPPPPPPPPPPPPPPPPPP.UUUUUUUUUUUUUU"},
         {"a header field named A|B is that field", false, "@@A|B@@ @@a|b@@", "KKKKKKK.KKKKKKK"},
         {"positions beyond the header", false, "@@#3@@ @@#4@@", "KKKKKK.UUUUUU"},
         {"no header: the first line is a record, only positions name fields", true,
@@ -203,6 +206,11 @@ TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages)
                                   "parenthesis (at character 2)"},
         {"@@:Name@@", "Vorlage: Zeile 1: Fehler: @@:Name@@ ist kein Sonst eines offenen bedingten "
                       "Abschnitts seines Feldes (ein Sonst je Abschnitt)"},
+        {"@@*@@@@*@@@@/*@@@@/*@@", "Vorlage: Zeile 1: Fehler: die Schleife @@*@@ steht in einer "
+                                   "anderen Schleife (Schleifen lassen sich nicht ineinander "
+                                   "setzen)"},
+        {"@@*|sep(@)@@@@/*@@", "Vorlage: Zeile 1: Fehler: @@*|sep(@)@@ würde \"@\" einsetzen, das "
+                               "ein Zeichen des Präfix/Suffix enthält."},
     };
     TemplateWindow w;
     w.form->loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));
@@ -277,6 +285,32 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
     QTest::keyClicks(richEdit(w.form, "RichEditCodeTemplate"), QStringLiteral("n/a"));
     EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
               QStringLiteral("@@Name|default(n/a)@@"));
+}
+
+TEST(TemplateLanguageWindowTest, TheLoopEntryInsertsALoopOverTheFieldsThatRuns) {
+    TemplateWindow w;
+    w.records(QStringLiteral("ID;Name\n1;Ann"));
+    w.caretAt(QStringLiteral("(^)"));
+    QMenu* menu = w.openTemplateMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("insert-loop"))
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(),
+              QString::fromUtf8("Insert loop over the fields — each field's name and value"));
+    entry->trigger();
+    menu->close();
+    EXPECT_EQ(richEdit(w.form, "RichEditCodeTemplate")->toPlainText(),
+              QStringLiteral("(@@*|sep(, )@@@@.name@@ = @@.value@@@@/*@@)"));
+    EXPECT_EQ(w.selected(), QStringLiteral("@@.name@@ = @@.value@@"));
+    checkBox(w.form, "CheckBoxTemplateComment")->setChecked(false);
+    QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+    EXPECT_TRUE(richEdit(w.form, "RichEditCode")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("(ID = 1, Name = Ann)")));
 }
 
 // The menu offers each filter, under its caption's label, and what an entry inserts is that

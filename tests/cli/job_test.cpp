@@ -34,6 +34,11 @@ TEST(JobTest, EachExampleJobGivesTheExamplesOutput) {
         {"people-postgres.quelbrix", "people-postgres.sql"},
         {"people-json.quelbrix", "people.json"},
         {"people-table.quelbrix", "people-table.html"},
+        {"fields-insert.quelbrix", "fields-insert.sql"},
+        {"fields-update.quelbrix", "fields-update.sql"},
+        {"fields-upsert.quelbrix", "fields-upsert.sql"},
+        {"fields-create.quelbrix", "fields-create.sql"},
+        {"fields-json.quelbrix", "fields.json"},
     };
     // Every job in the folder is run here.
     QSet<QString> listed;

@@ -8,6 +8,7 @@
 #include "test_files.h"
 
 #include "core/temp_dir.h"
+#include "core/text_file.h"
 #include "options/job_file.h"
 
 #include <QDir>
@@ -27,8 +28,9 @@
 
 namespace {
 
-const char* const RecipeTemplates[] = {"people-postgres.tpl", "people-json.tpl",
-                                       "people-table.tpl"};
+const char* const RecipeTemplates[] = {
+    "people-postgres.tpl", "people-json.tpl",   "people-table.tpl",  "fields-insert.tpl",
+    "fields-update.tpl",   "fields-upsert.tpl", "fields-create.tpl", "fields-json.tpl"};
 
 /** Text with LF line ends and without its last line break, as a code block shows it. */
 QString blockText(QString text) {
@@ -361,6 +363,155 @@ TEST(RecipesTest, ThePostgresRecipeLoadsTypedRowsIntoARealServer) {
         };
         EXPECT_EQ(lines[i].split(u'\x1f').join(QLatin1String(" | ")),
                   expected.join(QLatin1String(" | ")));
+    }
+}
+
+// The loops over the fields: the same five jobs over people.csv and over a file of other
+// fields, whose ID is not the first.
+
+/** Records as a ;-separated file holds them, the header first. */
+using Table = QList<QStringList>;
+
+QByteArray csvBytes(const Table& table) {
+    QByteArray bytes;
+    for (const QStringList& record : table)
+        bytes += record.join(u';').toUtf8() + "\r\n";
+    return bytes;
+}
+
+Table otherTable() {
+    return {{"Code", "ID", "Label", "Price"},
+            {"A'1", "7", "Zoë \"Z\" <b>", "3.5"},
+            {"", "8", "", "-4"},
+            {"b", "9", "x\\y", ""}};
+}
+
+/** `table` with every value but the ID changed, empty ones filled and the rest marked. */
+Table changedTable(Table table) {
+    const qsizetype id = table[0].indexOf(QStringLiteral("ID"));
+    for (qsizetype r = 1; r < table.size(); ++r)
+        for (qsizetype c = 0; c < table[r].size(); ++c)
+            if (c != id)
+                table[r][c] = table[r][c].isEmpty() ? QStringLiteral("n'ew") : table[r][c] + "2";
+    return table;
+}
+
+/** The job's code for the records of `csv`. */
+QByteArray jobCode(const char* job, const QString& csv) {
+    const GenResult gen = RunGen({"--job", examplePath(job), csv});
+    EXPECT_EQ(gen.exitCode, 0) << job << ": " << gen.err.toStdString();
+    return gen.out;
+}
+
+/** The rows a table of `table`'s header holds after `sql`, by ID, a value NULL as "(null)". */
+using Rows = QStringList;
+
+Rows expectedRows(const Table& table) {
+    const qsizetype id = table[0].indexOf(QStringLiteral("ID"));
+    Table records = table.mid(1);
+    std::sort(records.begin(), records.end(),
+              [id](const QStringList& a, const QStringList& b) { return a[id] < b[id]; });
+    Rows rows;
+    for (QStringList record : records) {
+        for (QString& value : record)
+            if (value.isEmpty())
+                value = QStringLiteral("(null)");
+        rows << record.join(u'\x1f');
+    }
+    return rows;
+}
+
+QString selectAll(const Table& table) {
+    QStringList columns;
+    for (const QString& name : table[0])
+        columns << u'"' + name + u'"';
+    return QStringLiteral("SELECT ") + columns.join(QLatin1String(", ")) +
+           QStringLiteral(" FROM person ORDER BY \"ID\";");
+}
+
+Rows sqliteRows(const QString& sqlite, const QString& db, const QByteArray& sql,
+                const Table& table) {
+    QProcess process;
+    process.start(sqlite, {"-bail", "-batch", "-separator", "\x1f", "-nullvalue", "(null)", db});
+    process.write(sql + "\n" + selectAll(table).toUtf8() + "\n");
+    process.closeWriteChannel();
+    process.waitForFinished(60'000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(RecipesTest, TheFieldRecipesLoadIntoSqliteAndPostgres) {
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const QString bin = postgresBinaries();
+    if (sqlite.isEmpty() || bin.isEmpty())
+        GTEST_SKIP() << "sqlite3 or PostgreSQL's server programs are not installed "
+                        "(scripts/setup.sh installs them)";
+    ThrowawayCluster cluster(bin);
+    const QString fault = cluster.start();
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    TempDir dir;
+    Table people;
+    for (const QStringList& record : peopleRecords())
+        people << record;
+    for (const Table& table : {people, otherTable()}) {
+        SCOPED_TRACE(table[0].join(u';').toStdString());
+        const Table changed = changedTable(table);
+        Table more = table;
+        more << QStringList(table[0].size(), QStringLiteral("z"));
+        more.back()[table[0].indexOf(QStringLiteral("ID"))] = QStringLiteral("99");
+        const QString first = dir.write(QStringLiteral("first.csv"), csvBytes(table));
+        const QString second = dir.write(QStringLiteral("changed.csv"), csvBytes(changed));
+        const QString third = dir.write(QStringLiteral("more.csv"), csvBytes(more));
+        // The table from the header, its rows; then every row changed; then the first rows
+        // again and one more, an update and an insert in one.
+        const QByteArray created =
+            jobCode("fields-create.quelbrix", first) + jobCode("fields-insert.quelbrix", first);
+        const QByteArray updated = jobCode("fields-update.quelbrix", second);
+        const QByteArray upserted = jobCode("fields-upsert.quelbrix", third);
+        const QString db = dir.path(QStringLiteral("t.db"));
+        QFile::remove(db);
+        EXPECT_EQ(sqliteRows(sqlite, db, created, table), expectedRows(table));
+        EXPECT_EQ(sqliteRows(sqlite, db, updated, table), expectedRows(changed));
+        EXPECT_EQ(sqliteRows(sqlite, db, upserted, table), expectedRows(more));
+
+        const auto postgres = [&](const QByteArray& sql) {
+            const ToolResult load = cluster.psql({"-q"}, sql);
+            EXPECT_EQ(load.exitCode, 0) << load.err.toStdString();
+            const ToolResult rows =
+                cluster.psql({"-At", "-F", "\x1f", "-P", "null=(null)", "-c", selectAll(table)});
+            EXPECT_EQ(rows.exitCode, 0) << rows.err.toStdString();
+            return QString::fromUtf8(rows.out).split(u'\n', Qt::SkipEmptyParts);
+        };
+        EXPECT_EQ(postgres(created), expectedRows(table));
+        EXPECT_EQ(postgres(updated), expectedRows(changed));
+        EXPECT_EQ(postgres(upserted), expectedRows(more));
+        cluster.psql({"-q", "-c", "DROP TABLE person;"});
+    }
+}
+
+TEST(RecipesTest, TheFieldsJsonRecipeGivesTheFilledFieldsOfEachRecord) {
+    TempDir dir;
+    Table people;
+    for (const QStringList& record : peopleRecords())
+        people << record;
+    for (const Table& table : {people, otherTable()}) {
+        SCOPED_TRACE(table[0].join(u';').toStdString());
+        const QByteArray code =
+            jobCode("fields-json.quelbrix", dir.write(QStringLiteral("r.csv"), csvBytes(table)));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(code, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError)
+            << error.errorString().toStdString() << " at " << error.offset << "\n"
+            << code.toStdString();
+        const QJsonArray objects = doc.array();
+        ASSERT_EQ(objects.size(), table.size() - 1);
+        for (qsizetype r = 1; r < table.size(); ++r) {
+            QJsonObject expected;
+            for (qsizetype c = 0; c < table[0].size(); ++c)
+                if (!table[r][c].isEmpty())
+                    expected[table[0][c]] = table[r][c];
+            EXPECT_EQ(objects[r - 1].toObject(), expected) << r;
+        }
     }
 }
 

@@ -1,0 +1,2 @@
+CREATE TABLE IF NOT EXISTS person (@@*|sep(, )@@@@.name|ident@@ TEXT@@/*@@,
+  PRIMARY KEY ("ID"));

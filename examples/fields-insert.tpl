@@ -1,0 +1,2 @@
+INSERT INTO person (@@*|sep(, )@@@@.name|ident@@@@/*@@)
+  VALUES (@@*|sep(, )@@@@.value|sql@@@@/*@@);

@@ -1,0 +1,1 @@
+{@@*|sep(, )@@@@?.value@@"@@.name|json@@": "@@.value|json@@"@@/.value@@@@/*@@}
