@@ -3,6 +3,7 @@
 
 #include "codegen/placeholders.h"
 #include "codegen/upper_search.h"
+#include "codegen/value_chains.h"
 #include "codegen/value_steps.h"
 #include "core/app_error.h"
 
