@@ -190,6 +190,10 @@ const char* const After[] = {
     "LabelErrBadList",
     "LabelErrBadExpression",
     "LabelErrMisplacedElse",
+    "LabelWhere",
+    "EditWhere",
+    "LabelErrWhere",
+    "LabelMsgPreviewTaken",
 };
 
 } // namespace

@@ -118,12 +118,14 @@ const MessageRow Rows[] = {
     {"LabelErrUnknownOperator", MessageText::UnknownOperator, false},
     {"LabelErrBadList", MessageText::BadList, false},
     {"LabelErrBadExpression", MessageText::BadExpression, false},
-    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false}};
+    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
+    {"LabelErrWhere", MessageText::WhereFault, false},
+    {"LabelMsgPreviewTaken", "%d of the first %d records taken", false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrMisplacedElse) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::MsgPreviewTaken) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -177,6 +179,7 @@ RunMessages MessageCatalog::runMessages() const {
     messages.badExpression = text(Message::ErrBadExpression);
     messages.misplacedElse = text(Message::ErrMisplacedElse);
     messages.templateLine = text(Message::ErrTemplateLine);
+    messages.whereFault = text(Message::ErrWhere);
     return messages;
 }
 

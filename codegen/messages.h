@@ -51,6 +51,8 @@ inline constexpr char BadExpression[] =
 /** Argument: the else placeholder. */
 inline constexpr char MisplacedElse[] =
     "Error: %s is no else of an open conditional piece of its field (one else a piece)";
+/** Arguments: the condition of the records to take, its fault worded as a template's. */
+inline constexpr char WhereFault[] = "Error in the condition of the records to take \"%s\": %s";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -116,6 +118,7 @@ struct RunMessages {
     QString badList = QString::fromUtf8(MessageText::BadList);
     QString badExpression = QString::fromUtf8(MessageText::BadExpression);
     QString misplacedElse = QString::fromUtf8(MessageText::MisplacedElse);
+    QString whereFault = QString::fromUtf8(MessageText::WhereFault);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -1,6 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/record_coder.h"
 
+bool RecordCoder::takes(QByteArrayView record, qint64 line) {
+    if (!m_where)
+        return true;
+    const QByteArrayView utf8 = asUtf8(record, m_converted);
+    if (m_cutter.bytes())
+        return m_where->takes(m_cutter.cut(utf8, line), line);
+    const QString text = textOfUtf8(utf8);
+    return m_where->takes(m_cutter.cutText(text, line), line);
+}
+
 bool RecordCoder::codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out) {
     const QString text = textOfUtf8(utf8);
     QString& code = startText(out);

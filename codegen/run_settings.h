@@ -44,6 +44,11 @@ struct RunSettings {
      * relative to the sink's folder; empty: every record into the sink's own file.
      */
     QString fileNameTemplate;
+    /**
+     * The records to take, a condition as after the "?" of a piece's opening mark (RecordWhere);
+     * empty: every record.
+     */
+    QString where;
     /** The run stops after this many records (-1: all of them); the preview shows a few. */
     qint64 maxRecords = -1;
     /** Threads and routes; the code is the same whatever they are. */

@@ -278,6 +278,10 @@ std::vector<OptionRow> makeTable() {
         keyed(edit("EditFileNameTemplate",
                    [](RunSettings& s) -> QString& { return s.fileNameTemplate; }),
               "file-name"),
+        withValue(edit("EditWhere", [](RunSettings& s) -> QString& { return s.where; }), "where",
+                  "CONDITION",
+                  QStringLiteral("Take only the records that meet CONDITION, written as in a "
+                                 "conditional piece: COUNTRY in(DE,AT), AGE>=18, !NAME.")),
     };
 }
 
