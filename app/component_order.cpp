@@ -194,6 +194,10 @@ const char* const After[] = {
     "EditWhere",
     "LabelErrWhere",
     "LabelMsgPreviewTaken",
+    "LabelGroupBy",
+    "EditGroupBy",
+    "LabelErrGroupByField",
+    "LabelErrGroupText",
 };
 
 } // namespace

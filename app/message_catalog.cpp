@@ -120,12 +120,14 @@ const MessageRow Rows[] = {
     {"LabelErrBadExpression", MessageText::BadExpression, false},
     {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
     {"LabelErrWhere", MessageText::WhereFault, false},
-    {"LabelMsgPreviewTaken", "%d of the first %d records taken", false}};
+    {"LabelMsgPreviewTaken", "%d of the first %d records taken", false},
+    {"LabelErrGroupByField", MessageText::GroupByField, false},
+    {"LabelErrGroupText", MessageText::GroupTextFault, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::MsgPreviewTaken) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrGroupText) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -180,6 +182,8 @@ RunMessages MessageCatalog::runMessages() const {
     messages.misplacedElse = text(Message::ErrMisplacedElse);
     messages.templateLine = text(Message::ErrTemplateLine);
     messages.whereFault = text(Message::ErrWhere);
+    messages.groupByField = text(Message::ErrGroupByField);
+    messages.groupText = text(Message::ErrGroupText);
     return messages;
 }
 

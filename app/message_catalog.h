@@ -94,7 +94,9 @@ enum class Message {
     ErrBadExpression,
     ErrMisplacedElse,
     ErrWhere,
-    MsgPreviewTaken
+    MsgPreviewTaken,
+    ErrGroupByField,
+    ErrGroupText
 };
 
 /**

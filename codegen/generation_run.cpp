@@ -72,19 +72,24 @@ public:
     Run(const RunSettings& settings, RecordInput& input, RecordSource& records,
         RecordExpander& expander, RecordWhere& where, CodeWriter& writer,
         const RecordGroups& groups, bool savedCode, GenerationResult& result, RunObserver* observer,
-        FileNames* names)
+        FileNames* names, qsizetype byColumn, GroupTexts* texts)
         : m_input(input), m_records(records), m_expander(expander), m_where(where),
           m_writer(writer), m_result(result), m_observer(observer), m_separator(settings.separator),
           m_standard(settings.standardCsv), m_savedBreaks(savedCode && !groups.active()),
           m_tuning(settings.tuning), m_coder(expander, settings.separator, settings.standardCsv,
                                              m_savedBreaks, m_tuning.textOnly),
           m_left(settings.maxRecords),
-          // Many files: each record's code goes out on its own, on this thread.
-          m_threads(names ? 0 : m_tuning.workerCount()),
+          // Many files: each record's code goes out on its own, on this thread; so does each
+          // record's value when groups follow it.
+          m_threads(names || byColumn >= 0 ? 0 : m_tuning.workerCount()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
-        if (groups.active())
+        if (groups.active()) {
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
                                                         writer, savedCode);
+            m_grouper->setTexts(texts);
+        }
+        m_byColumn = byColumn;
+        m_texts = texts;
         m_coder.setWhere(&m_where);
         // A file per group when there are groups, one group of all when only its texts show.
         m_unitSize = groups.size > 0 ? groups.size : groups.active() ? 0 : 1;
@@ -174,6 +179,8 @@ private:
             }
             if (m_names)
                 beginUnit(whole);
+            if (m_byColumn >= 0)
+                nextKey(whole);
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
                                                    m_records.spansLines(), out)
@@ -187,6 +194,19 @@ private:
                 return false;
         }
         return true;
+    }
+
+    /** Groups by value: the record's value of the field, and its values for the group's texts. */
+    void nextKey(bool whole) {
+        QStringList values;
+        if (whole) {
+            values = m_coder.textValues(m_records.bytes(), m_records.line());
+        } else {
+            for (const QByteArrayView value : m_records.values())
+                values << QString::fromUtf8(value);
+        }
+        QString key = values.value(m_byColumn);
+        m_grouper->nextKey(std::move(key), m_texts ? std::move(values) : QStringList());
     }
 
     /** After `count` more records, `taken` of them taken; false when the observer stops the run. */
@@ -448,6 +468,8 @@ private:
     FileNames* m_names;
     qint64 m_unitSize = 1; // records a file's unit: 1, a group's size, 0: all
     std::unique_ptr<RecordGrouper> m_grouper;
+    qsizetype m_byColumn = -1;     // groups by value: the field's column
+    GroupTexts* m_texts = nullptr; // and their header and footer, when templates
     std::unique_ptr<RecordBatchWorkers> m_workers;
     bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
 };
@@ -476,7 +498,8 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     const RunSettings& settings = input.cutsOwnRecords() ? cut : given;
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
-    const RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);
+    RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);
+    groups.by = settings.groupBy;
     const qint64 lineHint = input.lineCountHint();
     const std::unique_ptr<RecordSource> records =
         input.records(settings.separator, settings.standardCsv);
@@ -496,6 +519,21 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     }
     // A condition that cannot be read stops the run before anything is written.
     RecordWhere where(settings.where, fieldNames, messages);
+    // Groups by value: their field, and their header and footer as templates of their first
+    // record.
+    qsizetype byColumn = -1;
+    std::optional<GroupTexts> texts;
+    if (!groups.by.isEmpty()) {
+        const std::optional<PlaceholderForm> form =
+            readPlaceholder(groups.by, FieldLookup(fieldNames), fieldNames.size());
+        if (!form || form->kind != PlaceholderForm::Kind::Value || !form->filters.empty() ||
+            form->raw)
+            throw AppError(formatMessage(messages.groupByField, {groups.by}));
+        byColumn = form->column;
+        texts.emplace(groups, settings.separator, settings.prefixSuffix, fieldNames,
+                      settings.expansion, messages.groupText,
+                      [&](const TemplateError& e) { return templateErrorMessage(e, messages); });
+    }
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())
         expansion.emptyLineAfter = false; // the grouper puts it after the block's text
@@ -522,7 +560,7 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
         if (sink.wantsUnits())
             names.emplace(settings, fieldNames, messages, sink.fileNameMessages());
         Run run(settings, input, *records, expander, where, writer, groups, saved, result, observer,
-                names ? &*names : nullptr);
+                names ? &*names : nullptr, byColumn, texts ? &*texts : nullptr);
         result.stopped = !run.records();
         if (!result.stopped && !settings.clearOutput)
             writer.append(QByteArrayView("\r\n", 2)); // the empty line after appended code

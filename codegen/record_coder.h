@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     bool takesValues(const std::vector<QByteArrayView>& values, qint64 line) {
         return !m_where || m_where->takes(values, line);
     }
+
+    /** The values of the whole record `record` as text. */
+    QStringList textValues(QByteArrayView record, qint64 line);
 
     /**
      * The code of the whole record `record` (as RecordCursor::bytes gives it) after the code in

@@ -37,6 +37,8 @@ struct RunSettings {
     qint64 maxRecordChars = 0;
     /** Text between records and around groups of them; at its defaults the output is plain. */
     RecordGroupSettings groups;
+    /** Groups by value: a field whose change of value begins a new group (RecordGroups::by). */
+    QString groupBy;
     /** The line ends of code written to bytes (Utf8CodeSink); the editor's text is the same. */
     LineEnds lineEnds = LineEnds::CrLf;
     /**

@@ -282,6 +282,12 @@ std::vector<OptionRow> makeTable() {
                   "CONDITION",
                   QStringLiteral("Take only the records that meet CONDITION, written as in a "
                                  "conditional piece: COUNTRY in(DE,AT), AGE>=18, !NAME.")),
+        withValue(edit("EditGroupBy", [](RunSettings& s) -> QString& { return s.groupBy; }),
+                  "group-by", "FIELD",
+                  QStringLiteral("A new group wherever FIELD's value changes (the records as they "
+                                 "come); the group's header and footer may then hold its first "
+                                 "record's placeholders, @@#group@@ and, in the footer, "
+                                 "@@#count@@.")),
     };
 }
 
