@@ -90,6 +90,7 @@ public:
         }
         m_byColumn = byColumn;
         m_texts = texts;
+        m_groupSize = groups.size;
         m_coder.setWhere(&m_where);
         // A file per group when there are groups, one group of all when only its texts show.
         m_unitSize = groups.size > 0 ? groups.size : groups.active() ? 0 : 1;
@@ -139,9 +140,25 @@ private:
     void beginUnit(bool whole) {
         // Records not taken are in no unit: the numbers count those taken.
         const qint64 index = m_result.taken;
-        if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
-            return;
-        const qint64 group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+        qint64 group = 0;
+        if (m_byColumn >= 0) {
+            // Groups by value: a unit begins where the value changes or the group is full.
+            const bool starts = index == 0 || m_unitKey != m_lastKey ||
+                                (m_groupSize > 0 && m_inUnit == m_groupSize);
+            m_unitKey = m_lastKey;
+            m_inUnit = starts ? 1 : m_inUnit + 1;
+            m_unitGroups += starts ? 1 : 0;
+            if (!starts)
+                return;
+            // The group before is known whole only now: its footer goes into its own file.
+            if (index > 0)
+                m_grouper->finish();
+            group = m_unitGroups;
+        } else {
+            if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
+                return;
+            group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+        }
         try {
             const QString name = m_names->name(m_records, whole, index + 1, group);
             m_writer.beginUnit(name, m_records.line());
@@ -177,10 +194,10 @@ private:
                     return false;
                 continue;
             }
-            if (m_names)
-                beginUnit(whole);
             if (m_byColumn >= 0)
                 nextKey(whole);
+            if (m_names)
+                beginUnit(whole);
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
                                                    m_records.spansLines(), out)
@@ -205,8 +222,8 @@ private:
             for (const QByteArrayView value : m_records.values())
                 values << QString::fromUtf8(value);
         }
-        QString key = values.value(m_byColumn);
-        m_grouper->nextKey(std::move(key), m_texts ? std::move(values) : QStringList());
+        m_lastKey = values.value(m_byColumn);
+        m_grouper->nextKey(m_lastKey, m_texts ? std::move(values) : QStringList());
     }
 
     /** After `count` more records, `taken` of them taken; false when the observer stops the run. */
@@ -468,7 +485,12 @@ private:
     FileNames* m_names;
     qint64 m_unitSize = 1; // records a file's unit: 1, a group's size, 0: all
     std::unique_ptr<RecordGrouper> m_grouper;
-    qsizetype m_byColumn = -1;     // groups by value: the field's column
+    qsizetype m_byColumn = -1; // groups by value: the field's column
+    QString m_lastKey;         // the value of the record read last
+    QString m_unitKey;         // and of the file's group, for many files
+    qint64 m_inUnit = 0;       // records in that group so far
+    qint64 m_unitGroups = 0;   // groups so far
+    qint64 m_groupSize = 0;
     GroupTexts* m_texts = nullptr; // and their header and footer, when templates
     std::unique_ptr<RecordBatchWorkers> m_workers;
     bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
