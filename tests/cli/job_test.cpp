@@ -34,6 +34,9 @@ TEST(JobTest, EachExampleJobGivesTheExamplesOutput) {
         {"people-postgres.quelbrix", "people-postgres.sql"},
         {"people-json.quelbrix", "people.json"},
         {"people-table.quelbrix", "people-table.html"},
+        {"catalog-insert.quelbrix", "catalog-insert.sql"},
+        {"manual-sections.quelbrix", "manual-sections.html"},
+        {"orders-json.quelbrix", "orders.json"},
     };
     // Every job in the folder is run here.
     QSet<QString> listed;
