@@ -264,6 +264,24 @@ TEST(LivePreviewTest, TakesOnlyTheRecordsThatMeetTheCondition) {
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
 }
 
+// Groups by value, typed on Records in groups: the header then takes the group's first record.
+TEST(LivePreviewTest, ShowsGroupsByValue) {
+    LiveWindow w;
+    w.typeRecords(QStringLiteral("T;ID\na;1\na;2\nb;3"));
+    w.typeTemplate(QStringLiteral("(@@ID@@)"));
+    lineEdit(w.form, "EditGroupHeader")->setText(QStringLiteral("@@T@@ @@#group@@:"));
+    lineEdit(w.form, "EditGroupFooter")->setText(QStringLiteral("@@#count@@."));
+    showPage(w.form, "TabSheetGroups");
+    lineEdit(w.form, "EditGroupBy")->setFocus();
+    type(lineEdit(w.form, "EditGroupBy"), QStringLiteral("T"));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("a 1:\n(1)\n(2)\n2.\nb 2:\n(3)\n1.\n"));
+    lineEdit(w.form, "EditGroupBy")->setText(QStringLiteral("X"));
+    w.settle();
+    EXPECT_TRUE(paneShowsAnError(w));
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+}
+
 TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
     const struct {
         const char* label;
