@@ -24,9 +24,22 @@ public:
 
 namespace {
 
-/** `text` with @@#group@@ (and, unless `count` < 0, @@#count@@) put in; letter case ignored. */
-QString withNumbers(QString text, const QString& ps, qint64 group, qint64 count) {
-    text.replace(ps + QStringLiteral("#group") + ps, QString::number(group), Qt::CaseInsensitive);
+/**
+ * `text` with @@#group@@ (and, unless `count` < 0, @@#count@@) put in, letter case ignored; a
+ * field of the header of that name keeps its meaning.
+ */
+QString withNumbers(QString text, const QString& ps, const QStringList& fieldNames, qint64 group,
+                    qint64 count) {
+    const auto isField = [&](const char* name) {
+        return fieldIndexOf(QLatin1String(name), fieldNames) >= 0;
+    };
+    if (isField("#group"))
+        group = -1;
+    if (isField("#count"))
+        count = -1;
+    if (group >= 0)
+        text.replace(ps + QStringLiteral("#group") + ps, QString::number(group),
+                     Qt::CaseInsensitive);
     if (count >= 0)
         text.replace(ps + QStringLiteral("#count") + ps, QString::number(count),
                      Qt::CaseInsensitive);
@@ -51,8 +64,8 @@ GroupTexts::GroupTexts(const RecordGroups& groups, QChar separator, const QStrin
          {std::pair{m_groups.header, qint64(-1)}, std::pair{m_groups.footer, qint64(1)}}) {
         QStringList fields;
         try {
-            analyzeTemplate(withNumbers(text, prefixSuffix, 1, count), prefixSuffix, fieldNames,
-                            fields);
+            analyzeTemplate(withNumbers(text, prefixSuffix, fieldNames, 1, count), prefixSuffix,
+                            fieldNames, fields);
         } catch (const TemplateError& error) {
             throw AppError(formatMessage(groupText, {text, worded(error)}));
         }
@@ -71,7 +84,7 @@ QString GroupTexts::footer(const QStringList& first, qint64 group, qint64 count)
 
 QString GroupTexts::expand(std::unique_ptr<Expanded>& cache, const QString& text,
                            const QStringList& first, qint64 group, qint64 count) {
-    const QString numbered = withNumbers(text, m_prefixSuffix, group, count);
+    const QString numbered = withNumbers(text, m_prefixSuffix, m_fieldNames, group, count);
     if (!cache || cache->text != numbered) {
         // Made again only when the numbers change what the text is.
         auto made = std::make_unique<Expanded>();

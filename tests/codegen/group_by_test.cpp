@@ -140,3 +140,14 @@ TEST(GroupByTest, AFilePerGroup) {
     EXPECT_EQ(read("c2-2.txt"), "[\nfig\n] 1\n");
     EXPECT_EQ(read("c1-3.txt"), "[\nkiwi,\nplum\n] 2\n");
 }
+
+// A field of the header named like a group's number keeps its meaning.
+TEST(GroupByTest, AFieldNamedLikeTheNumbersKeepsItsMeaning) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("g.csv"), "T;#group\na;x\nb;y\n");
+    RunSettings s = byCustomer("@@#group@@", "@@#count@@");
+    s.groupBy = QStringLiteral("T");
+    s.templateText = QStringLiteral("@@T@@");
+    s.groups.between.clear();
+    EXPECT_EQ(runFile(s, path), "x\na\n1\ny\nb\n1\n");
+}
