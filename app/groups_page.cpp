@@ -34,10 +34,10 @@ GroupsPage::GroupsPage(TForm& form, TPageControl* pages) {
              "the group's first record's placeholders, @@#group@@ and in the footer @@#count@@)",
              "EditGroupBy", LabelGroupBy, EditGroupBy);
     LabelGroupEscapes = form.make<TLabel>("LabelGroupEscapes", m_page);
-    LabelGroupEscapes->setText(
-        QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
-                       "for a backslash. Placeholders and the replacements of the Generate Code "
-                       "page do not apply to them."));
+    LabelGroupEscapes->setText(QStringLiteral(
+        "In these texts \\t stands for a tab, \\n for a line break and \\\\ "
+        "for a backslash. Placeholders apply only to the header and footer of groups "
+        "by value; the replacements of the Generate Code page never do."));
     arrange();
 }
 
