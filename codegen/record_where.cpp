@@ -22,7 +22,7 @@ RecordWhere::RecordWhere(const QString& condition, const QStringList& fieldNames
     QString wrong;
     if (form && form->kind != PlaceholderForm::Kind::IfFilled &&
         form->kind != PlaceholderForm::Kind::IfEmpty) {
-        // A header field whose name begins with the "?" itself: tested for a value.
+        // A header field named like the whole mark ("?X", or "!X" as given): its value is tested.
         form->kind = PlaceholderForm::Kind::IfFilled;
         form->condition = PieceCondition{};
     }
