@@ -194,6 +194,14 @@ const char* const After[] = {
     "LabelErrLoopText",
     "LabelCaptionInsertLoop",
     "LabelErrLoopTooLarge",
+    "LabelWhere",
+    "EditWhere",
+    "LabelErrWhere",
+    "LabelMsgPreviewTaken",
+    "LabelGroupBy",
+    "EditGroupBy",
+    "LabelErrGroupByField",
+    "LabelErrGroupText",
 };
 
 } // namespace

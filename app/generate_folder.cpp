@@ -82,7 +82,7 @@ void GeneratePage::showFileNames() {
         try {
             const std::unique_ptr<RecordInput> input = m_window.recordSource(InputReach::Glance);
             runGeneration(settings, *input, sink, result, m_messages.runMessages());
-            if (result.records == 0) {
+            if (result.taken == 0) {
                 text = m_messages.text(Message::MsgPreviewNoRecord);
             } else {
                 QStringList shown = sink.names.mid(0, ShownFileNames);

@@ -99,6 +99,13 @@ void GeneratePage::create(TPageControl* pages) {
     EditFileNameTemplate = form.make<TEdit>("EditFileNameTemplate", Panel5);
     LabelFileNameTemplate->setBuddy(EditFileNameTemplate);
     LabelFileNames = form.make<TLabel>("LabelFileNames", Panel5);
+
+    // The records to take: a condition as in a conditional piece; empty takes them all.
+    LabelWhere = form.make<TLabel>("LabelWhere", Panel5);
+    LabelWhere->setText(QStringLiteral("ta&ke only records where"));
+    EditWhere = form.make<TEdit>("EditWhere", Panel5);
+    EditWhere->setPlaceholderText(QStringLiteral("COUNTRY in(DE,AT)"));
+    LabelWhere->setBuddy(EditWhere);
 }
 
 void GeneratePage::arrange() {
@@ -138,7 +145,9 @@ void GeneratePage::arrange() {
     valueRow->addWidget(ComboBoxEscape);
     valueRow->addSpacing(12);
     valueRow->addWidget(CheckBoxEmptyNull);
-    valueRow->addStretch(1);
+    valueRow->addSpacing(12);
+    valueRow->addWidget(LabelWhere);
+    valueRow->addWidget(EditWhere, 1);
     generateTop->addLayout(valueRow, 4, 0, 1, 6);
     // The names of the files "Generate to folder..." writes, its button, and the first names
     // below them; a long name is cut rather than widen the window.
@@ -198,6 +207,7 @@ QList<QWidget*> GeneratePage::tabOrder() const {
             CheckBoxCRLF,
             ComboBoxEscape,
             CheckBoxEmptyNull,
+            EditWhere,
             EditFileNameTemplate,
             BitBtnGenerateToFolder,
             ButtonGenerateCode,

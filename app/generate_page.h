@@ -127,6 +127,8 @@ private:
     TLabel* LabelFileNameTemplate;
     TEdit* EditFileNameTemplate;
     TLabel* LabelFileNames;
+    TLabel* LabelWhere;
+    TEdit* EditWhere;
 
     void create(TPageControl* pages);
     void arrange();

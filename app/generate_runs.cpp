@@ -55,9 +55,9 @@ void GeneratePage::generateClick() {
         QString code = sink.takeNewCode();
         if (!sink.begun() || sink.overLimit())
             return;
-        m_runs.announceCodeHandOver(result.records);
+        m_runs.announceCodeHandOver(result.taken);
         shown =
-            m_runs.fillOutput(RichEditCode, std::move(code), settings->clearOutput, result.records);
+            m_runs.fillOutput(RichEditCode, std::move(code), settings->clearOutput, result.taken);
     };
     bool windowStays = true;
     try {
@@ -116,7 +116,7 @@ void GeneratePage::generateToFileClick() {
         const qint64 bytes = QFileInfo(*name).size();
         m_runs.setStatus(
             m_messages.text(Message::MsgWroteFile,
-                            {qlonglong(result.records),
+                            {qlonglong(result.taken),
                              QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
                              QDir::toNativeSeparators(*name)}));
         m_jobs.noteRunSettings();

@@ -29,11 +29,15 @@ GroupsPage::GroupsPage(TForm& form, TPageControl* pages) {
     groupRow("LabelGroupSize", "records per &group (0: all in one group)", "EditGroupSize",
              LabelGroupSize, EditGroupSize);
     EditGroupSize->setText(QStringLiteral("0"));
+    groupRow("LabelGroupBy",
+             "&new group wherever this field's value changes (then the header and footer take "
+             "the group's first record's placeholders, @@#group@@ and in the footer @@#count@@)",
+             "EditGroupBy", LabelGroupBy, EditGroupBy);
     LabelGroupEscapes = form.make<TLabel>("LabelGroupEscapes", m_page);
-    LabelGroupEscapes->setText(
-        QStringLiteral("In these texts \\t stands for a tab, \\n for a line break and \\\\ "
-                       "for a backslash. Placeholders and the replacements of the Generate Code "
-                       "page do not apply to them."));
+    LabelGroupEscapes->setText(QStringLiteral(
+        "In these texts \\t stands for a tab, \\n for a line break and \\\\ "
+        "for a backslash. Placeholders apply only to the header and footer of groups "
+        "by value; the replacements of the Generate Code page never do."));
     arrange();
 }
 
@@ -41,11 +45,10 @@ void GroupsPage::arrange() {
     // Each label beside its edit, the note on escapes below them.
     auto* groups = new QGridLayout(m_page);
     groups->setContentsMargins(8, 8, 8, 8);
-    const std::pair<TLabel*, TEdit*> groupRows[] = {{LabelBetweenRecords, EditBetweenRecords},
-                                                    {LabelAfterLast, EditAfterLast},
-                                                    {LabelGroupHeader, EditGroupHeader},
-                                                    {LabelGroupFooter, EditGroupFooter},
-                                                    {LabelGroupSize, EditGroupSize}};
+    const std::pair<TLabel*, TEdit*> groupRows[] = {
+        {LabelBetweenRecords, EditBetweenRecords}, {LabelAfterLast, EditAfterLast},
+        {LabelGroupHeader, EditGroupHeader},       {LabelGroupFooter, EditGroupFooter},
+        {LabelGroupSize, EditGroupSize},           {LabelGroupBy, EditGroupBy}};
     int row = 0;
     for (const auto& [label, edit] : groupRows) {
         groups->addWidget(label, row, 0);
@@ -53,6 +56,8 @@ void GroupsPage::arrange() {
         ++row;
     }
     EditGroupSize->setMaximumWidth(120);
+    EditGroupBy->setMaximumWidth(240);
+    LabelGroupBy->setWordWrap(true);
     LabelGroupEscapes->setWordWrap(true);
     groups->addWidget(LabelGroupEscapes, row, 0, 1, 2);
     groups->setColumnStretch(1, 1);
@@ -69,5 +74,6 @@ QString GroupsPage::groupHeader() const {
 }
 
 QList<QWidget*> GroupsPage::tabOrder() const {
-    return {EditBetweenRecords, EditAfterLast, EditGroupHeader, EditGroupFooter, EditGroupSize};
+    return {EditBetweenRecords, EditAfterLast, EditGroupHeader,
+            EditGroupFooter,    EditGroupSize, EditGroupBy};
 }

@@ -37,6 +37,8 @@ private:
     TEdit* EditGroupFooter;
     TLabel* LabelGroupSize;
     TEdit* EditGroupSize;
+    TLabel* LabelGroupBy;
+    TEdit* EditGroupBy;
     TLabel* LabelGroupEscapes;
 
     void arrange();

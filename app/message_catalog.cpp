@@ -122,12 +122,16 @@ const MessageRow Rows[] = {
     {"LabelErrNestedLoop", MessageText::NestedLoop, false},
     {"LabelErrLoopText", MessageText::LoopText, false},
     {"LabelCaptionInsertLoop", "Insert loop over the fields — each field's name and value", true},
-    {"LabelErrLoopTooLarge", MessageText::LoopTooLarge, false}};
+    {"LabelErrLoopTooLarge", MessageText::LoopTooLarge, false},
+    {"LabelErrWhere", MessageText::WhereFault, false},
+    {"LabelMsgPreviewTaken", "%d of the first %d records taken", false},
+    {"LabelErrGroupByField", MessageText::GroupByField, false},
+    {"LabelErrGroupText", MessageText::GroupTextFault, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopTooLarge) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrGroupText) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -184,6 +188,9 @@ RunMessages MessageCatalog::runMessages() const {
     messages.loopText = text(Message::ErrLoopText);
     messages.loopTooLarge = text(Message::ErrLoopTooLarge);
     messages.templateLine = text(Message::ErrTemplateLine);
+    messages.whereFault = text(Message::ErrWhere);
+    messages.groupByField = text(Message::ErrGroupByField);
+    messages.groupText = text(Message::ErrGroupText);
     return messages;
 }
 

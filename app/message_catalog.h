@@ -96,7 +96,11 @@ enum class Message {
     ErrNestedLoop,
     ErrLoopText,
     CaptionInsertLoop,
-    ErrLoopTooLarge
+    ErrLoopTooLarge,
+    ErrWhere,
+    MsgPreviewTaken,
+    ErrGroupByField,
+    ErrGroupText
 };
 
 /**

@@ -27,9 +27,10 @@ std::optional<QStringList> TemplatePage::updatePreview() {
     if (!CheckBoxPreview->isChecked())
         return std::nullopt;
     const std::optional<QString> file = m_window.recordsFileTyped();
-    LabelPreview->setText(
+    const QString caption =
         file ? m_messages.text(Message::CaptionPreviewFile, {QFileInfo(*file).fileName()})
-             : m_messages.text(Message::CaptionPreviewMemo));
+             : m_messages.text(Message::CaptionPreviewMemo);
+    LabelPreview->setText(caption);
 
     RunSettings settings = m_window.runSettings();
     settings.templateComment = false; // the code alone
@@ -51,8 +52,17 @@ std::optional<QStringList> TemplatePage::updatePreview() {
             PreviewLook::Error);
         return result.fieldNames;
     }
+    // With records to take, how many of those read it took: none may be among the first.
+    QString taken;
+    if (!settings.where.isEmpty() && result.records > 0) {
+        taken = m_messages.text(Message::MsgPreviewTaken,
+                                {qlonglong(result.taken), qlonglong(result.records)});
+        LabelPreview->setText(caption + QStringLiteral(" (") + taken + QLatin1Char(')'));
+    }
     if (result.records == 0)
         showPreview(m_messages.text(Message::MsgPreviewNoRecord), PreviewLook::Hint);
+    else if (result.taken == 0)
+        showPreview(taken, PreviewLook::Hint);
     else
         showPreview(sink.takeCode(), PreviewLook::Code);
     return result.fieldNames;

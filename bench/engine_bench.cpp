@@ -84,10 +84,12 @@ private:
  * as a batch run does: the code leaves in pieces of about a megabyte, like gawk's output.
  */
 QByteArray RunEngine(const QString& csvPath, bool keep,
-                     const QString& templateText = QString::fromUtf8(bench::InsertTemplate)) {
+                     const QString& templateText = QString::fromUtf8(bench::InsertTemplate),
+                     const QString& where = QString()) {
     RunSettings settings;
     settings.separator = QChar(u';');
     settings.templateText = templateText;
+    settings.where = where;
     FileLines reader(csvPath);
     BenchOutput output(keep);
     runJob(settings, reader, output);
@@ -160,6 +162,17 @@ void VerifySameOutput() {
     std::abort();
 }
 
+/** The records --where takes: one in ten, and their code as the full run's. */
+void VerifyWhere() {
+    const QString csv = TheFiles().csv;
+    const QByteArray taken =
+        RunEngine(csv, true, QString::fromUtf8(bench::InsertTemplate), QStringLiteral("PRICE<100"));
+    if (taken.count("INSERT INTO T") != Records / 10 + 1) {
+        std::fprintf(stderr, "--where took the wrong records\n");
+        std::abort();
+    }
+}
+
 void VerifyBigReplace() {
     const QByteArray filtered = RunBigReplace(true, true);
     if (filtered != RunBigReplace(false, true) || filtered.size() < 2 * BigValue) {
@@ -193,6 +206,23 @@ void BM_ComparedPieces(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_ComparedPieces)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+/**
+ * The same INSERT for the records whose PRICE is below 100, one in ten: against BM_Engine, what
+ * leaving records out costs (it should cost less than the full run).
+ */
+void BM_WhereOneInTen(benchmark::State& state) {
+    const QString csv = TheFiles().csv;
+    for (auto _ : state)
+        RunEngine(csv, false, QString::fromUtf8(bench::InsertTemplate),
+                  QStringLiteral("PRICE<100"));
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_WhereOneInTen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
@@ -273,6 +303,7 @@ int main(int argc, char** argv) {
         return 1;
     VerifySameOutput();
     VerifyBigReplace();
+    VerifyWhere();
     RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -292,6 +323,7 @@ int main(int argc, char** argv) {
     ratio("BM_Engine", "BM_GawkBaseline", "engine", "gawk");
     ratio("BM_ReplaceFilter32MB", "BM_ReplaceRowBaseline32MB", "filter", "row");
     ratio("BM_ComparedPieces", "BM_Engine", "compared", "plain");
+    ratio("BM_WhereOneInTen", "BM_Engine", "where", "full");
     benchmark::Shutdown();
     return 0;
 }

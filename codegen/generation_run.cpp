@@ -8,6 +8,7 @@
 #include "codegen/record_batches.h"
 #include "codegen/record_coder.h"
 #include "codegen/record_expander.h"
+#include "codegen/record_where.h"
 #include "codegen/run_file_names.h"
 #include "core/app_error.h"
 #include "core/byte_scan.h"
@@ -69,20 +70,28 @@ qsizetype valuesBytes(const std::vector<QByteArrayView>& values) {
 class Run {
 public:
     Run(const RunSettings& settings, RecordInput& input, RecordSource& records,
-        RecordExpander& expander, CodeWriter& writer, const RecordGroups& groups, bool savedCode,
-        GenerationResult& result, RunObserver* observer, FileNames* names)
-        : m_input(input), m_records(records), m_expander(expander), m_writer(writer),
-          m_result(result), m_observer(observer), m_separator(settings.separator),
+        RecordExpander& expander, RecordWhere& where, CodeWriter& writer,
+        const RecordGroups& groups, bool savedCode, GenerationResult& result, RunObserver* observer,
+        FileNames* names, qsizetype byColumn, GroupTexts* texts)
+        : m_input(input), m_records(records), m_expander(expander), m_where(where),
+          m_writer(writer), m_result(result), m_observer(observer), m_separator(settings.separator),
           m_standard(settings.standardCsv), m_savedBreaks(savedCode && !groups.active()),
           m_tuning(settings.tuning), m_coder(expander, settings.separator, settings.standardCsv,
                                              m_savedBreaks, m_tuning.textOnly),
           m_left(settings.maxRecords),
-          // Many files: each record's code goes out on its own, on this thread.
-          m_threads(names ? 0 : m_tuning.workerCount()),
+          // Many files: each record's code goes out on its own, on this thread; so does each
+          // record's value when groups follow it.
+          m_threads(names || byColumn >= 0 ? 0 : m_tuning.workerCount()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
-        if (groups.active())
+        if (groups.active()) {
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
                                                         writer, savedCode);
+            m_grouper->setTexts(texts);
+        }
+        m_byColumn = byColumn;
+        m_texts = texts;
+        m_groupSize = groups.size;
+        m_coder.setWhere(&m_where);
         // A file per group when there are groups, one group of all when only its texts show.
         m_unitSize = groups.size > 0 ? groups.size : groups.active() ? 0 : 1;
     }
@@ -129,10 +138,27 @@ private:
 
     /** Before a record's code: the file it goes to, when it begins a unit (record or group). */
     void beginUnit(bool whole) {
-        const qint64 index = m_result.records;
-        if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
-            return;
-        const qint64 group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+        // Records not taken are in no unit: the numbers count those taken.
+        const qint64 index = m_result.taken;
+        qint64 group = 0;
+        if (m_byColumn >= 0) {
+            // Groups by value: a unit begins where the value changes or the group is full.
+            const bool starts = index == 0 || m_unitKey != m_lastKey ||
+                                (m_groupSize > 0 && m_inUnit == m_groupSize);
+            m_unitKey = m_lastKey;
+            m_inUnit = starts ? 1 : m_inUnit + 1;
+            m_unitGroups += starts ? 1 : 0;
+            if (!starts)
+                return;
+            // The group before is known whole only now: its footer goes into its own file.
+            if (index > 0)
+                m_grouper->finish();
+            group = m_unitGroups;
+        } else {
+            if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
+                return;
+            group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+        }
         try {
             const QString name = m_names->name(m_records, whole, index + 1, group);
             m_writer.beginUnit(name, m_records.line());
@@ -160,6 +186,16 @@ private:
                 return false;
             if (batched == Batched::Yes)
                 continue;
+            if (!(whole ? m_coder.takes(m_records.bytes(), m_records.line())
+                        : m_coder.takesValues(m_records.values(), m_records.line()))) {
+                m_records.releaseRecord();
+                m_inputDone = m_input.done();
+                if (!recordsDone(1, 0))
+                    return false;
+                continue;
+            }
+            if (m_byColumn >= 0)
+                nextKey(whole);
             if (m_names)
                 beginUnit(whole);
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
@@ -171,16 +207,30 @@ private:
             if (m_grouper)
                 m_grouper->add(lone);
             m_writer.recordDone();
-            if (!recordsDone(1))
+            if (!recordsDone(1, 1))
                 return false;
         }
         return true;
     }
 
-    /** After `count` more records; false when the observer stops the run. */
-    bool recordsDone(qint64 count) {
+    /** Groups by value: the record's value of the field, and its values for the group's texts. */
+    void nextKey(bool whole) {
+        QStringList values;
+        if (whole) {
+            values = m_coder.textValues(m_records.bytes(), m_records.line());
+        } else {
+            for (const QByteArrayView value : m_records.values())
+                values << QString::fromUtf8(value);
+        }
+        m_lastKey = values.value(m_byColumn);
+        m_grouper->nextKey(m_lastKey, m_texts ? std::move(values) : QStringList());
+    }
+
+    /** After `count` more records, `taken` of them taken; false when the observer stops the run. */
+    bool recordsDone(qint64 count, qint64 taken) {
         const qint64 before = m_result.records;
         m_result.records += count;
+        m_result.taken += taken;
         return !m_every || m_result.records / m_every == before / m_every || report();
     }
 
@@ -294,17 +344,26 @@ private:
      */
     void expandBatch(RecordBatch& batch, RecordExpander& expander) const {
         RecordCoder coder(expander, m_separator, m_standard, m_savedBreaks, m_tuning.textOnly);
+        // The condition's expression is this worker's own for the batch.
+        std::optional<RecordWhere> where;
+        if (m_where.active()) {
+            where.emplace(m_where.separateCopy());
+            coder.setWhere(&*where);
+        }
         BatchCodeOut out(batch.code);
         // Read once: the run's thread keeps writing next to it, and a worker must not share its
         // cache line record after record.
         const bool grouped = m_grouper != nullptr;
-        // One record's code (`code` makes it, saying whether it may hold a lone CR or LF);
-        // false when it failed.
-        const auto codeOne = [&](const auto& code) {
+        // One record's code, when `take` says it is taken (`code` makes it, saying whether it
+        // may hold a lone CR or LF); false when it failed. A record not taken has no code.
+        const auto codeOne = [&](const auto& take, const auto& code) {
             const qsizetype before = out.size();
             bool lone = false;
+            bool taken = false;
             try {
-                lone = code();
+                taken = take();
+                if (taken)
+                    lone = code();
             } catch (...) {
                 out.truncate(before);
                 batch.error = std::current_exception();
@@ -316,16 +375,18 @@ private:
                 batch.loneBreaks.push_back(lone);
             }
             ++batch.done;
+            batch.taken += taken ? 1 : 0;
             return true;
         };
         if (batch.firstLine >= 0) {
             BlockRecords records(QByteArrayView(batch.bytes).first(batch.used), batch.firstLine,
                                  batch.lineEnd, batch.spanning);
             while (records.next()) {
-                if (!codeOne([&] {
-                        return coder.code(records.bytes(), records.line(), records.spansLines(),
-                                          out);
-                    }))
+                if (!codeOne([&] { return coder.takes(records.bytes(), records.line()); },
+                             [&] {
+                                 return coder.code(records.bytes(), records.line(),
+                                                   records.spansLines(), out);
+                             }))
                     break;
             }
         } else {
@@ -337,10 +398,16 @@ private:
                 const qsizetype count = batch.valueCounts[at];
                 if (count >= 0)
                     batch.valuesOf(i, value, values);
-                if (!codeOne([&] {
-                        return count < 0 ? coder.code(batch.record(i), line, batch.spans[at], out)
-                                         : coder.codeValues(values, line, out);
-                    }))
+                if (!codeOne(
+                        [&] {
+                            return count < 0 ? coder.takes(batch.record(i), line)
+                                             : coder.takesValues(values, line);
+                        },
+                        [&] {
+                            return count < 0
+                                       ? coder.code(batch.record(i), line, batch.spans[at], out)
+                                       : coder.codeValues(values, line, out);
+                        }))
                     break;
                 value += std::max<qsizetype>(count, 0);
             }
@@ -378,10 +445,11 @@ private:
         m_inputDone = batch->inputDone;
         if (batch->error) {
             m_result.records += batch->done;
+            m_result.taken += batch->taken;
             std::rethrow_exception(batch->error);
         }
         m_batchFailed = false;
-        return recordsDone(batch->done);
+        return recordsDone(batch->done, batch->taken);
     }
 
     /** Every batch out, and the one being filled; as takeBatch. */
@@ -397,6 +465,7 @@ private:
     RecordInput& m_input;
     RecordSource& m_records;
     RecordExpander& m_expander;
+    RecordWhere& m_where;
     CodeWriter& m_writer;
     GenerationResult& m_result;
     RunObserver* m_observer;
@@ -416,6 +485,13 @@ private:
     FileNames* m_names;
     qint64 m_unitSize = 1; // records a file's unit: 1, a group's size, 0: all
     std::unique_ptr<RecordGrouper> m_grouper;
+    qsizetype m_byColumn = -1; // groups by value: the field's column
+    QString m_lastKey;         // the value of the record read last
+    QString m_unitKey;         // and of the file's group, for many files
+    qint64 m_inUnit = 0;       // records in that group so far
+    qint64 m_unitGroups = 0;   // groups so far
+    qint64 m_groupSize = 0;
+    GroupTexts* m_texts = nullptr; // and their header and footer, when templates
     std::unique_ptr<RecordBatchWorkers> m_workers;
     bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
 };
@@ -444,7 +520,8 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     const RunSettings& settings = input.cutsOwnRecords() ? cut : given;
     if (settings.prefixSuffix.isEmpty())
         throw AppError(messages.noPrefixSuffix);
-    const RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);
+    RecordGroups groups = prepareRecordGroups(settings.groups, messages.groupSize);
+    groups.by = settings.groupBy;
     const qint64 lineHint = input.lineCountHint();
     const std::unique_ptr<RecordSource> records =
         input.records(settings.separator, settings.standardCsv);
@@ -461,6 +538,23 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
                                                  settings.templateFile, settings.templateFirstLine,
                                                  messages.templateLine),
                                error.kind, error.at);
+    }
+    // A condition that cannot be read stops the run before anything is written.
+    RecordWhere where(settings.where, fieldNames, messages);
+    // Groups by value: their field, and their header and footer as templates of their first
+    // record.
+    qsizetype byColumn = -1;
+    std::optional<GroupTexts> texts;
+    if (!groups.by.isEmpty()) {
+        const std::optional<PlaceholderForm> form =
+            readPlaceholder(groups.by, FieldLookup(fieldNames), fieldNames.size());
+        if (!form || form->kind != PlaceholderForm::Kind::Value || !form->filters.empty() ||
+            form->raw)
+            throw AppError(formatMessage(messages.groupByField, {groups.by}));
+        byColumn = form->column;
+        texts.emplace(groups, settings.separator, settings.prefixSuffix, fieldNames,
+                      settings.expansion, messages.groupText,
+                      [&](const TemplateError& e) { return templateErrorMessage(e, messages); });
     }
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())
@@ -487,8 +581,8 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
         std::optional<FileNames> names;
         if (sink.wantsUnits())
             names.emplace(settings, fieldNames, messages, sink.fileNameMessages());
-        Run run(settings, input, *records, expander, writer, groups, saved, result, observer,
-                names ? &*names : nullptr);
+        Run run(settings, input, *records, expander, where, writer, groups, saved, result, observer,
+                names ? &*names : nullptr, byColumn, texts ? &*texts : nullptr);
         result.stopped = !run.records();
         if (!result.stopped && !settings.clearOutput)
             writer.append(QByteArrayView("\r\n", 2)); // the empty line after appended code

@@ -67,7 +67,9 @@ struct GenerationResult {
     std::optional<QStringList> fieldNames;
     /** The template's placeholder names (emptied when the run starts). */
     QStringList templateFields;
+    /** The records read, and of them those the run took (RunSettings::where). */
     qint64 records = 0;
+    qint64 taken = 0;
     /** The observer stopped the run. */
     bool stopped = false;
 };

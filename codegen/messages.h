@@ -60,6 +60,13 @@ inline constexpr char LoopText[] =
 /** Arguments: the loop's opening placeholder, the most characters. */
 inline constexpr char LoopTooLarge[] =
     "Error: the loop %s would make the template longer than %d characters";
+/** Arguments: the condition of the records to take, its fault worded as a template's. */
+inline constexpr char WhereFault[] = "Error in the condition of the records to take \"%s\": %s";
+/** Argument: the field given to group the records by. */
+inline constexpr char GroupByField[] =
+    "Error: the records are to be grouped by the field \"%s\", which the header lacks";
+/** Arguments: the group's header or footer, its fault worded as a template's. */
+inline constexpr char GroupTextFault[] = "Error in the group header or footer \"%s\": %s";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -128,6 +135,9 @@ struct RunMessages {
     QString nestedLoop = QString::fromUtf8(MessageText::NestedLoop);
     QString loopText = QString::fromUtf8(MessageText::LoopText);
     QString loopTooLarge = QString::fromUtf8(MessageText::LoopTooLarge);
+    QString whereFault = QString::fromUtf8(MessageText::WhereFault);
+    QString groupByField = QString::fromUtf8(MessageText::GroupByField);
+    QString groupText = QString::fromUtf8(MessageText::GroupTextFault);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -25,6 +25,7 @@ void clear(RecordBatch& batch) {
     batch.loneBreaks.clear();
     batch.codeBound = 0;
     batch.done = 0;
+    batch.taken = 0;
     batch.error = nullptr;
     batch.ready = false;
 }

@@ -34,6 +34,7 @@ struct RecordBatch {
     qint64 inputDone = -1;    // how far the input was read after the last record (progress)
     QByteArray code;          // the code of the first `done` records
     qsizetype done = 0;       // records expanded; fewer than all after an error
+    qsizetype taken = 0;      // of them, those the run takes
     std::exception_ptr error; // what stopped record `done`
     bool ready = false;
     // For records in groups, each record's code on its own: where it ends in `code`, and

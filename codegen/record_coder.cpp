@@ -37,6 +37,30 @@ bool RecordCoder::codeValues(const std::vector<QByteArrayView>& values, qint64 l
                : codeValuesAsText(values, QByteArrayView(), line, out);
 }
 
+bool RecordCoder::takes(QByteArrayView record, qint64 line) {
+    if (!m_where)
+        return true;
+    const QByteArrayView utf8 = asUtf8(record, m_converted);
+    if (m_cutter.bytes())
+        return m_where->takes(m_cutter.cut(utf8, line), line);
+    const QString text = textOfUtf8(utf8);
+    return m_where->takes(m_cutter.cutText(text, line), line);
+}
+
+QStringList RecordCoder::textValues(QByteArrayView record, qint64 line) {
+    const QByteArrayView utf8 = asUtf8(record, m_converted);
+    QStringList values;
+    if (m_cutter.bytes()) {
+        for (const QByteArrayView value : m_cutter.cut(utf8, line))
+            values << textOfUtf8(value);
+        return values;
+    }
+    const QString text = textOfUtf8(utf8);
+    for (const QStringView value : m_cutter.cutText(text, line))
+        values << value.toString();
+    return values;
+}
+
 bool RecordCoder::codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out) {
     const QString text = textOfUtf8(utf8);
     QString& code = startText(out);

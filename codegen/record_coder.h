@@ -3,6 +3,7 @@
 
 #include "codegen/code_writer.h"
 #include "codegen/record_expander.h"
+#include "codegen/record_where.h"
 #include "core/editor_lines.h"
 #include "core/text_file.h"
 #include "csv/record_cursor.h"
@@ -11,6 +12,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 #include <vector>
@@ -28,6 +30,18 @@ public:
      */
     RecordCoder(RecordExpander& expander, QChar separator, bool standard, bool savedBreaks,
                 bool textOnly);
+
+    /** The records to take; none: all of them. The coder does not own it. */
+    void setWhere(RecordWhere* where) { m_where = where && where->active() ? where : nullptr; }
+    /** Whether the whole record `record` is taken; it is cut for a look at its value. */
+    bool takes(QByteArrayView record, qint64 line);
+    /** The same for a record that comes as its values. */
+    bool takesValues(const std::vector<QByteArrayView>& values, qint64 line) {
+        return !m_where || m_where->takes(values, line);
+    }
+
+    /** The values of the whole record `record` as text. */
+    QStringList textValues(QByteArrayView record, qint64 line);
 
     /**
      * The code of the whole record `record` (as RecordCursor::bytes gives it) after the code in
@@ -54,6 +68,7 @@ private:
     bool endText(Utf8CodeOut& out);
 
     RecordExpander& m_expander;
+    RecordWhere* m_where = nullptr;
     RecordCutter m_cutter;
     bool m_standard;
     bool m_savedBreaks;

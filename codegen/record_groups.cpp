@@ -2,6 +2,7 @@
 #include "codegen/record_groups.h"
 
 #include "codegen/expansion.h"
+#include "codegen/placeholders.h"
 #include "codegen/record_expander.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
@@ -10,7 +11,97 @@
 #include <limits>
 
 bool RecordGroups::active() const {
-    return !between.isEmpty() || !afterLast.isEmpty() || !header.isEmpty() || !footer.isEmpty();
+    return !between.isEmpty() || !afterLast.isEmpty() || !header.isEmpty() || !footer.isEmpty() ||
+           !by.isEmpty();
+}
+
+/** A text's expander with the numbers it was made for. */
+class GroupTexts::Expanded {
+public:
+    QString text; // with the numbers put in
+    std::unique_ptr<RecordExpander> expander;
+};
+
+namespace {
+
+/**
+ * `text` with @@#group@@ (and, unless `count` < 0, @@#count@@) put in, letter case ignored; a
+ * field of the header of that name keeps its meaning.
+ */
+QString withNumbers(QString text, const QString& ps, const QStringList& fieldNames, qint64 group,
+                    qint64 count) {
+    const auto isField = [&](const char* name) {
+        return fieldIndexOf(QLatin1String(name), fieldNames) >= 0;
+    };
+    if (isField("#group"))
+        group = -1;
+    if (isField("#count"))
+        count = -1;
+    if (group >= 0)
+        text.replace(ps + QStringLiteral("#group") + ps, QString::number(group),
+                     Qt::CaseInsensitive);
+    if (count >= 0)
+        text.replace(ps + QStringLiteral("#count") + ps, QString::number(count),
+                     Qt::CaseInsensitive);
+    return text;
+}
+
+} // namespace
+
+GroupTexts::GroupTexts(const RecordGroups& groups, QChar separator, const QString& prefixSuffix,
+                       const QStringList& fieldNames, const ExpansionOptions& options,
+                       const QString& groupText,
+                       const std::function<QString(const TemplateError&)>& worded)
+    : m_groups(groups), m_separator(separator), m_prefixSuffix(prefixSuffix),
+      m_fieldNames(fieldNames) {
+    auto plain = std::make_shared<ExpansionOptions>(options);
+    // A group's lines get the values' steps, not the code's rows or its empty line.
+    plain->rows = {};
+    plain->emptyLineAfter = false;
+    m_options = std::move(plain);
+    // @@#count@@ is the footer's alone: the header is written before the group is known.
+    for (const auto& [text, count] :
+         {std::pair{m_groups.header, qint64(-1)}, std::pair{m_groups.footer, qint64(1)}}) {
+        QStringList fields;
+        try {
+            analyzeTemplate(withNumbers(text, prefixSuffix, fieldNames, 1, count), prefixSuffix,
+                            fieldNames, fields);
+        } catch (const TemplateError& error) {
+            throw AppError(formatMessage(groupText, {text, worded(error)}));
+        }
+    }
+}
+
+GroupTexts::~GroupTexts() = default;
+
+QString GroupTexts::header(const QStringList& first, qint64 group) {
+    return expand(m_header, m_groups.header, first, group, -1);
+}
+
+QString GroupTexts::footer(const QStringList& first, qint64 group, qint64 count) {
+    return expand(m_footer, m_groups.footer, first, group, count);
+}
+
+QString GroupTexts::expand(std::unique_ptr<Expanded>& cache, const QString& text,
+                           const QStringList& first, qint64 group, qint64 count) {
+    const QString numbered = withNumbers(text, m_prefixSuffix, m_fieldNames, group, count);
+    if (!cache || cache->text != numbered) {
+        // Made again only when the numbers change what the text is.
+        auto made = std::make_unique<Expanded>();
+        made->text = numbered;
+        QStringList fields;
+        analyzeTemplate(numbered, m_prefixSuffix, m_fieldNames, fields);
+        made->expander = std::make_unique<RecordExpander>(m_separator, m_prefixSuffix, numbered,
+                                                          m_fieldNames, fields, *m_options);
+        cache = std::move(made);
+    }
+    std::vector<QStringView> values(first.begin(), first.end());
+    QString out;
+    cache->expander->expandValues(values, QStringView(), out);
+    // The grouper ends the line itself.
+    if (out.endsWith(QLatin1String("\r\n")))
+        out.chop(2);
+    return out;
 }
 
 QString decodeGroupEscapes(const QString& text) {
@@ -154,17 +245,38 @@ void RecordGrouper::putPending(bool last) {
 struct RecordGrouper::Put {
     RecordGrouper& grouper;
     void pending(bool last) { grouper.putPending(last); }
-    void line(const QString& text) { grouper.putLine(text); }
+    void begin(qint64 group) {
+        // The record that opens the group is its first.
+        grouper.m_first = grouper.m_values;
+        if (!grouper.m_groups.header.isEmpty())
+            grouper.putLine(grouper.m_texts ? grouper.m_texts->header(grouper.m_first, group)
+                                            : grouper.m_groups.header);
+    }
+    void footer(qint64 group, qint64 count) {
+        grouper.putLine(grouper.m_texts ? grouper.m_texts->footer(grouper.m_first, group, count)
+                                        : grouper.m_groups.footer);
+    }
     void hold() { std::swap(grouper.m_next, grouper.m_pending); }
 };
+
+void RecordGrouper::nextKey(QString key, QStringList values) {
+    m_byValue = true;
+    m_nextKey = std::move(key);
+    m_values = std::move(values);
+}
 
 void RecordGrouper::add(bool loneBreaks) {
     // A record whose pieces left it no line is in no group: no text between, no group of its own.
     if (m_next->code().isEmpty())
         return;
     m_next->loneBreaks = loneBreaks;
+    const bool starts = m_byValue && (!m_anyKey || m_nextKey != m_key);
+    if (m_byValue) {
+        m_anyKey = true;
+        m_key = m_nextKey;
+    }
     Put put{*this};
-    m_order.add(put);
+    m_order.add(put, starts);
 }
 
 void RecordGrouper::addBorrowed(QByteArrayView code, bool loneBreaks) {

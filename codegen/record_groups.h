@@ -3,12 +3,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Utf8CodeOut;
+class TemplateError;
+struct ExpansionOptions;
 
 /** How records are gathered into groups, as the user keeps the settings (escapes undecoded). */
 struct RecordGroupSettings {
@@ -26,8 +29,43 @@ struct RecordGroups {
     QString header;
     QString footer;
     qint64 size = 0;
-    /** Whether grouping changes the output at all: only its texts show. */
+    /** A field: a new group begins wherever its value changes; empty: groups by size only. */
+    QString by;
+    /** Whether grouping changes the output at all: its texts show, or its field is set. */
     bool active() const;
+};
+
+/**
+ * The header and footer of groups by value, templates of the group's first record: its fields,
+ * @@#group@@ (the group's number, from 1) and, in the footer, @@#count@@ (its records: the
+ * group is known whole when its footer is written).
+ */
+class GroupTexts {
+public:
+    /**
+     * Checks both texts against the header; throws AppError naming the text, worded with
+     * `groupText` around the template's message.
+     */
+    GroupTexts(const RecordGroups& groups, QChar separator, const QString& prefixSuffix,
+               const QStringList& fieldNames, const ExpansionOptions& options,
+               const QString& groupText,
+               const std::function<QString(const TemplateError&)>& worded);
+    ~GroupTexts();
+    QString header(const QStringList& first, qint64 group);
+    QString footer(const QStringList& first, qint64 group, qint64 count);
+
+private:
+    class Expanded;
+    QString expand(std::unique_ptr<Expanded>& cache, const QString& text, const QStringList& first,
+                   qint64 group, qint64 count);
+
+    RecordGroups m_groups;
+    QChar m_separator;
+    QString m_prefixSuffix;
+    QStringList m_fieldNames;
+    std::shared_ptr<const ExpansionOptions> m_options;
+    std::unique_ptr<Expanded> m_header;
+    std::unique_ptr<Expanded> m_footer;
 };
 
 /**
@@ -54,18 +92,22 @@ RecordGroups prepareRecordGroups(const RecordGroupSettings& settings,
  * writes them. A block is known to be the last of its group only when its group is full or the
  * input ends, so one block is held back at a time. `put` is told what goes out next:
  * put.pending(last) the block held back, with the text after the last of a group or the one
- * between; put.line(text) a header or footer line; put.hold() to hold back the new block.
+ * between; put.begin(group) a group begins (its header line, if any); put.footer(group, count)
+ * its footer line; put.hold() to hold back the new block.
  */
 class GroupOrder {
 public:
     explicit GroupOrder(const RecordGroups& groups) : m_groups(groups) {}
 
-    /** The next record's block. */
-    template <class Put> void add(Put& put) {
+    /** The next record's block; `starts`: it begins a group of its own (its value changed). */
+    template <class Put> void add(Put& put, bool starts = false) {
         // A block held back has a successor in its group: full groups were closed at once.
-        putPending(put, false);
-        if (m_inGroup == 0 && !m_groups.header.isEmpty())
-            put.line(m_groups.header);
+        if (starts && m_inGroup > 0)
+            finish(put);
+        else
+            putPending(put, false);
+        if (m_inGroup == 0)
+            put.begin(++m_group); // its header, if it has one
         ++m_inGroup;
         put.hold();
         m_hasPending = true;
@@ -76,7 +118,7 @@ public:
     template <class Put> void finish(Put& put) {
         putPending(put, true);
         if (m_inGroup > 0 && !m_groups.footer.isEmpty())
-            put.line(m_groups.footer);
+            put.footer(m_group, m_inGroup);
         m_inGroup = 0;
     }
     /** The run ends early: the block held back as one with a successor; its group stays open. */
@@ -93,6 +135,7 @@ private:
     const RecordGroups& m_groups;
     bool m_hasPending = false;
     qint64 m_inGroup = 0; // records of the open group; 0: no group open
+    qint64 m_group = 0;   // the open (or last) group's number
 };
 
 /**
@@ -111,6 +154,12 @@ public:
 
     /** Where the next record's code goes, ending with CR LF. */
     Utf8CodeOut& nextBytes();
+    /**
+     * Groups by value: the next record's value of the group's field and, when the texts are
+     * templates, its values, for add. The grouper does not own them.
+     */
+    void setTexts(GroupTexts* texts) { m_texts = texts; }
+    void nextKey(QString key, QStringList values);
     /**
      * Takes the next record's code; `loneBreaks`: it may hold a lone CR or LF. Puts out
      * everything that is now certain.
@@ -148,4 +197,11 @@ private:
     bool m_afterLastBreaks; // so does the one after the last
     std::unique_ptr<Block> m_next;
     std::unique_ptr<Block> m_pending;
+    GroupTexts* m_texts = nullptr;
+    bool m_byValue = false;
+    bool m_anyKey = false;
+    QString m_key;        // the open group's value
+    QString m_nextKey;    // the next record's
+    QStringList m_first;  // the open group's first record's values
+    QStringList m_values; // the next record's
 };

@@ -37,6 +37,8 @@ struct RunSettings {
     qint64 maxRecordChars = 0;
     /** Text between records and around groups of them; at its defaults the output is plain. */
     RecordGroupSettings groups;
+    /** Groups by value: a field whose change of value begins a new group (RecordGroups::by). */
+    QString groupBy;
     /** The line ends of code written to bytes (Utf8CodeSink); the editor's text is the same. */
     LineEnds lineEnds = LineEnds::CrLf;
     /**
@@ -44,6 +46,11 @@ struct RunSettings {
      * relative to the sink's folder; empty: every record into the sink's own file.
      */
     QString fileNameTemplate;
+    /**
+     * The records to take, a condition as after the "?" of a piece's opening mark (RecordWhere);
+     * empty: every record.
+     */
+    QString where;
     /** The run stops after this many records (-1: all of them); the preview shows a few. */
     qint64 maxRecords = -1;
     /** Threads and routes; the code is the same whatever they are. */

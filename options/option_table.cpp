@@ -278,6 +278,16 @@ std::vector<OptionRow> makeTable() {
         keyed(edit("EditFileNameTemplate",
                    [](RunSettings& s) -> QString& { return s.fileNameTemplate; }),
               "file-name"),
+        withValue(edit("EditWhere", [](RunSettings& s) -> QString& { return s.where; }), "where",
+                  "CONDITION",
+                  QStringLiteral("Take only the records that meet CONDITION, written as in a "
+                                 "conditional piece: COUNTRY in(DE,AT), AGE>=18, !NAME.")),
+        withValue(edit("EditGroupBy", [](RunSettings& s) -> QString& { return s.groupBy; }),
+                  "group-by", "FIELD",
+                  QStringLiteral("A new group wherever FIELD's value changes (the records as they "
+                                 "come); the group's header and footer may then hold its first "
+                                 "record's placeholders, @@#group@@ and, in the footer, "
+                                 "@@#count@@.")),
     };
 }
 

@@ -228,6 +228,60 @@ TEST(LivePreviewTest, ShowsRecordsInGroupsAndABadGroupSize) {
     EXPECT_TRUE(w.dialogs.shown.isEmpty());
 }
 
+// The records to take, typed on Generate Code: the preview shows those of the first three it
+// takes and says so; "Generate code!" takes them from all the records; a bad condition shows.
+TEST(LivePreviewTest, TakesOnlyTheRecordsThatMeetTheCondition) {
+    LiveWindow w;
+    w.typeRecords(QStringLiteral("ID;AGE\n1;17\n2;30\n3;18\n4;40"));
+    w.typeTemplate(QStringLiteral("(@@ID@@)"));
+    showPage(w.form, "TabSheetGenerateCode");
+    lineEdit(w.form, "EditWhere")->setFocus();
+    type(lineEdit(w.form, "EditWhere"), QStringLiteral("AGE>=18"));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("(2)\n(3)\n"));
+    EXPECT_EQ(label(w.form, "LabelPreview")->text(),
+              QStringLiteral("Preview: records 1-3 of the records editor (2 of the first 3 "
+                             "records taken)"));
+    checkBox(w.form, "CheckBoxTemplateComment")->setChecked(false);
+    clickGenerate(w.form);
+    EXPECT_EQ(output(w.form), QStringLiteral("(2)\n(3)\n(4)\n"));
+
+    lineEdit(w.form, "EditWhere")->setText(QStringLiteral("AGE>99"));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("0 of the first 3 records taken"));
+    EXPECT_FALSE(paneShowsAnError(w));
+    lineEdit(w.form, "EditWhere")->setText(QStringLiteral("AGE=>1"));
+    w.settle();
+    EXPECT_TRUE(paneShowsAnError(w));
+    EXPECT_TRUE(pane(w).startsWith(
+        QStringLiteral("Error in the condition of the records to take \"AGE=>1\": Error: unknown "
+                       "operator")))
+        << pane(w).toStdString();
+    lineEdit(w.form, "EditWhere")->clear();
+    w.settle();
+    EXPECT_EQ(label(w.form, "LabelPreview")->text(),
+              QStringLiteral("Preview: records 1-3 of the records editor"));
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+}
+
+// Groups by value, typed on Records in groups: the header then takes the group's first record.
+TEST(LivePreviewTest, ShowsGroupsByValue) {
+    LiveWindow w;
+    w.typeRecords(QStringLiteral("T;ID\na;1\na;2\nb;3"));
+    w.typeTemplate(QStringLiteral("(@@ID@@)"));
+    lineEdit(w.form, "EditGroupHeader")->setText(QStringLiteral("@@T@@ @@#group@@:"));
+    lineEdit(w.form, "EditGroupFooter")->setText(QStringLiteral("@@#count@@."));
+    showPage(w.form, "TabSheetGroups");
+    lineEdit(w.form, "EditGroupBy")->setFocus();
+    type(lineEdit(w.form, "EditGroupBy"), QStringLiteral("T"));
+    w.settle();
+    EXPECT_EQ(pane(w), QStringLiteral("a 1:\n(1)\n(2)\n2.\nb 2:\n(3)\n1.\n"));
+    lineEdit(w.form, "EditGroupBy")->setText(QStringLiteral("X"));
+    w.settle();
+    EXPECT_TRUE(paneShowsAnError(w));
+    EXPECT_TRUE(w.dialogs.shown.isEmpty());
+}
+
 TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
     const struct {
         const char* label;

@@ -19,6 +19,8 @@ const QByteArray DefaultOptions =
     "EditFind3=\\\\\r\nEditReplace3=\\\\\r\nEditBetweenRecords=\\\\\r\nEditAfterLast=\\\\\r\n"
     "EditGroupHeader=\\\\\r\nEditGroupFooter=\\\\\r\nEditGroupSize=\\0\\\r\n"
     "EditFileNameTemplate=\\\\\r\n"
+    "EditWhere=\\\\\r\n"
+    "EditGroupBy=\\\\\r\n"
     "[Options_Checkbox]\r\nCheckBoxSortFieldNames=0\r\nCheckBoxTemplateComment=1\r\n"
     "CheckBoxQuotes=1\r\nCheckBoxCodeClear=1\r\nCheckBoxCRLF=0\r\nCheckBoxReplace1=1\r\n"
     "CheckBoxReplace2=0\r\nCheckBoxReplace3=0\r\nCheckBoxPreview=1\r\nCheckBoxStandardCsv=0\r\n"

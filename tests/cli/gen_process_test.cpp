@@ -202,6 +202,35 @@ TEST(GenProcessTest, ARecordThatItsPiecesLeaveEmptyWritesNothing) {
     EXPECT_TRUE(fromPipe.out == code);
 }
 
+// --where over a big input that workers take (also one each in ten records), from a file and a
+// pipe; a bad condition stops before anything is written, with exit status 1.
+TEST(GenProcessTest, WhereTakesOnlyTheRecordsThatMeetItsCondition) {
+    QByteArray csv = "ID;COUNTRY\r\n";
+    QByteArray code;
+    const char* const countries[] = {"DE", "US", "AT", "FR", "", "de", "IT", "ES", "NL", "PL"};
+    for (int i = 0; i < 60000; ++i) {
+        const char* country = countries[i % 10];
+        csv += QByteArray::number(i) + ';' + country + "\r\n";
+        if (i % 10 == 0 || i % 10 == 2)
+            code += QByteArray::number(i) + "\r\n";
+    }
+    TempDir dir;
+    const QStringList args =
+        isolated(dir, {"--template", dir.write(QStringLiteral("t.tpl"), "@@ID@@"), "--separator",
+                       ";", "--no-comment", "--where", "COUNTRY in(DE,AT)"});
+    const GenResult fromFile = RunGen(args + QStringList{dir.write(QStringLiteral("in.csv"), csv)});
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_TRUE(fromFile.out == code);
+    EXPECT_TRUE(RunGen(args, csv).out == code);
+
+    const GenResult bad = RunGen(args + QStringList{"--where", "COUNTRY in(DE"}, csv);
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.out.isEmpty());
+    EXPECT_TRUE(bad.err.startsWith(
+        "quelbrix-gen: Error in the condition of the records to take \"COUNTRY in(DE\""))
+        << bad.err.toStdString();
+}
+
 TEST(GenProcessTest, StandardCsvFromAFileOrTheOptionsFile) {
     TempDir dir;
     const QList<QStringList> values = csvFixtureValues("excel-comma");

@@ -39,6 +39,9 @@ TEST(JobTest, EachExampleJobGivesTheExamplesOutput) {
         {"fields-upsert.quelbrix", "fields-upsert.sql"},
         {"fields-create.quelbrix", "fields-create.sql"},
         {"fields-json.quelbrix", "fields.json"},
+        {"catalog-insert.quelbrix", "catalog-insert.sql"},
+        {"manual-sections.quelbrix", "manual-sections.html"},
+        {"orders-json.quelbrix", "orders.json"},
     };
     // Every job in the folder is run here.
     QSet<QString> listed;

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -513,6 +514,99 @@ TEST(RecipesTest, TheFieldsJsonRecipeGivesTheFilledFieldsOfEachRecord) {
             EXPECT_EQ(objects[r - 1].toObject(), expected) << r;
         }
     }
+}
+
+// The groups by value: one multi-row INSERT per table, which PostgreSQL and SQLite both load.
+const char CatalogTables[] = "CREATE TABLE color (id integer PRIMARY KEY, name text);\n"
+                             "CREATE TABLE size (id integer PRIMARY KEY, name text);\n"
+                             "CREATE TABLE shape (id integer PRIMARY KEY, name text);\n";
+const char CatalogRows[] = "color|1|red\ncolor|2|sky blue\ncolor|3|O'Hara green\nshape|1|circle\n"
+                           "size|1|small\nsize|2|large\n";
+const char CatalogQuery[] = "SELECT 'color', id, name FROM color UNION ALL SELECT 'shape', id, "
+                            "name FROM shape UNION ALL SELECT 'size', id, name FROM size "
+                            "ORDER BY 1, 2;\n";
+
+TEST(RecipesTest, TheGroupedInsertsLoadIntoSqliteAndPostgres) {
+    const GenResult gen = RunGen({"--job", examplePath("catalog-insert.quelbrix")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    EXPECT_EQ(gen.out.count("INSERT INTO"), 3);
+
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite.isEmpty()) {
+        ADD_FAILURE() << "sqlite3 is not installed (scripts/setup.sh installs it)";
+    } else {
+        TempDir dir;
+        QProcess db;
+        db.start(sqlite, {"-bail", dir.path(QStringLiteral("catalog.db"))});
+        ASSERT_TRUE(db.waitForStarted());
+        db.write(QByteArray(CatalogTables) + gen.out + CatalogQuery);
+        db.closeWriteChannel();
+        ASSERT_TRUE(db.waitForFinished());
+        ASSERT_EQ(db.exitCode(), 0) << db.readAllStandardError().toStdString();
+        EXPECT_EQ(db.readAllStandardOutput(), QByteArray(CatalogRows));
+    }
+
+    const QString bin = postgresBinaries();
+    if (bin.isEmpty())
+        GTEST_SKIP() << "PostgreSQL's server programs are not installed";
+    ThrowawayCluster cluster(bin);
+    const QString fault = cluster.start();
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const ToolResult load = cluster.psql({"-q"}, QByteArray(CatalogTables) + gen.out);
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    const ToolResult rows = cluster.psql({"-At", "-F", "|", "-c", CatalogQuery});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err.toStdString();
+    EXPECT_EQ(rows.out, QByteArray(CatalogRows));
+}
+
+/** What Python's parsers read: a stream of JSON values, or an HTML page's headings and items. */
+QByteArray pythonReads(const char* script, const QByteArray& input) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return "python3 is not installed";
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script)});
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30'000);
+    return process.readAllStandardOutput() + process.readAllStandardError();
+}
+
+// One JSON object per customer, its orders in an array, its number and count from the group.
+TEST(RecipesTest, TheOrdersPerCustomerAreJsonValues) {
+    const GenResult gen = RunGen({"--job", examplePath("orders-json.quelbrix")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    const char* const script =
+        "import json, sys\n"
+        "text = sys.stdin.read(); d = json.JSONDecoder(); at = 0\n"
+        "while text[at:].strip():\n"
+        "    while text[at].isspace(): at += 1\n"
+        "    v, at = d.raw_decode(text, at)\n"
+        "    print(v['number'], v['customer'], v['count'], len(v['orders']),\n"
+        "          sum(o['amount'] for o in v['orders']))\n";
+    EXPECT_EQ(pythonReads(script, gen.out),
+              "1 ACME 3 3 16.75\n2 Globex 1 1 120.0\n3 Initech 2 2 12.24\n");
+}
+
+// A heading per section, its pages as the list below it.
+TEST(RecipesTest, TheManualSectionsAreHeadingsWithTheirLists) {
+    const GenResult gen = RunGen({"--job", examplePath("manual-sections.quelbrix")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    const char* const script = "import html.parser, sys\n"
+                               "class P(html.parser.HTMLParser):\n"
+                               "    tag = None\n"
+                               "    def handle_starttag(self, tag, attrs):\n"
+                               "        self.tag = tag\n"
+                               "        if tag == 'a': print('  ' + dict(attrs)['href'], end=' ')\n"
+                               "    def handle_data(self, data):\n"
+                               "        if self.tag == 'h2': print(data)\n"
+                               "        if self.tag == 'a': print(data)\n"
+                               "        self.tag = None\n"
+                               "P(convert_charrefs=True).feed(sys.stdin.read())\n";
+    EXPECT_EQ(pythonReads(script, gen.out),
+              "1. Getting started\n  install.html Install\n  first-run.html First run\n"
+              "2. Templates\n  filters.html Filters & pieces\n  groups.html <Groups>\n"
+              "3. Jobs\n  jobs.html Saving a job\n");
 }
 
 } // namespace

@@ -436,6 +436,10 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
             s.expansion.rows[2] = ReplaceRow{true, QStringLiteral("\u00C9"), QStringLiteral("<E>")};
         s.expansion.escape = *valueEscapeAt(below(4));
         s.expansion.emptyAsNull = below(3) == 0;
+        // Now and then only some records are taken.
+        const char* const wheres[] = {"N", "!N", "N in(a,Z,)", "ID~^a", "N|trim<7", "#2=12"};
+        if (below(4) == 0)
+            s.where = QString::fromUtf8(wheres[below(int(std::size(wheres)))]);
 
         // The same sink over the same file read as text only: the code as it was before bytes.
         const auto run = [&](LineSource& source, GenerationResult& result, QString& error) {
@@ -467,6 +471,7 @@ TEST(GenerationRunTest, RandomFilesGiveTheSameUtf8CodeAsTheirText) {
                                      << want.toStdString();
             EXPECT_EQ(error, textError) << round;
             EXPECT_EQ(result.records, textResult.records) << round;
+            EXPECT_EQ(result.taken, textResult.taken) << round;
         }
     }
 }

@@ -39,6 +39,8 @@ inline QStringList fieldLines(const RunSettings& s) {
         QStringLiteral("lineEnds=%1").arg(int(s.lineEnds)),
         QStringLiteral("maxRecords=%1").arg(s.maxRecords),
         QStringLiteral("fileNameTemplate=") + s.fileNameTemplate,
+        QStringLiteral("where=") + s.where,
+        QStringLiteral("groupBy=") + s.groupBy,
     };
     for (std::size_t i = 0; i < s.expansion.rows.size(); ++i) {
         const ReplaceRow& row = s.expansion.rows[i];
@@ -104,6 +106,8 @@ inline const std::vector<OptionCase>& optionCases() {
         {"EditGroupSize", "7", {"--group-size", "7"}, "groups.size=7"},
         {"CheckBoxCodeClear", "0", {}, "clearOutput=0"},
         {"EditFileNameTemplate", "f@@ID@@.sql", {}, "fileNameTemplate=f@@ID@@.sql"},
+        {"EditWhere", "AGE>=18", {"--where", "AGE>=18"}, "where=AGE>=18"},
+        {"EditGroupBy", "CITY", {"--group-by", "CITY"}, "groupBy=CITY"},
     };
     return cases;
 }

@@ -1,0 +1,1 @@
+  (@@ID|sql@@, @@NAME|sql@@)

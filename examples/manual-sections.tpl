@@ -1,0 +1,1 @@
+  <li><a href="@@LINK|html@@">@@TITLE|html@@</a></li>

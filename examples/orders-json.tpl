@@ -1,0 +1,1 @@
+    {"order": @@ORDER@@, "item": "@@ITEM|json@@", "amount": @@AMOUNT@@}

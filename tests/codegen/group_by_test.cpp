@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// Records in groups by value: where groups begin, their header and footer, files and faults.
+
+#include "codegen/folder_code_sink.h"
+#include "codegen/generation_run.h"
+#include "core/app_error.h"
+#include "core/folder_output.h"
+#include "csv/line_source.h"
+
+#include "codegen/run_helpers.h"
+#include "core/temp_dir.h"
+#include "qstring_printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Collected : public ByteOutput {
+public:
+    void write(QByteArrayView bytes) override { code += bytes; }
+    void finish() override {}
+    QByteArray code;
+};
+
+const QByteArray Orders = "CUST;ITEM;QTY\n"
+                          "1;apple;2\n"
+                          "1;pear;3\n"
+                          "2;fig;1\n"
+                          "1;kiwi;5\n"
+                          "1;plum;0\n";
+
+RunSettings byCustomer(const char* header, const char* footer) {
+    RunSettings s;
+    s.separator = QLatin1Char(';');
+    s.templateText = QStringLiteral("@@ITEM@@");
+    s.templateComment = false;
+    s.lineEnds = LineEnds::Lf;
+    s.groupBy = QStringLiteral("CUST");
+    s.groups.header = QString::fromUtf8(header);
+    s.groups.footer = QString::fromUtf8(footer);
+    s.groups.between = QStringLiteral(",");
+    return s;
+}
+
+QByteArray runFile(const RunSettings& settings, const QString& path) {
+    FileLines input(path);
+    Collected out;
+    Utf8CodeSink sink(out);
+    try {
+        GenerationResult result;
+        runGeneration(settings, input, sink, result);
+    } catch (const AppError& e) {
+        return out.code + '!' + e.message().toUtf8();
+    }
+    return out.code;
+}
+
+} // namespace
+
+// A group begins wherever the value changes, the records as they come (customer 1 comes back);
+// the header and footer take the first record's values, the group's number and its count.
+TEST(GroupByTest, AGroupBeginsWhereTheValueChanges) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("o.csv"), Orders);
+    const struct {
+        const char* header;
+        const char* footer;
+        const char* size;
+        const char* where;
+        const char* want;
+    } cases[] = {
+        {"<@@CUST@@ #@@#group@@>", "</@@cust@@: @@#COUNT@@>", "0", "",
+         "<1 #1>\napple,\npear\n</1: 2>\n<2 #2>\nfig\n</2: 1>\n<1 #3>\nkiwi,\nplum\n</1: 2>\n"},
+        // Without a header or footer only the text between records shows the groups.
+        {"", "", "0", "", "apple,\npear\nfig\nkiwi,\nplum\n"},
+        // A full group ends too; the next one begins with the same value.
+        {"[@@#group@@]", "", "1", "", "[1]\napple\n[2]\npear\n[3]\nfig\n[4]\nkiwi\n[5]\nplum\n"},
+        // Records not taken are in no group: customer 1's records around fig make one group.
+        {"[@@CUST@@]", "(@@#count@@)", "0", "CUST=1", "[1]\napple,\npear,\nkiwi,\nplum\n(4)\n"},
+        // Nor does fig part pear from kiwi; the header holds the first record's value.
+        {"'@@ITEM@@'", "", "0", "QTY>=3", "'pear'\npear,\nkiwi\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        RunSettings s = byCustomer(c.header, c.footer);
+        s.groups.size = QString::fromUtf8(c.size);
+        s.where = QString::fromUtf8(c.where);
+        for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(8)})
+            EXPECT_EQ(runFile(tuned(s, tuning), path), QByteArray(c.want));
+    }
+}
+
+// Without the field set, a header's placeholders stay as they are, as they always did.
+TEST(GroupByTest, WithoutItTheHeaderIsPlainText) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("o.csv"), Orders);
+    RunSettings s = byCustomer("@@CUST@@ @@#group@@", "");
+    s.groupBy.clear();
+    s.groups.between.clear();
+    EXPECT_EQ(runFile(s, path), "@@CUST@@ @@#group@@\napple\npear\nfig\nkiwi\nplum\n");
+}
+
+TEST(GroupByTest, FaultsNameTheFieldOrTheText) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("o.csv"), Orders);
+    RunSettings s = byCustomer("", "");
+    s.groupBy = QStringLiteral("NOPE");
+    EXPECT_EQ(runFile(s, path), "!Error: the records are to be grouped by the field \"NOPE\", "
+                                "which the header lacks");
+    // The count is known only when the group is whole.
+    s = byCustomer("@@#count@@", "");
+    EXPECT_EQ(runFile(s, path), "!Error in the group header or footer \"@@#count@@\": Error: field "
+                                "name within template not available in CSV data: \r\n #count "
+                                "\r\n (maybe also caused by wrong CSV separator)");
+    s = byCustomer("", "@@CUST|nope@@");
+    EXPECT_EQ(runFile(s, path), "!Error in the group header or footer \"@@CUST|nope@@\": Error: "
+                                "unknown filter or wrong arguments in placeholder @@CUST|nope@@");
+}
+
+// With many files, each group gets its file, its footer in it.
+TEST(GroupByTest, AFilePerGroup) {
+    QTemporaryDir dir;
+    RunSettings s = byCustomer("[", "] @@#count@@");
+    s.fileNameTemplate = QStringLiteral("c@@CUST@@-@@#group@@.txt");
+    FolderOutput output(dir.path(), 0, 64);
+    FolderCodeSink sink(output);
+    EditorLines source(QString::fromUtf8(Orders.trimmed()).split(u'\n'));
+    GenerationResult result;
+    runGeneration(s, source, sink, result);
+    commitFolder(output);
+    const auto read = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(read("c1-1.txt"), "[\napple,\npear\n] 2\n");
+    EXPECT_EQ(read("c2-2.txt"), "[\nfig\n] 1\n");
+    EXPECT_EQ(read("c1-3.txt"), "[\nkiwi,\nplum\n] 2\n");
+}
+
+// A field of the header named like a group's number keeps its meaning.
+TEST(GroupByTest, AFieldNamedLikeTheNumbersKeepsItsMeaning) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("g.csv"), "T;#group\na;x\nb;y\n");
+    RunSettings s = byCustomer("@@#group@@", "@@#count@@");
+    s.groupBy = QStringLiteral("T");
+    s.templateText = QStringLiteral("@@T@@");
+    s.groups.between.clear();
+    EXPECT_EQ(runFile(s, path), "x\na\n1\ny\nb\n1\n");
+}
