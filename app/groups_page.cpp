@@ -29,15 +29,14 @@ GroupsPage::GroupsPage(TForm& form, TPageControl* pages) {
     groupRow("LabelGroupSize", "records per &group (0: all in one group)", "EditGroupSize",
              LabelGroupSize, EditGroupSize);
     EditGroupSize->setText(QStringLiteral("0"));
-    groupRow("LabelGroupBy",
-             "&new group wherever this field's value changes (then the header and footer take "
-             "the group's first record's placeholders, @@#group@@ and in the footer @@#count@@)",
-             "EditGroupBy", LabelGroupBy, EditGroupBy);
+    groupRow("LabelGroupBy", "&new group wherever this field's value changes", "EditGroupBy",
+             LabelGroupBy, EditGroupBy);
     LabelGroupEscapes = form.make<TLabel>("LabelGroupEscapes", m_page);
     LabelGroupEscapes->setText(QStringLiteral(
         "In these texts \\t stands for a tab, \\n for a line break and \\\\ "
         "for a backslash. Placeholders apply only to the header and footer of groups "
-        "by value; the replacements of the Generate Code page never do."));
+        "by value (the group's first record's, @@#group@@ and, in the footer, @@#count@@); "
+        "the replacements of the Generate Code page never do."));
     arrange();
 }
 
