@@ -4,6 +4,7 @@
 #include "codegen/case_filters.h"
 #include "codegen/date_filter.h"
 #include "codegen/decimal_filter.h"
+#include "codegen/digest_filters.h"
 #include "codegen/escape_filters.h"
 #include "codegen/messages.h"
 #include "codegen/replace_filter.h"
@@ -237,6 +238,26 @@ constexpr FilterRow Filters[] = {
     {.name = "url", .kind = StepKind::Url, .runSteps = Quoting, .text = urlText,
      .units = urlUnits, .growth = grows<3, 0>,
      .caption = "url — encoded for a URL", .captionKey = "LabelCaptionFilterUrl"},
+    {.name = "md5", .kind = StepKind::Md5, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "md5 — the MD5 digest of the value, in hex", .captionKey = "LabelCaptionFilterMd5"},
+    {.name = "sha1", .kind = StepKind::Sha1, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "sha1 — the SHA-1 digest of the value, in hex",
+     .captionKey = "LabelCaptionFilterSha1"},
+    {.name = "sha256", .kind = StepKind::Sha256, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "sha256 — the SHA-256 digest of the value, in hex",
+     .captionKey = "LabelCaptionFilterSha256"},
+    {.name = "uuid", .kind = StepKind::Uuid, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "uuid — a UUID made from the value, the same on every run",
+     .captionKey = "LabelCaptionFilterUuid"},
+    // No UTF-8 form: one would make a second random UUID where the text form makes its own.
+    {.name = "uuid4", .kind = StepKind::Uuid4, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth,
+     .caption = "uuid4 — a new random UUID, whatever the value",
+     .captionKey = "LabelCaptionFilterUuid4"},
     {.name = "raw", .runSteps = RunSteps::AllReplaced,
      .caption = "raw — the value as it is, none of the run's steps",
      .captionKey = "LabelCaptionFilterRaw"},

@@ -46,6 +46,11 @@ enum class StepKind {
     Json,
     C,
     Url,
+    Md5,    // the lower-case hex of the MD5 digest of the value's UTF-8
+    Sha1,   // ... of its SHA-1 digest
+    Sha256, // ... of its SHA-256 digest
+    Uuid,   // a name-based UUID (version 5) of the value's UTF-8
+    Uuid4,  // a random UUID (version 4), whatever the value
 };
 
 /** How a step's kind acts on a UTF-8 value, so that the byte path can do it without decoding. */

@@ -259,7 +259,7 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
         ASSERT_NE(menu, nullptr);
         QMenu* filters = filterMenu(menu);
         ASSERT_NE(filters, nullptr);
-        ASSERT_EQ(filters->actions().size(), 19);
+        ASSERT_EQ(filters->actions().size(), qsizetype(filterRows().size()));
         QAction* entry = filters->actions().at(c.entry);
         ASSERT_TRUE(entry->isEnabled());
         entry->trigger();

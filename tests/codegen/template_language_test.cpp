@@ -16,6 +16,8 @@
 #include "core/temp_dir.h"
 #include "qstring_printer.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -93,6 +95,19 @@ TEST(TemplateLanguageTest, EachFilterOnItsValues) {
         {"c", "it's\t", "it\\'s\\t"},
         {"url", "a b/ä", "a%20b%2F%C3%A4"},
         {"raw", "O'Brien", "O'Brien"},
+        // Digests of the UTF-8, an empty value's too; the run's steps have nothing to change.
+        {"md5", "ann", "7e0d7f8a5d96c24ffcc840f31bce72b2"},
+        {"md5", "", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"sha1", "ann", "744cb9a9fb3d5583744ea3ece9b4d819d90bdee2"},
+        {"sha256", "ann", "49915e0d7d4b402e3017d010bc1c0e83cac6c797d6c16e66340fe3268693a6a1"},
+        {"sha256", "\xC3\xA4", "33e6d73fee82904c8d7afb78de1154d1e8dc2a0edb08120e63df5b9385c2d9cc"},
+        {"trim|md5", " ann ", "7e0d7f8a5d96c24ffcc840f31bce72b2"},
+        {"md5|upper", "ann", "7E0D7F8A5D96C24FFCC840F31BCE72B2"},
+        {"uuid", "ann", "a6d09729-c069-51d0-9e49-8e1cbec1e42c"},
+        {"uuid", "", "52be2367-fb65-585d-bee3-d9bd8c0cdc39"},
+        {"uuid|sql", "ann", "'a6d09729-c069-51d0-9e49-8e1cbec1e42c'"},
+        {"md5(x)", "x", "!bad md5"},
+        {"uuid4(4)", "x", "!bad uuid4"},
         {"trim|upper|default(NONE)", "  ", "NONE"},
         {"upper", "O'x", "O''X"}, // a plain filter keeps the run's quote doubling
         {"date(dd.MM.yyyy,yyyy)", "32.01.2000",
@@ -144,6 +159,39 @@ QString runOn(const RunSettings& s, const char* lines) {
 
 QString runOn(const char* templateText, const char* lines) {
     return runOn(settingsFor(QString::fromUtf8(templateText)), lines);
+}
+
+// uuid4 is the one value a run cannot give again: each slot of each record has a new
+// version-4 UUID, on the text route and on the workers alike.
+TEST(TemplateLanguageTest, RandomUuidsAreNewInEverySlot) {
+    const QRegularExpression v4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QByteArray records = "ID;N\n";
+    for (int i = 0; i < 200; ++i)
+        records += "1;same\n";
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("r.csv"), records);
+    for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(64)}) {
+        RunSettings s = settingsFor(QStringLiteral("@@ID|uuid4@@ @@N|uuid4@@"));
+        s.tuning = tuning;
+        FileLines input(path);
+        TextCodeSink sink(OutputBefore::Empty);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        QSet<QString> seen;
+        const QStringList lines =
+            sink.takeNewCode().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 200);
+        for (const QString& line : lines) {
+            const QStringList two = line.split(u' ');
+            ASSERT_EQ(two.size(), 2) << line.toStdString();
+            for (const QString& uuid : two) {
+                EXPECT_TRUE(v4.match(uuid).hasMatch()) << uuid.toStdString();
+                seen.insert(uuid);
+            }
+        }
+        EXPECT_EQ(seen.size(), 400);
+    }
 }
 
 TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
@@ -391,6 +439,7 @@ TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
         "@@?ID<-12.5@@lt@@/ID@@@@?ID>=08123@@ge@@:ID@@@@?N~^[a-z]@@lo@@/N@@@@/ID@@\r\n"
         "@@!N>\xC3\xA9@@@@N@@@@:N@@big@@/N@@",
         "@@?ID|decimal>1@@@@ID@@ > 1@@:ID@@@@?N!=@@@@N|trim@@@@/N@@@@/ID@@",
+        "@@ID|md5@@ @@N|sha1|upper@@ @@N|trim|uuid|sql@@ @@ID|replace(a,\xC3\xA4)|sha256@@",
     };
     TempDir dir;
     std::mt19937 rng(25);
