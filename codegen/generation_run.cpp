@@ -77,8 +77,9 @@ public:
           m_tuning(settings.tuning), m_coder(expander, settings.separator, settings.standardCsv,
                                              m_savedBreaks, m_tuning.textOnly),
           m_left(settings.maxRecords),
-          // Many files: each record's code goes out on its own, on this thread.
-          m_threads(names ? 0 : m_tuning.workerCount()),
+          // Many files: each record's code goes out on its own, on this thread; so does each
+          // record that the template numbers, in its order.
+          m_threads(names || expander.usesNumbers() ? 0 : m_tuning.workerCount()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
         if (groups.active())
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
@@ -127,12 +128,15 @@ public:
 private:
     enum class Batched { No, Yes, Stop };
 
+    /** The number of the group (from 1) of the record at `index` (from 0). */
+    qint64 groupOf(qint64 index) const { return m_unitSize == 0 ? 1 : index / m_unitSize + 1; }
+
     /** Before a record's code: the file it goes to, when it begins a unit (record or group). */
     void beginUnit(bool whole) {
         const qint64 index = m_result.records;
         if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
             return;
-        const qint64 group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+        const qint64 group = groupOf(index);
         try {
             const QString name = m_names->name(m_records, whole, index + 1, group);
             m_writer.beginUnit(name, m_records.line());
@@ -162,6 +166,8 @@ private:
                 continue;
             if (m_names)
                 beginUnit(whole);
+            if (m_expander.usesNumbers())
+                m_expander.setNumbers(m_result.records + 1, groupOf(m_result.records));
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
                                                    m_records.spansLines(), out)

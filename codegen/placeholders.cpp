@@ -69,6 +69,10 @@ qsizetype columnOf(QStringView ref, const FieldLookup& fields, qsizetype fieldCo
         return index;
     if (ref.size() < 2 || ref[0] != u'#' || ref[1] == u'0')
         return -1;
+    static const char* const computed[ComputedCount] = {"#record", "#group", "#now"};
+    for (int k = 0; k < ComputedCount; ++k)
+        if (ref.compare(QLatin1String(computed[k]), Qt::CaseInsensitive) == 0)
+            return ComputedColumn + k;
     qsizetype n = 0;
     for (QChar c : ref.mid(1)) {
         if (c < u'0' || c > u'9' || n > (qsizetype(1) << 30))

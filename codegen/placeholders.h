@@ -79,6 +79,16 @@ public:
 };
 
 /**
+ * The values a run computes for each record rather than reads: @@#record@@ (the record's number,
+ * from 1), @@#group@@ (its group's) and @@#now@@ (the run's date and time, one instant for the
+ * whole run, as yyyy-MM-dd HH:mm:ss). A form's column for them is ComputedColumn + their value,
+ * past the columns of any record.
+ */
+enum class ComputedValue { Record, Group, Now };
+inline constexpr qsizetype ComputedColumn = qsizetype(1) << 40;
+inline constexpr int ComputedCount = 3;
+
+/**
  * A placeholder name read by the template language. A name that is a field of the header is
  * that field, whatever it holds; only other names are read as the forms below.
  */

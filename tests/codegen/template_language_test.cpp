@@ -386,6 +386,61 @@ TEST(TemplateLanguageTest, HeaderNamesKeepTheirMeaningAndValuesFormNoPieces) {
     EXPECT_EQ(runOn("@@?B@@@@A@@@@/B@@|@@B@@", "A;B\r\n@@B@@;z\r\n"), QStringLiteral("z|z\r\n"));
 }
 
+// The record's and the group's numbers count the records taken, from 1, whatever the path; the
+// run's time is one instant for every record; a header field of such a name is that field.
+TEST(TemplateLanguageTest, ComputedValuesNumberTheRecordsAndTellTheRunsTime) {
+    const char* data = "ID;N\r\n7;a\r\n8;\r\n9;c\r\n";
+    EXPECT_EQ(runOn("@@#record|zfill(3)@@ @@#RECORD@@/@@#group@@ @@ID@@", data),
+              QStringLiteral("001 1/1 7\r\n002 2/2 8\r\n003 3/3 9\r\n"));
+    // A record that its pieces leave without code still counts.
+    EXPECT_EQ(runOn("@@?N@@@@#record@@:@@N@@@@/N@@@@?#record>2@@ last@@/#record@@", data),
+              QStringLiteral("1:a\r\n3:c last\r\n"));
+    RunSettings grouped = settingsFor(QStringLiteral("@@#group@@.@@#record@@"));
+    grouped.groups.size = QStringLiteral("2");
+    grouped.groups.header = QStringLiteral("--");
+    EXPECT_EQ(runOn(grouped, data), QStringLiteral("--\r\n1.1\r\n1.2\r\n--\r\n2.3\r\n"));
+    EXPECT_EQ(runOn("@@#record@@ @@#now@@", "#record;#now\r\nx;y\r\n"), QStringLiteral("x y\r\n"));
+    EXPECT_EQ(runOn("@@#records@@", data).section(u'!', 1, 1).left(8), QStringLiteral("Template"));
+
+    // One instant, on every record, in its one format that date() reads.
+    const QString now = runOn("@@#now@@|@@#now|date(yyyy-MM-dd HH:mm:ss,dd.MM.yyyy)@@", data);
+    const QRegularExpression line(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d) \d\d:\d\d:\d\d\|(\d\d)\.(\d\d)\.(\d{4})$)"));
+    const QStringList lines = now.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << now.toStdString();
+    for (const QString& l : lines) {
+        EXPECT_EQ(l, lines.front());
+        const QRegularExpressionMatch m = line.match(l);
+        ASSERT_TRUE(m.hasMatch()) << l.toStdString();
+        EXPECT_EQ(m.captured(1) + m.captured(2) + m.captured(3),
+                  m.captured(6) + m.captured(5) + m.captured(4));
+    }
+}
+
+// The numbers come out the same on the text route, the byte path and with workers asked for,
+// over records of many lines too.
+TEST(TemplateLanguageTest, RecordNumbersAreTheSameOnEveryPath) {
+    QByteArray records = "ID;N\n";
+    QByteArray want;
+    for (int i = 1; i <= 3000; ++i) {
+        records += QByteArray::number(i % 7) + (i % 5 ? ";x\n" : ";\"a\nb\"\n");
+        want += QByteArray::number(i) + " " + QByteArray::number((i - 1) / 100 + 1) + "\r\n";
+    }
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("r.csv"), records);
+    for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(64)}) {
+        RunSettings s = settingsFor(QStringLiteral("@@#record@@ @@#group@@"));
+        s.standardCsv = true;
+        s.groups.size = QStringLiteral("100");
+        s.tuning = tuning;
+        FileLines input(path);
+        TextCodeSink sink(OutputBefore::Empty);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        EXPECT_TRUE(sink.takeNewCode().toUtf8() == want);
+    }
+}
+
 TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
     RunSettings s = settingsFor(QStringLiteral("@@#2@@-@@#1|upper@@@@?#3@@+@@#3@@@@/#3@@"));
     s.noHeader = true;
@@ -439,6 +494,7 @@ TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
         "@@?ID<-12.5@@lt@@/ID@@@@?ID>=08123@@ge@@:ID@@@@?N~^[a-z]@@lo@@/N@@@@/ID@@\r\n"
         "@@!N>\xC3\xA9@@@@N@@@@:N@@big@@/N@@",
         "@@?ID|decimal>1@@@@ID@@ > 1@@:ID@@@@?N!=@@@@N|trim@@@@/N@@@@/ID@@",
+        "@@#record|zfill(4)@@ @@#group@@ @@?#record>3@@more@@/#record@@ @@ID@@",
         "@@ID|md5@@ @@N|sha1|upper@@ @@N|trim|uuid|sql@@ @@ID|replace(a,\xC3\xA4)|sha256@@",
     };
     TempDir dir;
