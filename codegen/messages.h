@@ -30,6 +30,9 @@ inline constexpr char DateNotInFormat[] =
     "Error in line %d, field %s: the value \"%s\" does not match the date format \"%s\"";
 /** Arguments: the line, the field, the value. */
 inline constexpr char NotANumber[] = "Error in line %d, field %s: the value \"%s\" is not a number";
+/** Arguments: the line, the field, the value, the lookup file. */
+inline constexpr char NotALookupKey[] =
+    "Error in line %d, field %s: the value \"%s\" is no key of the lookup file \"%s\"";
 /** Argument: the filter as written in the template. */
 inline constexpr char UnknownFilter[] =
     "Error: unknown filter or wrong arguments in placeholder %s";

@@ -2,6 +2,7 @@
 #include "codegen/record_expander.h"
 
 #include "codegen/expansion.h"
+#include "codegen/lookup_filter.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "core/utf16_scan.h"
@@ -102,6 +103,7 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         m_fieldLabel.push_back(form ? form->field : name);
         chainOfField.push_back(form ? valueChainFor(m_options, form->filters, form->raw)
                                     : valueChainFor(m_options));
+        readLookups(chainOfField.back(), m_options.lookupFolder, m_sep);
         m_patterns.emplace_back(upperPattern(m_psUpper, name));
         // The patterns' texts stay where they are from here on: the set views them.
         if (m_patternSet.insert(m_patterns.back().pattern()).second)
@@ -513,7 +515,9 @@ bool RecordExpander::readConditions() {
         }
         // Each test is made once, however many pieces ask it: its expression is compiled here.
         auto& tests = conditions->tests;
-        const PieceTest test(form->condition);
+        PieceCondition condition = form->condition;
+        readLookups(condition.filters, m_options.lookupFolder, m_sep);
+        const PieceTest test(condition);
         auto it = std::find_if(tests.begin(), tests.end(), [&](const Conditions::Tested& t) {
             return t.column == form->column && t.test == test;
         });

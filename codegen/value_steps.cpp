@@ -6,6 +6,7 @@
 #include "codegen/decimal_filter.h"
 #include "codegen/digest_filters.h"
 #include "codegen/escape_filters.h"
+#include "codegen/lookup_filter.h"
 #include "codegen/messages.h"
 #include "codegen/replace_filter.h"
 #include "codegen/sql_filters.h"
@@ -38,6 +39,9 @@ QString valueFilterMessage(ValueFilterError::Kind kind, const QString& text, qin
         return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::DateNotInFormat)
                                             : text,
                              {line, field, value, format});
+    if (kind == ValueFilterError::Kind::Lookup)
+        return formatMessage(QString::fromUtf8(MessageText::NotALookupKey),
+                             {line, field, value, format});
     return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotANumber) : text,
                          {line, field, value});
 }
@@ -55,7 +59,9 @@ ValueFilterError ValueFilterError::at(const QString& atField, qint64 atLine) con
 ValueFilterError ValueFilterError::worded(const QString& dateText,
                                           const QString& numberText) const {
     return ValueFilterError(kind, value, format, field, line,
-                            kind == Kind::Date ? dateText : numberText);
+                            kind == Kind::Date     ? dateText
+                            : kind == Kind::Number ? numberText
+                                                   : QString());
 }
 
 std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault) {
@@ -110,7 +116,9 @@ std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fau
                 return std::nullopt;
         } else if (found->optionalText && !hasArgs) {
             step.args = QStringList{QString()};
-        } else if (found->texts == 0 ? hasArgs : args.size() != found->texts) {
+        } else if (found->texts == 0 ? hasArgs
+                                     : args.size() < found->texts - found->leftOut ||
+                                           args.size() > found->texts) {
             return std::nullopt;
         } else {
             step.args = args;
@@ -258,6 +266,12 @@ constexpr FilterRow Filters[] = {
      .growth = digestGrowth,
      .caption = "uuid4 — a new random UUID, whatever the value",
      .captionKey = "LabelCaptionFilterUuid4"},
+    {.name = "lookup", .kind = StepKind::Lookup, .texts = 4, .leftOut = 1,
+     .accepts = lookupAccepts, .text = lookupText, .growth = lookupGrowth,
+     .menuArgs = "(«codes.csv,CODE,NAME»)",
+     .caption = "lookup(FILE,KEY,VALUE,DEFAULT) — the VALUE field of FILE's row whose KEY is the "
+                "value",
+     .captionKey = "LabelCaptionFilterLookup"},
     {.name = "raw", .runSteps = RunSteps::AllReplaced,
      .caption = "raw — the value as it is, none of the run's steps",
      .captionKey = "LabelCaptionFilterRaw"},

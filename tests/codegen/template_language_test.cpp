@@ -441,6 +441,83 @@ TEST(TemplateLanguageTest, RecordNumbersAreTheSameOnEveryPath) {
     }
 }
 
+// lookup maps a value through a second file, named relative to the run's lookup folder: the
+// first row of a key wins, a default stands in for a missing key, and without one the run stops
+// naming the line, the field, the value and the file. A changed file is read again.
+TEST(TemplateLanguageTest, LookupMapsValuesThroughASecondFile) {
+    TempDir dir;
+    dir.write(QStringLiteral("cc.csv"),
+              "\xEF\xBB\xBF"
+              "Code;Name;Note\r\nDE;Germany;x\r\nFR;France\r\nDE;Dup;\r\n\r\n"
+              "\"A;B\";semi;\r\n");
+    RunSettings s = settingsFor(QString());
+    s.expansion.lookupFolder = dir.path(QString());
+    const auto run = [&](const char* templ, const char* data) {
+        s.templateText = QString::fromUtf8(templ);
+        return runOn(s, data);
+    };
+    const char* data = "ID;CC\r\n1;DE\r\n2;FR\r\n3;XX\r\n";
+    EXPECT_EQ(run("@@ID@@=@@CC|lookup(cc.csv,CODE,name,?)|upper@@ @@CC|lookup(cc.csv,Code,Note,)@@",
+                  data),
+              QStringLiteral("1=GERMANY x\r\n2=FRANCE \r\n3=? \r\n"));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Name)@@", "CC\r\n\"A;B\"\r\n"),
+              QStringLiteral("semi\r\n"));
+    EXPECT_EQ(run("@@?CC|lookup(cc.csv,Code,Name,)=France@@fr @@/CC@@@@ID@@", data),
+              QStringLiteral("1\r\nfr 2\r\n3\r\n"));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Name)@@", data),
+              QStringLiteral("Germany\r\nFrance\r\n!Error in line 4, field CC: the value \"XX\" "
+                             "is no key of the lookup file \"cc.csv\""));
+    // An absolute name is taken as it is.
+    s.templateText = QStringLiteral("@@CC|lookup(%1,Code,Name,-)@@").arg(dir.path("cc.csv"));
+    EXPECT_EQ(runOn(s, data), QStringLiteral("Germany\r\nFrance\r\n-\r\n"));
+
+    // The file's faults stop the run before the first record, naming it.
+    EXPECT_EQ(run("@@CC|lookup(none.csv,Code,Name)@@", data).section(u'(', 0, 0),
+              QStringLiteral("!Error: lookup file none.csv: no such file "));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Capital)@@", data),
+              QStringLiteral("!Error: lookup file cc.csv: no field Capital in its first line "
+                             "(Code, Name, Note)"));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code)@@", data).left(14), QStringLiteral("!Template: lin"));
+
+    // Changed (another size): read again.
+    dir.write(QStringLiteral("cc.csv"), "Code;Name\nDE;Deutschland\n");
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Name,-)@@", data),
+              QStringLiteral("Deutschland\r\n-\r\n-\r\n"));
+}
+
+// A looked-up value is the same on the text route, the byte path and the workers.
+TEST(TemplateLanguageTest, LookupsGiveTheSameCodeOnEveryPath) {
+    TempDir dir;
+    QByteArray codes = "K;V\n";
+    QByteArray records = "ID;K\n";
+    for (int i = 0; i < 500; ++i)
+        codes += QByteArray::number(i) + ";v\xC3\xA4" + QByteArray::number(i * i) + "\n";
+    for (int i = 0; i < 5000; ++i)
+        records += QByteArray::number(i) + ";" + QByteArray::number(i % 600) + "\n";
+    dir.write(QStringLiteral("k.csv"), codes);
+    const QString path = dir.write(QStringLiteral("r.csv"), records);
+    std::optional<QString> first;
+    for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(256)}) {
+        RunSettings s =
+            settingsFor(QStringLiteral("@@ID@@ @@K|lookup(k.csv,K,V,none)|upper|sql@@ @@K@@"));
+        s.expansion.lookupFolder = dir.path(QString());
+        s.tuning = tuning;
+        FileLines input(path);
+        TextCodeSink sink(OutputBefore::Empty);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        const QString code = sink.takeNewCode();
+        if (!first) {
+            first = code;
+            EXPECT_TRUE(code.startsWith(QString::fromUtf8("0 'V\xC3\x84"
+                                                          "0' 0\r\n1 'V\xC3\x84"
+                                                          "1' 1\r\n")));
+            EXPECT_TRUE(code.contains(QStringLiteral("\r\n599 'NONE' 599\r\n")));
+        }
+        EXPECT_TRUE(code == *first);
+    }
+}
+
 TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
     RunSettings s = settingsFor(QStringLiteral("@@#2@@-@@#1|upper@@@@?#3@@+@@#3@@@@/#3@@"));
     s.noHeader = true;
