@@ -190,6 +190,8 @@ const char* const After[] = {
     "LabelErrBadList",
     "LabelErrBadExpression",
     "LabelErrMisplacedElse",
+    "LabelErrDidYouMean",
+    "LabelErrHeaderFields",
 };
 
 } // namespace

@@ -118,12 +118,14 @@ const MessageRow Rows[] = {
     {"LabelErrUnknownOperator", MessageText::UnknownOperator, false},
     {"LabelErrBadList", MessageText::BadList, false},
     {"LabelErrBadExpression", MessageText::BadExpression, false},
-    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false}};
+    {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
+    {"LabelErrDidYouMean", MessageText::DidYouMean, false},
+    {"LabelErrHeaderFields", MessageText::HeaderFields, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrMisplacedElse) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrHeaderFields) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -176,6 +178,8 @@ RunMessages MessageCatalog::runMessages() const {
     messages.badList = text(Message::ErrBadList);
     messages.badExpression = text(Message::ErrBadExpression);
     messages.misplacedElse = text(Message::ErrMisplacedElse);
+    messages.didYouMean = text(Message::ErrDidYouMean);
+    messages.headerFields = text(Message::ErrHeaderFields);
     messages.templateLine = text(Message::ErrTemplateLine);
     return messages;
 }

@@ -92,7 +92,9 @@ enum class Message {
     ErrUnknownOperator,
     ErrBadList,
     ErrBadExpression,
-    ErrMisplacedElse
+    ErrMisplacedElse,
+    ErrDidYouMean,
+    ErrHeaderFields
 };
 
 /**

@@ -54,6 +54,10 @@ inline constexpr char BadExpression[] =
 /** Argument: the else placeholder. */
 inline constexpr char MisplacedElse[] =
     "Error: %s is no else of an open conditional piece of its field (one else a piece)";
+/** Argument: a name close to the one written. */
+inline constexpr char DidYouMean[] = "(did you mean %s?)";
+/** Argument: the header's fields, separated by ", ". */
+inline constexpr char HeaderFields[] = "The fields of the header: %s";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -119,6 +123,8 @@ struct RunMessages {
     QString badList = QString::fromUtf8(MessageText::BadList);
     QString badExpression = QString::fromUtf8(MessageText::BadExpression);
     QString misplacedElse = QString::fromUtf8(MessageText::MisplacedElse);
+    QString didYouMean = QString::fromUtf8(MessageText::DidYouMean);
+    QString headerFields = QString::fromUtf8(MessageText::HeaderFields);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -76,6 +76,10 @@ public:
     QString name;
     /** Where the faulty placeholder's opening mark is in the template (0-based), or -1. */
     qsizetype at;
+    /** NotAvailable, BadFilter: a field or filter whose name is close to the one written. */
+    QString closest;
+    /** NotAvailable: the header's fields, when there is a header. */
+    QStringList fields;
 };
 
 /**
@@ -126,6 +130,12 @@ std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldL
  */
 void analyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields);
+
+/**
+ * Of `names`, the one closest to `written` (fewest characters to change, a to z without regard to
+ * case) when it is close enough to be what was meant; else empty.
+ */
+QString closestName(QStringView written, const QStringList& names);
 
 /** The template text of an editor's lines: joined by CR LF, one trailing CR LF removed. */
 QString templateText(const QStringList& editorLines);

@@ -200,7 +200,7 @@ TEST(JobTest, FaultsAndWrongCommandLines) {
     EXPECT_EQ(inJob.exitCode, 1);
     EXPECT_EQ(inJob.err, "quelbrix-gen: " + faulty.toUtf8() +
                              ": line 6: Error: unknown filter or wrong arguments in placeholder "
-                             "@@A|uper@@.\n");
+                             "@@A|uper@@ (did you mean upper?)\n");
     const QString tpl = dir.write(QStringLiteral("other.tpl"), "x\r\n@@?A@@\r\n");
     const GenResult inFile = RunGen({"--job", faulty, "--template", tpl}, "A\n1\n");
     EXPECT_EQ(inFile.err, "quelbrix-gen: " + tpl.toUtf8() +

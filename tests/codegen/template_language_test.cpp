@@ -323,14 +323,16 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
         {"x\r\n\r\n @@/N@@",
          "!Template: line 3: Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
         {"@@N|uper@@", "!Template: line 1: Error: unknown filter or wrong arguments in placeholder "
-                       "@@N|uper@@"},
+                       "@@N|uper@@ (did you mean upper?)"},
         {"a\rb\n@@N|left(-1)@@", "!Template: line 3: Error: unknown filter or wrong arguments in "
                                  "placeholder @@N|left(-1)@@"},
         {"@@ID@@\r\n@@#4@@",
          "!Template: line 2: Error: field name within template not available in CSV data: \r\n #4 "
-         "\r\n (maybe also caused by wrong CSV separator)"},
-        {"@@?X@@@@/X@@", "!Template: line 1: Error: field name within template not available in "
-                         "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator)"},
+         "\r\n (maybe also caused by wrong CSV separator) The fields of the header: ID, N, M"},
+        {"@@?X@@@@/X@@",
+         "!Template: line 1: Error: field name within template not available in "
+         "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator) The fields of "
+         "the header: ID, N, M"},
         {"x\r\n@@ID", "!Template: line 2: Error: field name not terminated by suffix @@;\r\nerror "
                       "location in template in/after this position:\r\nx\r\n@@ID"},
         {"x\r\n@@?N==1@@@@/N@@",
@@ -343,9 +345,11 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
         {"@@?N in(a)b@@@@/N@@", "!Template: line 1: Error: the list in placeholder @@?N in(a)b@@ "
                                 "is malformed (write in(A,B,C), the \")\" last)"},
         {"@@?N|uper=1@@@@/N@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
-                                "placeholder @@?N|uper=1@@"},
-        {"@@?Q=1@@@@/Q@@", "!Template: line 1: Error: field name within template not available in "
-                           "CSV data: \r\n ?Q=1 \r\n (maybe also caused by wrong CSV separator)"},
+                                "placeholder @@?N|uper=1@@ (did you mean upper?)"},
+        {"@@?Q=1@@@@/Q@@",
+         "!Template: line 1: Error: field name within template not available in "
+         "CSV data: \r\n ?Q=1 \r\n (maybe also caused by wrong CSV separator) The "
+         "fields of the header: ID, N, M"},
         {"\r\n@@:N@@", "!Template: line 2: Error: @@:N@@ is no else of an open conditional piece "
                        "of its field (one else a piece)"},
         {"@@?N@@@@:N@@\r\n@@:N@@@@/N@@", "!Template: line 2: Error: @@:N@@ is no else of an open "
@@ -354,6 +358,18 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
          "!Template: line 1: Error: conditional piece @@?M@@ is not closed"},
         {"@@/N@@", "!Template: line 1: Error: @@/N@@ closes no open conditional piece (pieces must "
                    "nest)"},
+        // A close name is offered, fields and filters alike, and the computed values too.
+        {"x\r\n@@IDD|trim@@", "!Template: line 2: Error: field name within template not available "
+                              "in CSV data: \r\n IDD|trim \r\n (maybe also caused by wrong CSV "
+                              "separator) (did you mean ID?) The fields of the header: ID, N, M"},
+        {"@@!#recrod>2@@@@/#record@@", "!Template: line 1: Error: field name within template not "
+                                       "available in CSV data: \r\n !#recrod>2 \r\n (maybe also "
+                                       "caused by wrong CSV separator) (did you mean #record?) The "
+                                       "fields of the header: ID, N, M"},
+        {"@@ID|trim|sha265@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
+                               "placeholder @@ID|trim|sha265@@ (did you mean sha256?)"},
+        {"@@ID|nothing@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
+                           "placeholder @@ID|nothing@@"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(runOn(c.templ, "ID;N;M\r\n1;a;b\r\n"), QString::fromUtf8(c.want)) << c.templ;
