@@ -137,6 +137,8 @@ TEST(TemplateLanguageWindowTest, ATemplateFaultSelectsItsPlaceholderOnTheTemplat
     } cases[] = {
         {"unclosed piece", "x @@?Name@@ y", "@@?Name@@"},
         {"unknown filter", "x @@Name|bogus@@ y", "@@Name|bogus@@"},
+        {"a filter close to a known one", "x @@Name|uper@@ y", "@@Name|uper@@"},
+        {"unknown field", "x @@Nmae|trim@@ y", "@@Nmae|trim@@"},
         {"crossed piece", "@@?ID@@@@?Name@@@@/ID@@@@/Name@@", "@@?Name@@"},
         {"closing without opening", "x @@/Name@@", "@@/Name@@"},
         {"unclosed mark: up to the line's end", "x @@Name y", "@@Name y"},
