@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 
+#include "codegen/lookup_filter.h"
+
 #include "codegen/code_writer.h"
 #include "codegen/file_name_template.h"
 #include "codegen/folder_code_sink.h"
@@ -471,8 +473,23 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())
         expansion.emptyLineAfter = false; // the grouper puts it after the block's text
-    RecordExpander expander(settings.separator, settings.prefixSuffix, settings.templateText,
-                            fieldNames, result.templateFields, expansion);
+    // A lookup file that cannot be read is the template's fault at the placeholder naming it.
+    const auto makeExpander = [&] {
+        try {
+            return std::make_unique<RecordExpander>(settings.separator, settings.prefixSuffix,
+                                                    settings.templateText, fieldNames,
+                                                    result.templateFields, expansion);
+        } catch (const LookupFileError& error) {
+            const QString mark = settings.prefixSuffix + error.placeholder + settings.prefixSuffix;
+            const qsizetype at = settings.templateText.indexOf(mark, 0, Qt::CaseInsensitive);
+            throw TemplateRunError(
+                withTemplatePlace(error.message(), settings.templateText, at, settings.templateFile,
+                                  settings.templateFirstLine, messages.templateLine),
+                TemplateError::Kind::BadFilter, at);
+        }
+    };
+    const std::unique_ptr<RecordExpander> made = makeExpander();
+    RecordExpander& expander = *made;
     const bool saved = sink.wantsSavedCode();
     // In groups, a record's code is joined to its group's text before its line breaks are saved.
     expander.setEditorBreaks(saved && !groups.active());

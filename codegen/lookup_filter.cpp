@@ -27,7 +27,8 @@ std::shared_ptr<const LookupTable> readTable(const QString& named, const QString
                                              const QString& keyField, const QString& valueField,
                                              QChar separator) {
     const auto failed = [&named](const QString& why) {
-        return AppError(QStringLiteral("Error: lookup file %1: %2").arg(named, why));
+        return LookupFileError(QStringLiteral("Error: lookup file %1: %2").arg(named, why),
+                               QString());
     };
     const QFileInfo info(path);
     if (!info.isFile())

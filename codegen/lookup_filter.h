@@ -21,6 +21,14 @@ struct LookupTable {
     qsizetype mostBytes = 0; // the longest value's UTF-8
 };
 
+/** A lookup file that cannot be read, with the placeholder that names it once it is known. */
+class LookupFileError : public AppError {
+public:
+    LookupFileError(QString message, QString placeholder)
+        : AppError(std::move(message)), placeholder(std::move(placeholder)) {}
+    QString placeholder;
+};
+
 /** The largest lookup file a run reads. */
 inline constexpr qint64 LookupFileLimit = qint64(64) << 20;
 

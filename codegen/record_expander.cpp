@@ -103,7 +103,11 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         m_fieldLabel.push_back(form ? form->field : name);
         chainOfField.push_back(form ? valueChainFor(m_options, form->filters, form->raw)
                                     : valueChainFor(m_options));
-        readLookups(chainOfField.back(), m_options.lookupFolder, m_sep);
+        try {
+            readLookups(chainOfField.back(), m_options.lookupFolder, m_sep);
+        } catch (const LookupFileError& e) {
+            throw LookupFileError(e.message(), name);
+        }
         m_patterns.emplace_back(upperPattern(m_psUpper, name));
         // The patterns' texts stay where they are from here on: the set views them.
         if (m_patternSet.insert(m_patterns.back().pattern()).second)
@@ -516,7 +520,11 @@ bool RecordExpander::readConditions() {
         // Each test is made once, however many pieces ask it: its expression is compiled here.
         auto& tests = conditions->tests;
         PieceCondition condition = form->condition;
-        readLookups(condition.filters, m_options.lookupFolder, m_sep);
+        try {
+            readLookups(condition.filters, m_options.lookupFolder, m_sep);
+        } catch (const LookupFileError& e) {
+            throw LookupFileError(e.message(), m.name);
+        }
         const PieceTest test(condition);
         auto it = std::find_if(tests.begin(), tests.end(), [&](const Conditions::Tested& t) {
             return t.column == form->column && t.test == test;

@@ -487,12 +487,14 @@ TEST(TemplateLanguageTest, LookupMapsValuesThroughASecondFile) {
     s.templateText = QStringLiteral("@@CC|lookup(%1,Code,Name,-)@@").arg(dir.path("cc.csv"));
     EXPECT_EQ(runOn(s, data), QStringLiteral("Germany\r\nFrance\r\n-\r\n"));
 
-    // The file's faults stop the run before the first record, naming it.
+    // The file's faults stop the run before the first record, naming it and the placeholder's
+    // line, in a condition too.
     EXPECT_EQ(run("@@CC|lookup(none.csv,Code,Name)@@", data).section(u'(', 0, 0),
-              QStringLiteral("!Error: lookup file none.csv: no such file "));
-    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Capital)@@", data),
-              QStringLiteral("!Error: lookup file cc.csv: no field Capital in its first line "
-                             "(Code, Name, Note)"));
+              QStringLiteral("!Template: line 1: Error: lookup file none.csv: no such file "));
+    EXPECT_EQ(
+        run("x\r\n@@?CC|lookup(cc.csv,Code,Capital)=1@@@@/CC@@", data),
+        QStringLiteral("!Template: line 2: Error: lookup file cc.csv: no field Capital in its "
+                       "first line (Code, Name, Note)"));
     EXPECT_EQ(run("@@CC|lookup(cc.csv,Code)@@", data).left(14), QStringLiteral("!Template: lin"));
 
     // Changed (another size): read again.
