@@ -192,6 +192,7 @@ const char* const After[] = {
     "LabelErrMisplacedElse",
     "LabelErrDidYouMean",
     "LabelErrHeaderFields",
+    "LabelErrNotALookupKey",
 };
 
 } // namespace

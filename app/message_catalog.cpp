@@ -120,12 +120,13 @@ const MessageRow Rows[] = {
     {"LabelErrBadExpression", MessageText::BadExpression, false},
     {"LabelErrMisplacedElse", MessageText::MisplacedElse, false},
     {"LabelErrDidYouMean", MessageText::DidYouMean, false},
-    {"LabelErrHeaderFields", MessageText::HeaderFields, false}};
+    {"LabelErrHeaderFields", MessageText::HeaderFields, false},
+    {"LabelErrNotALookupKey", MessageText::NotALookupKey, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrHeaderFields) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrNotALookupKey) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -180,6 +181,7 @@ RunMessages MessageCatalog::runMessages() const {
     messages.misplacedElse = text(Message::ErrMisplacedElse);
     messages.didYouMean = text(Message::ErrDidYouMean);
     messages.headerFields = text(Message::ErrHeaderFields);
+    messages.notALookupKey = text(Message::ErrNotALookupKey);
     messages.templateLine = text(Message::ErrTemplateLine);
     return messages;
 }

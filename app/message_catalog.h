@@ -94,7 +94,8 @@ enum class Message {
     ErrBadExpression,
     ErrMisplacedElse,
     ErrDidYouMean,
-    ErrHeaderFields
+    ErrHeaderFields,
+    ErrNotALookupKey
 };
 
 /**

@@ -519,7 +519,7 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     } catch (const ValueFilterError& error) {
         writer.abandon();
         sink.end(false);
-        throw error.worded(messages.dateNotInFormat, messages.notANumber);
+        throw error.worded(messages.dateNotInFormat, messages.notANumber, messages.notALookupKey);
     } catch (...) {
         // Everything before the failure stays.
         writer.abandon();

@@ -124,6 +124,7 @@ struct RunMessages {
     QString badExpression = QString::fromUtf8(MessageText::BadExpression);
     QString misplacedElse = QString::fromUtf8(MessageText::MisplacedElse);
     QString didYouMean = QString::fromUtf8(MessageText::DidYouMean);
+    QString notALookupKey = QString::fromUtf8(MessageText::NotALookupKey);
     QString headerFields = QString::fromUtf8(MessageText::HeaderFields);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);

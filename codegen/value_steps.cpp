@@ -40,7 +40,7 @@ QString valueFilterMessage(ValueFilterError::Kind kind, const QString& text, qin
                                             : text,
                              {line, field, value, format});
     if (kind == ValueFilterError::Kind::Lookup)
-        return formatMessage(QString::fromUtf8(MessageText::NotALookupKey),
+        return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotALookupKey) : text,
                              {line, field, value, format});
     return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotANumber) : text,
                          {line, field, value});
@@ -56,12 +56,12 @@ ValueFilterError ValueFilterError::at(const QString& atField, qint64 atLine) con
     return ValueFilterError(kind, value, format, atField, atLine);
 }
 
-ValueFilterError ValueFilterError::worded(const QString& dateText,
-                                          const QString& numberText) const {
+ValueFilterError ValueFilterError::worded(const QString& dateText, const QString& numberText,
+                                          const QString& lookupText) const {
     return ValueFilterError(kind, value, format, field, line,
                             kind == Kind::Date     ? dateText
                             : kind == Kind::Number ? numberText
-                                                   : QString());
+                                                   : lookupText);
 }
 
 std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault) {

@@ -95,8 +95,10 @@ public:
                      qint64 line = 0, const QString& text = QString());
     /** The same error for field `field` of the record that begins on `line`. */
     ValueFilterError at(const QString& field, qint64 line) const;
-    /** The same error in the words of `dateText` or `numberText` (a caption file's, say). */
-    ValueFilterError worded(const QString& dateText, const QString& numberText) const;
+    /** The same error in the words of `dateText`, `numberText` or `lookupText` (a caption
+     * file's, say). */
+    ValueFilterError worded(const QString& dateText, const QString& numberText,
+                            const QString& lookupText = QString()) const;
 
     Kind kind;
     QString value;
