@@ -265,6 +265,18 @@ TEST(GenerationTest, MessagesFollowTheirLabelsAtTheMomentOfTheError) {
     EXPECT_TRUE(g.dialogs.errors()[1].contains(QStringLiteral("broken %d")));
 }
 
+// A lookup's missing key is worded by its label; the file named in the window's template is found.
+TEST(GenerationTest, ALookupsMissingKeyFollowsItsLabel) {
+    Generation g;
+    const QString codes = g.dir.write(QStringLiteral("cc.csv"), "K;V\nDE;Germany\n");
+    g.memo(QStringLiteral("CC\nDE\nXX"));
+    g.templ(QStringLiteral("@@CC|lookup(%1,K,V)@@").arg(codes));
+    label(g.form, "LabelErrNotALookupKey")->setText(QStringLiteral("Zeile %d, %s: %s fehlt in %s"));
+    g.generate();
+    ASSERT_EQ(g.dialogs.errors().size(), 1);
+    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Zeile 3, CC: XX fehlt in ") + codes + u'.');
+}
+
 TEST(GenerationTest, GeneratedCodeSavesByteForByte) {
     Generation g;
     g.memo(QString::fromUtf8("ID;NAME\n1;Zoë\n2;NULL"));
