@@ -202,6 +202,9 @@ const char* const After[] = {
     "EditGroupBy",
     "LabelErrGroupByField",
     "LabelErrGroupText",
+    "LabelErrDidYouMean",
+    "LabelErrHeaderFields",
+    "LabelErrNotALookupKey",
 };
 
 } // namespace

@@ -329,6 +329,11 @@ void TForm1::loadTemplateFile(const QString& name) {
 RunSettings TForm1::runSettings() const {
     RunSettings settings = componentSettings(*this);
     settings.templateText = m_template->templateText();
+    // Lookup files are named relative to the open job, else to the template file, else to the
+    // working folder.
+    const QString& base = !jobFile().isEmpty() ? jobFile() : m_template->templateFile();
+    if (!base.isEmpty())
+        settings.expansion.lookupFolder = QFileInfo(base).absolutePath();
     return settings;
 }
 

@@ -126,12 +126,15 @@ const MessageRow Rows[] = {
     {"LabelErrWhere", MessageText::WhereFault, false},
     {"LabelMsgPreviewTaken", "%d of the first %d records taken", false},
     {"LabelErrGroupByField", MessageText::GroupByField, false},
-    {"LabelErrGroupText", MessageText::GroupTextFault, false}};
+    {"LabelErrGroupText", MessageText::GroupTextFault, false},
+    {"LabelErrDidYouMean", MessageText::DidYouMean, false},
+    {"LabelErrHeaderFields", MessageText::HeaderFields, false},
+    {"LabelErrNotALookupKey", MessageText::NotALookupKey, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrGroupText) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrNotALookupKey) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -187,6 +190,9 @@ RunMessages MessageCatalog::runMessages() const {
     messages.nestedLoop = text(Message::ErrNestedLoop);
     messages.loopText = text(Message::ErrLoopText);
     messages.loopTooLarge = text(Message::ErrLoopTooLarge);
+    messages.didYouMean = text(Message::ErrDidYouMean);
+    messages.headerFields = text(Message::ErrHeaderFields);
+    messages.notALookupKey = text(Message::ErrNotALookupKey);
     messages.templateLine = text(Message::ErrTemplateLine);
     messages.whereFault = text(Message::ErrWhere);
     messages.groupByField = text(Message::ErrGroupByField);

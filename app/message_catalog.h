@@ -100,7 +100,10 @@ enum class Message {
     ErrWhere,
     MsgPreviewTaken,
     ErrGroupByField,
-    ErrGroupText
+    ErrGroupText,
+    ErrDidYouMean,
+    ErrHeaderFields,
+    ErrNotALookupKey
 };
 
 /**

@@ -37,6 +37,7 @@ struct Files {
     QString csv;
     QString awk;
     QString bigCsv;
+    QString lookup;
 };
 
 Files& TheFiles() {
@@ -50,6 +51,9 @@ Files& TheFiles() {
         f->awk = f->dir.filePath(QStringLiteral("insert.awk"));
         bench::WriteCsv(f->csv, Records);
         bench::WriteFile(f->awk, bench::InsertAwkScript);
+        f->lookup = f->dir.filePath(QStringLiteral("cities.csv"));
+        bench::WriteFile(f->lookup, "CITY;CODE\nZ\xC3\xBCrich;ZH\nParis;PA\nS\xC3\xA3o Paulo;SP\n"
+                                    "Krak\xC3\xB3w;KR\nL'Aquila;AQ\nMalm\xC3\xB6;MA\n");
         f->bigCsv = f->dir.filePath(QStringLiteral("big.csv"));
         QFile big(f->bigCsv);
         if (!big.open(QIODevice::WriteOnly) ||
@@ -228,6 +232,26 @@ BENCHMARK(BM_WhereOneInTen)
     ->Iterations(1)
     ->Repetitions(5);
 
+/**
+ * The same INSERT with computed values: the record's number, a lookup and a digest. Against
+ * BM_Engine, what they cost a record (a numbered template is expanded on one thread, as text).
+ */
+void BM_ComputedValues(benchmark::State& state) {
+    const QString csv = TheFiles().csv;
+    const QString templateText =
+        QString::fromUtf8(bench::InsertTemplate) +
+        QStringLiteral("-- @@#record|zfill(7)@@ @@CITY|lookup(%1,CITY,CODE,none)@@ @@NAME|md5@@")
+            .arg(TheFiles().lookup);
+    for (auto _ : state)
+        RunEngine(csv, false, templateText);
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_ComputedValues)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
 void BM_GawkBaseline(benchmark::State& state) {
     TheFiles();
     for (auto _ : state)
@@ -324,6 +348,7 @@ int main(int argc, char** argv) {
     ratio("BM_ReplaceFilter32MB", "BM_ReplaceRowBaseline32MB", "filter", "row");
     ratio("BM_ComparedPieces", "BM_Engine", "compared", "plain");
     ratio("BM_WhereOneInTen", "BM_Engine", "where", "full");
+    ratio("BM_ComputedValues", "BM_Engine", "computed", "plain");
     benchmark::Shutdown();
     return 0;
 }

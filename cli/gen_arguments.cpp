@@ -453,6 +453,12 @@ Job resolveGenJob(const GenArguments& args, const QString& programFile) {
         }
     }
     job.settings = applyArguments(job.settings, args);
+    // Lookup files are named relative to the job, else to the template file given, else to the
+    // working folder (as the window's own saved template is).
+    if (!args.job.isEmpty())
+        job.settings.expansion.lookupFolder = QFileInfo(args.job).absolutePath();
+    else if (!args.templateFile.isEmpty())
+        job.settings.expansion.lookupFolder = QFileInfo(args.templateFile).absolutePath();
     if (!templateFile.isEmpty()) {
         job.templateText = readTemplateText(templateFile);
         job.templateFile = templateFile;

@@ -26,6 +26,8 @@ struct ExpansionOptions {
     ValueEscape escape = ValueEscape::None;
     /** An empty value is put in as NullValueText. */
     bool emptyAsNull = false;
+    /** The folder a lookup file's relative name is taken in; empty: the working folder. */
+    QString lookupFolder;
     /**
      * A record's code may grow to this many characters, or to four times its template and line
      * when that is more; past it the record is refused (RecordTooLargeError). Far beyond any real

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
 
+#include "codegen/lookup_filter.h"
+
 #include "codegen/code_writer.h"
 #include "codegen/file_name_template.h"
 #include "codegen/folder_code_sink.h"
@@ -80,8 +82,9 @@ public:
                                              m_savedBreaks, m_tuning.textOnly),
           m_left(settings.maxRecords),
           // Many files: each record's code goes out on its own, on this thread; so does each
-          // record's value when groups follow it.
-          m_threads(names || byColumn >= 0 ? 0 : m_tuning.workerCount()),
+          // record's value when groups follow it, and each record that the template numbers.
+          m_threads(names || byColumn >= 0 || expander.usesNumbers() ? 0
+                                                                     : m_tuning.workerCount()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
         if (groups.active()) {
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
@@ -136,6 +139,9 @@ public:
 private:
     enum class Batched { No, Yes, Stop };
 
+    /** The number of the group (from 1) of the record at `index` (from 0). */
+    qint64 groupOf(qint64 index) const { return m_unitSize == 0 ? 1 : index / m_unitSize + 1; }
+
     /** Before a record's code: the file it goes to, when it begins a unit (record or group). */
     void beginUnit(bool whole) {
         // Records not taken are in no unit: the numbers count those taken.
@@ -157,7 +163,7 @@ private:
         } else {
             if (m_unitSize == 0 ? index != 0 : index % m_unitSize != 0)
                 return;
-            group = m_unitSize == 0 ? 1 : index / m_unitSize + 1;
+            group = groupOf(index);
         }
         try {
             const QString name = m_names->name(m_records, whole, index + 1, group);
@@ -198,6 +204,10 @@ private:
                 nextKey(whole);
             if (m_names)
                 beginUnit(whole);
+            if (m_expander.usesNumbers())
+                m_expander.setNumbers(m_result.taken + 1, m_byColumn >= 0
+                                                              ? m_keyGroup
+                                                              : groupOf(m_result.taken));
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
                                                    m_records.spansLines(), out)
@@ -222,7 +232,13 @@ private:
             for (const QByteArrayView value : m_records.values())
                 values << QString::fromUtf8(value);
         }
-        m_lastKey = values.value(m_byColumn);
+        const QString key = values.value(m_byColumn);
+        // The template's @@#group@@ counts the groups by value as the grouper makes them.
+        const bool starts = m_result.taken == 0 || key != m_lastKey ||
+                            (m_groupSize > 0 && m_inKeyGroup == m_groupSize);
+        m_inKeyGroup = starts ? 1 : m_inKeyGroup + 1;
+        m_keyGroup += starts ? 1 : 0;
+        m_lastKey = key;
         m_grouper->nextKey(m_lastKey, m_texts ? std::move(values) : QStringList());
     }
 
@@ -490,6 +506,8 @@ private:
     QString m_unitKey;         // and of the file's group, for many files
     qint64 m_inUnit = 0;       // records in that group so far
     qint64 m_unitGroups = 0;   // groups so far
+    qint64 m_keyGroup = 0;     // the group by value of the record read last, from 1
+    qint64 m_inKeyGroup = 0;   // records in it so far
     qint64 m_groupSize = 0;
     GroupTexts* m_texts = nullptr; // and their header and footer, when templates
     std::unique_ptr<RecordBatchWorkers> m_workers;
@@ -559,8 +577,23 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     ExpansionOptions expansion = settings.expansion;
     if (groups.active())
         expansion.emptyLineAfter = false; // the grouper puts it after the block's text
-    RecordExpander expander(settings.separator, settings.prefixSuffix, settings.templateText,
-                            fieldNames, result.templateFields, expansion);
+    // A lookup file that cannot be read is the template's fault at the placeholder naming it.
+    const auto makeExpander = [&] {
+        try {
+            return std::make_unique<RecordExpander>(settings.separator, settings.prefixSuffix,
+                                                    settings.templateText, fieldNames,
+                                                    result.templateFields, expansion);
+        } catch (const LookupFileError& error) {
+            const QString mark = settings.prefixSuffix + error.placeholder + settings.prefixSuffix;
+            const qsizetype at = settings.templateText.indexOf(mark, 0, Qt::CaseInsensitive);
+            throw TemplateRunError(
+                withTemplatePlace(error.message(), settings.templateText, at, settings.templateFile,
+                                  settings.templateFirstLine, messages.templateLine),
+                TemplateError::Kind::BadFilter, at);
+        }
+    };
+    const std::unique_ptr<RecordExpander> made = makeExpander();
+    RecordExpander& expander = *made;
     const bool saved = sink.wantsSavedCode();
     // In groups, a record's code is joined to its group's text before its line breaks are saved.
     expander.setEditorBreaks(saved && !groups.active());
@@ -590,7 +623,7 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     } catch (const ValueFilterError& error) {
         writer.abandon();
         sink.end(false);
-        throw error.worded(messages.dateNotInFormat, messages.notANumber);
+        throw error.worded(messages.dateNotInFormat, messages.notANumber, messages.notALookupKey);
     } catch (...) {
         // Everything before the failure stays.
         writer.abandon();

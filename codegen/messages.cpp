@@ -14,6 +14,16 @@ constexpr qsizetype MaxEchoedName = 255;
 QString readableName(const QString& name) {
     return name.size() <= MaxEchoedName ? name : name.left(MaxEchoedName) + QStringLiteral("...");
 }
+/** A name close to the one written, and the header's fields, after a fault's message. */
+QString hints(const TemplateError& error, const RunMessages& messages) {
+    QString out;
+    if (!error.closest.isEmpty())
+        out += u' ' + formatMessage(messages.didYouMean, {readableName(error.closest)});
+    if (!error.fields.isEmpty())
+        out += u' ' + formatMessage(messages.headerFields,
+                                    {readableName(error.fields.join(QStringLiteral(", ")))});
+    return out;
+}
 } // namespace
 
 qint64 templateLineAt(QStringView text, qsizetype at, qint64 firstLine) {
@@ -48,7 +58,7 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         return formatMessage(messages.notTerminated,
                              {error.prefixSuffix, lineBreak(), lineBreak(), error.context});
     case TemplateError::Kind::BadFilter:
-        return formatMessage(messages.unknownFilter, {marked()});
+        return formatMessage(messages.unknownFilter, {marked()}) + hints(error, messages);
     case TemplateError::Kind::PieceNotClosed:
         return formatMessage(messages.pieceNotClosed, {marked()});
     case TemplateError::Kind::PieceCrossed:
@@ -71,5 +81,6 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         break;
     }
     return formatMessage(messages.notAvailable,
-                         {lineBreak(), readableName(error.name), lineBreak()});
+                         {lineBreak(), readableName(error.name), lineBreak()}) +
+           hints(error, messages);
 }

@@ -30,6 +30,9 @@ inline constexpr char DateNotInFormat[] =
     "Error in line %d, field %s: the value \"%s\" does not match the date format \"%s\"";
 /** Arguments: the line, the field, the value. */
 inline constexpr char NotANumber[] = "Error in line %d, field %s: the value \"%s\" is not a number";
+/** Arguments: the line, the field, the value, the lookup file. */
+inline constexpr char NotALookupKey[] =
+    "Error in line %d, field %s: the value \"%s\" is no key of the lookup file \"%s\"";
 /** Argument: the filter as written in the template. */
 inline constexpr char UnknownFilter[] =
     "Error: unknown filter or wrong arguments in placeholder %s";
@@ -67,6 +70,10 @@ inline constexpr char GroupByField[] =
     "Error: the records are to be grouped by the field \"%s\", which the header lacks";
 /** Arguments: the group's header or footer, its fault worded as a template's. */
 inline constexpr char GroupTextFault[] = "Error in the group header or footer \"%s\": %s";
+/** Argument: a name close to the one written. */
+inline constexpr char DidYouMean[] = "(did you mean %s?)";
+/** Argument: the header's fields, separated by ", ". */
+inline constexpr char HeaderFields[] = "The fields of the header: %s";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
 /**
@@ -138,6 +145,9 @@ struct RunMessages {
     QString whereFault = QString::fromUtf8(MessageText::WhereFault);
     QString groupByField = QString::fromUtf8(MessageText::GroupByField);
     QString groupText = QString::fromUtf8(MessageText::GroupTextFault);
+    QString didYouMean = QString::fromUtf8(MessageText::DidYouMean);
+    QString notALookupKey = QString::fromUtf8(MessageText::NotALookupKey);
+    QString headerFields = QString::fromUtf8(MessageText::HeaderFields);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -71,6 +71,10 @@ qsizetype columnOf(QStringView ref, const FieldLookup& fields, qsizetype fieldCo
         return index;
     if (ref.size() < 2 || ref[0] != u'#' || ref[1] == u'0')
         return -1;
+    static const char* const computed[ComputedCount] = {"#record", "#group", "#now"};
+    for (int k = 0; k < ComputedCount; ++k)
+        if (ref.compare(QLatin1String(computed[k]), Qt::CaseInsensitive) == 0)
+            return ComputedColumn + k;
     qsizetype n = 0;
     for (QChar c : ref.mid(1)) {
         if (c < u'0' || c > u'9' || n > (qsizetype(1) << 30))
@@ -145,6 +149,80 @@ std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldL
     return form;
 }
 
+QString closestName(QStringView written, const QStringList& names) {
+    const auto fold = [](QChar c) {
+        return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+    };
+    // Levenshtein distance, one row at a time.
+    const qsizetype n = written.size();
+    std::vector<qsizetype> row(std::size_t(n + 1));
+    QString best;
+    // What still reads as a slip: one character in three, and none in a name of one or two.
+    qsizetype bestDistance = n < 3 ? 0 : std::max<qsizetype>(1, n / 3) + 1;
+    for (const QString& name : names) {
+        if (name.isEmpty() || std::abs(name.size() - n) >= bestDistance)
+            continue;
+        for (qsizetype j = 0; j <= n; ++j)
+            row[std::size_t(j)] = j;
+        for (qsizetype i = 1; i <= name.size(); ++i) {
+            qsizetype diagonal = row[0];
+            row[0] = i;
+            for (qsizetype j = 1; j <= n; ++j) {
+                const qsizetype above = row[std::size_t(j)];
+                const bool same = fold(name[i - 1]) == fold(written[j - 1]);
+                row[std::size_t(j)] =
+                    std::min({above + 1, row[std::size_t(j - 1)] + 1, diagonal + (same ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        if (row[std::size_t(n)] < bestDistance) {
+            bestDistance = row[std::size_t(n)];
+            best = name;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+/** For an unknown field or filter: the name it is close to, and the header's fields. */
+void addHints(TemplateError& error, const QStringList& fieldNames) {
+    QStringView name = error.name;
+    if (error.kind == TemplateError::Kind::BadFilter) {
+        // The first name after the field's "|" that is no filter's.
+        QStringList filters;
+        for (const FilterRow& row : filterRows())
+            filters << QString::fromLatin1(row.name);
+        const qsizetype bar = name.indexOf(u'|');
+        if (bar < 0)
+            return;
+        for (QStringView part : name.sliced(bar + 1).split(u'|')) {
+            qsizetype end = 0; // the name, before its arguments or a condition's operator
+            while (end < part.size() && !QStringView(u"(=!<>~ ").contains(part[end]))
+                ++end;
+            const QStringView filter = part.first(end);
+            if (!filter.isEmpty() && !filters.contains(filter)) {
+                error.closest = closestName(filter, filters);
+                return;
+            }
+        }
+        return;
+    }
+    if (error.kind != TemplateError::Kind::NotAvailable)
+        return;
+    if (!name.isEmpty() && QStringView(u"?!/:").contains(name[0]))
+        name = name.sliced(1);
+    qsizetype end = 0;
+    while (end < name.size() && !QStringView(u"|=!<>~ ").contains(name[end]))
+        ++end;
+    QStringList names = fieldNames;
+    names << QStringLiteral("#record") << QStringLiteral("#group") << QStringLiteral("#now");
+    error.closest = closestName(name.first(end), names);
+    error.fields = fieldNames;
+}
+
+} // namespace
+
 namespace {
 
 void analyzeWritten(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
@@ -177,8 +255,11 @@ void analyzeWritten(const QString& text, const QString& prefixSuffix, const QStr
         TemplateError::Kind why = TemplateError::Kind::NotAvailable;
         const std::optional<PlaceholderForm> form =
             readPlaceholder(m.name, fields, fieldNames.size(), &why);
-        if (!form)
-            throw fault(why, m.name, at);
+        if (!form) {
+            TemplateError error = fault(why, m.name, at);
+            addHints(error, fieldNames);
+            throw error;
+        }
         // The open piece of the mark's field, which must be the innermost.
         const auto innermostOfField = [&]() -> Open& {
             auto it = std::find_if(open.rbegin(), open.rend(),

@@ -79,7 +79,21 @@ public:
     QString name;
     /** Where the faulty placeholder's opening mark is in the template (0-based), or -1. */
     qsizetype at;
+    /** NotAvailable, BadFilter: a field or filter whose name is close to the one written. */
+    QString closest;
+    /** NotAvailable: the header's fields, when there is a header. */
+    QStringList fields;
 };
+
+/**
+ * The values a run computes for each record rather than reads: @@#record@@ (the record's number,
+ * from 1), @@#group@@ (its group's) and @@#now@@ (the run's date and time, one instant for the
+ * whole run, as yyyy-MM-dd HH:mm:ss). A form's column for them is ComputedColumn + their value,
+ * past the columns of any record.
+ */
+enum class ComputedValue { Record, Group, Now };
+inline constexpr qsizetype ComputedColumn = qsizetype(1) << 40;
+inline constexpr int ComputedCount = 3;
 
 /**
  * A placeholder name read by the template language. A name that is a field of the header is
@@ -120,6 +134,12 @@ std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldL
  */
 void analyzeTemplate(const QString& text, const QString& prefixSuffix,
                      const QStringList& fieldNames, QStringList& templateFields);
+
+/**
+ * Of `names`, the one closest to `written` (fewest characters to change, a to z without regard to
+ * case) when it is close enough to be what was meant; else empty.
+ */
+QString closestName(QStringView written, const QStringList& names);
 
 /** The template text of an editor's lines: joined by CR LF, one trailing CR LF removed. */
 QString templateText(const QStringList& editorLines);

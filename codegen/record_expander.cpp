@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/record_expander.h"
+
 #include "codegen/expansion.h"
+#include "codegen/lookup_filter.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "core/utf16_scan.h"
 #include "csv/csv_split.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +71,21 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     std::sort(m_psDistinct.begin(), m_psDistinct.end());
     m_psDistinct.erase(std::unique(m_psDistinct.begin(), m_psDistinct.end()), m_psDistinct.end());
 
+    {
+        const FieldLookup fields(m_fieldNames);
+        for (const QString& name : m_templateFields) {
+            const std::optional<PlaceholderForm> form =
+                readPlaceholder(name, fields, m_fieldNames.size());
+            if (form && form->column >= ComputedColumn) {
+                m_usesComputed = true;
+                m_usesNumbers =
+                    m_usesNumbers || form->column != ComputedColumn + qsizetype(ComputedValue::Now);
+            }
+        }
+    }
+    m_computed[std::size_t(ComputedValue::Now)] =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
     if (readConditions()) {
         // Each record takes the expander of the template as its pieces make it (variantFor).
         QStringList kept;
@@ -76,7 +95,7 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
                                                      m_options);
         m_variants.budget = std::make_shared<VariantBudget>();
         m_variants.budget->limit = m_options.variantBytes;
-        m_utf8 = m_allKept->m_utf8;
+        m_utf8 = m_allKept->m_utf8 && !m_usesComputed;
         return;
     }
     const FieldLookup fields(m_fieldNames);
@@ -90,6 +109,11 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         m_fieldLabel.push_back(form ? form->field : name);
         chainOfField.push_back(form ? valueChainFor(m_options, form->filters, form->raw)
                                     : valueChainFor(m_options));
+        try {
+            readLookups(chainOfField.back(), m_options.lookupFolder, m_sep);
+        } catch (const LookupFileError& e) {
+            throw LookupFileError(e.message(), name);
+        }
         m_patterns.emplace_back(upperPattern(m_psUpper, name));
         // The patterns' texts stay where they are from here on: the set views them.
         if (m_patternSet.insert(m_patterns.back().pattern()).second)
@@ -117,7 +141,7 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         m_rewrites.emplace_back(actsOnWholeValue(chain) ? ValueChain{} : chain);
         m_valuesRewritten = m_valuesRewritten || m_rewrites.back().bringsCharacters;
     }
-    m_valuesRewritten = m_valuesRewritten || m_anyWhole;
+    m_valuesRewritten = m_valuesRewritten || m_anyWhole || m_usesComputed; // not in the line
     compile();
     prepareUtf8();
 }
@@ -370,6 +394,21 @@ qsizetype RecordExpander::codeLimitFor(qint64 recordUnits) const {
     return qsizetype(std::max<qint64>(m_options.codeLimit, grown));
 }
 
+void RecordExpander::setNumbers(qint64 record, qint64 group) {
+    if (!m_usesNumbers)
+        return;
+    m_computed[std::size_t(ComputedValue::Record)] = QString::number(record);
+    m_computed[std::size_t(ComputedValue::Group)] = QString::number(group);
+}
+
+QStringView RecordExpander::columnValue(const std::vector<QStringView>& split,
+                                        qsizetype index) const {
+    if (index >= ComputedColumn)
+        return m_computed[std::size_t(index - ComputedColumn)];
+    return index >= 0 && std::size_t(index) < split.size() ? split[std::size_t(index)]
+                                                           : QStringView();
+}
+
 void RecordExpander::expandRecord(const QString& line, QString& output, qint64 lineNumber) {
     splitCsvLineViews(line, m_split, m_sep);
     expandSplit(m_split, line, output, lineNumber);
@@ -384,6 +423,7 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
                                  QString& output, qint64 lineNumber) {
     if (m_conditions) {
         RecordExpander& variant = variantFor(split, lineNumber);
+        variant.m_computed = m_computed; // the run's time too: a variant is made later
         if (!variant.m_writesNothing)
             variant.expandSplit(split, text, output, lineNumber);
         return;
@@ -399,10 +439,7 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
     m_valueViews.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const qsizetype index = m_fieldIndex[i];
-        const QStringView value = index >= 0 && std::size_t(index) < split.size()
-                                      ? split[std::size_t(index)]
-                                      : QStringView();
-        m_valueViews[i] = filtered(i, value, m_values[i], limit, lineNumber);
+        m_valueViews[i] = filtered(i, columnValue(split, index), m_values[i], limit, lineNumber);
     }
 
     // The steps before the first value that could form a placeholder are taken from the
@@ -506,7 +543,13 @@ bool RecordExpander::readConditions() {
         }
         // Each test is made once, however many pieces ask it: its expression is compiled here.
         auto& tests = conditions->tests;
-        const PieceTest test(form->condition);
+        PieceCondition condition = form->condition;
+        try {
+            readLookups(condition.filters, m_options.lookupFolder, m_sep);
+        } catch (const LookupFileError& e) {
+            throw LookupFileError(e.message(), m.name);
+        }
+        const PieceTest test(condition);
         auto it = std::find_if(tests.begin(), tests.end(), [&](const Conditions::Tested& t) {
             return t.column == form->column && t.test == test;
         });
@@ -673,7 +716,11 @@ RecordExpander& RecordExpander::variantFor(const Values& values, qint64 lineNumb
     const qsizetype limit = codeLimitFor(0);
     for (std::size_t c = 0; c < tests.size(); ++c) {
         const auto column = std::size_t(tests[c].column);
-        const auto value = column < values.size() ? values[column] : typename Values::value_type();
+        typename Values::value_type value{};
+        if constexpr (std::is_same_v<typename Values::value_type, QStringView>)
+            value = columnValue(values, tests[c].column);
+        else if (column < values.size()) // no computed value on the byte path (m_usesComputed)
+            value = values[column];
         bool holds = false;
         try {
             const PieceTest& test = m_tests.tests[c];

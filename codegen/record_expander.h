@@ -5,6 +5,7 @@
 #include "codegen/expansion_options.h"
 #include "codegen/field_loops.h"
 #include "codegen/piece_condition.h"
+#include "codegen/placeholders.h"
 #include "codegen/run_tuning.h"
 #include "codegen/upper_search.h"
 #include "codegen/value_bytes.h"
@@ -108,6 +109,10 @@ public:
                     Utf8CodeOut& out, qint64 lineNumber = 0,
                     std::optional<Utf8Breaks> lineBreaks = std::nullopt);
     bool utf8Capable() const { return m_utf8; }
+    /** Whether the template puts in the record's or the group's number (see setNumbers). */
+    bool usesNumbers() const { return m_usesNumbers; }
+    /** The numbers @@#record@@ and @@#group@@ put in for the records expanded from now on. */
+    void setNumbers(qint64 record, qint64 group);
     /**
      * About the bytes this expander holds (its template, tables and the buffers a record's code
      * is built in), counted generously; its variants are counted apart.
@@ -259,6 +264,9 @@ private:
     [[noreturn]] void tooLarge(RecordTooLargeError::Cause cause, int row, qsizetype limit,
                                qint64 lineNumber) const;
 
+    /** The value of a field's column: a record's own, or a computed one (ComputedColumn). */
+    QStringView columnValue(const std::vector<QStringView>& split, qsizetype index) const;
+
     QChar m_sep;
     QString m_prefixSuffix;
     QString m_template;
@@ -268,7 +276,12 @@ private:
     std::vector<FieldLoops::Mark> m_loopMarks; // of m_template, its loops written out
 
     std::vector<qsizetype> m_fieldIndex; // per template field: its column, or -1
-    std::vector<QString> m_fieldLabel;   // per template field: the field as written
+    // The computed values (ComputedValue's order); a template that puts one in takes the text
+    // path, as its bounds on the code count a record's own bytes only.
+    std::array<QString, ComputedCount> m_computed;
+    bool m_usesComputed = false;
+    bool m_usesNumbers = false;
+    std::vector<QString> m_fieldLabel; // per template field: the field as written
     // Per template field: whether its chain acts on whole values, and how the byte path does it.
     enum WholeValue : char { NotWhole, WholeOnText, WholeOnUtf8 };
     std::vector<char> m_wholeField;

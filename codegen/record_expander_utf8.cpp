@@ -256,7 +256,7 @@ void EditorBreaksOut::breaks(qsizetype count) {
 }
 
 void RecordExpander::prepareUtf8() {
-    m_utf8 = m_fast && m_sep.unicode() < 0x80 && isAscii(m_psUpper) &&
+    m_utf8 = !m_usesComputed && m_fast && m_sep.unicode() < 0x80 && isAscii(m_psUpper) &&
              !hasEditorBreak(m_prefixSuffix) && hasOnlyCrLfBreaks(m_template) &&
              !holdsAsciiFolding(m_template);
     for (const Row& row : m_rows) {

@@ -4,7 +4,9 @@
 #include "codegen/case_filters.h"
 #include "codegen/date_filter.h"
 #include "codegen/decimal_filter.h"
+#include "codegen/digest_filters.h"
 #include "codegen/escape_filters.h"
+#include "codegen/lookup_filter.h"
 #include "codegen/messages.h"
 #include "codegen/replace_filter.h"
 #include "codegen/sql_filters.h"
@@ -37,6 +39,9 @@ QString valueFilterMessage(ValueFilterError::Kind kind, const QString& text, qin
         return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::DateNotInFormat)
                                             : text,
                              {line, field, value, format});
+    if (kind == ValueFilterError::Kind::Lookup)
+        return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotALookupKey) : text,
+                             {line, field, value, format});
     return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotANumber) : text,
                          {line, field, value});
 }
@@ -51,10 +56,12 @@ ValueFilterError ValueFilterError::at(const QString& atField, qint64 atLine) con
     return ValueFilterError(kind, value, format, atField, atLine);
 }
 
-ValueFilterError ValueFilterError::worded(const QString& dateText,
-                                          const QString& numberText) const {
+ValueFilterError ValueFilterError::worded(const QString& dateText, const QString& numberText,
+                                          const QString& lookupText) const {
     return ValueFilterError(kind, value, format, field, line,
-                            kind == Kind::Date ? dateText : numberText);
+                            kind == Kind::Date     ? dateText
+                            : kind == Kind::Number ? numberText
+                                                   : lookupText);
 }
 
 std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fault) {
@@ -109,7 +116,9 @@ std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fau
                 return std::nullopt;
         } else if (found->optionalText && !hasArgs) {
             step.args = QStringList{QString()};
-        } else if (found->texts == 0 ? hasArgs : args.size() != found->texts) {
+        } else if (found->texts == 0 ? hasArgs
+                                     : args.size() < found->texts - found->leftOut ||
+                                           args.size() > found->texts) {
             return std::nullopt;
         } else {
             step.args = args;
@@ -237,6 +246,32 @@ constexpr FilterRow Filters[] = {
     {.name = "url", .kind = StepKind::Url, .runSteps = Quoting, .text = urlText,
      .units = urlUnits, .growth = grows<3, 0>,
      .caption = "url — encoded for a URL", .captionKey = "LabelCaptionFilterUrl"},
+    {.name = "md5", .kind = StepKind::Md5, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "md5 — the MD5 digest of the value, in hex", .captionKey = "LabelCaptionFilterMd5"},
+    {.name = "sha1", .kind = StepKind::Sha1, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "sha1 — the SHA-1 digest of the value, in hex",
+     .captionKey = "LabelCaptionFilterSha1"},
+    {.name = "sha256", .kind = StepKind::Sha256, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "sha256 — the SHA-256 digest of the value, in hex",
+     .captionKey = "LabelCaptionFilterSha256"},
+    {.name = "uuid", .kind = StepKind::Uuid, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth, .utf8 = digestUtf8,
+     .caption = "uuid — a UUID made from the value, the same on every run",
+     .captionKey = "LabelCaptionFilterUuid"},
+    // No UTF-8 form: one would make a second random UUID where the text form makes its own.
+    {.name = "uuid4", .kind = StepKind::Uuid4, .text = digestText, .units = digestUnits,
+     .growth = digestGrowth,
+     .caption = "uuid4 — a new random UUID, whatever the value",
+     .captionKey = "LabelCaptionFilterUuid4"},
+    {.name = "lookup", .kind = StepKind::Lookup, .texts = 4, .leftOut = 1,
+     .accepts = lookupAccepts, .text = lookupText, .growth = lookupGrowth,
+     .menuArgs = "(«codes.csv,CODE,NAME»)",
+     .caption = "lookup(FILE,KEY,VALUE,DEFAULT) — the VALUE field of FILE's row whose KEY is the "
+                "value",
+     .captionKey = "LabelCaptionFilterLookup"},
     {.name = "raw", .runSteps = RunSteps::AllReplaced,
      .caption = "raw — the value as it is, none of the run's steps",
      .captionKey = "LabelCaptionFilterRaw"},

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -46,6 +47,12 @@ enum class StepKind {
     Json,
     C,
     Url,
+    Md5,    // the lower-case hex of the MD5 digest of the value's UTF-8
+    Sha1,   // ... of its SHA-1 digest
+    Sha256, // ... of its SHA-256 digest
+    Uuid,   // a name-based UUID (version 5) of the value's UTF-8
+    Uuid4,  // a random UUID (version 4), whatever the value
+    Lookup, // the value of field args[2] in the row of file args[0] whose args[1] is the value
 };
 
 /** How a step's kind acts on a UTF-8 value, so that the byte path can do it without decoding. */
@@ -64,12 +71,15 @@ enum class ByteRule {
     WholeValue,
 };
 
+struct LookupTable;
+
 struct ValueStep {
     ValueStep(StepKind kind, ValueEscape escape = ValueEscape::None) : kind(kind), escape(escape) {}
     StepKind kind;
-    ValueEscape escape = ValueEscape::None; // the kind of escaping, for StepKind::Escape
-    QStringList args;                       // a filter's texts
-    qsizetype count = 0;                    // a filter's number
+    ValueEscape escape = ValueEscape::None;    // the kind of escaping, for StepKind::Escape
+    QStringList args;                          // a filter's texts
+    qsizetype count = 0;                       // a filter's number
+    std::shared_ptr<const LookupTable> lookup; // a lookup's file, once a run has read it
     bool operator==(const ValueStep&) const = default;
 };
 
@@ -79,14 +89,16 @@ struct ValueStep {
  */
 class ValueFilterError : public AppError {
 public:
-    enum class Kind { Date, Number };
+    enum class Kind { Date, Number, Lookup }; // Lookup: `format` is the lookup file
     /** `text`: the message with MessageText's arguments for the kind; empty: the default. */
     ValueFilterError(Kind kind, QString value, QString format, QString field = QString(),
                      qint64 line = 0, const QString& text = QString());
     /** The same error for field `field` of the record that begins on `line`. */
     ValueFilterError at(const QString& field, qint64 line) const;
-    /** The same error in the words of `dateText` or `numberText` (a caption file's, say). */
-    ValueFilterError worded(const QString& dateText, const QString& numberText) const;
+    /** The same error in the words of `dateText`, `numberText` or `lookupText` (a caption
+     * file's, say). */
+    ValueFilterError worded(const QString& dateText, const QString& numberText,
+                            const QString& lookupText = QString()) const;
 
     Kind kind;
     QString value;
@@ -122,6 +134,7 @@ struct FilterRow {
     const char* name;                            // as a placeholder writes it: @@NAME|name(args)@@
     std::optional<StepKind> kind = std::nullopt; // the step it puts in the chain; raw: none
     int texts = 0;                               // how many text arguments it takes
+    int leftOut = 0;                             // how many of its last texts may be left out
     bool number = false;                         // takes one number (ValueStep::count) instead
     bool optionalText = false;                   // its one text may be left out, as an empty one
     RunSteps runSteps = RunSteps::Kept;

@@ -214,7 +214,8 @@ TEST(GenerationTest, TemplateErrorsLeaveTheOutputAndCloseTheFile) {
          "template in/after this position:\r\n b @@NAME c."},
         {"not available", "(@@ID@@,\n @@Price@@)",
          "Template: line 2: Error: field name within template not available in CSV data: \r\n "
-         "Price \r\n (maybe also caused by wrong CSV separator)"},
+         "Price \r\n (maybe also caused by wrong CSV separator) The fields of the header: ID, "
+         "NAME."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -254,12 +255,26 @@ TEST(GenerationTest, MessagesFollowTheirLabelsAtTheMomentOfTheError) {
     g.templ(QStringLiteral("@@X@@"));
     label(g.form, "LabelErrFldNameNotAvail")->setText(QStringLiteral("Feld %s%s%s fehlt"));
     label(g.form, "LabelErrTemplateLine")->setText(QStringLiteral("Vorlage, Zeile %d: %s"));
+    label(g.form, "LabelErrHeaderFields")->setText(QStringLiteral("(Felder: %s)"));
     g.generate();
     label(g.form, "LabelErrFldNameNotAvail")->setText(QStringLiteral("broken %d"));
     g.generate(); // a caption that does not fit its arguments is an error, not a crash
     ASSERT_EQ(g.dialogs.errors().size(), 2);
-    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Vorlage, Zeile 1: Feld \r\nX\r\n fehlt."));
+    EXPECT_EQ(g.dialogs.errors()[0],
+              QStringLiteral("Vorlage, Zeile 1: Feld \r\nX\r\n fehlt (Felder: ID)"));
     EXPECT_TRUE(g.dialogs.errors()[1].contains(QStringLiteral("broken %d")));
+}
+
+// A lookup's missing key is worded by its label; the file named in the window's template is found.
+TEST(GenerationTest, ALookupsMissingKeyFollowsItsLabel) {
+    Generation g;
+    const QString codes = g.dir.write(QStringLiteral("cc.csv"), "K;V\nDE;Germany\n");
+    g.memo(QStringLiteral("CC\nDE\nXX"));
+    g.templ(QStringLiteral("@@CC|lookup(%1,K,V)@@").arg(codes));
+    label(g.form, "LabelErrNotALookupKey")->setText(QStringLiteral("Zeile %d, %s: %s fehlt in %s"));
+    g.generate();
+    ASSERT_EQ(g.dialogs.errors().size(), 1);
+    EXPECT_EQ(g.dialogs.errors()[0], QStringLiteral("Zeile 3, CC: XX fehlt in ") + codes + u'.');
 }
 
 TEST(GenerationTest, GeneratedCodeSavesByteForByte) {

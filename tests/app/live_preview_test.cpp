@@ -295,7 +295,7 @@ TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
          " b @@NAME c."},
         {"unknown field", "@@", "@@ID@@\n@@CITY@@",
          "Template: line 2: Error: field name within template not available in CSV data: \n CITY "
-         "\n (maybe also caused by wrong CSV separator)"},
+         "\n (maybe also caused by wrong CSV separator) The fields of the header: ID, NAME."},
         {"empty prefix/suffix", "", "@@ID@@",
          "Error: prefix/suffix for field value placeholders must be set!"},
     };
@@ -317,7 +317,8 @@ TEST(LivePreviewTest, ErrorsShowInThePaneWithTheRunsMessages) {
     w.typeRecords(QStringLiteral("ID"));
     w.typeTemplate(QStringLiteral("@@X@@"));
     w.settle();
-    EXPECT_EQ(pane(w), QStringLiteral("Template: line 1: Unbekannt:\nX\n"));
+    EXPECT_EQ(pane(w),
+              QStringLiteral("Template: line 1: Unbekannt:\nX\n The fields of the header: ID."));
 
     // A file that cannot be read.
     lineEdit(w.form, "EditFileName")->setText(w.dir.path(QStringLiteral("missing.csv")));

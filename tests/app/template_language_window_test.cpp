@@ -140,6 +140,8 @@ TEST(TemplateLanguageWindowTest, ATemplateFaultSelectsItsPlaceholderOnTheTemplat
     } cases[] = {
         {"unclosed piece", "x @@?Name@@ y", "@@?Name@@"},
         {"unknown filter", "x @@Name|bogus@@ y", "@@Name|bogus@@"},
+        {"a filter close to a known one", "x @@Name|uper@@ y", "@@Name|uper@@"},
+        {"unknown field", "x @@Nmae|trim@@ y", "@@Nmae|trim@@"},
         {"crossed piece", "@@?ID@@@@?Name@@@@/ID@@@@/Name@@", "@@?Name@@"},
         {"closing without opening", "x @@/Name@@", "@@/Name@@"},
         {"unclosed mark: up to the line's end", "x @@Name y", "@@Name y"},
@@ -267,7 +269,7 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
         ASSERT_NE(menu, nullptr);
         QMenu* filters = filterMenu(menu);
         ASSERT_NE(filters, nullptr);
-        ASSERT_EQ(filters->actions().size(), 19);
+        ASSERT_EQ(filters->actions().size(), qsizetype(filterRows().size()));
         QAction* entry = filters->actions().at(c.entry);
         ASSERT_TRUE(entry->isEnabled());
         entry->trigger();

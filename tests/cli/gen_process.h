@@ -28,6 +28,7 @@ struct GenRun {
     bool appendOutput = false;     ///< ... opened for appending, as ">>" does
     int timeoutMs = 60'000;        ///< then the program is killed and the exit code stays -1
     std::function<void()> inChild; ///< runs in the child before the program starts
+    QString workingFolder;         ///< empty: the test's own
 };
 
 inline GenResult RunGen(const GenRun& run) {
@@ -41,6 +42,8 @@ inline GenResult RunGen(const GenRun& run) {
                                       run.appendOutput ? QIODevice::Append : QIODevice::Truncate);
     if (run.inChild)
         process.setChildProcessModifier(run.inChild);
+    if (!run.workingFolder.isEmpty())
+        process.setWorkingDirectory(run.workingFolder);
     process.start(run.program, run.args);
     GenResult result;
     if (!process.waitForStarted())

@@ -316,13 +316,13 @@ TEST(GenProcessTest, ErrorsGoToStandardErrorWithTheirExitStatus) {
          1,
          "quelbrix-gen: " + unknown.toUtf8() +
              ": line 3: Error: field name within template not available in CSV data: \n CITY \n "
-             "(maybe also caused by wrong CSV separator)\n"},
+             "(maybe also caused by wrong CSV separator) The fields of the header: ID, NAME.\n"},
         {"wrong separator",
          {"--template", tpl, csv},
          1,
          "quelbrix-gen: " + tpl.toUtf8() +
              ": line 1: Error: field name within template not available in CSV data: \n ID \n "
-             "(maybe also caused by wrong CSV separator)\n"},
+             "(maybe also caused by wrong CSV separator) The fields of the header: ID;NAME.\n"},
         {"empty prefix/suffix",
          {"--template", tpl, "--prefix-suffix", "", csv},
          2,

@@ -168,6 +168,34 @@ TEST(JobTest, TheCommandLineOverridesTheJobForOneRun) {
                             " has none; give one with --template FILE.\n");
 }
 
+// A lookup file's relative name is the job's, wherever the run starts; without a job it is the
+// template file's; and a job saved elsewhere keeps the name as the template writes it.
+TEST(JobTest, LookupFilesAreNamedRelativeToTheJobOrTheTemplate) {
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("jobs/tables"))));
+    dir.write(QStringLiteral("jobs/tables/cc.csv"), "CODE;NAME\nDE;Germany\n");
+    dir.write(QStringLiteral("cc.csv"), "CODE;NAME\nDE;wrong folder\n");
+    const char* templ = "<@@CC|lookup(tables/cc.csv,CODE,NAME)@@>";
+    const QString job =
+        dir.write(QStringLiteral("jobs/t.quelbrix"),
+                  QByteArray("quelbrix-job 1\nseparator = semicolon\ncomment = off\n"
+                             "template:\n") +
+                      templ + "\n");
+    GenRun run({"--job", job, "-o", "-"}, "CC\nDE\n");
+    run.workingFolder = dir.path(QString());
+    EXPECT_EQ(RunGen(run).out, QByteArray("<Germany>\r\n"));
+    const QString tpl = dir.write(QStringLiteral("jobs/t.tpl"), templ);
+    GenRun byTemplate({"--defaults", "--separator", "semicolon", "--no-comment", "--template", tpl},
+                      "CC\nDE\n");
+    byTemplate.workingFolder = dir.path(QString());
+    EXPECT_EQ(RunGen(byTemplate).out, QByteArray("<Germany>\r\n"));
+    // Saved as another job beside it, the name is the template's, and the run finds the file.
+    const QString saved = dir.path(QStringLiteral("jobs/u.quelbrix"));
+    ASSERT_EQ(RunGen({"--job", job, "--save-job", saved}).exitCode, 0);
+    EXPECT_TRUE(bytesOf(saved).contains(templ));
+    EXPECT_EQ(RunGen({"--job", saved, "-o", "-"}, "CC\nDE\n").out, QByteArray("<Germany>\r\n"));
+}
+
 TEST(JobTest, ANewerVersionsKeysAreReportedOnceAndKept) {
     TempDir dir;
     const QByteArray bytes = "quelbrix-job 1\nseparator = comma\nfilter = upper\ncomment = off\n"
@@ -208,7 +236,7 @@ TEST(JobTest, FaultsAndWrongCommandLines) {
     EXPECT_EQ(inJob.exitCode, 1);
     EXPECT_EQ(inJob.err, "quelbrix-gen: " + faulty.toUtf8() +
                              ": line 6: Error: unknown filter or wrong arguments in placeholder "
-                             "@@A|uper@@.\n");
+                             "@@A|uper@@ (did you mean upper?)\n");
     const QString tpl = dir.write(QStringLiteral("other.tpl"), "x\r\n@@?A@@\r\n");
     const GenResult inFile = RunGen({"--job", faulty, "--template", tpl}, "A\n1\n");
     EXPECT_EQ(inFile.err, "quelbrix-gen: " + tpl.toUtf8() +

@@ -367,6 +367,55 @@ TEST(RecipesTest, ThePostgresRecipeLoadsTypedRowsIntoARealServer) {
     }
 }
 
+// Computed values as SQL: the databases take the UUIDs as UUIDs and compute the same digests,
+// the numbers count the rows, and the looked-up names arrive; SQLite takes the same script.
+TEST(RecipesTest, ComputedValuesLoadIntoRealDatabases) {
+    TempDir dir;
+    dir.write(QStringLiteral("cc.csv"), "CODE;NAME\nDE;Germany\nFR;France\n");
+    const QString tpl = dir.write(
+        QStringLiteral("t.tpl"),
+        "INSERT INTO t VALUES (@@#record@@, @@ID|uuid|sql@@, @@ID|uuid4|sql@@, @@NAME|sql@@, "
+        "@@NAME|md5|sql@@, @@NAME|sha256|sql@@, @@CC|lookup(cc.csv,CODE,NAME,none)|sql@@);");
+    const GenResult gen =
+        RunGen({"--defaults", "--separator", "semicolon", "--no-comment", "--template", tpl},
+               "ID;NAME;CC\n7;M\xC3\xBCller;DE\n8;O'Brien;XX\n9;;FR\n");
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral(":memory:")});
+    if (sqlite.waitForStarted()) {
+        sqlite.write("CREATE TABLE t (n integer, id text, r text, name text, md5 text, sha text, "
+                     "country text);\n" +
+                     gen.out + "SELECT n, name, country FROM t ORDER BY n;\n");
+        sqlite.closeWriteChannel();
+        ASSERT_TRUE(sqlite.waitForFinished(60'000));
+        EXPECT_EQ(sqlite.readAllStandardError(), QByteArray());
+        EXPECT_EQ(sqlite.readAllStandardOutput(),
+                  "1|M\xC3\xBCller|Germany\n2|O'Brien|none\n3||France\n");
+    }
+
+    const QString bin = postgresBinaries();
+    if (bin.isEmpty())
+        GTEST_SKIP() << "PostgreSQL's server programs are not installed";
+    ThrowawayCluster cluster(bin);
+    const QString fault = cluster.start();
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const ToolResult load = cluster.psql(
+        {"-q"}, "CREATE TABLE t (n integer PRIMARY KEY, id uuid, r uuid UNIQUE, name text, "
+                "md5 text, sha text, country text);\n" +
+                    gen.out);
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    // What the server computes itself (an empty NAME is NULL there, but was hashed as it is),
+    // and the UUIDs' versions: 5 from the value, 4 at random.
+    const ToolResult rows = cluster.psql(
+        {"-At", "-c",
+         "SELECT n, md5 = md5(coalesce(name, '')), "
+         "sha = encode(sha256(convert_to(coalesce(name, ''), 'UTF8')), 'hex'), "
+         "substr(id::text, 15, 1), substr(r::text, 15, 1), country FROM t ORDER BY n"});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err.toStdString();
+    EXPECT_EQ(rows.out, "1|t|t|5|4|Germany\n2|t|t|5|4|none\n3|t|t|5|4|France\n");
+}
+
 // The loops over the fields: the same five jobs over people.csv and over a file of other
 // fields, whose ID is not the first.
 

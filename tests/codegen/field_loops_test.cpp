@@ -118,12 +118,14 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
         {"@@*|except(Q)@@@@/*@@", "!Template: line 1: Error: field name within template not "
                                   "available in CSV data: \r\n Q \r\n (maybe also caused by "
                                   "wrong CSV separator)"},
-        {"@@*@@\r\n@@.value|uper@@@@/*@@", "!Template: line 2: Error: unknown filter or wrong "
-                                           "arguments in placeholder @@.value|uper@@"},
+        {"@@*@@\r\n@@.value|uper@@@@/*@@",
+         "!Template: line 2: Error: unknown filter or wrong "
+         "arguments in placeholder @@.value|uper@@ (did you mean upper?)"},
         {"@@*@@\r\n\r\n@@.name|uper@@@@/*@@", "!Template: line 3: Error: unknown filter or wrong "
                                               "arguments in placeholder @@.name|uper@@"},
         {"@@.value@@", "!Template: line 1: Error: field name within template not available in "
-                       "CSV data: \r\n .value \r\n (maybe also caused by wrong CSV separator)"},
+                       "CSV data: \r\n .value \r\n (maybe also caused by wrong CSV separator) The "
+                       "fields of the header: ID, N"},
         {"@@*@@\r\n@@?.value@@@@/*@@", "!Template: line 2: Error: conditional piece @@?.value@@ "
                                        "is not closed"},
         {"@@*|sep(@)@@@@/*@@", "!Template: line 1: Error: @@*|sep(@)@@ would put in \"@\", "
@@ -131,7 +133,7 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
         {"@@*@@@@.name@@@@/*@@", "!Template: line 1: Error: @@.name@@ would put in \"@x\", which "
                                  "holds a character of the prefix/suffix"},
         {"@@*@@\r\n@@N|uper@@@@/*@@", "!Template: line 2: Error: unknown filter or wrong "
-                                      "arguments in placeholder @@N|uper@@"},
+                                      "arguments in placeholder @@N|uper@@ (did you mean upper?)"},
     };
     for (const Case& c : cases) {
         const char* data =

@@ -122,7 +122,7 @@ TEST(GenerationRunTest, ErrorsKeepWhatWasDoneBefore) {
     EditorLines source(lines("A;B\n1;2"));
     EXPECT_EQ(
         runText(settingsFor("@@B@@ @@C@@ @@A@@"), source, result, OutputBefore::Empty, messages),
-        QStringLiteral("!Template: line 1: missing:\r\nC\r\n"));
+        QStringLiteral("!Template: line 1: missing:\r\nC\r\n The fields of the header: A, B"));
     EXPECT_EQ(result.fieldNames, (QStringList{"A", "B"}));
     EXPECT_EQ(result.templateFields, QStringList{"B"});
 

@@ -114,7 +114,8 @@ TEST(GroupByTest, FaultsNameTheFieldOrTheText) {
     s = byCustomer("@@#count@@", "");
     EXPECT_EQ(runFile(s, path), "!Error in the group header or footer \"@@#count@@\": Error: field "
                                 "name within template not available in CSV data: \r\n #count "
-                                "\r\n (maybe also caused by wrong CSV separator)");
+                                "\r\n (maybe also caused by wrong CSV separator) The fields of the "
+                                "header: CUST, ITEM, QTY");
     s = byCustomer("", "@@CUST|nope@@");
     EXPECT_EQ(runFile(s, path), "!Error in the group header or footer \"@@CUST|nope@@\": Error: "
                                 "unknown filter or wrong arguments in placeholder @@CUST|nope@@");

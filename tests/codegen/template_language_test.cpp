@@ -16,6 +16,8 @@
 #include "core/temp_dir.h"
 #include "qstring_printer.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -93,6 +95,19 @@ TEST(TemplateLanguageTest, EachFilterOnItsValues) {
         {"c", "it's\t", "it\\'s\\t"},
         {"url", "a b/ä", "a%20b%2F%C3%A4"},
         {"raw", "O'Brien", "O'Brien"},
+        // Digests of the UTF-8, an empty value's too; the run's steps have nothing to change.
+        {"md5", "ann", "7e0d7f8a5d96c24ffcc840f31bce72b2"},
+        {"md5", "", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"sha1", "ann", "744cb9a9fb3d5583744ea3ece9b4d819d90bdee2"},
+        {"sha256", "ann", "49915e0d7d4b402e3017d010bc1c0e83cac6c797d6c16e66340fe3268693a6a1"},
+        {"sha256", "\xC3\xA4", "33e6d73fee82904c8d7afb78de1154d1e8dc2a0edb08120e63df5b9385c2d9cc"},
+        {"trim|md5", " ann ", "7e0d7f8a5d96c24ffcc840f31bce72b2"},
+        {"md5|upper", "ann", "7E0D7F8A5D96C24FFCC840F31BCE72B2"},
+        {"uuid", "ann", "a6d09729-c069-51d0-9e49-8e1cbec1e42c"},
+        {"uuid", "", "52be2367-fb65-585d-bee3-d9bd8c0cdc39"},
+        {"uuid|sql", "ann", "'a6d09729-c069-51d0-9e49-8e1cbec1e42c'"},
+        {"md5(x)", "x", "!bad md5"},
+        {"uuid4(4)", "x", "!bad uuid4"},
         {"trim|upper|default(NONE)", "  ", "NONE"},
         {"upper", "O'x", "O''X"}, // a plain filter keeps the run's quote doubling
         {"date(dd.MM.yyyy,yyyy)", "32.01.2000",
@@ -144,6 +159,39 @@ QString runOn(const RunSettings& s, const char* lines) {
 
 QString runOn(const char* templateText, const char* lines) {
     return runOn(settingsFor(QString::fromUtf8(templateText)), lines);
+}
+
+// uuid4 is the one value a run cannot give again: each slot of each record has a new
+// version-4 UUID, on the text route and on the workers alike.
+TEST(TemplateLanguageTest, RandomUuidsAreNewInEverySlot) {
+    const QRegularExpression v4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QByteArray records = "ID;N\n";
+    for (int i = 0; i < 200; ++i)
+        records += "1;same\n";
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("r.csv"), records);
+    for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(64)}) {
+        RunSettings s = settingsFor(QStringLiteral("@@ID|uuid4@@ @@N|uuid4@@"));
+        s.tuning = tuning;
+        FileLines input(path);
+        TextCodeSink sink(OutputBefore::Empty);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        QSet<QString> seen;
+        const QStringList lines =
+            sink.takeNewCode().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 200);
+        for (const QString& line : lines) {
+            const QStringList two = line.split(u' ');
+            ASSERT_EQ(two.size(), 2) << line.toStdString();
+            for (const QString& uuid : two) {
+                EXPECT_TRUE(v4.match(uuid).hasMatch()) << uuid.toStdString();
+                seen.insert(uuid);
+            }
+        }
+        EXPECT_EQ(seen.size(), 400);
+    }
 }
 
 TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
@@ -275,14 +323,16 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
         {"x\r\n\r\n @@/N@@",
          "!Template: line 3: Error: @@/N@@ closes no open conditional piece (pieces must nest)"},
         {"@@N|uper@@", "!Template: line 1: Error: unknown filter or wrong arguments in placeholder "
-                       "@@N|uper@@"},
+                       "@@N|uper@@ (did you mean upper?)"},
         {"a\rb\n@@N|left(-1)@@", "!Template: line 3: Error: unknown filter or wrong arguments in "
                                  "placeholder @@N|left(-1)@@"},
         {"@@ID@@\r\n@@#4@@",
          "!Template: line 2: Error: field name within template not available in CSV data: \r\n #4 "
-         "\r\n (maybe also caused by wrong CSV separator)"},
-        {"@@?X@@@@/X@@", "!Template: line 1: Error: field name within template not available in "
-                         "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator)"},
+         "\r\n (maybe also caused by wrong CSV separator) The fields of the header: ID, N, M"},
+        {"@@?X@@@@/X@@",
+         "!Template: line 1: Error: field name within template not available in "
+         "CSV data: \r\n ?X \r\n (maybe also caused by wrong CSV separator) The fields of "
+         "the header: ID, N, M"},
         {"x\r\n@@ID", "!Template: line 2: Error: field name not terminated by suffix @@;\r\nerror "
                       "location in template in/after this position:\r\nx\r\n@@ID"},
         {"x\r\n@@?N==1@@@@/N@@",
@@ -295,9 +345,11 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
         {"@@?N in(a)b@@@@/N@@", "!Template: line 1: Error: the list in placeholder @@?N in(a)b@@ "
                                 "is malformed (write in(A,B,C), the \")\" last)"},
         {"@@?N|uper=1@@@@/N@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
-                                "placeholder @@?N|uper=1@@"},
-        {"@@?Q=1@@@@/Q@@", "!Template: line 1: Error: field name within template not available in "
-                           "CSV data: \r\n ?Q=1 \r\n (maybe also caused by wrong CSV separator)"},
+                                "placeholder @@?N|uper=1@@ (did you mean upper?)"},
+        {"@@?Q=1@@@@/Q@@",
+         "!Template: line 1: Error: field name within template not available in "
+         "CSV data: \r\n ?Q=1 \r\n (maybe also caused by wrong CSV separator) The "
+         "fields of the header: ID, N, M"},
         {"\r\n@@:N@@", "!Template: line 2: Error: @@:N@@ is no else of an open conditional piece "
                        "of its field (one else a piece)"},
         {"@@?N@@@@:N@@\r\n@@:N@@@@/N@@", "!Template: line 2: Error: @@:N@@ is no else of an open "
@@ -306,6 +358,18 @@ TEST(TemplateLanguageTest, TemplateFaultsNameThePlaceholder) {
          "!Template: line 1: Error: conditional piece @@?M@@ is not closed"},
         {"@@/N@@", "!Template: line 1: Error: @@/N@@ closes no open conditional piece (pieces must "
                    "nest)"},
+        // A close name is offered, fields and filters alike, and the computed values too.
+        {"x\r\n@@IDD|trim@@", "!Template: line 2: Error: field name within template not available "
+                              "in CSV data: \r\n IDD|trim \r\n (maybe also caused by wrong CSV "
+                              "separator) (did you mean ID?) The fields of the header: ID, N, M"},
+        {"@@!#recrod>2@@@@/#record@@", "!Template: line 1: Error: field name within template not "
+                                       "available in CSV data: \r\n !#recrod>2 \r\n (maybe also "
+                                       "caused by wrong CSV separator) (did you mean #record?) The "
+                                       "fields of the header: ID, N, M"},
+        {"@@ID|trim|sha265@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
+                               "placeholder @@ID|trim|sha265@@ (did you mean sha256?)"},
+        {"@@ID|nothing@@", "!Template: line 1: Error: unknown filter or wrong arguments in "
+                           "placeholder @@ID|nothing@@"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(runOn(c.templ, "ID;N;M\r\n1;a;b\r\n"), QString::fromUtf8(c.want)) << c.templ;
@@ -336,6 +400,140 @@ TEST(TemplateLanguageTest, HeaderNamesKeepTheirMeaningAndValuesFormNoPieces) {
               QStringLiteral("X X\r\n@@?B@@y@@/B@@ \r\n"));
     // A piece's own text holds placeholders that take part like any other.
     EXPECT_EQ(runOn("@@?B@@@@A@@@@/B@@|@@B@@", "A;B\r\n@@B@@;z\r\n"), QStringLiteral("z|z\r\n"));
+}
+
+// The record's and the group's numbers count the records taken, from 1, whatever the path; the
+// run's time is one instant for every record; a header field of such a name is that field.
+TEST(TemplateLanguageTest, ComputedValuesNumberTheRecordsAndTellTheRunsTime) {
+    const char* data = "ID;N\r\n7;a\r\n8;\r\n9;c\r\n";
+    EXPECT_EQ(runOn("@@#record|zfill(3)@@ @@#RECORD@@/@@#group@@ @@ID@@", data),
+              QStringLiteral("001 1/1 7\r\n002 2/2 8\r\n003 3/3 9\r\n"));
+    // A record that its pieces leave without code still counts.
+    EXPECT_EQ(runOn("@@?N@@@@#record@@:@@N@@@@/N@@@@?#record>2@@ last@@/#record@@", data),
+              QStringLiteral("1:a\r\n3:c last\r\n"));
+    RunSettings grouped = settingsFor(QStringLiteral("@@#group@@.@@#record@@"));
+    grouped.groups.size = QStringLiteral("2");
+    grouped.groups.header = QStringLiteral("--");
+    EXPECT_EQ(runOn(grouped, data), QStringLiteral("--\r\n1.1\r\n1.2\r\n--\r\n2.3\r\n"));
+    EXPECT_EQ(runOn("@@#record@@ @@#now@@", "#record;#now\r\nx;y\r\n"), QStringLiteral("x y\r\n"));
+    EXPECT_EQ(runOn("@@#records@@", data).section(u'!', 1, 1).left(8), QStringLiteral("Template"));
+
+    // One instant, on every record, in its one format that date() reads.
+    const QString now = runOn("@@#now@@|@@#now|date(yyyy-MM-dd HH:mm:ss,dd.MM.yyyy)@@", data);
+    const QRegularExpression line(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d) \d\d:\d\d:\d\d\|(\d\d)\.(\d\d)\.(\d{4})$)"));
+    const QStringList lines = now.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << now.toStdString();
+    for (const QString& l : lines) {
+        EXPECT_EQ(l, lines.front());
+        const QRegularExpressionMatch m = line.match(l);
+        ASSERT_TRUE(m.hasMatch()) << l.toStdString();
+        EXPECT_EQ(m.captured(1) + m.captured(2) + m.captured(3),
+                  m.captured(6) + m.captured(5) + m.captured(4));
+    }
+}
+
+// The numbers come out the same on the text route, the byte path and with workers asked for,
+// over records of many lines too.
+TEST(TemplateLanguageTest, RecordNumbersAreTheSameOnEveryPath) {
+    QByteArray records = "ID;N\n";
+    QByteArray want;
+    for (int i = 1; i <= 3000; ++i) {
+        records += QByteArray::number(i % 7) + (i % 5 ? ";x\n" : ";\"a\nb\"\n");
+        want += QByteArray::number(i) + " " + QByteArray::number((i - 1) / 100 + 1) + "\r\n";
+    }
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("r.csv"), records);
+    for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(64)}) {
+        RunSettings s = settingsFor(QStringLiteral("@@#record@@ @@#group@@"));
+        s.standardCsv = true;
+        s.groups.size = QStringLiteral("100");
+        s.tuning = tuning;
+        FileLines input(path);
+        TextCodeSink sink(OutputBefore::Empty);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        EXPECT_TRUE(sink.takeNewCode().toUtf8() == want);
+    }
+}
+
+// lookup maps a value through a second file, named relative to the run's lookup folder: the
+// first row of a key wins, a default stands in for a missing key, and without one the run stops
+// naming the line, the field, the value and the file. A changed file is read again.
+TEST(TemplateLanguageTest, LookupMapsValuesThroughASecondFile) {
+    TempDir dir;
+    dir.write(QStringLiteral("cc.csv"),
+              "\xEF\xBB\xBF"
+              "Code;Name;Note\r\nDE;Germany;x\r\nFR;France\r\nDE;Dup;\r\n\r\n"
+              "\"A;B\";semi;\r\n");
+    RunSettings s = settingsFor(QString());
+    s.expansion.lookupFolder = dir.path(QString());
+    const auto run = [&](const char* templ, const char* data) {
+        s.templateText = QString::fromUtf8(templ);
+        return runOn(s, data);
+    };
+    const char* data = "ID;CC\r\n1;DE\r\n2;FR\r\n3;XX\r\n";
+    EXPECT_EQ(run("@@ID@@=@@CC|lookup(cc.csv,CODE,name,?)|upper@@ @@CC|lookup(cc.csv,Code,Note,)@@",
+                  data),
+              QStringLiteral("1=GERMANY x\r\n2=FRANCE \r\n3=? \r\n"));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Name)@@", "CC\r\n\"A;B\"\r\n"),
+              QStringLiteral("semi\r\n"));
+    EXPECT_EQ(run("@@?CC|lookup(cc.csv,Code,Name,)=France@@fr @@/CC@@@@ID@@", data),
+              QStringLiteral("1\r\nfr 2\r\n3\r\n"));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Name)@@", data),
+              QStringLiteral("Germany\r\nFrance\r\n!Error in line 4, field CC: the value \"XX\" "
+                             "is no key of the lookup file \"cc.csv\""));
+    // An absolute name is taken as it is.
+    s.templateText = QStringLiteral("@@CC|lookup(%1,Code,Name,-)@@").arg(dir.path("cc.csv"));
+    EXPECT_EQ(runOn(s, data), QStringLiteral("Germany\r\nFrance\r\n-\r\n"));
+
+    // The file's faults stop the run before the first record, naming it and the placeholder's
+    // line, in a condition too.
+    EXPECT_EQ(run("@@CC|lookup(none.csv,Code,Name)@@", data).section(u'(', 0, 0),
+              QStringLiteral("!Template: line 1: Error: lookup file none.csv: no such file "));
+    EXPECT_EQ(
+        run("x\r\n@@?CC|lookup(cc.csv,Code,Capital)=1@@@@/CC@@", data),
+        QStringLiteral("!Template: line 2: Error: lookup file cc.csv: no field Capital in its "
+                       "first line (Code, Name, Note)"));
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code)@@", data).left(14), QStringLiteral("!Template: lin"));
+
+    // Changed (another size): read again.
+    dir.write(QStringLiteral("cc.csv"), "Code;Name\nDE;Deutschland\n");
+    EXPECT_EQ(run("@@CC|lookup(cc.csv,Code,Name,-)@@", data),
+              QStringLiteral("Deutschland\r\n-\r\n-\r\n"));
+}
+
+// A looked-up value is the same on the text route, the byte path and the workers.
+TEST(TemplateLanguageTest, LookupsGiveTheSameCodeOnEveryPath) {
+    TempDir dir;
+    QByteArray codes = "K;V\n";
+    QByteArray records = "ID;K\n";
+    for (int i = 0; i < 500; ++i)
+        codes += QByteArray::number(i) + ";v\xC3\xA4" + QByteArray::number(i * i) + "\n";
+    for (int i = 0; i < 5000; ++i)
+        records += QByteArray::number(i) + ";" + QByteArray::number(i % 600) + "\n";
+    dir.write(QStringLiteral("k.csv"), codes);
+    const QString path = dir.write(QStringLiteral("r.csv"), records);
+    std::optional<QString> first;
+    for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(256)}) {
+        RunSettings s =
+            settingsFor(QStringLiteral("@@ID@@ @@K|lookup(k.csv,K,V,none)|upper|sql@@ @@K@@"));
+        s.expansion.lookupFolder = dir.path(QString());
+        s.tuning = tuning;
+        FileLines input(path);
+        TextCodeSink sink(OutputBefore::Empty);
+        GenerationResult result;
+        runGeneration(s, input, sink, result);
+        const QString code = sink.takeNewCode();
+        if (!first) {
+            first = code;
+            EXPECT_TRUE(code.startsWith(QString::fromUtf8("0 'V\xC3\x84"
+                                                          "0' 0\r\n1 'V\xC3\x84"
+                                                          "1' 1\r\n")));
+            EXPECT_TRUE(code.contains(QStringLiteral("\r\n599 'NONE' 599\r\n")));
+        }
+        EXPECT_TRUE(code == *first);
+    }
 }
 
 TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
@@ -391,6 +589,8 @@ TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
         "@@?ID<-12.5@@lt@@/ID@@@@?ID>=08123@@ge@@:ID@@@@?N~^[a-z]@@lo@@/N@@@@/ID@@\r\n"
         "@@!N>\xC3\xA9@@@@N@@@@:N@@big@@/N@@",
         "@@?ID|decimal>1@@@@ID@@ > 1@@:ID@@@@?N!=@@@@N|trim@@@@/N@@@@/ID@@",
+        "@@#record|zfill(4)@@ @@#group@@ @@?#record>3@@more@@/#record@@ @@ID@@",
+        "@@ID|md5@@ @@N|sha1|upper@@ @@N|trim|uuid|sql@@ @@ID|replace(a,\xC3\xA4)|sha256@@",
     };
     TempDir dir;
     std::mt19937 rng(25);

@@ -136,7 +136,10 @@ TEST(ValueStepsTest, ChainsOnUtf8GiveTheTextChainsBytes) {
                                  "date(dd.MM.yyyy,yyyy-MM-dd)|sql",
                                  "date(d.M.yyyy,dd/MM/yy)",
                                  "trim|date(dd.MM.yyyy,yyyy-MM-dd)",
-                                 "date(dd.MM.yyyy,dd\xC2\xB7MM)"};
+                                 "date(dd.MM.yyyy,dd\xC2\xB7MM)",
+                                 "sha256",
+                                 "upper|md5|sql",
+                                 "trim|uuid"};
     for (const char* spec : specs) {
         for (bool null : {false, true}) {
             bool raw = false;
