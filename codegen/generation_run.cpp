@@ -83,8 +83,7 @@ public:
           m_left(settings.maxRecords),
           // Many files: each record's code goes out on its own, on this thread; so does each
           // record's value when groups follow it, and each record that the template numbers.
-          m_threads(names || byColumn >= 0 || expander.usesNumbers() ? 0
-                                                                     : m_tuning.workerCount()),
+          m_threads(names || byColumn >= 0 || expander.usesNumbers() ? 0 : m_tuning.workerCount()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
         if (groups.active()) {
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
@@ -205,9 +204,8 @@ private:
             if (m_names)
                 beginUnit(whole);
             if (m_expander.usesNumbers())
-                m_expander.setNumbers(m_result.taken + 1, m_byColumn >= 0
-                                                              ? m_keyGroup
-                                                              : groupOf(m_result.taken));
+                m_expander.setNumbers(m_result.taken + 1,
+                                      m_byColumn >= 0 ? m_keyGroup : groupOf(m_result.taken));
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
                                                    m_records.spansLines(), out)

@@ -93,6 +93,21 @@ TEST(GroupByTest, AGroupBeginsWhereTheValueChanges) {
     }
 }
 
+// The code template's numbers follow the groups by value and count only the records taken.
+TEST(GroupByTest, TheTemplatesNumbersCountGroupsByValueAndRecordsTaken) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("o.csv"), Orders);
+    RunSettings s = byCustomer("", "");
+    s.groups.between.clear();
+    s.templateText = QStringLiteral("@@#record@@/@@#group@@ @@ITEM@@");
+    EXPECT_EQ(runFile(s, path), "1/1 apple\n2/1 pear\n3/2 fig\n4/3 kiwi\n5/3 plum\n");
+    s.where = QStringLiteral("QTY>=2");
+    // fig is in no group, so kiwi goes on with the group of pear.
+    EXPECT_EQ(runFile(s, path), "1/1 apple\n2/1 pear\n3/1 kiwi\n");
+    s.groupBy.clear();
+    EXPECT_EQ(runFile(s, path), "1/1 apple\n2/2 pear\n3/3 kiwi\n");
+}
+
 // Without the field set, a header's placeholders stay as they are, as they always did.
 TEST(GroupByTest, WithoutItTheHeaderIsPlainText) {
     TempDir dir;
