@@ -5,6 +5,7 @@
 // run, and the 10,000 and 100,000 placeholder figures against each other.
 
 #include "codegen/expansion.h"
+#include "codegen/field_loops.h"
 #include "codegen/placeholders.h"
 #include "codegen/record_expander.h"
 

@@ -415,3 +415,23 @@ std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& p
     copy(copyFrom, text.size());
     return out;
 }
+
+void analyzeTemplate(const QString& text, const QString& prefixSuffix,
+                     const QStringList& fieldNames, QStringList& templateFields) {
+    templateFields.clear();
+    const std::optional<FieldLoops> loops = expandFieldLoops(text, prefixSuffix, fieldNames);
+    if (!loops) {
+        analyzePlaceholders(text, prefixSuffix, fieldNames, templateFields);
+        return;
+    }
+    try {
+        analyzePlaceholders(loops->text, prefixSuffix, fieldNames, templateFields);
+    } catch (TemplateError& error) {
+        // The fault as the template has it: its place and its mark as written there.
+        if (error.at >= 0) {
+            error.name = loops->originalName(error.at, error.name);
+            error.at = loops->originalAt(error.at);
+        }
+        throw;
+    }
+}

@@ -64,3 +64,13 @@ LoopMark loopMarkOf(const QString& name, qsizetype& itemLength);
  */
 std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& prefixSuffix,
                                            const QStringList& fieldNames);
+
+/**
+ * Collects the non-empty placeholder names of `text` into `templateFields` (emptied first), in
+ * order of appearance, duplicates kept, the marks of conditional pieces included; a template
+ * with loops over the fields gives those of its loops written out (expandFieldLoops). Throws
+ * TemplateError at the first fault; the names accepted before it stay in `templateFields`.
+ * Empty `fieldNames`: the records have no header, and fields are named by position only.
+ */
+void analyzeTemplate(const QString& text, const QString& prefixSuffix,
+                     const QStringList& fieldNames, QStringList& templateFields);

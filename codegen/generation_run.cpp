@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/generation_run.h"
+#include "codegen/field_loops.h"
 
 #include "codegen/lookup_filter.h"
 

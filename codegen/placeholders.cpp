@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/placeholders.h"
 
-#include "codegen/field_loops.h"
-
 #include "core/text_rules.h"
 
 #include <cstdint>
@@ -223,10 +221,8 @@ void addHints(TemplateError& error, const QStringList& fieldNames) {
 
 } // namespace
 
-namespace {
-
-void analyzeWritten(const QString& text, const QString& prefixSuffix, const QStringList& fieldNames,
-                    QStringList& templateFields) {
+void analyzePlaceholders(const QString& text, const QString& prefixSuffix,
+                         const QStringList& fieldNames, QStringList& templateFields) {
     templateFields.clear();
     const FieldLookup fields(fieldNames);
     struct Open {
@@ -301,28 +297,6 @@ void analyzeWritten(const QString& text, const QString& prefixSuffix, const QStr
     if (!open.empty())
         throw TemplateError(TemplateError::Kind::PieceNotClosed, prefixSuffix, QString(),
                             open.back().name, open.back().at);
-}
-
-} // namespace
-
-void analyzeTemplate(const QString& text, const QString& prefixSuffix,
-                     const QStringList& fieldNames, QStringList& templateFields) {
-    templateFields.clear();
-    const std::optional<FieldLoops> loops = expandFieldLoops(text, prefixSuffix, fieldNames);
-    if (!loops) {
-        analyzeWritten(text, prefixSuffix, fieldNames, templateFields);
-        return;
-    }
-    try {
-        analyzeWritten(loops->text, prefixSuffix, fieldNames, templateFields);
-    } catch (TemplateError& error) {
-        // The fault as the template has it: its place and its mark as written there.
-        if (error.at >= 0) {
-            error.name = loops->originalName(error.at, error.name);
-            error.at = loops->originalAt(error.at);
-        }
-        throw;
-    }
 }
 
 QString templateText(const QStringList& editorLines) {

@@ -126,14 +126,11 @@ std::optional<PlaceholderForm> readPlaceholder(const QString& name, const FieldL
                                                TemplateError::Kind* fault = nullptr);
 
 /**
- * Collects the non-empty placeholder names of `text` into `templateFields` (emptied first), in
- * order of appearance, duplicates kept, the marks of conditional pieces included; a template
- * with loops over the fields gives those of its loops written out (expandFieldLoops). Throws
- * TemplateError at the first fault; the names accepted before it stay in `templateFields`.
- * Empty `fieldNames`: the records have no header, and fields are named by position only.
+ * Collects the non-empty placeholder names of `text` into `templateFields`, as analyzeTemplate
+ * does, for a template whose loops over the fields are written out already.
  */
-void analyzeTemplate(const QString& text, const QString& prefixSuffix,
-                     const QStringList& fieldNames, QStringList& templateFields);
+void analyzePlaceholders(const QString& text, const QString& prefixSuffix,
+                         const QStringList& fieldNames, QStringList& templateFields);
 
 /**
  * Of `names`, the one closest to `written` (fewest characters to change, a to z without regard to

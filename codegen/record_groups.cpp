@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/record_groups.h"
+#include "codegen/field_loops.h"
 
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/run_file_names.h"
+#include "codegen/field_loops.h"
 
 #include "codegen/folder_code_sink.h"
 #include "codegen/placeholders.h"

@@ -8,6 +8,7 @@
 // replace"; an empty line is an unused row), then the records.
 #include "codegen/expansion.h"
 #include "codegen/expansion_model.h"
+#include "codegen/field_loops.h"
 #include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "codegen/record_expander.h"

@@ -5,6 +5,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/expansion_model.h"
+#include "codegen/field_loops.h"
 #include "codegen/placeholders.h"
 #include "codegen/record_expander.h"
 #include "core/editor_lines.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "codegen/field_loops.h"
 #include "codegen/placeholders.h"
 
 #include "qstring_printer.h"
