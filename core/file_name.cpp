@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/file_name.h"
 
-#include "core/text_file.h"
+#include "core/utf8_text.h"
 
 namespace {
 

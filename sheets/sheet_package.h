@@ -5,7 +5,7 @@
 // parts, and the rows with their bounds.
 
 #include "core/text_file.h"
-#include "sheets/sheet_reader.h"
+#include "sheets/sheet_limits.h"
 #include "sheets/xml_scanner.h"
 
 #include <QHash>
