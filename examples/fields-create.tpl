@@ -1,2 +1,2 @@
-CREATE TABLE IF NOT EXISTS person (@@*|sep(, )@@@@.name|ident@@ TEXT@@/*@@,
-  PRIMARY KEY ("ID"));
+@@?#record=1@@CREATE TABLE person (@@*|sep(, )@@@@.name|ident@@ TEXT@@/*@@,
+  PRIMARY KEY ("ID"));@@/#record@@
