@@ -3,6 +3,10 @@
 
 #include "codegen/value_steps.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 // Options and caption files list the components in this order, and a saved caption file must
@@ -207,15 +211,36 @@ const char* const After[] = {
     "LabelErrNotALookupKey",
 };
 
+/** The filters' caption labels that the stored order holds between Before and After. */
+constexpr const char* StoredFilterCaptions[] = {
+    "LabelCaptionFilterUpper",   "LabelCaptionFilterLower",   "LabelCaptionFilterTrim",
+    "LabelCaptionFilterDefault", "LabelCaptionFilterReplace", "LabelCaptionFilterLeft",
+    "LabelCaptionFilterRight",   "LabelCaptionFilterPad",     "LabelCaptionFilterZfill",
+    "LabelCaptionFilterDate",    "LabelCaptionFilterDecimal", "LabelCaptionFilterSql",
+    "LabelCaptionFilterIdent",   "LabelCaptionFilterHtml",    "LabelCaptionFilterXml",
+    "LabelCaptionFilterJson",    "LabelCaptionFilterC",       "LabelCaptionFilterUrl",
+    "LabelCaptionFilterRaw",
+};
+
 } // namespace
 
 QStringList mainWindowComponentOrder() {
     QStringList names;
     for (const char* name : Before)
         names << QLatin1String(name);
+    // The filters the stored order had stand where it had them; a filter added since comes
+    // after the last component, as every new component does.
+    const auto stored = [](const char* key) {
+        return std::any_of(std::begin(StoredFilterCaptions), std::end(StoredFilterCaptions),
+                           [key](const char* s) { return std::strcmp(s, key) == 0; });
+    };
     for (const FilterRow& filter : filterRows())
-        names << QLatin1String(filter.captionKey);
+        if (stored(filter.captionKey))
+            names << QLatin1String(filter.captionKey);
     for (const char* name : After)
         names << QLatin1String(name);
+    for (const FilterRow& filter : filterRows())
+        if (!stored(filter.captionKey))
+            names << QLatin1String(filter.captionKey);
     return names;
 }
