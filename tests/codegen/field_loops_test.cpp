@@ -18,31 +18,6 @@
 
 namespace {
 
-RunSettings settingsFor(const QString& templateText) {
-    RunSettings s;
-    s.separator = QLatin1Char(';');
-    s.templateComment = false;
-    s.templateText = templateText;
-    return s;
-}
-
-/** The code of a run over the editor's `lines`, or the error's text after "!". */
-QString runOn(const RunSettings& s, const char* lines) {
-    EditorLines input(splitEditorLines(QString::fromUtf8(lines)));
-    TextCodeSink sink(OutputBefore::Empty);
-    GenerationResult result;
-    try {
-        runGeneration(s, input, sink, result);
-    } catch (const AppError& e) {
-        return (sink.begun() ? sink.takeNewCode() : QString()) + u'!' + e.message();
-    }
-    return sink.takeNewCode();
-}
-
-QString runOn(const char* templateText, const char* lines) {
-    return runOn(settingsFor(QString::fromUtf8(templateText)), lines);
-}
-
 struct Case {
     const char* templ;
     const char* want;
@@ -146,11 +121,11 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
         header += ";F" + QByteArray::number(i);
     const QString huge =
         QStringLiteral("x\r\n@@*@@") + QString(20000, u'x') + QStringLiteral("@@/*@@");
-    EXPECT_EQ(runOn(settingsFor(huge), (header + "\r\n1\r\n").constData()),
+    EXPECT_EQ(runOn(semicolonRun(huge), (header + "\r\n1\r\n").constData()),
               QStringLiteral("!Template: line 2: Error: the loop @@*@@ would make the template "
                              "longer than 33554432 characters"));
     // Without a header there are no names to go over.
-    RunSettings s = settingsFor(QStringLiteral("@@*@@x@@/*@@"));
+    RunSettings s = semicolonRun(QStringLiteral("@@*@@x@@/*@@"));
     s.noHeader = true;
     EXPECT_TRUE(
         runOn(s, "a;b\r\n")
@@ -184,7 +159,7 @@ TEST(FieldLoopsTest, RandomFilesGiveTheSameCodeOnEveryPath) {
             bytes += atoms[std::size_t(below(int(atoms.size())))];
         const QString path = dir.write(QStringLiteral("r.csv"), bytes);
         RunSettings s =
-            settingsFor(QString::fromUtf8(templates[std::size_t(below(int(templates.size())))]));
+            semicolonRun(QString::fromUtf8(templates[std::size_t(below(int(templates.size())))]));
         s.standardCsv = below(2);
         s.lineEnds = below(3) == 0 ? LineEnds::Lf : LineEnds::CrLf;
         s.expansion.doubleQuotes = below(4) != 0;

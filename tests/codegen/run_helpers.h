@@ -2,8 +2,10 @@
 // Test helpers for runs: small inputs through the workers, and every record by the text route.
 #pragma once
 
+#include "codegen/code_sinks.h"
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
+#include "core/editor_lines.h"
 
 /**
  * Runs that spread the records of even a small input over `workers` worker threads,
@@ -54,3 +56,29 @@ private:
     int m_count = 0;
     QByteArray m_line;
 };
+
+/** A run of `templateText` over records separated by ";", without the template comment. */
+inline RunSettings semicolonRun(const QString& templateText) {
+    RunSettings s;
+    s.separator = QLatin1Char(';');
+    s.templateComment = false;
+    s.templateText = templateText;
+    return s;
+}
+
+/** The code of a run over the editor's `lines`, or the error's text after "!". */
+inline QString runOn(const RunSettings& s, const char* lines) {
+    EditorLines input(splitEditorLines(QString::fromUtf8(lines)));
+    TextCodeSink sink(OutputBefore::Empty);
+    GenerationResult result;
+    try {
+        runGeneration(s, input, sink, result);
+    } catch (const AppError& e) {
+        return (sink.begun() ? sink.takeNewCode() : QString()) + u'!' + e.message();
+    }
+    return sink.takeNewCode();
+}
+
+inline QString runOn(const char* templateText, const char* lines) {
+    return runOn(semicolonRun(QString::fromUtf8(templateText)), lines);
+}

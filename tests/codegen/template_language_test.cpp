@@ -136,31 +136,6 @@ TEST(TemplateLanguageTest, EachFilterOnItsValues) {
     EXPECT_EQ(filtered("raw", QString(), options), QString());
 }
 
-RunSettings settingsFor(const QString& templateText) {
-    RunSettings s;
-    s.separator = QLatin1Char(';');
-    s.templateComment = false;
-    s.templateText = templateText;
-    return s;
-}
-
-/** The code of a run over the editor's `lines`, or the error's text after "!". */
-QString runOn(const RunSettings& s, const char* lines) {
-    EditorLines input(splitEditorLines(QString::fromUtf8(lines)));
-    TextCodeSink sink(OutputBefore::Empty);
-    GenerationResult result;
-    try {
-        runGeneration(s, input, sink, result);
-    } catch (const AppError& e) {
-        return (sink.begun() ? sink.takeNewCode() : QString()) + u'!' + e.message();
-    }
-    return sink.takeNewCode();
-}
-
-QString runOn(const char* templateText, const char* lines) {
-    return runOn(settingsFor(QString::fromUtf8(templateText)), lines);
-}
-
 // uuid4 is the one value a run cannot give again: each slot of each record has a new
 // version-4 UUID, on the text route and on the workers alike.
 TEST(TemplateLanguageTest, RandomUuidsAreNewInEverySlot) {
@@ -172,7 +147,7 @@ TEST(TemplateLanguageTest, RandomUuidsAreNewInEverySlot) {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("r.csv"), records);
     for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(64)}) {
-        RunSettings s = settingsFor(QStringLiteral("@@ID|uuid4@@ @@N|uuid4@@"));
+        RunSettings s = semicolonRun(QStringLiteral("@@ID|uuid4@@ @@N|uuid4@@"));
         s.tuning = tuning;
         FileLines input(path);
         TextCodeSink sink(OutputBefore::Empty);
@@ -225,7 +200,7 @@ TEST(TemplateLanguageTest, ConditionalPiecesKeepOrDropTextAndTheirLines) {
 /** The values of V that a piece `@@?V<condition>@@[@@V@@]@@/V@@` keeps, each on a line. */
 QString keptBy(const QString& condition, const char* values) {
     const QString templ = QStringLiteral("@@?V") + condition + QStringLiteral("@@[@@V@@]@@/V@@");
-    return runOn(settingsFor(templ), (QByteArray("V\r\n") + values).constData());
+    return runOn(semicolonRun(templ), (QByteArray("V\r\n") + values).constData());
 }
 
 TEST(TemplateLanguageTest, ComparisonsKeepTheirPieceWhenTheyHold) {
@@ -411,7 +386,7 @@ TEST(TemplateLanguageTest, ComputedValuesNumberTheRecordsAndTellTheRunsTime) {
     // A record that its pieces leave without code still counts.
     EXPECT_EQ(runOn("@@?N@@@@#record@@:@@N@@@@/N@@@@?#record>2@@ last@@/#record@@", data),
               QStringLiteral("1:a\r\n3:c last\r\n"));
-    RunSettings grouped = settingsFor(QStringLiteral("@@#group@@.@@#record@@"));
+    RunSettings grouped = semicolonRun(QStringLiteral("@@#group@@.@@#record@@"));
     grouped.groups.size = QStringLiteral("2");
     grouped.groups.header = QStringLiteral("--");
     EXPECT_EQ(runOn(grouped, data), QStringLiteral("--\r\n1.1\r\n1.2\r\n--\r\n2.3\r\n"));
@@ -445,7 +420,7 @@ TEST(TemplateLanguageTest, RecordNumbersAreTheSameOnEveryPath) {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("r.csv"), records);
     for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(64)}) {
-        RunSettings s = settingsFor(QStringLiteral("@@#record@@ @@#group@@"));
+        RunSettings s = semicolonRun(QStringLiteral("@@#record@@ @@#group@@"));
         s.standardCsv = true;
         s.groups.size = QStringLiteral("100");
         s.tuning = tuning;
@@ -466,7 +441,7 @@ TEST(TemplateLanguageTest, LookupMapsValuesThroughASecondFile) {
               "\xEF\xBB\xBF"
               "Code;Name;Note\r\nDE;Germany;x\r\nFR;France\r\nDE;Dup;\r\n\r\n"
               "\"A;B\";semi;\r\n");
-    RunSettings s = settingsFor(QString());
+    RunSettings s = semicolonRun(QString());
     s.expansion.lookupFolder = dir.path(QString());
     const auto run = [&](const char* templ, const char* data) {
         s.templateText = QString::fromUtf8(templ);
@@ -517,7 +492,7 @@ TEST(TemplateLanguageTest, LookupsGiveTheSameCodeOnEveryPath) {
     std::optional<QString> first;
     for (const RunTuning& tuning : {textRoute(), RunTuning(), threadedRuns(256)}) {
         RunSettings s =
-            settingsFor(QStringLiteral("@@ID@@ @@K|lookup(k.csv,K,V,none)|upper|sql@@ @@K@@"));
+            semicolonRun(QStringLiteral("@@ID@@ @@K|lookup(k.csv,K,V,none)|upper|sql@@ @@K@@"));
         s.expansion.lookupFolder = dir.path(QString());
         s.tuning = tuning;
         FileLines input(path);
@@ -537,7 +512,7 @@ TEST(TemplateLanguageTest, LookupsGiveTheSameCodeOnEveryPath) {
 }
 
 TEST(TemplateLanguageTest, WithoutAHeaderTheFirstLineIsARecord) {
-    RunSettings s = settingsFor(QStringLiteral("@@#2@@-@@#1|upper@@@@?#3@@+@@#3@@@@/#3@@"));
+    RunSettings s = semicolonRun(QStringLiteral("@@#2@@-@@#1|upper@@@@?#3@@+@@#3@@@@/#3@@"));
     s.noHeader = true;
     EXPECT_EQ(runOn(s, "a;b\r\nc;d;e\r\n"), QStringLiteral("b-A\r\nd-C+e\r\n"));
     s.templateText = QStringLiteral("@@a@@");
@@ -601,7 +576,7 @@ TEST(TemplateLanguageTest, RandomFilesGiveTheSameCodeOnEveryPath) {
             bytes += atoms[std::size_t(below(int(atoms.size())))];
         const QString path = dir.write(QStringLiteral("r.csv"), bytes);
         RunSettings s =
-            settingsFor(QString::fromUtf8(templates[std::size_t(below(int(templates.size())))]));
+            semicolonRun(QString::fromUtf8(templates[std::size_t(below(int(templates.size())))]));
         s.standardCsv = below(2);
         s.templateComment = below(2);
         s.lineEnds = below(3) == 0 ? LineEnds::Lf : LineEnds::CrLf;
