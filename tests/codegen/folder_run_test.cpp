@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/folder_code_sink.h"
 #include "codegen/generation_run.h"
+#include "codegen/run_helpers.h"
 #include "core/folder_output.h"
 #include "csv/line_source.h"
 #include "qstring_printer.h"
@@ -52,21 +53,6 @@ RunSettings settingsFor(const QString& codeTemplate, const QString& nameTemplate
     settings.lineEnds = LineEnds::Lf;
     settings.fileNameTemplate = nameTemplate;
     return settings;
-}
-
-/** Runs into `dir` and moves the files into place; returns how many files were written. */
-qsizetype runInto(const QString& dir, const RunSettings& settings, const QStringList& lines,
-                  qint64 maxBytes = 0, int maxOpen = 64,
-                  std::function<void(qsizetype)> beforeMove = {}) {
-    FolderOutput output(dir, maxBytes, maxOpen);
-    output.setBeforeMove(std::move(beforeMove));
-    FolderCodeSink sink(output);
-    EditorLines source(lines);
-    GenerationResult result;
-    runGeneration(settings, source, sink, result);
-    const qsizetype count = output.fileCount();
-    commitFolder(output);
-    return count;
 }
 
 const QStringList Devices{QStringLiteral("HOST;IP;ROLE"), QStringLiteral("r1;10.0.0.1;core"),

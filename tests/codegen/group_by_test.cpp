@@ -141,12 +141,7 @@ TEST(GroupByTest, AFilePerGroup) {
     QTemporaryDir dir;
     RunSettings s = byCustomer("[", "] @@#count@@");
     s.fileNameTemplate = QStringLiteral("c@@CUST@@-@@#group@@.txt");
-    FolderOutput output(dir.path(), 0, 64);
-    FolderCodeSink sink(output);
-    EditorLines source(QString::fromUtf8(Orders.trimmed()).split(u'\n'));
-    GenerationResult result;
-    runGeneration(s, source, sink, result);
-    commitFolder(output);
+    runInto(dir.path(), s, QString::fromUtf8(Orders.trimmed()).split(u'\n'));
     const auto read = [&](const char* name) {
         QFile f(dir.filePath(QString::fromUtf8(name)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");

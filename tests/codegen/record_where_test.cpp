@@ -132,12 +132,7 @@ TEST(RecordWhereTest, OnlyTheRecordsTakenGetFiles) {
     QTemporaryDir dir;
     RunSettings s = settingsFor("@@ID@@", "COUNTRY|upper=DE");
     s.fileNameTemplate = QStringLiteral("@@#record@@-@@ID@@.txt");
-    FolderOutput output(dir.path(), 0, 64);
-    FolderCodeSink sink(output);
-    EditorLines source(QString::fromUtf8(People.trimmed()).split(u'\n'));
-    GenerationResult result;
-    runGeneration(s, source, sink, result);
-    commitFolder(output);
+    runInto(dir.path(), s, QString::fromUtf8(People.trimmed()).split(u'\n'));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("1-1.txt"), QStringLiteral("2-5.txt")}));
 }

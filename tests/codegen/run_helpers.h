@@ -3,9 +3,13 @@
 #pragma once
 
 #include "codegen/code_sinks.h"
+#include "codegen/folder_code_sink.h"
 #include "codegen/generation_run.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
+#include "core/folder_output.h"
+
+#include <functional>
 
 /**
  * Runs that spread the records of even a small input over `workers` worker threads,
@@ -81,4 +85,19 @@ inline QString runOn(const RunSettings& s, const char* lines) {
 
 inline QString runOn(const char* templateText, const char* lines) {
     return runOn(semicolonRun(QString::fromUtf8(templateText)), lines);
+}
+
+/** Runs into `dir` and moves the files into place; returns how many files were written. */
+inline qsizetype runInto(const QString& dir, const RunSettings& settings, const QStringList& lines,
+                         qint64 maxBytes = 0, int maxOpen = 64,
+                         std::function<void(qsizetype)> beforeMove = {}) {
+    FolderOutput output(dir, maxBytes, maxOpen);
+    output.setBeforeMove(std::move(beforeMove));
+    FolderCodeSink sink(output);
+    EditorLines source(lines);
+    GenerationResult result;
+    runGeneration(settings, source, sink, result);
+    const qsizetype count = output.fileCount();
+    commitFolder(output);
+    return count;
 }
