@@ -152,6 +152,11 @@ private:
     void offerFileInstead(qint64 limit, bool line);
     /** Where "Save code..." starts: named after the records file, else the name saved to last. */
     QString suggestedCodeFile() const;
+    /**
+     * Asks for the file the code goes to; nothing when the user cancels. Throws AppError when it
+     * is an input of the window's, before anything is written.
+     */
+    std::optional<QString> askCodeFile();
     /** Shows the first file names the file-name template gives for the records now. */
     void showFileNames();
 

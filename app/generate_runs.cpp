@@ -94,12 +94,9 @@ void GeneratePage::generateToFileClick() {
     const std::optional<RunSettings> settings = m_window.settingsForRun();
     if (!settings)
         return;
-    const auto name = m_form.environment().dialogs->saveFile(
-        suggestedCodeFile(), fileFilters(m_messages, FileKind::Code));
+    const std::optional<QString> name = askCodeFile();
     if (!name)
         return;
-    m_window.refuseWritingCode(*name);
-    SaveDialog1->setFileName(*name);
     const RunMessages messages = m_messages.runMessages();
     const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
     // The file gets what the output editor would hold after the run from empty, saved: written
@@ -154,6 +151,16 @@ OutputBefore GeneratePage::outputEnding() const {
                : OutputBefore::EndsInLine;
 }
 
+std::optional<QString> GeneratePage::askCodeFile() {
+    const auto name = m_form.environment().dialogs->saveFile(
+        suggestedCodeFile(), fileFilters(m_messages, FileKind::Code));
+    if (!name)
+        return std::nullopt;
+    m_window.refuseWritingCode(*name);
+    SaveDialog1->setFileName(*name);
+    return name;
+}
+
 QString GeneratePage::suggestedCodeFile() const {
     const QString saved = SaveDialog1->fileName();
     const QString records = m_window.recordsFileName();
@@ -167,12 +174,9 @@ QString GeneratePage::suggestedCodeFile() const {
 }
 
 void GeneratePage::saveCodeClick() {
-    const auto name = m_form.environment().dialogs->saveFile(
-        suggestedCodeFile(), fileFilters(m_messages, FileKind::Code));
+    const std::optional<QString> name = askCodeFile();
     if (!name)
         return;
-    m_window.refuseWritingCode(*name);
-    SaveDialog1->setFileName(*name);
     saveWholeFile(
         *name,
         withLineEnds(editorSavedText(RichEditCode), componentSettings(m_form).lineEnds).toUtf8(),
