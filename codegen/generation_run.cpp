@@ -82,9 +82,9 @@ public:
           m_tuning(settings.tuning), m_coder(expander, settings.separator, settings.standardCsv,
                                              m_savedBreaks, m_tuning.textOnly),
           m_left(settings.maxRecords),
-          // Many files: each record's code goes out on its own, on this thread; so does each
-          // record's value when groups follow it, and each record that the template numbers.
-          m_threads(names || byColumn >= 0 || expander.usesNumbers() ? 0 : m_tuning.workerCount()),
+          // Many files: each record's code goes out on its own, on this thread.
+          m_threads(names ? 0 : m_tuning.workerCount()),
+          m_numbered(byColumn >= 0 || expander.usesNumbers()),
           m_every(observer ? std::max<qint64>(1, observer->interval()) : 0), m_names(names) {
         if (groups.active()) {
             m_grouper = std::make_unique<RecordGrouper>(groups, settings.expansion.emptyLineAfter,
@@ -139,6 +139,19 @@ public:
 private:
     enum class Batched { No, Yes, Stop };
 
+    /**
+     * A record as this thread decided it when numbers or groups by value depend on the records
+     * before: whether it is taken, its number and its group's, its value of the group's field
+     * and its values for the group's texts.
+     */
+    struct Decided {
+        bool taken = true;
+        qint64 record = 0;
+        qint64 group = 0;
+        QString key;
+        QStringList values;
+    };
+
     /** The number of the group (from 1) of the record at `index` (from 0). */
     qint64 groupOf(qint64 index) const { return m_unitSize == 0 ? 1 : index / m_unitSize + 1; }
 
@@ -175,7 +188,8 @@ private:
 
     bool readRecords() {
         while (m_left != 0) {
-            if (m_workers && m_left < 0) {
+            // Blocks of lines are cut into records on the workers, too late to number them.
+            if (m_workers && m_left < 0 && !m_numbered) {
                 const Batched lines = linesToBatch();
                 if (lines == Batched::Stop)
                     return false;
@@ -187,13 +201,18 @@ private:
             if (m_left > 0)
                 --m_left;
             const bool whole = m_records.whole();
-            const Batched batched = toBatch(whole);
+            Decided decided;
+            if (m_numbered) {
+                decided.taken = takes(whole);
+                if (decided.taken)
+                    decide(whole, decided);
+            }
+            const Batched batched = toBatch(whole, m_numbered ? &decided : nullptr);
             if (batched == Batched::Stop)
                 return false;
             if (batched == Batched::Yes)
                 continue;
-            if (!(whole ? m_coder.takes(m_records.bytes(), m_records.line())
-                        : m_coder.takesValues(m_records.values(), m_records.line()))) {
+            if (!(m_numbered ? decided.taken : takes(whole))) {
                 m_records.releaseRecord();
                 m_inputDone = m_input.done();
                 if (!recordsDone(1, 0))
@@ -201,12 +220,10 @@ private:
                 continue;
             }
             if (m_byColumn >= 0)
-                nextKey(whole);
+                m_grouper->nextKey(std::move(decided.key), std::move(decided.values));
             if (m_names)
                 beginUnit(whole);
-            if (m_expander.usesNumbers())
-                m_expander.setNumbers(m_result.taken + 1,
-                                      m_byColumn >= 0 ? m_keyGroup : groupOf(m_result.taken));
+            m_expander.setNumbers(decided.record, decided.group);
             Utf8CodeOut& out = m_grouper ? m_grouper->nextBytes() : m_writer;
             const bool lone = whole ? m_coder.code(m_records.bytes(), m_records.line(),
                                                    m_records.spansLines(), out)
@@ -222,8 +239,22 @@ private:
         return true;
     }
 
+    /** Whether the record read last is taken. */
+    bool takes(bool whole) {
+        return whole ? m_coder.takes(m_records.bytes(), m_records.line())
+                     : m_coder.takesValues(m_records.values(), m_records.line());
+    }
+
+    /** The numbers of the record read last, which is taken, and its value for groups by value. */
+    void decide(bool whole, Decided& decided) {
+        if (m_byColumn >= 0)
+            nextKey(whole, decided);
+        decided.record = ++m_numberedTaken;
+        decided.group = m_byColumn >= 0 ? m_keyGroup : groupOf(decided.record - 1);
+    }
+
     /** Groups by value: the record's value of the field, and its values for the group's texts. */
-    void nextKey(bool whole) {
+    void nextKey(bool whole, Decided& decided) {
         QStringList values;
         if (whole) {
             values = m_coder.textValues(m_records.bytes(), m_records.line());
@@ -233,12 +264,14 @@ private:
         }
         const QString key = values.value(m_byColumn);
         // The template's @@#group@@ counts the groups by value as the grouper makes them.
-        const bool starts = m_result.taken == 0 || key != m_lastKey ||
+        const bool starts = m_numberedTaken == 0 || key != m_lastKey ||
                             (m_groupSize > 0 && m_inKeyGroup == m_groupSize);
         m_inKeyGroup = starts ? 1 : m_inKeyGroup + 1;
         m_keyGroup += starts ? 1 : 0;
         m_lastKey = key;
-        m_grouper->nextKey(m_lastKey, m_texts ? std::move(values) : QStringList());
+        decided.key = key;
+        if (m_texts)
+            decided.values = std::move(values);
     }
 
     /** After `count` more records, `taken` of them taken; false when the observer stops the run. */
@@ -257,22 +290,33 @@ private:
 
     /**
      * Puts the record read last (`whole`: its bytes, else its values) into a batch for the
-     * workers when it may go there; No: it is for this thread, and the batches before it have
-     * been taken back. Stop: the observer stopped the run.
+     * workers when it may go there, with what this thread `decided` of it, if anything; No: it
+     * is for this thread, and the batches before it have been taken back. Stop: the observer
+     * stopped the run.
      */
-    Batched toBatch(bool whole) {
-        const qsizetype size = whole ? m_records.bytes().size() : valuesBytes(m_records.values());
-        m_bytesSeen += size;
+    Batched toBatch(bool whole, Decided* decided) {
+        const qsizetype read = whole ? m_records.bytes().size() : valuesBytes(m_records.values());
+        m_bytesSeen += read;
+        // A record not taken goes along only to be counted in its order.
+        const bool skipped = decided && !decided->taken;
+        const qsizetype size = skipped ? 0 : read;
         if (m_threads > 0 && size <= BatchLineBytes && (m_grouper || m_writer.atLineStart()) &&
             (m_workers || m_bytesSeen >= m_tuning.startAfterBytes)) {
             // A line that is not UTF-8 takes up to three bytes a byte; values are UTF-8.
-            const qsizetype bound = m_expander.utf8CodeBound(whole ? 3 * size : size);
+            const qsizetype bound = skipped ? 0 : m_expander.utf8CodeBound(whole ? 3 * size : size);
             if (bound <= BatchRecordCodeBytes && startWorkers()) {
                 RecordBatch& batch = m_workers->filling();
-                if (whole)
+                if (skipped)
+                    batch.addSkipped(m_records.line());
+                else if (whole)
                     batch.add(m_records.bytes(), m_records.line(), m_records.spansLines(), bound);
                 else
                     batch.addValues(m_records.values(), m_records.line(), bound);
+                if (decided)
+                    batch.numberLast(decided->record, decided->group, std::move(decided->key),
+                                     std::move(decided->values));
+                if (skipped)
+                    m_records.releaseRecord();
                 batch.inputDone = m_input.done();
                 if (batch.heldBytes() >= m_tuning.batchBytes || batch.codeBound >= BatchCodeBytes) {
                     m_workers->submit();
@@ -359,9 +403,11 @@ private:
      */
     void expandBatch(RecordBatch& batch, RecordExpander& expander) const {
         RecordCoder coder(expander, m_separator, m_standard, m_savedBreaks, m_tuning.textOnly);
-        // The condition's expression is this worker's own for the batch.
+        // Numbered records were taken or not as they were read; for the others the condition's
+        // expression is this worker's own for the batch.
+        const bool numbered = batch.numbered();
         std::optional<RecordWhere> where;
-        if (m_where.active()) {
+        if (m_where.active() && !numbered) {
             where.emplace(m_where.separateCopy());
             coder.setWhere(&*where);
         }
@@ -415,10 +461,15 @@ private:
                     batch.valuesOf(i, value, values);
                 if (!codeOne(
                         [&] {
+                            if (numbered)
+                                return batch.recordNumbers[at] != 0;
                             return count < 0 ? coder.takes(batch.record(i), line)
                                              : coder.takesValues(values, line);
                         },
                         [&] {
+                            if (numbered)
+                                expander.setNumbers(batch.recordNumbers[at],
+                                                    batch.groupNumbers[at]);
                             return count < 0
                                        ? coder.code(batch.record(i), line, batch.spans[at], out)
                                        : coder.codeValues(values, line, out);
@@ -447,7 +498,11 @@ private:
                 ~Keep() { grouper.keepHeldBack(); }
             } keep{*m_grouper};
             qsizetype from = 0;
+            const bool keyed = batch->numbered() && m_byColumn >= 0;
             for (qsizetype i = 0; i < batch->done; ++i) {
+                const auto at = std::size_t(i);
+                if (keyed && batch->recordNumbers[at] != 0)
+                    m_grouper->nextKey(std::move(batch->keys[at]), std::move(batch->keyValues[at]));
                 const qsizetype end = batch->codeEnds[std::size_t(i)];
                 m_grouper->addBorrowed(QByteArrayView(batch->code).sliced(from, end - from),
                                        batch->loneBreaks[std::size_t(i)]);
@@ -491,6 +546,8 @@ private:
     RecordCoder m_coder;
     qint64 m_left; // records still wanted; -1: all
     int m_threads;
+    bool m_numbered;            // whether this thread decides each record (Decided)
+    qint64 m_numberedTaken = 0; // and the records it took so far
     qint64 m_every;
     qint64 m_bytesSeen = 0;
     qsizetype m_linesBytes = -1; // the most bytes of lines a batch takes; -1: not worked out

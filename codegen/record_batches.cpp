@@ -10,6 +10,7 @@ void clear(RecordBatch& batch) {
     if (batch.bytes.capacity() > KeptBatchBytes)
         batch.bytes = QByteArray();
     batch.used = 0;
+    batch.skipped = 0;
     if (batch.code.capacity() > KeptBatchBytes)
         batch.code = QByteArray();
     batch.code.resize(0);
@@ -23,6 +24,10 @@ void clear(RecordBatch& batch) {
     batch.inputDone = -1;
     batch.codeEnds.clear();
     batch.loneBreaks.clear();
+    batch.recordNumbers.clear();
+    batch.groupNumbers.clear();
+    batch.keys.clear();
+    batch.keyValues.clear();
     batch.codeBound = 0;
     batch.done = 0;
     batch.taken = 0;

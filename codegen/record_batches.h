@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <condition_variable>
@@ -41,6 +43,14 @@ struct RecordBatch {
     // whether it may hold a lone CR or LF.
     std::vector<qsizetype> codeEnds;
     std::vector<bool> loneBreaks;
+    // When the template numbers records, or groups follow a value, whether each record is
+    // taken is decided as it is read: each record's number (0: not taken) and its group's.
+    std::vector<qint64> recordNumbers;
+    std::vector<qint64> groupNumbers;
+    // Groups by value: each record's value of the field and, for the group's texts, its values.
+    std::vector<QString> keys;
+    std::vector<QStringList> keyValues;
+    bool numbered() const { return !recordNumbers.empty(); }
 
     /**
      * -1, or the line of the first of the lines `bytes` holds instead of records: whole lines
@@ -59,8 +69,12 @@ struct RecordBatch {
     }
     /** Bytes of the records in `bytes`, which only grows. */
     qsizetype used = 0;
-    /** The bytes the records take: theirs, and where their values end. */
-    qsizetype heldBytes() const { return used + qsizetype(valueEnds.size() * sizeof(quint32)); }
+    /** Records not taken, held as their place only. */
+    qsizetype skipped = 0;
+    /** The bytes the records take: theirs, where their values end, and those not taken. */
+    qsizetype heldBytes() const {
+        return used + qsizetype(valueEnds.size() * sizeof(quint32)) + 64 * skipped;
+    }
 
     void add(QByteArrayView record, qint64 line, bool spansLines, qsizetype bound) {
         if (bytes.size() < used + record.size())
@@ -92,6 +106,21 @@ struct RecordBatch {
         spans.push_back(false);
         valueCounts.push_back(qsizetype(values.size()));
         codeBound += bound;
+    }
+    /** A record read and not taken: it only counts. */
+    void addSkipped(qint64 line) {
+        ++skipped;
+        ends.push_back(used);
+        lines.push_back(line);
+        spans.push_back(false);
+        valueCounts.push_back(-1);
+    }
+    /** The numbers of the record added last (0: not taken), its value and values. */
+    void numberLast(qint64 record, qint64 group, QString key, QStringList values) {
+        recordNumbers.push_back(record);
+        groupNumbers.push_back(group);
+        keys.push_back(std::move(key));
+        keyValues.push_back(std::move(values));
     }
     /** The values of record `i`, given as values, whose first is value `first` of all. */
     void valuesOf(qsizetype i, qsizetype first, std::vector<QByteArrayView>& values) const {
