@@ -650,6 +650,8 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     };
     const std::unique_ptr<RecordExpander> made = makeExpander();
     RecordExpander& expander = *made;
+    if (texts)
+        texts->setRunTime(expander.runTime());
     const bool saved = sink.wantsSavedCode();
     // In groups, a record's code is joined to its group's text before its line breaks are saved.
     expander.setEditorBreaks(saved && !groups.active());

@@ -401,6 +401,11 @@ void RecordExpander::setNumbers(qint64 record, qint64 group) {
     m_computed[std::size_t(ComputedValue::Group)] = QString::number(group);
 }
 
+void RecordExpander::setGroupValues(const QString& runTime, qint64 group) {
+    m_computed[std::size_t(ComputedValue::Now)] = runTime;
+    m_computed[std::size_t(ComputedValue::Group)] = QString::number(group);
+}
+
 QStringView RecordExpander::columnValue(const std::vector<QStringView>& split,
                                         qsizetype index) const {
     if (index >= ComputedColumn)

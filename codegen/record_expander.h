@@ -113,6 +113,10 @@ public:
     bool usesNumbers() const { return m_usesNumbers; }
     /** The numbers @@#record@@ and @@#group@@ put in for the records expanded from now on. */
     void setNumbers(qint64 record, qint64 group);
+    /** The run's date and time as @@#now@@ puts it in. */
+    const QString& runTime() const { return m_computed[std::size_t(ComputedValue::Now)]; }
+    /** For a group's texts: the run's time and the group's number they put in. */
+    void setGroupValues(const QString& runTime, qint64 group);
     /**
      * About the bytes this expander holds (its template, tables and the buffers a record's code
      * is built in), counted generously; its variants are counted apart.

@@ -54,7 +54,13 @@ GroupTexts::GroupTexts(const RecordGroups& groups, QChar separator, const QStrin
                        const QString& groupText,
                        const std::function<QString(const TemplateError&)>& worded)
     : m_groups(groups), m_separator(separator), m_prefixSuffix(prefixSuffix),
-      m_fieldNames(fieldNames) {
+      m_fieldNames(fieldNames), m_footerNames(fieldNames) {
+    // @@#count|zfill(3)@@ and other filtered forms: the count is a value of the footer's record,
+    // unless a field of the header has that name (and so keeps it).
+    if (!fieldNames.isEmpty() && fieldIndexOf(QLatin1String("#count"), fieldNames) < 0) {
+        m_footerNames << QStringLiteral("#count");
+        m_countValue = true;
+    }
     auto plain = std::make_shared<ExpansionOptions>(options);
     // A group's lines get the values' steps, not the code's rows or its empty line.
     plain->rows = {};
@@ -66,7 +72,7 @@ GroupTexts::GroupTexts(const RecordGroups& groups, QChar separator, const QStrin
         QStringList fields;
         try {
             analyzeTemplate(withNumbers(text, prefixSuffix, fieldNames, 1, count), prefixSuffix,
-                            fieldNames, fields);
+                            namesOf(count), fields);
         } catch (const TemplateError& error) {
             throw AppError(formatMessage(groupText, {text, worded(error)}));
         }
@@ -91,12 +97,19 @@ QString GroupTexts::expand(std::unique_ptr<Expanded>& cache, const QString& text
         auto made = std::make_unique<Expanded>();
         made->text = numbered;
         QStringList fields;
-        analyzeTemplate(numbered, m_prefixSuffix, m_fieldNames, fields);
+        analyzeTemplate(numbered, m_prefixSuffix, namesOf(count), fields);
         made->expander = std::make_unique<RecordExpander>(m_separator, m_prefixSuffix, numbered,
-                                                          m_fieldNames, fields, *m_options);
+                                                          namesOf(count), fields, *m_options);
         cache = std::move(made);
     }
+    // Filtered forms of @@#group@@ and @@#now@@ are the expander's computed values.
+    cache->expander->setGroupValues(m_runTime, group);
     std::vector<QStringView> values(first.begin(), first.end());
+    const QString countText = QString::number(count);
+    if (count >= 0 && m_countValue) {
+        values.resize(std::size_t(m_fieldNames.size()));
+        values.push_back(countText);
+    }
     QString out;
     cache->expander->expandValues(values, QStringView(), out);
     // The grouper ends the line itself.

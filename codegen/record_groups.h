@@ -51,6 +51,8 @@ public:
                const QString& groupText,
                const std::function<QString(const TemplateError&)>& worded);
     ~GroupTexts();
+    /** The run's date and time, for @@#now@@: one instant for the records and the groups. */
+    void setRunTime(const QString& runTime) { m_runTime = runTime; }
     QString header(const QStringList& first, qint64 group);
     QString footer(const QStringList& first, qint64 group, qint64 count);
 
@@ -58,11 +60,18 @@ private:
     class Expanded;
     QString expand(std::unique_ptr<Expanded>& cache, const QString& text, const QStringList& first,
                    qint64 group, qint64 count);
+    /** The fields a text may name: the header's and, in the footer, #count as a value of them. */
+    const QStringList& namesOf(qint64 count) const {
+        return count < 0 ? m_fieldNames : m_footerNames;
+    }
 
     RecordGroups m_groups;
     QChar m_separator;
     QString m_prefixSuffix;
     QStringList m_fieldNames;
+    QStringList m_footerNames;
+    bool m_countValue = false; // the footer's values end with the group's count
+    QString m_runTime;
     std::shared_ptr<const ExpansionOptions> m_options;
     std::unique_ptr<Expanded> m_header;
     std::unique_ptr<Expanded> m_footer;

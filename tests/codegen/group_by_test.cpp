@@ -82,6 +82,10 @@ TEST(GroupByTest, AGroupBeginsWhereTheValueChanges) {
         {"[@@CUST@@]", "(@@#count@@)", "0", "CUST=1", "[1]\napple,\npear,\nkiwi,\nplum\n(4)\n"},
         // Nor does fig part pear from kiwi; the header holds the first record's value.
         {"'@@ITEM@@'", "", "0", "QTY>=3", "'pear'\npear,\nkiwi\n"},
+        // The numbers take filters as any value does.
+        {"<@@#group|zfill(2)@@>", "</@@#count|zfill(3)@@ @@#count@@ @@?#count>1@@many@@/#count@@>",
+         "0", "QTY>=1",
+         "<01>\napple,\npear\n</002 2 many>\n<02>\nfig\n</001 1 >\n<03>\nkiwi\n</001 1 >\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
@@ -106,6 +110,19 @@ TEST(GroupByTest, TheTemplatesNumbersCountGroupsByValueAndRecordsTaken) {
     EXPECT_EQ(runFile(s, path), "1/1 apple\n2/1 pear\n3/1 kiwi\n");
     s.groupBy.clear();
     EXPECT_EQ(runFile(s, path), "1/1 apple\n2/2 pear\n3/3 kiwi\n");
+}
+
+// The groups' texts and the records put in the same instant of the run.
+TEST(GroupByTest, TheRunsTimeIsOneInstant) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("o.csv"), Orders);
+    RunSettings s = byCustomer("@@#now@@", "@@#now|date(yyyy-MM-dd HH:mm:ss,ss)@@");
+    s.groups.between.clear();
+    s.templateText = QStringLiteral("@@#now@@");
+    const QList<QByteArray> lines = runFile(s, path).split('\n');
+    const QByteArray now = lines.value(0);
+    const QByteArray s2 = now.right(2);
+    EXPECT_EQ(lines, QList<QByteArray>({now, now, now, s2, now, now, s2, now, now, now, s2, ""}));
 }
 
 // Without the field set, a header's placeholders stay as they are, as they always did.
