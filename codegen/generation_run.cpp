@@ -141,15 +141,14 @@ private:
 
     /**
      * A record as this thread decided it when numbers or groups by value depend on the records
-     * before: whether it is taken, its number and its group's, its value of the group's field
-     * and its values for the group's texts.
+     * before: whether it is taken, its number and its group's, and its value of the group's
+     * field.
      */
     struct Decided {
         bool taken = true;
         qint64 record = 0;
         qint64 group = 0;
         QString key;
-        QStringList values;
     };
 
     /** The number of the group (from 1) of the record at `index` (from 0). */
@@ -220,7 +219,8 @@ private:
                 continue;
             }
             if (m_byColumn >= 0)
-                m_grouper->nextKey(std::move(decided.key), std::move(decided.values));
+                m_grouper->nextKey(std::move(decided.key),
+                                   m_texts ? recordValues(whole) : QStringList());
             if (m_names)
                 beginUnit(whole);
             m_expander.setNumbers(decided.record, decided.group);
@@ -239,6 +239,13 @@ private:
         return true;
     }
 
+    static QStringList textsOf(const std::vector<QByteArrayView>& values) {
+        QStringList texts;
+        for (const QByteArrayView value : values)
+            texts << QString::fromUtf8(value);
+        return texts;
+    }
+
     /** Whether the record read last is taken. */
     bool takes(bool whole) {
         return whole ? m_coder.takes(m_records.bytes(), m_records.line())
@@ -255,14 +262,11 @@ private:
 
     /** Groups by value: the record's value of the field, and its values for the group's texts. */
     void nextKey(bool whole, Decided& decided) {
-        QStringList values;
-        if (whole) {
-            values = m_coder.textValues(m_records.bytes(), m_records.line());
-        } else {
-            for (const QByteArrayView value : m_records.values())
-                values << QString::fromUtf8(value);
-        }
-        const QString key = values.value(m_byColumn);
+        const QString key = whole
+                                ? m_coder.textValue(m_records.bytes(), m_records.line(), m_byColumn)
+                            : qsizetype(m_records.values().size()) > m_byColumn
+                                ? QString::fromUtf8(m_records.values()[std::size_t(m_byColumn)])
+                                : QString();
         // The template's @@#group@@ counts the groups by value as the grouper makes them.
         const bool starts = m_numberedTaken == 0 || key != m_lastKey ||
                             (m_groupSize > 0 && m_inKeyGroup == m_groupSize);
@@ -270,8 +274,12 @@ private:
         m_keyGroup += starts ? 1 : 0;
         m_lastKey = key;
         decided.key = key;
-        if (m_texts)
-            decided.values = std::move(values);
+    }
+
+    /** The values of the record read last as text, for the group's texts. */
+    QStringList recordValues(bool whole) {
+        return whole ? m_coder.textValues(m_records.bytes(), m_records.line())
+                     : textsOf(m_records.values());
     }
 
     /** After `count` more records, `taken` of them taken; false when the observer stops the run. */
@@ -313,8 +321,7 @@ private:
                 else
                     batch.addValues(m_records.values(), m_records.line(), bound);
                 if (decided)
-                    batch.numberLast(decided->record, decided->group, std::move(decided->key),
-                                     std::move(decided->values));
+                    batch.numberLast(decided->record, decided->group, std::move(decided->key));
                 if (skipped)
                     m_records.releaseRecord();
                 batch.inputDone = m_input.done();
@@ -499,14 +506,32 @@ private:
             } keep{*m_grouper};
             qsizetype from = 0;
             const bool keyed = batch->numbered() && m_byColumn >= 0;
+            // A group's texts take its first record's values, cut only where a group begins.
+            struct Values final : RecordValues {
+                RecordCoder& coder;
+                const RecordBatch& batch;
+                qsizetype record = 0;
+                qsizetype firstValue = 0; // of the record, in batch.valueEnds
+                Values(RecordCoder& c, const RecordBatch& b) : coder(c), batch(b) {}
+                QStringList values() override {
+                    const auto at = std::size_t(record);
+                    if (batch.valueCounts[at] < 0)
+                        return coder.textValues(batch.record(record), batch.lines[at]);
+                    std::vector<QByteArrayView> cut;
+                    batch.valuesOf(record, firstValue, cut);
+                    return textsOf(cut);
+                }
+            } values(m_coder, *batch);
             for (qsizetype i = 0; i < batch->done; ++i) {
                 const auto at = std::size_t(i);
+                values.record = i;
                 if (keyed && batch->recordNumbers[at] != 0)
-                    m_grouper->nextKey(std::move(batch->keys[at]), std::move(batch->keyValues[at]));
+                    m_grouper->nextKey(std::move(batch->keys[at]), m_texts ? &values : nullptr);
                 const qsizetype end = batch->codeEnds[std::size_t(i)];
                 m_grouper->addBorrowed(QByteArrayView(batch->code).sliced(from, end - from),
                                        batch->loneBreaks[std::size_t(i)]);
                 from = end;
+                values.firstValue += std::max<qsizetype>(batch->valueCounts[at], 0);
             }
         } else if (!batch->code.isEmpty()) {
             m_writer.appendOwned(batch->code);

@@ -27,7 +27,6 @@ void clear(RecordBatch& batch) {
     batch.recordNumbers.clear();
     batch.groupNumbers.clear();
     batch.keys.clear();
-    batch.keyValues.clear();
     batch.codeBound = 0;
     batch.done = 0;
     batch.taken = 0;

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <condition_variable>
@@ -47,9 +46,8 @@ struct RecordBatch {
     // taken is decided as it is read: each record's number (0: not taken) and its group's.
     std::vector<qint64> recordNumbers;
     std::vector<qint64> groupNumbers;
-    // Groups by value: each record's value of the field and, for the group's texts, its values.
+    // Groups by value: each record's value of the field.
     std::vector<QString> keys;
-    std::vector<QStringList> keyValues;
     bool numbered() const { return !recordNumbers.empty(); }
 
     /**
@@ -115,12 +113,11 @@ struct RecordBatch {
         spans.push_back(false);
         valueCounts.push_back(-1);
     }
-    /** The numbers of the record added last (0: not taken), its value and values. */
-    void numberLast(qint64 record, qint64 group, QString key, QStringList values) {
+    /** The numbers of the record added last (0: not taken) and its value of the groups' field. */
+    void numberLast(qint64 record, qint64 group, QString key) {
         recordNumbers.push_back(record);
         groupNumbers.push_back(group);
         keys.push_back(std::move(key));
-        keyValues.push_back(std::move(values));
     }
     /** The values of record `i`, given as values, whose first is value `first` of all. */
     void valuesOf(qsizetype i, qsizetype first, std::vector<QByteArrayView>& values) const {

@@ -61,6 +61,18 @@ QStringList RecordCoder::textValues(QByteArrayView record, qint64 line) {
     return values;
 }
 
+QString RecordCoder::textValue(QByteArrayView record, qint64 line, qsizetype column) {
+    const QByteArrayView utf8 = asUtf8(record, m_converted);
+    const auto at = std::size_t(column);
+    if (m_cutter.bytes()) {
+        const std::vector<QByteArrayView>& values = m_cutter.cut(utf8, line);
+        return at < values.size() ? textOfUtf8(values[at]) : QString();
+    }
+    const QString text = textOfUtf8(utf8);
+    const std::vector<QStringView>& values = m_cutter.cutText(text, line);
+    return at < values.size() ? values[at].toString() : QString();
+}
+
 bool RecordCoder::codeAsText(QByteArrayView utf8, qint64 line, bool spans, Utf8CodeOut& out) {
     const QString text = textOfUtf8(utf8);
     QString& code = startText(out);

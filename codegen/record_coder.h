@@ -42,6 +42,8 @@ public:
 
     /** The values of the whole record `record` as text. */
     QStringList textValues(QByteArrayView record, qint64 line);
+    /** Its value of column `column` as text; empty when it has none. */
+    QString textValue(QByteArrayView record, qint64 line, qsizetype column);
 
     /**
      * The code of the whole record `record` (as RecordCursor::bytes gives it) after the code in

@@ -261,7 +261,7 @@ struct RecordGrouper::Put {
     void pending(bool last) { grouper.putPending(last); }
     void begin(qint64 group) {
         // The record that opens the group is its first.
-        grouper.m_first = grouper.m_values;
+        grouper.m_first = grouper.m_valuesOf ? grouper.m_valuesOf->values() : grouper.m_values;
         if (!grouper.m_groups.header.isEmpty())
             grouper.putLine(grouper.m_texts ? grouper.m_texts->header(grouper.m_first, group)
                                             : grouper.m_groups.header);
@@ -277,6 +277,14 @@ void RecordGrouper::nextKey(QString key, QStringList values) {
     m_byValue = true;
     m_nextKey = std::move(key);
     m_values = std::move(values);
+    m_valuesOf = nullptr;
+}
+
+void RecordGrouper::nextKey(QString key, RecordValues* values) {
+    m_byValue = true;
+    m_nextKey = std::move(key);
+    m_values.clear();
+    m_valuesOf = values;
 }
 
 void RecordGrouper::add(bool loneBreaks) {

@@ -147,6 +147,15 @@ private:
     qint64 m_group = 0;   // the open (or last) group's number
 };
 
+/** A record's values, for the texts of a group it begins: cut only when one does. */
+class RecordValues {
+public:
+    virtual QStringList values() = 0;
+
+protected:
+    ~RecordValues() = default;
+};
+
 /**
  * Lays the records' code out in groups (GroupOrder): each record's code comes as UTF-8, its line
  * breaks as expanded; the one held back is as big as that record's code. What is certain goes to
@@ -169,6 +178,8 @@ public:
      */
     void setTexts(GroupTexts* texts) { m_texts = texts; }
     void nextKey(QString key, QStringList values);
+    /** As nextKey, the values asked for (if at all) during the add that follows. */
+    void nextKey(QString key, RecordValues* values);
     /**
      * Takes the next record's code; `loneBreaks`: it may hold a lone CR or LF. Puts out
      * everything that is now certain.
@@ -209,8 +220,9 @@ private:
     GroupTexts* m_texts = nullptr;
     bool m_byValue = false;
     bool m_anyKey = false;
-    QString m_key;        // the open group's value
-    QString m_nextKey;    // the next record's
-    QStringList m_first;  // the open group's first record's values
-    QStringList m_values; // the next record's
+    QString m_key;                      // the open group's value
+    QString m_nextKey;                  // the next record's
+    QStringList m_first;                // the open group's first record's values
+    QStringList m_values;               // the next record's
+    RecordValues* m_valuesOf = nullptr; // or where to get them
 };
