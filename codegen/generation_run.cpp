@@ -531,7 +531,8 @@ private:
                 m_grouper->addBorrowed(QByteArrayView(batch->code).sliced(from, end - from),
                                        batch->loneBreaks[std::size_t(i)]);
                 from = end;
-                values.firstValue += std::max<qsizetype>(batch->valueCounts[at], 0);
+                if (keyed) // records one by one; a block of lines has no counts
+                    values.firstValue += std::max<qsizetype>(batch->valueCounts[at], 0);
             }
         } else if (!batch->code.isEmpty()) {
             m_writer.appendOwned(batch->code);
