@@ -5,7 +5,7 @@
 // The files are generated in a temporary folder. Before any timing both programs' outputs are
 // compared byte for byte, so both really do the same work. The jobs include one of the template
 // language: filters (trim, upper, sql, date) and a conditional piece, against a gawk program that
-// does the same per value.
+// does the same per value; and loops over 20 fields with a comparison, alone and with --where.
 
 #include "bench_data.h"
 
