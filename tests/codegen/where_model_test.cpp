@@ -85,26 +85,36 @@ struct Resolved {
     Meant test; // negated, filters, operator and operands
 };
 
+/** The column of a field written NAME or #N; -1 for none. Without a header, any #N. */
+qsizetype columnOf(const QString& field, const QStringList& header, bool noHeader) {
+    if (!noHeader)
+        return model::fieldColumn(field, header);
+    static const QRegularExpression position(QStringLiteral("^#[1-9][0-9]*$"));
+    return position.match(field).hasMatch() ? field.mid(1).toLongLong() - 1 : -1;
+}
+
 /**
  * The condition `text` is the name of a piece's opening mark after its "?" (or, with a leading
  * "!", its "!"). A header field named like the whole mark, or like what follows its ? or !, is
  * tested for a value; any other text is read as it was meant.
  */
-Resolved resolve(const QString& text, const Meant& meant, const QStringList& header) {
+Resolved resolve(const QString& text, const Meant& meant, const QStringList& header,
+                 bool noHeader) {
     Resolved r;
     const QString mark = text.startsWith(u'!') ? text : QStringLiteral("?") + text;
-    if (const qsizetype whole = model::fieldIndexOf(mark, header); whole >= 0) {
+    const QStringList names = noHeader ? QStringList() : header;
+    if (const qsizetype whole = model::fieldIndexOf(mark, names); whole >= 0) {
         r.readable = true;
         r.column = whole;
         return r;
     }
     r.test.negated = mark[0] == u'!';
-    if (const qsizetype named = model::fieldIndexOf(mark.mid(1), header); named >= 0) {
+    if (const qsizetype named = model::fieldIndexOf(mark.mid(1), names); named >= 0) {
         r.readable = true;
         r.column = named;
         return r;
     }
-    r.column = model::fieldColumn(meant.field, header);
+    r.column = columnOf(meant.field, header, noHeader);
     if (meant.faulty || r.column < 0)
         return r;
     if (meant.op == QLatin1String("~") && !QRegularExpression(meant.operands[0]).isValid())
@@ -217,8 +227,8 @@ QString escaped(const QString& text, const QString& special, Gen& g) {
     return out;
 }
 
-/** A condition over `header`, written out into `text`. */
-Meant randomCondition(Gen& g, const QStringList& header, QString& text) {
+/** A condition over `header` (mostly by position when it is no header), written into `text`. */
+Meant randomCondition(Gen& g, const QStringList& header, bool noHeader, QString& text) {
     Meant m;
     m.negated = g.chance(25);
     const int column = g.below(int(header.size()));
@@ -226,7 +236,7 @@ Meant randomCondition(Gen& g, const QStringList& header, QString& text) {
         m.field = QStringLiteral("NOPE");
     else if (g.chance(3))
         m.field = QStringLiteral("#%1").arg(header.size() + 1);
-    else if (g.chance(25) || nameHoldsAnOperator(header[column]))
+    else if (g.chance(noHeader ? 90 : 25) || nameHoldsAnOperator(header[column]))
         m.field = QStringLiteral("#%1").arg(column + 1);
     else
         m.field = g.chance(50) ? header[column].toLower() : header[column];
@@ -316,9 +326,9 @@ std::string shown(const QByteArray& bytes) {
 } // namespace
 
 // Conditions of every kind over numbers, near-numbers, empty values and letters beyond ASCII,
-// fields by name and by position, records shorter and longer than the header: the text route,
-// the byte path and the workers each take the model's records and write their code, and a
-// condition that cannot be read stops the run before anything is written.
+// fields by name and by position (with a header and without), records shorter and longer than
+// the header: the text route, the byte path and the workers each take the model's records and
+// write their code, and a condition that cannot be read stops the run before anything is written.
 TEST(WhereModelTest, EveryRouteTakesTheRecordsTheModelTakes) {
     TempDir dir;
     int split = 0;
@@ -329,9 +339,10 @@ TEST(WhereModelTest, EveryRouteTakesTheRecordsTheModelTakes) {
         QStringList header;
         for (int i = 1 + g.below(4); i > 0; --i)
             header.append(g.pick(Names));
+        const bool noHeader = g.chance(15);
         QString where;
-        const Meant meant = randomCondition(g, header, where);
-        const Resolved model = resolve(where, meant, header);
+        const Meant meant = randomCondition(g, header, noHeader, where);
+        const Resolved model = resolve(where, meant, header, noHeader);
 
         // Every value comes back in the code, so the records taken are seen whole.
         QString templateText;
@@ -339,14 +350,12 @@ TEST(WhereModelTest, EveryRouteTakesTheRecordsTheModelTakes) {
             templateText += (k > 1 ? QStringLiteral("|@@#") : QStringLiteral("@@#")) +
                             QString::number(k) + QStringLiteral("@@");
         const QByteArray end = g.chance(50) ? "\r\n" : "\n";
-        QByteArray file = header.join(u';').toUtf8() + end;
-        QByteArray want;
-        qint64 records = 0, taken = 0;
-        std::vector<QStringList> earlier;
+        // The header's line first: without a header, a record too.
+        std::vector<QStringList> lines = {header};
         for (int r = g.below(16); r >= 0; --r) {
             QStringList values;
-            if (!earlier.empty() && g.chance(20)) {
-                values = earlier[std::size_t(g.below(int(earlier.size())))];
+            if (lines.size() > 1 && g.chance(20)) {
+                values = lines[std::size_t(1 + g.below(int(lines.size()) - 1))];
             } else {
                 const int count =
                     g.chance(80) ? int(header.size()) : 1 + g.below(int(header.size()) + 1);
@@ -357,8 +366,15 @@ TEST(WhereModelTest, EveryRouteTakesTheRecordsTheModelTakes) {
                                       ? meant.operands[g.below(int(meant.operands.size()))]
                                       : g.pick(Values));
             }
-            earlier.push_back(values);
+            lines.push_back(values);
+        }
+        QByteArray file;
+        for (const QStringList& values : lines)
             file += values.join(u';').toUtf8() + end;
+        QByteArray want;
+        qint64 records = 0, taken = 0;
+        for (std::size_t line = noHeader ? 0 : 1; line < lines.size(); ++line) {
+            const QStringList& values = lines[line];
             ++records;
             // A record shorter than the header has empty values at its end.
             if (!model.readable ||
@@ -382,6 +398,7 @@ TEST(WhereModelTest, EveryRouteTakesTheRecordsTheModelTakes) {
         s.expansion.rows[0].enabled = false;
         s.lineEnds = end == "\n" ? LineEnds::Lf : LineEnds::CrLf;
         s.standardCsv = g.chance(30);
+        s.noHeader = noHeader;
         const struct {
             const char* name;
             RunTuning tuning;
