@@ -480,12 +480,20 @@ constexpr char LoopTemplate[] =
     "INSERT INTO t (@@*|sep(, )@@@@.name|ident@@@@/*@@) VALUES "
     "(@@*|sep(, )@@@@.value|sql@@@@/*@@);@@?AMOUNT>100@@ -- large: @@AMOUNT@@@@/AMOUNT@@";
 const std::vector<std::string> LoopOptions = {"--no-comment", "--no-replace"};
-/** Takes 1 record in 10 of the loop job's records. */
-constexpr char LoopWhere[] = "SCORE>=900";
+/**
+ * Conditions that take 1 record in 10 of the loop job's records: a comparison as numbers, and a
+ * regular expression (which reads each value as text), each with the `where` gawk's version
+ * takes for it.
+ */
+struct LoopWhere {
+    const char* condition;
+    int awkWhere;
+};
+constexpr LoopWhere LoopWheres[] = {{"SCORE>=900", 1}, {"ID~0$", 2}};
 
 // gawk's version: the column list made once from the header, each value an SQL literal by the
 // same rule, the comparisons as numbers when the value is a number, else as text (bytes in the C
-// locale, which is code point order for UTF-8). With `where` set, only SCORE>=900.
+// locale, which is code point order for UTF-8). With `where` 1, only SCORE>=900; with 2, ID~0$.
 constexpr char LoopAwkScript[] = R"(BEGIN { FS = ";"; RS = "\r\n"; ORS = "\r\n" }
 function sql(v) {
     if (v == "") return "NULL"
@@ -506,7 +514,8 @@ NR == 1 {
     start = "INSERT INTO t (" columns ") VALUES ("
     next
 }
-where && !(number($score) ? $score + 0 >= 900 : $score >= "900") { next }
+where == 1 && !(number($score) ? $score + 0 >= 900 : $score >= "900") { next }
+where == 2 && $1 !~ /0$/ { next }
 {
     line = start sql($1)
     for (i = 2; i <= fields; ++i) line = line ", " sql($i)
@@ -519,7 +528,7 @@ where && !(number($score) ? $score + 0 >= 900 : $score >= "900") { next }
 
 /**
  * The loop job over 1,000,000 records of 20 fields against gawk doing the same, and the same job
- * with --where taking 1 record in 10 against the full run; medians of alternating runs, each
+ * with each --where of LoopWheres against the full run; medians of alternating runs, each
  * output checked against gawk's first.
  */
 void LoopRatios(int rounds) {
@@ -527,7 +536,6 @@ void LoopRatios(int rounds) {
     const std::string csv = f.path("loop.csv");
     const std::string tpl = f.path("loop.tpl");
     const std::string awk = f.path("loop.awk");
-    const std::string whereAwk = f.path("loop-where.awk");
     {
         QFile file(QString::fromStdString(csv));
         if (!file.open(QIODevice::WriteOnly))
@@ -545,35 +553,47 @@ void LoopRatios(int rounds) {
     }
     bench::WriteFile(QString::fromStdString(tpl), LoopTemplate);
     bench::WriteFile(QString::fromStdString(awk), LoopAwkScript);
-    bench::WriteFile(QString::fromStdString(whereAwk),
-                     QByteArray("BEGIN { where = 1 }\n") + LoopAwkScript);
-    std::vector<std::string> whereOptions = LoopOptions;
-    whereOptions.insert(whereOptions.end(), {"--where", LoopWhere});
     VerifySameOutput(csv, tpl, awk, LoopOptions);
-    VerifySameOutput(csv, tpl, whereAwk, whereOptions);
+    std::vector<std::vector<std::string>> whereOptions;
+    for (const LoopWhere& w : LoopWheres) {
+        const std::string whereAwk = f.path("loop-where.awk");
+        bench::WriteFile(QString::fromStdString(whereAwk),
+                         "BEGIN { where = " + QByteArray::number(w.awkWhere) + " }\n" +
+                             LoopAwkScript);
+        whereOptions.push_back(LoopOptions);
+        whereOptions.back().insert(whereOptions.back().end(), {"--where", w.condition});
+        VerifySameOutput(csv, tpl, whereAwk, whereOptions.back());
+    }
     ::sync();
     const std::string genOut = f.path("loop-gen.sql");
     const std::string gawkOut = f.path("loop-gawk.sql");
-    const std::string whereOut = f.path("loop-where.sql");
-    std::vector<double> gen, gawk, where;
+    const std::string whereOut[] = {f.path("loop-where1.sql"), f.path("loop-where2.sql")};
+    std::vector<double> gen, gawk, where[std::size(LoopWheres)];
     RotatingRounds(
         rounds,
         {[&] { gen.push_back(RunGen(csv, genOut, tpl, false, LoopOptions).seconds); },
          [&] { gawk.push_back(RunGawk(gawkOut, awk, csv).seconds); },
-         [&] { where.push_back(RunGen(csv, whereOut, tpl, false, whereOptions).seconds); }});
-    for (const std::string& out : {genOut, gawkOut, whereOut})
+         [&] { where[0].push_back(RunGen(csv, whereOut[0], tpl, false, whereOptions[0]).seconds); },
+         [&] {
+             where[1].push_back(RunGen(csv, whereOut[1], tpl, false, whereOptions[1]).seconds);
+         }});
+    for (const std::string& out : {genOut, gawkOut, whereOut[0], whereOut[1]})
         QFile::remove(QString::fromStdString(out));
     const double speedup = Median(gawk) / Median(gen);
-    const double whereShare = Median(where) / Median(gen);
     std::printf("\nloops over %zu fields and a comparison, %d records (%.0f MB), code written to a "
                 "file, medians of %d alternating runs:\n"
                 "  quelbrix-gen %.0f ms, gawk %.0f ms: gawk/quelbrix-gen = %.2f (10 or more "
-                "wanted: %s)\n"
-                "  --where %s (1 record in 10) %.0f ms: where/full = %.2f (1 or less wanted: %s)\n",
+                "wanted: %s)\n",
                 std::size(bench::WideFields), Records,
                 double(QFile(QString::fromStdString(csv)).size()) / 1e6, rounds, Median(gen) * 1e3,
-                Median(gawk) * 1e3, speedup, speedup >= 10 ? "met" : "MISSED", LoopWhere,
-                Median(where) * 1e3, whereShare, whereShare <= 1 ? "met" : "MISSED");
+                Median(gawk) * 1e3, speedup, speedup >= 10 ? "met" : "MISSED");
+    for (std::size_t k = 0; k < std::size(LoopWheres); ++k) {
+        const double share = Median(where[k]) / Median(gen);
+        std::printf("  --where %-10s (1 record in 10) %5.0f ms: where/full = %.2f (1 or less "
+                    "wanted: %s)\n",
+                    LoopWheres[k].condition, Median(where[k]) * 1e3, share,
+                    share <= 1 ? "met" : "MISSED");
+    }
     QFile::remove(QString::fromStdString(csv));
 }
 
