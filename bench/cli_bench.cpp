@@ -5,7 +5,7 @@
 // The files are generated in a temporary folder. Before any timing both programs' outputs are
 // compared byte for byte, so both really do the same work. The jobs include one of the template
 // language: filters (trim, upper, sql, date) and a conditional piece, against a gawk program that
-// does the same per value.
+// does the same per value; and loops over 20 fields with a comparison, alone and with --where.
 
 #include "bench_data.h"
 
@@ -469,6 +469,132 @@ void AlternatingRatios(int rounds) {
                     job.name.c_str(), Median(gen) * 1e3, Median(gawk) * 1e3, Median(cat) * 1e3,
                     Median(gawk) / Median(gen), Median(gen) / Median(cat));
     }
+}
+
+/**
+ * The loop job: an INSERT of every field, names as identifiers and values as SQL literals, from
+ * loops over the header, and a comparison in a piece; the run's quote doubling and rows off, as
+ * the literals are whole.
+ */
+constexpr char LoopTemplate[] =
+    "INSERT INTO t (@@*|sep(, )@@@@.name|ident@@@@/*@@) VALUES "
+    "(@@*|sep(, )@@@@.value|sql@@@@/*@@);@@?AMOUNT>100@@ -- large: @@AMOUNT@@@@/AMOUNT@@";
+const std::vector<std::string> LoopOptions = {"--no-comment", "--no-replace"};
+/**
+ * Conditions that take 1 record in 10 of the loop job's records: a comparison as numbers, and a
+ * regular expression (which reads each value as text), each with the `where` gawk's version
+ * takes for it.
+ */
+struct LoopWhere {
+    const char* condition;
+    int awkWhere;
+};
+constexpr LoopWhere LoopWheres[] = {{"SCORE>=900", 1}, {"ID~0$", 2}};
+
+// gawk's version: the column list made once from the header, each value an SQL literal by the
+// same rule, the comparisons as numbers when the value is a number, else as text (bytes in the C
+// locale, which is code point order for UTF-8). With `where` 1, only SCORE>=900; with 2, ID~0$.
+constexpr char LoopAwkScript[] = R"(BEGIN { FS = ";"; RS = "\r\n"; ORS = "\r\n" }
+function sql(v) {
+    if (v == "") return "NULL"
+    if (v ~ /^[-+]?(0|[1-9][0-9]*)(\.[0-9]+)?$/) return v
+    gsub(/'/, "''", v)
+    return "'" v "'"
+}
+function number(v) { return v ~ /^[-+]?[0-9]+(\.[0-9]+)?$/ }
+NR == 1 {
+    fields = NF
+    for (i = 1; i <= NF; ++i) {
+        name = $i
+        gsub(/"/, "\"\"", name)
+        columns = columns (i > 1 ? ", " : "") "\"" name "\""
+        if ($i == "AMOUNT") amount = i
+        if ($i == "SCORE") score = i
+    }
+    start = "INSERT INTO t (" columns ") VALUES ("
+    next
+}
+where == 1 && !(number($score) ? $score + 0 >= 900 : $score >= "900") { next }
+where == 2 && $1 !~ /0$/ { next }
+{
+    line = start sql($1)
+    for (i = 2; i <= fields; ++i) line = line ", " sql($i)
+    line = line ");"
+    v = $amount
+    if (number(v) ? v + 0 > 100 : v > "100") line = line " -- large: " v
+    print line
+}
+)";
+
+/**
+ * The loop job over 1,000,000 records of 20 fields against gawk doing the same, and the same job
+ * with each --where of LoopWheres against the full run; medians of alternating runs, each
+ * output checked against gawk's first.
+ */
+void LoopRatios(int rounds) {
+    const Files& f = TheFiles();
+    const std::string csv = f.path("loop.csv");
+    const std::string tpl = f.path("loop.tpl");
+    const std::string awk = f.path("loop.awk");
+    {
+        QFile file(QString::fromStdString(csv));
+        if (!file.open(QIODevice::WriteOnly))
+            Fail("cannot write " + csv);
+        QByteArray piece;
+        for (const char* name : bench::WideFields)
+            piece += (piece.isEmpty() ? "" : ";") + QByteArray(name);
+        piece += "\r\n";
+        for (qint64 next = 1; next <= Records; next += 10'000) {
+            bench::AppendWideRecords(piece, next, 10'000);
+            if (file.write(piece) != piece.size())
+                Fail("cannot write " + csv);
+            piece.clear();
+        }
+    }
+    bench::WriteFile(QString::fromStdString(tpl), LoopTemplate);
+    bench::WriteFile(QString::fromStdString(awk), LoopAwkScript);
+    VerifySameOutput(csv, tpl, awk, LoopOptions);
+    std::vector<std::vector<std::string>> whereOptions;
+    for (const LoopWhere& w : LoopWheres) {
+        const std::string whereAwk = f.path("loop-where.awk");
+        bench::WriteFile(QString::fromStdString(whereAwk),
+                         "BEGIN { where = " + QByteArray::number(w.awkWhere) + " }\n" +
+                             LoopAwkScript);
+        whereOptions.push_back(LoopOptions);
+        whereOptions.back().insert(whereOptions.back().end(), {"--where", w.condition});
+        VerifySameOutput(csv, tpl, whereAwk, whereOptions.back());
+    }
+    ::sync();
+    const std::string genOut = f.path("loop-gen.sql");
+    const std::string gawkOut = f.path("loop-gawk.sql");
+    const std::string whereOut[] = {f.path("loop-where1.sql"), f.path("loop-where2.sql")};
+    std::vector<double> gen, gawk, where[std::size(LoopWheres)];
+    RotatingRounds(
+        rounds,
+        {[&] { gen.push_back(RunGen(csv, genOut, tpl, false, LoopOptions).seconds); },
+         [&] { gawk.push_back(RunGawk(gawkOut, awk, csv).seconds); },
+         [&] { where[0].push_back(RunGen(csv, whereOut[0], tpl, false, whereOptions[0]).seconds); },
+         [&] {
+             where[1].push_back(RunGen(csv, whereOut[1], tpl, false, whereOptions[1]).seconds);
+         }});
+    for (const std::string& out : {genOut, gawkOut, whereOut[0], whereOut[1]})
+        QFile::remove(QString::fromStdString(out));
+    const double speedup = Median(gawk) / Median(gen);
+    std::printf("\nloops over %zu fields and a comparison, %d records (%.0f MB), code written to a "
+                "file, medians of %d alternating runs:\n"
+                "  quelbrix-gen %.0f ms, gawk %.0f ms: gawk/quelbrix-gen = %.2f (10 or more "
+                "wanted: %s)\n",
+                std::size(bench::WideFields), Records,
+                double(QFile(QString::fromStdString(csv)).size()) / 1e6, rounds, Median(gen) * 1e3,
+                Median(gawk) * 1e3, speedup, speedup >= 10 ? "met" : "MISSED");
+    for (std::size_t k = 0; k < std::size(LoopWheres); ++k) {
+        const double share = Median(where[k]) / Median(gen);
+        std::printf("  --where %-10s (1 record in 10) %5.0f ms: where/full = %.2f (1 or less "
+                    "wanted: %s)\n",
+                    LoopWheres[k].condition, Median(where[k]) * 1e3, share,
+                    share <= 1 ? "met" : "MISSED");
+    }
+    QFile::remove(QString::fromStdString(csv));
 }
 
 /** One file per record: how many, and the code of each. */
@@ -1056,6 +1182,11 @@ int main(int argc, char** argv) {
         FolderRatios(5);
         return 0;
     }
+    // --loops-only: the loop job against gawk, and --where against the full run.
+    if (argc == 2 && std::string(argv[1]) == "--loops-only") {
+        LoopRatios(5);
+        return 0;
+    }
     // --wide-only: the wide JSON job against Miller and the shared job.
     if (argc == 2 && std::string(argv[1]) == "--wide-only") {
         WideJsonRatios(5);
@@ -1126,6 +1257,7 @@ int main(int argc, char** argv) {
         }
     }
     AlternatingRatios(5);
+    LoopRatios(5);
     WideJsonRatios(5);
     SheetRatios(5);
     FolderRatios(5);
