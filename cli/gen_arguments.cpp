@@ -152,6 +152,11 @@ struct Parser {
                                 QStringLiteral("Write the output in parts of at most N bytes "
                                                "(k, M, G), each ending after a whole record."),
                                 QStringLiteral("N")};
+    QCommandLineOption profile{QStringLiteral("profile"),
+                               QStringLiteral("Print each column's type, longest value, empty "
+                                              "values and samples from all records; no code.")};
+    QCommandLineOption profileJson{QStringLiteral("profile-json"),
+                                   QStringLiteral("The same profile as a JSON document.")};
     /** The option table's switches: each row's, and its "--no-" twin's where it has one. */
     struct RowOptions {
         const OptionRow* row;
@@ -164,7 +169,7 @@ struct Parser {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.addOptions({help, version, output, job, saveJob, defaults, options, templ, outDir,
-                           fileName, maxBytes, sheet});
+                           fileName, maxBytes, sheet, profile, profileJson});
         for (const OptionRow& row : optionTable()) {
             if (row.switchKind == SwitchKind::None)
                 continue;
@@ -303,6 +308,13 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         args.sheet = lastValue(parser, p.sheet);
     if (parser.isSet(p.saveJob))
         args.saveJob = fileName(lastValue(parser, p.saveJob), "--save-job");
+    if (parser.isSet(p.profile) || parser.isSet(p.profileJson)) {
+        args.profile =
+            parser.isSet(p.profileJson) ? GenArguments::Profile::Json : GenArguments::Profile::Text;
+        if (!args.outDir.isEmpty() || args.maxBytes > 0 || !args.saveJob.isEmpty())
+            throw UsageError(QStringLiteral("--profile writes to standard output or -o FILE, "
+                                            "without --out-dir, --max-bytes or --save-job"));
+    }
 
     // Only the last value counts, so only that one is checked; a wrong value is a wrong command
     // line, not a failed run.
@@ -420,15 +432,17 @@ QString withFileName(const QString& name, const QString& message) {
 Job resolveGenJob(const GenArguments& args, const QString& programFile) {
     Job job;
     QString templateFile = args.templateFile;
+    // A profile reads the template only for how it reads the columns: it may have none.
+    const bool needsTemplate = args.profile == GenArguments::Profile::None;
     if (!args.job.isEmpty()) {
         job = readJob(args.job);
-        if (templateFile.isEmpty() && !job.hasTemplate)
+        if (templateFile.isEmpty() && !job.hasTemplate && needsTemplate)
             throw AppError(QStringLiteral("No template: the job %1 has none; give one with "
                                           "--template FILE")
                                .arg(args.job));
     } else if (args.defaults) {
         // A new window's settings.
-        if (templateFile.isEmpty())
+        if (templateFile.isEmpty() && needsTemplate)
             throw AppError(QStringLiteral("No template: --defaults reads none of the window's; "
                                           "give one with --template FILE"));
     } else {
@@ -446,10 +460,13 @@ Job resolveGenJob(const GenArguments& args, const QString& programFile) {
             templateFile = windowSettingsFile(programFile, QStringLiteral(".tpl"));
             // The window saves its template after a run and when it closes: without one it was
             // never used here.
-            if (!QFileInfo::exists(templateFile))
-                throw AppError(QStringLiteral("No template: none saved by the window (%1); give "
-                                              "one with --template FILE")
-                                   .arg(templateFile));
+            if (!QFileInfo::exists(templateFile)) {
+                if (needsTemplate)
+                    throw AppError(QStringLiteral("No template: none saved by the window (%1); "
+                                                  "give one with --template FILE")
+                                       .arg(templateFile));
+                templateFile.clear();
+            }
         }
     }
     job.settings = applyArguments(job.settings, args);

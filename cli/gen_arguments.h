@@ -39,6 +39,9 @@ struct GenArguments {
     QString job;
     /** --save-job: write the settings of a run as this job file instead of running. */
     QString saveJob;
+    /** --profile, --profile-json: the columns' profile instead of code. */
+    enum class Profile { None, Text, Json };
+    Profile profile = Profile::None;
     /** --sheet: the sheet of a spreadsheet, by name or number; empty: the job's or the first. */
     QString sheet;
 

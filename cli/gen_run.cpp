@@ -74,6 +74,20 @@ void ProgressLine::erase() {
     writeQuietly(m_fd, bytes);
 }
 
+void runProfile(const RunSettings& settings, RecordInput& input, ByteOutput& output, bool json,
+                RunObserver* progress) {
+    RunSettings profiled = settings;
+    profiled.profile = true;
+    Utf8CodeSink unused(output);
+    GenerationResult result;
+    runGeneration(profiled, input, unused, result, RunMessages{}, progress);
+    const std::vector<ColumnProfile> columns =
+        columnProfiles(result.columns, result.fieldNames.value_or(QStringList()));
+    output.write(json ? profileJson(columns, result.records)
+                      : profileText(columns, result.records).toUtf8());
+    output.finish();
+}
+
 qint64 runJob(const RunSettings& settings, RecordInput& input, ByteOutput& output,
               RunObserver* progress) {
     RunSettings emptied = settings;

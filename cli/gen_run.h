@@ -45,5 +45,9 @@ private:
  * pieces, and output.finish() is called when the run succeeded. Returns the number of records.
  * Throws AppError: the window's template messages, FileError.
  */
+/** The profile of every record's columns, as text or JSON, into `output`. */
+void runProfile(const RunSettings& settings, RecordInput& input, ByteOutput& output, bool json,
+                RunObserver* progress);
+
 qint64 runJob(const RunSettings& settings, RecordInput& input, ByteOutput& output,
               RunObserver* progress = nullptr);

@@ -218,7 +218,11 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     withInputName(inputName, [&] {
         if (inputEmpty)
             throw FileError(QStringLiteral("No header line: the input is empty"));
-        runJob(settings, *input, *output, progress ? &*progress : nullptr);
+        if (args.profile != GenArguments::Profile::None)
+            runProfile(settings, *input, *output, args.profile == GenArguments::Profile::Json,
+                       progress ? &*progress : nullptr);
+        else
+            runJob(settings, *input, *output, progress ? &*progress : nullptr);
     });
     return 0;
 }

@@ -12,7 +12,7 @@ bool isDigit(QChar c) {
  * mark when both occur; one alone is the decimal mark when it occurs once, else it marks
  * thousands. Blanks and apostrophes between digits mark thousands too.
  */
-QString normalDecimal(QStringView value) {
+std::optional<QString> readDecimal(QStringView value) {
     const QStringView text = value.trimmed();
     const qsizetype lastDot = text.lastIndexOf(u'.');
     const qsizetype lastComma = text.lastIndexOf(u',');
@@ -45,15 +45,26 @@ QString normalDecimal(QStringView value) {
                    isDigit(text[i + 1])) {
             // a thousands mark
         } else {
-            throw ValueFilterError(ValueFilterError::Kind::Number, value.toString(), QString());
+            return std::nullopt;
         }
     }
     if (!digits || (point && !fraction))
-        throw ValueFilterError(ValueFilterError::Kind::Number, value.toString(), QString());
+        return std::nullopt;
     return out;
 }
 
+QString normalDecimal(QStringView value) {
+    std::optional<QString> number = readDecimal(value);
+    if (!number)
+        throw ValueFilterError(ValueFilterError::Kind::Number, value.toString(), QString());
+    return std::move(*number);
+}
+
 } // namespace
+
+std::optional<QString> decimalOf(QStringView value) {
+    return readDecimal(value);
+}
 
 namespace valuefilters {
 

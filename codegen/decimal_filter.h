@@ -8,6 +8,9 @@
  * filterRows() names the functions below.
  */
 
+/** The number `value` as the filter decimal writes it, or nothing when it is none. */
+std::optional<QString> decimalOf(QStringView value);
+
 namespace valuefilters {
 
 QStringView decimalText(const ValueStep& step, QStringView value, QString& out);

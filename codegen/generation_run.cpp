@@ -99,6 +99,13 @@ public:
         m_unitSize = groups.size > 0 ? groups.size : groups.active() ? 0 : 1;
     }
 
+    /** A profile run: the records' values into `columns`, each column read as `shapes` say. */
+    void profileInto(std::vector<ColumnStats>& columns, std::vector<ColumnShape> shapes) {
+        m_columns = &columns;
+        m_shapes = std::move(shapes);
+        m_numbered = false;
+    }
+
     /** Every record; true when the input (or the records wanted) ran out, false when stopped. */
     bool records() {
         bool done = false;
@@ -211,6 +218,18 @@ private:
                 return false;
             if (batched == Batched::Yes)
                 continue;
+            if (m_columns) {
+                // A profile: the record's values, no code.
+                if (whole)
+                    m_coder.profile(m_records.bytes(), m_records.line(), *m_columns, m_shapes);
+                else
+                    RecordCoder::profileValues(m_records.values(), *m_columns, m_shapes);
+                m_records.releaseRecord();
+                m_inputDone = m_input.done();
+                if (!recordsDone(1, 1))
+                    return false;
+                continue;
+            }
             if (!(m_numbered ? decided.taken : takes(whole))) {
                 m_records.releaseRecord();
                 m_inputDone = m_input.done();
@@ -413,6 +432,7 @@ private:
         // Numbered records were taken or not as they were read; for the others the condition's
         // expression is this worker's own for the batch.
         const bool numbered = batch.numbered();
+        const bool profiling = m_columns != nullptr;
         std::optional<RecordWhere> where;
         if (m_where.active() && !numbered) {
             where.emplace(m_where.separateCopy());
@@ -452,6 +472,11 @@ private:
             while (records.next()) {
                 if (!codeOne([&] { return coder.takes(records.bytes(), records.line()); },
                              [&] {
+                                 if (profiling) {
+                                     coder.profile(records.bytes(), records.line(), batch.columns,
+                                                   m_shapes);
+                                     return false;
+                                 }
                                  return coder.code(records.bytes(), records.line(),
                                                    records.spansLines(), out);
                              }))
@@ -477,6 +502,13 @@ private:
                             if (numbered)
                                 expander.setNumbers(batch.recordNumbers[at],
                                                     batch.groupNumbers[at]);
+                            if (profiling) {
+                                if (count < 0)
+                                    coder.profile(batch.record(i), line, batch.columns, m_shapes);
+                                else
+                                    RecordCoder::profileValues(values, batch.columns, m_shapes);
+                                return false;
+                            }
                             return count < 0
                                        ? coder.code(batch.record(i), line, batch.spans[at], out)
                                        : coder.codeValues(values, line, out);
@@ -537,6 +569,14 @@ private:
         } else if (!batch->code.isEmpty()) {
             m_writer.appendOwned(batch->code);
         }
+        if (m_columns) {
+            for (std::size_t i = 0; i < batch->columns.size(); ++i) {
+                if (i < m_columns->size())
+                    (*m_columns)[i].merge(batch->columns[i]);
+                else
+                    m_columns->push_back(batch->columns[i]);
+            }
+        }
         m_writer.recordDone();
         m_inputDone = batch->inputDone;
         if (batch->error) {
@@ -591,10 +631,73 @@ private:
     qint64 m_keyGroup = 0;     // the group by value of the record read last, from 1
     qint64 m_inKeyGroup = 0;   // records in it so far
     qint64 m_groupSize = 0;
-    GroupTexts* m_texts = nullptr; // and their header and footer, when templates
+    GroupTexts* m_texts = nullptr;                 // and their header and footer, when templates
+    std::vector<ColumnStats>* m_columns = nullptr; // a profile's, in place of code
+    std::vector<ColumnShape> m_shapes;             // and how each column is read
     std::unique_ptr<RecordBatchWorkers> m_workers;
     bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
 };
+
+/** A profile's sink: it writes no code. */
+class NoCode final : public CodeSink {
+public:
+    void begin(qint64) override {}
+    void write(QByteArrayView) override {}
+    void end(bool) override {}
+};
+
+/** How the template reads each field: the date format or decimal filter it first puts it through.
+ */
+std::vector<ColumnShape> columnShapes(const RunSettings& settings, const QStringList& fieldNames) {
+    std::vector<ColumnShape> shapes(std::size_t(fieldNames.size()));
+    QStringList names;
+    try {
+        analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames, names);
+    } catch (const TemplateError&) {
+        return shapes; // a template of other records: the plain shapes
+    }
+    const FieldLookup lookup(fieldNames);
+    for (const QString& name : names) {
+        const std::optional<PlaceholderForm> form =
+            readPlaceholder(name, lookup, fieldNames.size());
+        if (!form || form->kind != PlaceholderForm::Kind::Value || form->column < 0 ||
+            form->column >= fieldNames.size())
+            continue;
+        ColumnShape& shape = shapes[std::size_t(form->column)];
+        for (const ValueStep& step : form->filters) {
+            if (step.kind == StepKind::Trim)
+                continue;
+            if (step.kind == StepKind::Date && !step.args.isEmpty() && shape.dateFormat.isEmpty())
+                shape.dateFormat = step.args.front();
+            else if (step.kind == StepKind::Decimal)
+                shape.decimalFilter = true;
+            break;
+        }
+    }
+    return shapes;
+}
+
+/** Every record's values into result.columns, on the workers as a run of code would be. */
+void profileRun(const RunSettings& settings, RecordInput& input, RecordSource& records,
+                const QStringList& fieldNames, GenerationResult& result, RunObserver* observer) {
+    std::vector<ColumnShape> shapes = columnShapes(settings, fieldNames);
+    ExpansionOptions expansion = settings.expansion;
+    expansion.rows = {};
+    RecordExpander expander(settings.separator, settings.prefixSuffix, QString(), fieldNames, {},
+                            expansion);
+    NoCode sink;
+    CodeWriter writer(sink, LineEnds::CrLf, false);
+    RecordWhere all;
+    const RecordGroups none;
+    Run run(settings, input, records, expander, all, writer, none, false, result, observer, nullptr,
+            -1, nullptr);
+    run.profileInto(result.columns, shapes);
+    result.stopped = !run.records();
+    writer.finish();
+    // A field no record fills is a column too.
+    while (result.columns.size() < shapes.size())
+        result.columns.emplace_back(shapes[result.columns.size()]);
+}
 
 } // namespace
 
@@ -629,6 +732,10 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
         records->setMaxRecordChars(settings.maxRecordChars);
     const QStringList fieldNames = settings.noHeader ? QStringList() : records->readHeader().names;
     result.fieldNames = fieldNames;
+    if (settings.profile) {
+        profileRun(settings, input, *records, fieldNames, result, observer);
+        return;
+    }
     try {
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames,
                         result.templateFields);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/column_profile.h"
+
 #include "codegen/code_sinks.h"
 #include "codegen/expansion.h"
 #include "codegen/messages.h"
@@ -72,6 +74,8 @@ struct GenerationResult {
     qint64 taken = 0;
     /** The observer stopped the run. */
     bool stopped = false;
+    /** RunSettings::profile: each column's values, as far as the records went. */
+    std::vector<ColumnStats> columns;
 };
 
 /**

@@ -27,6 +27,7 @@ void clear(RecordBatch& batch) {
     batch.recordNumbers.clear();
     batch.groupNumbers.clear();
     batch.keys.clear();
+    batch.columns.clear();
     batch.codeBound = 0;
     batch.done = 0;
     batch.taken = 0;

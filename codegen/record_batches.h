@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/column_profile.h"
 #include "codegen/record_expander.h"
 
 #include <QByteArray>
@@ -46,6 +47,8 @@ struct RecordBatch {
     // taken is decided as it is read: each record's number (0: not taken) and its group's.
     std::vector<qint64> recordNumbers;
     std::vector<qint64> groupNumbers;
+    // A profile run: the batch's records' values, column by column.
+    std::vector<ColumnStats> columns;
     // Groups by value: each record's value of the field.
     std::vector<QString> keys;
     bool numbered() const { return !recordNumbers.empty(); }

@@ -61,6 +61,40 @@ QStringList RecordCoder::textValues(QByteArrayView record, qint64 line) {
     return values;
 }
 
+void RecordCoder::profileValues(const std::vector<QByteArrayView>& values,
+                                std::vector<ColumnStats>& columns,
+                                const std::vector<ColumnShape>& shapes) {
+    // A record longer than the header has columns of its own past the header's.
+    while (columns.size() < values.size())
+        columns.emplace_back(columns.size() < shapes.size() ? shapes[columns.size()]
+                                                            : ColumnShape());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        columns[i].add(values[i]);
+}
+
+void RecordCoder::profile(QByteArrayView record, qint64 line, std::vector<ColumnStats>& columns,
+                          const std::vector<ColumnShape>& shapes) {
+    const QByteArrayView utf8 = asUtf8(record, m_converted);
+    if (m_cutter.bytes()) {
+        profileValues(m_cutter.cut(utf8, line), columns, shapes);
+        return;
+    }
+    const QString text = textOfUtf8(utf8);
+    m_profileBytes.clear();
+    std::vector<qsizetype> ends;
+    for (const QStringView value : m_cutter.cutText(text, line)) {
+        m_profileBytes += value.toUtf8();
+        ends.push_back(m_profileBytes.size());
+    }
+    std::vector<QByteArrayView> values;
+    qsizetype from = 0;
+    for (const qsizetype end : ends) {
+        values.emplace_back(m_profileBytes.constData() + from, end - from);
+        from = end;
+    }
+    profileValues(values, columns, shapes);
+}
+
 QString RecordCoder::textValue(QByteArrayView record, qint64 line, qsizetype column) {
     const QByteArrayView utf8 = asUtf8(record, m_converted);
     const auto at = std::size_t(column);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/code_writer.h"
+#include "codegen/column_profile.h"
 #include "codegen/record_expander.h"
 #include "codegen/record_where.h"
 #include "core/editor_lines.h"
@@ -40,6 +41,14 @@ public:
         return !m_where || m_where->takes(values, line);
     }
 
+    /** Adds the values of the whole record `record` to `columns`, a column each (`shapes`). */
+    void profile(QByteArrayView record, qint64 line, std::vector<ColumnStats>& columns,
+                 const std::vector<ColumnShape>& shapes);
+    /** The same for a record that comes as its values. */
+    static void profileValues(const std::vector<QByteArrayView>& values,
+                              std::vector<ColumnStats>& columns,
+                              const std::vector<ColumnShape>& shapes);
+
     /** The values of the whole record `record` as text. */
     QStringList textValues(QByteArrayView record, qint64 line);
     /** Its value of column `column` as text; empty when it has none. */
@@ -76,6 +85,7 @@ private:
     bool m_savedBreaks;
     bool m_textOnly;
     QByteArray m_converted;
+    QByteArray m_profileBytes;
     QString m_text;
     qsizetype m_seed = 0;
     std::vector<QString> m_texts;

@@ -53,6 +53,11 @@ struct RunSettings {
     QString where;
     /** The run stops after this many records (-1: all of them); the preview shows a few. */
     qint64 maxRecords = -1;
+    /**
+     * The run looks at every record's values (GenerationResult::columns) and writes no code; the
+     * template only tells how a column is read (its date or decimal filter, ColumnShape).
+     */
+    bool profile = false;
     /** Threads and routes; the code is the same whatever they are. */
     RunTuning tuning;
 };
