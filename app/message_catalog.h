@@ -103,7 +103,12 @@ enum class Message {
     ErrGroupText,
     ErrDidYouMean,
     ErrHeaderFields,
-    ErrNotALookupKey
+    ErrNotALookupKey,
+    ErrLookupNoFile,
+    ErrLookupTooLarge,
+    ErrLookupUnreadable,
+    ErrLookupNoField,
+    ErrLookupEmpty
 };
 
 /**

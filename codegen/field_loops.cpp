@@ -77,8 +77,9 @@ struct LoopSpec {
  * "|sep(TEXT)" in any order. A list's items are trimmed; a backslash takes the next character
  * as it is (a separator keeps its commas and blanks).
  */
-LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, qsizetype count,
+LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, const QStringList& fieldNames,
                   const QString& ps) {
+    const qsizetype count = fieldNames.size();
     const auto fault = [&](Fault kind, const QString& name) {
         return TemplateError(kind, ps, QString(), name, mark.at);
     };
@@ -130,8 +131,11 @@ LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, qsizetype count
             if (ref.isEmpty())
                 continue; // except() and a comma at the end name nothing
             const qsizetype column = listedColumn(ref, fields, count);
-            if (column < 0)
-                throw fault(Fault::NotAvailable, ref);
+            if (column < 0) {
+                TemplateError error = fault(Fault::NotAvailable, ref);
+                addNameHints(error, fieldNames);
+                throw error;
+            }
             if (option == QLatin1String("only"))
                 only.push_back(column);
             else
@@ -309,7 +313,7 @@ std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& p
         const MarkAt& close = marks[j];
         const std::size_t first = i;
         i = j; // the loop's marks are done with here
-        const LoopSpec spec = readLoop(open, fields, count, ps);
+        const LoopSpec spec = readLoop(open, fields, fieldNames, ps);
 
         // A line that holds only a loop's mark goes with its line break.
         const qsizetype openLine = lineStartOf(text, open.at);
@@ -387,13 +391,18 @@ std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& p
                     QString badName;
                     const std::optional<ValueChain> chain =
                         parseFilters(QStringView(item.after).sliced(1), raw, badName);
+                    const auto badFilter = [&] {
+                        TemplateError error(Fault::BadFilter, ps, QString(), mark.name, mark.at);
+                        addNameHints(error, fieldNames);
+                        return error;
+                    };
                     if (!chain)
-                        throw TemplateError(Fault::BadFilter, ps, QString(), mark.name, mark.at);
+                        throw badFilter();
                     std::array<QString, 2> buffers;
                     try {
                         value = applyChain(*chain, value, buffers).toString();
                     } catch (const AppError&) {
-                        throw TemplateError(Fault::BadFilter, ps, QString(), mark.name, mark.at);
+                        throw badFilter();
                     }
                 }
                 if (holdsMarkCharacter(value, psUpper))

@@ -71,6 +71,16 @@ inline constexpr char DidYouMean[] = "(did you mean %s?)";
 inline constexpr char HeaderFields[] = "The fields of the header: %s";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
+/** Arguments: the lookup file as the template names it, its path. */
+inline constexpr char LookupNoFile[] = "Error: lookup file %s: no such file (%s)";
+/** Arguments: the lookup file, the most MiB a lookup file may hold. */
+inline constexpr char LookupTooLarge[] = "Error: lookup file %s: larger than %d MiB";
+/** Arguments: the lookup file, why it cannot be read. */
+inline constexpr char LookupUnreadable[] = "Error: lookup file %s: %s";
+/** Arguments: the lookup file, the field it lacks, the fields of its first line. */
+inline constexpr char LookupNoField[] = "Error: lookup file %s: no field %s in its first line (%s)";
+/** Argument: the lookup file. */
+inline constexpr char LookupEmpty[] = "Error: lookup file %s: it is empty";
 /**
  * Arguments: the record's line, the file name. No run says it any more (each refusal names its
  * one reason); the window keeps its label so that caption files keep their order.

@@ -32,6 +32,11 @@ struct RunMessages {
     QString didYouMean = QString::fromUtf8(MessageText::DidYouMean);
     QString notALookupKey = QString::fromUtf8(MessageText::NotALookupKey);
     QString headerFields = QString::fromUtf8(MessageText::HeaderFields);
+    QString lookupNoFile = QString::fromUtf8(MessageText::LookupNoFile);
+    QString lookupTooLarge = QString::fromUtf8(MessageText::LookupTooLarge);
+    QString lookupUnreadable = QString::fromUtf8(MessageText::LookupUnreadable);
+    QString lookupNoField = QString::fromUtf8(MessageText::LookupNoField);
+    QString lookupEmpty = QString::fromUtf8(MessageText::LookupEmpty);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -138,5 +138,11 @@ void analyzePlaceholders(const QString& text, const QString& prefixSuffix,
  */
 QString closestName(QStringView written, const QStringList& names);
 
+/**
+ * For an unknown field (NotAvailable) or filter (BadFilter) in `error`'s name: the name it is
+ * close to, and for a field the header's fields.
+ */
+void addNameHints(TemplateError& error, const QStringList& fieldNames);
+
 /** The template text of an editor's lines: joined by CR LF, one trailing CR LF removed. */
 QString templateText(const QStringList& editorLines);

@@ -33,7 +33,8 @@ RecordWhere::RecordWhere(const QString& condition, const QStringList& fieldNames
     }
     if (!form || !wrong.isEmpty()) {
         // The condition stands for the placeholder in the template's messages: no marks around.
-        const TemplateError error(why, QString(), wrong, condition);
+        TemplateError error(why, QString(), wrong, condition);
+        addNameHints(error, fieldNames);
         throw AppError(
             formatMessage(messages.whereFault, {condition, templateErrorMessage(error, messages)}));
     }

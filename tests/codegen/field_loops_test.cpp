@@ -92,12 +92,13 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
          "@@*|butnot(ID)@@"},
         {"@@*|except(Q)@@@@/*@@", "!Template: line 1: Error: field name within template not "
                                   "available in CSV data: \r\n Q \r\n (maybe also caused by "
-                                  "wrong CSV separator)"},
+                                  "wrong CSV separator) The fields of the header: ID, N"},
         {"@@*@@\r\n@@.value|uper@@@@/*@@",
          "!Template: line 2: Error: unknown filter or wrong "
          "arguments in placeholder @@.value|uper@@ (did you mean upper?)"},
-        {"@@*@@\r\n\r\n@@.name|uper@@@@/*@@", "!Template: line 3: Error: unknown filter or wrong "
-                                              "arguments in placeholder @@.name|uper@@"},
+        {"@@*@@\r\n\r\n@@.name|uper@@@@/*@@",
+         "!Template: line 3: Error: unknown filter or wrong "
+         "arguments in placeholder @@.name|uper@@ (did you mean upper?)"},
         {"@@.value@@", "!Template: line 1: Error: field name within template not available in "
                        "CSV data: \r\n .value \r\n (maybe also caused by wrong CSV separator) The "
                        "fields of the header: ID, N"},
