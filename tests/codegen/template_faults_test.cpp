@@ -143,4 +143,29 @@ TEST(TemplateFaultsTest, ATemplatesFaultNamesItsFileLineAndPlace) {
     }
 }
 
+// A file name's lookup reads its file where the template's do, and its fault is the file name
+// template's.
+TEST(TemplateFaultsTest, AFileNamesLookupIsReadWhereTheTemplatesAre) {
+    TempDir lookups;
+    lookups.write(QStringLiteral("cc.csv"), "Code;Name\r\nDE;Germany\r\n");
+    RunSettings s = semicolonRun(QStringLiteral("@@ID@@"));
+    s.expansion.lookupFolder = lookups.path(QString());
+    s.fileNameTemplate = QStringLiteral("@@CC|lookup(cc.csv,Code,Name)@@.txt");
+    const QStringList lines = {QStringLiteral("ID;CC"), QStringLiteral("1;DE")};
+    TempDir out;
+    EXPECT_EQ(runInto(out.path(QString()), s, lines), 1);
+    EXPECT_TRUE(QFile::exists(out.path(QStringLiteral("Germany.txt"))));
+
+    s.fileNameTemplate = QStringLiteral("@@CC|lookup(none.csv,Code,Name)@@.txt");
+    try {
+        runInto(out.path(QString()), s, lines);
+        ADD_FAILURE() << "no fault";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Error in the file name template: Error: lookup file none.csv: no "
+                           "such file (")))
+            << e.message().toStdString();
+    }
+}
+
 } // namespace
