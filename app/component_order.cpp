@@ -220,7 +220,7 @@ constexpr const char* LaterFilterCaptions[] = {
 /** The components that came after those filters. */
 const char* const Latest[] = {
     "LabelErrLookupNoFile",  "LabelErrLookupTooLarge", "LabelErrLookupUnreadable",
-    "LabelErrLookupNoField", "LabelErrLookupEmpty",
+    "LabelErrLookupNoField", "LabelErrLookupEmpty",    "LabelErrLoopNoHeader",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

@@ -134,12 +134,13 @@ const MessageRow Rows[] = {
     {"LabelErrLookupTooLarge", MessageText::LookupTooLarge, false},
     {"LabelErrLookupUnreadable", MessageText::LookupUnreadable, false},
     {"LabelErrLookupNoField", MessageText::LookupNoField, false},
-    {"LabelErrLookupEmpty", MessageText::LookupEmpty, false}};
+    {"LabelErrLookupEmpty", MessageText::LookupEmpty, false},
+    {"LabelErrLoopNoHeader", MessageText::LoopNoHeader, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrLookupEmpty) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopNoHeader) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -195,6 +196,7 @@ RunMessages MessageCatalog::runMessages() const {
     messages.nestedLoop = text(Message::ErrNestedLoop);
     messages.loopText = text(Message::ErrLoopText);
     messages.loopTooLarge = text(Message::ErrLoopTooLarge);
+    messages.loopNoHeader = text(Message::ErrLoopNoHeader);
     messages.didYouMean = text(Message::ErrDidYouMean);
     messages.headerFields = text(Message::ErrHeaderFields);
     messages.notALookupKey = text(Message::ErrNotALookupKey);

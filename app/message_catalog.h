@@ -108,7 +108,8 @@ enum class Message {
     ErrLookupTooLarge,
     ErrLookupUnreadable,
     ErrLookupNoField,
-    ErrLookupEmpty
+    ErrLookupEmpty,
+    ErrLoopNoHeader
 };
 
 /**

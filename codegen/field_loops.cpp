@@ -84,7 +84,7 @@ LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, const QStringLi
         return TemplateError(kind, ps, QString(), name, mark.at);
     };
     if (count == 0) // no header: no names to go over
-        throw fault(Fault::NotAvailable, mark.name);
+        throw fault(Fault::LoopNoHeader, mark.name);
     std::vector<qsizetype> only;
     bool hasOnly = false;
     std::vector<char> except(std::size_t(count), 0);

@@ -58,6 +58,10 @@ inline constexpr char LoopText[] =
 /** Arguments: the loop's opening placeholder, the most characters. */
 inline constexpr char LoopTooLarge[] =
     "Error: the loop %s would make the template longer than %d characters";
+/** Argument: the loop's opening placeholder. */
+inline constexpr char LoopNoHeader[] =
+    "Error: the loop %s goes over the header's fields, but the first line is a record (no "
+    "header)";
 /** Arguments: the condition of the records to take, its fault worded as a template's. */
 inline constexpr char WhereFault[] = "Error in the condition of the records to take \"%s\": %s";
 /** Argument: the field given to group the records by. */

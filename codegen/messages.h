@@ -26,6 +26,7 @@ struct RunMessages {
     QString nestedLoop = QString::fromUtf8(MessageText::NestedLoop);
     QString loopText = QString::fromUtf8(MessageText::LoopText);
     QString loopTooLarge = QString::fromUtf8(MessageText::LoopTooLarge);
+    QString loopNoHeader = QString::fromUtf8(MessageText::LoopNoHeader);
     QString whereFault = QString::fromUtf8(MessageText::WhereFault);
     QString groupByField = QString::fromUtf8(MessageText::GroupByField);
     QString groupText = QString::fromUtf8(MessageText::GroupTextFault);

@@ -63,6 +63,7 @@ public:
         NestedLoop,      ///< a loop's opening inside another loop; see name
         LoopText,        ///< a loop's name or separator holds a prefix/suffix character; context
         LoopTooLarge,    ///< the loops written out pass MaxLoopsText characters; see name
+        LoopNoHeader,    ///< a loop where the records have no header to go over; see name
     };
     TemplateError(Kind kind, QString prefixSuffix, QString context, QString name, qsizetype at = -1)
         : kind(kind), prefixSuffix(std::move(prefixSuffix)), context(std::move(context)),

@@ -27,6 +27,7 @@ TEST(TemplateFaultsWindowTest, AFaultOfTheNewFormsSelectsItsPlaceholder) {
         const char* label;
         const char* line3;
         const char* selected; // its last occurrence on the line
+        bool noHeader = false;
     } cases[] = {
         {"unknown field inside a loop", "x @@*@@@@.name@@ @@Nmae|trim@@@@/*@@", "@@Nmae|trim@@"},
         {"unknown field in a loop's list", "x @@*|except(Nmae)@@@@/*@@", "@@*|except(Nmae)@@"},
@@ -39,6 +40,8 @@ TEST(TemplateFaultsWindowTest, AFaultOfTheNewFormsSelectsItsPlaceholder) {
         {"bad lookup arguments", "x @@CC|lookup(cc.csv)@@", "@@CC|lookup(cc.csv)@@"},
         {"missing lookup file in a loop", "x @@*@@@@.value|lookup(none.csv,Code,Name)@@@@/*@@",
          "@@.value|lookup(none.csv,Code,Name)@@"},
+        {"a loop, and the first line is a record", "x @@#1@@ @@*|sep(,)@@@@.name@@@@/*@@",
+         "@@*|sep(,)@@", true},
     };
     for (const bool toFile : {false, true}) {
         for (const auto& c : cases) {
@@ -46,6 +49,7 @@ TEST(TemplateFaultsWindowTest, AFaultOfTheNewFormsSelectsItsPlaceholder) {
             SCOPED_TRACE(toFile ? "Generate to file" : "Generate");
             FaultWindow w;
             TForm1& f = *w.form;
+            checkBox(f, "CheckBoxNoHeader")->setChecked(c.noHeader);
             const QString line3 = QString::fromUtf8(c.line3);
             setTemplate(f, QStringLiteral("first @@ID@@\nsecond\n") + line3 +
                                QStringLiteral("\nlast"));

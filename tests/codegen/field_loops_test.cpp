@@ -128,10 +128,9 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
     // Without a header there are no names to go over.
     RunSettings s = semicolonRun(QStringLiteral("@@*@@x@@/*@@"));
     s.noHeader = true;
-    EXPECT_TRUE(
-        runOn(s, "a;b\r\n")
-            .startsWith(QStringLiteral(
-                "!Template: line 1: Error: field name within template not available in CSV data")));
+    EXPECT_EQ(runOn(s, "a;b\r\n"),
+              QStringLiteral("!Template: line 1: Error: the loop @@*@@ goes over the header's "
+                             "fields, but the first line is a record (no header)"));
 }
 
 // Random files through loops: the byte path, on this thread and on workers, gives the text

@@ -25,6 +25,7 @@ struct Fault {
     const char* where = "";
     const char* groupBy = "";
     const char* groupHeader = "";
+    bool noHeader = false;
 };
 
 const char* const Records = "ID;Name;CC\r\n1;Ann;DE\r\n";
@@ -66,6 +67,7 @@ TEST(TemplateFaultsTest, EachFaultIsWordedByItsRunMessage) {
         {"second else", &RunMessages::misplacedElse, "@@?Name@@a@@:Name@@b@@:Name@@c@@/Name@@"},
         {"nested loop", &RunMessages::nestedLoop, "@@*@@@@*@@@@/*@@@@/*@@"},
         {"loop puts in a mark's character", &RunMessages::loopText, "@@*|sep(@)@@@@/*@@"},
+        {"loop without a header", &RunMessages::loopNoHeader, "@@*@@@@/*@@", "", "", "", true},
         {"unknown field in a loop's list", &RunMessages::notAvailable, "@@*|except(Nam)@@@@/*@@"},
         {"a close field's name", &RunMessages::didYouMean, "@@*|only(Nam)@@@@/*@@"},
         {"the header's fields", &RunMessages::headerFields, "@@?Nmae=x@@a@@/Nmae@@"},
@@ -95,6 +97,7 @@ TEST(TemplateFaultsTest, EachFaultIsWordedByItsRunMessage) {
         s.where = QString::fromUtf8(f.where);
         s.groupBy = QString::fromUtf8(f.groupBy);
         s.groups.header = QString::fromUtf8(f.groupHeader);
+        s.noHeader = f.noHeader;
         const QString worded = faultOf(s, RunMessages());
         ASSERT_FALSE(worded.isEmpty());
         EXPECT_FALSE(worded.contains(u'\u00A7')) << worded.toStdString();
