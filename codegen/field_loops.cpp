@@ -125,8 +125,12 @@ LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, const QStringLi
             spec.separator = args.front();
             continue;
         }
-        if (option != QLatin1String("except") && option != QLatin1String("only"))
-            throw fault(Fault::BadFilter, name);
+        if (option != QLatin1String("except") && option != QLatin1String("only")) {
+            TemplateError error = fault(Fault::BadFilter, name);
+            error.closest = closestName(
+                option, {QStringLiteral("except"), QStringLiteral("only"), QStringLiteral("sep")});
+            throw error;
+        }
         for (const QString& ref : args) {
             if (ref.isEmpty())
                 continue; // except() and a comma at the end name nothing

@@ -90,6 +90,8 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
         {"@@*|butnot(ID)@@@@/*@@",
          "!Template: line 1: Error: unknown filter or wrong arguments in placeholder "
          "@@*|butnot(ID)@@"},
+        {"@@*|excpt(ID)@@@@/*@@", "!Template: line 1: Error: unknown filter or wrong arguments "
+                                  "in placeholder @@*|excpt(ID)@@ (did you mean except?)"},
         {"@@*|except(Q)@@@@/*@@", "!Template: line 1: Error: field name within template not "
                                   "available in CSV data: \r\n Q \r\n (maybe also caused by "
                                   "wrong CSV separator) The fields of the header: ID, N"},
