@@ -35,7 +35,7 @@ RecordWhere::RecordWhere(const QString& condition, const QStringList& fieldNames
         // The condition stands for the placeholder in the template's messages: no marks around.
         TemplateError error(why, QString(), wrong, condition);
         addNameHints(error, fieldNames);
-        throw AppError(
+        throw WhereError(
             formatMessage(messages.whereFault, {condition, templateErrorMessage(error, messages)}));
     }
     m_negated = form->kind == PlaceholderForm::Kind::IfEmpty;

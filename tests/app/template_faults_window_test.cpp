@@ -73,7 +73,8 @@ TEST(TemplateFaultsWindowTest, AFaultOfTheNewFormsSelectsItsPlaceholder) {
     }
 }
 
-TEST(TemplateFaultsWindowTest, ABadConditionOfTheRecordsToTakeIsNamed) {
+// The message names the condition, and the field that holds it comes up selected.
+TEST(TemplateFaultsWindowTest, ABadConditionOfTheRecordsToTakeIsNamedAndSelected) {
     const struct {
         const char* where;
         const char* message;
@@ -90,10 +91,17 @@ TEST(TemplateFaultsWindowTest, ABadConditionOfTheRecordsToTakeIsNamed) {
         SCOPED_TRACE(c.where);
         FaultWindow w;
         setTemplate(w.form, QStringLiteral("@@ID@@"));
-        lineEdit(w.form, "EditWhere")->setText(QString::fromUtf8(c.where));
+        TEdit* where = lineEdit(w.form, "EditWhere");
+        where->setText(QString::fromUtf8(c.where));
+        where->setCursorPosition(0);
+        showPage(w.form, "TabSheetTemplate");
         QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
         EXPECT_EQ(w.dialogs.errors(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(richEdit(w.form, "RichEditCode")->toPlainText(), QString());
+        EXPECT_EQ(pageControl(w.form, "PageControl1")->currentWidget(),
+                  tabSheet(w.form, "TabSheetGenerateCode"));
+        EXPECT_EQ(w.form->focusWidget(), where);
+        EXPECT_EQ(where->selectedText(), QString::fromUtf8(c.where));
     }
 }
 
