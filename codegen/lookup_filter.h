@@ -38,8 +38,8 @@ public:
         Empty,      ///< the file
     };
     LookupFileError(Kind kind, QVariantList arguments, QString placeholder = QString());
-    /** The same error at the placeholder `at`. */
-    LookupFileError named(const QString& at) const { return {kind, arguments, at}; }
+    /** The same error, named by the placeholder `name`. */
+    LookupFileError named(const QString& name) const { return {kind, arguments, name}; }
     /** The message in the texts of `messages`. */
     QString worded(const RunMessages& messages) const;
 
