@@ -211,6 +211,18 @@ const char* const After[] = {
     "LabelErrNotALookupKey",
 };
 
+/** The filters' caption labels that came after After, and before Latest. */
+constexpr const char* LaterFilterCaptions[] = {
+    "LabelCaptionFilterMd5",  "LabelCaptionFilterSha1",  "LabelCaptionFilterSha256",
+    "LabelCaptionFilterUuid", "LabelCaptionFilterUuid4", "LabelCaptionFilterLookup",
+};
+
+/** The components that came after those filters. */
+const char* const Latest[] = {
+    "LabelErrLookupNoFile",  "LabelErrLookupTooLarge", "LabelErrLookupUnreadable",
+    "LabelErrLookupNoField", "LabelErrLookupEmpty",    "LabelErrLoopNoHeader",
+};
+
 /** The filters' caption labels that the stored order holds between Before and After. */
 constexpr const char* StoredFilterCaptions[] = {
     "LabelCaptionFilterUpper",   "LabelCaptionFilterLower",   "LabelCaptionFilterTrim",
@@ -230,17 +242,23 @@ QStringList mainWindowComponentOrder() {
         names << QLatin1String(name);
     // The filters the stored order had stand where it had them; a filter added since comes
     // after the last component, as every new component does.
-    const auto stored = [](const char* key) {
-        return std::any_of(std::begin(StoredFilterCaptions), std::end(StoredFilterCaptions),
+    const auto among = [](const auto& list, const char* key) {
+        return std::any_of(std::begin(list), std::end(list),
                            [key](const char* s) { return std::strcmp(s, key) == 0; });
     };
     for (const FilterRow& filter : filterRows())
-        if (stored(filter.captionKey))
+        if (among(StoredFilterCaptions, filter.captionKey))
             names << QLatin1String(filter.captionKey);
     for (const char* name : After)
         names << QLatin1String(name);
     for (const FilterRow& filter : filterRows())
-        if (!stored(filter.captionKey))
+        if (among(LaterFilterCaptions, filter.captionKey))
+            names << QLatin1String(filter.captionKey);
+    for (const char* name : Latest)
+        names << QLatin1String(name);
+    for (const FilterRow& filter : filterRows())
+        if (!among(StoredFilterCaptions, filter.captionKey) &&
+            !among(LaterFilterCaptions, filter.captionKey))
             names << QLatin1String(filter.captionKey);
     return names;
 }

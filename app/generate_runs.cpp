@@ -7,6 +7,7 @@
 #include "app/message_catalog.h"
 #include "app/run_controller.h"
 #include "codegen/generation_run.h"
+#include "codegen/record_where.h"
 #include "core/code_file_name.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
@@ -134,6 +135,13 @@ bool GeneratePage::generateInWindow(const RunSettings& settings, RecordInput& so
     } catch (const TemplateRunError& error) {
         onFailure();
         m_window.selectTemplateFault(settings, error.at);
+        throw;
+    } catch (const WhereError&) {
+        onFailure();
+        // The condition to mend, as a template's fault selects its placeholder.
+        m_page->pageControl()->setCurrentWidget(m_page);
+        EditWhere->selectAll();
+        EditWhere->setFocus();
         throw;
     } catch (...) {
         onFailure();

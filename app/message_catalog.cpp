@@ -129,12 +129,18 @@ const MessageRow Rows[] = {
     {"LabelErrGroupText", MessageText::GroupTextFault, false},
     {"LabelErrDidYouMean", MessageText::DidYouMean, false},
     {"LabelErrHeaderFields", MessageText::HeaderFields, false},
-    {"LabelErrNotALookupKey", MessageText::NotALookupKey, false}};
+    {"LabelErrNotALookupKey", MessageText::NotALookupKey, false},
+    {"LabelErrLookupNoFile", MessageText::LookupNoFile, false},
+    {"LabelErrLookupTooLarge", MessageText::LookupTooLarge, false},
+    {"LabelErrLookupUnreadable", MessageText::LookupUnreadable, false},
+    {"LabelErrLookupNoField", MessageText::LookupNoField, false},
+    {"LabelErrLookupEmpty", MessageText::LookupEmpty, false},
+    {"LabelErrLoopNoHeader", MessageText::LoopNoHeader, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrNotALookupKey) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopNoHeader) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -190,9 +196,15 @@ RunMessages MessageCatalog::runMessages() const {
     messages.nestedLoop = text(Message::ErrNestedLoop);
     messages.loopText = text(Message::ErrLoopText);
     messages.loopTooLarge = text(Message::ErrLoopTooLarge);
+    messages.loopNoHeader = text(Message::ErrLoopNoHeader);
     messages.didYouMean = text(Message::ErrDidYouMean);
     messages.headerFields = text(Message::ErrHeaderFields);
     messages.notALookupKey = text(Message::ErrNotALookupKey);
+    messages.lookupNoFile = text(Message::ErrLookupNoFile);
+    messages.lookupTooLarge = text(Message::ErrLookupTooLarge);
+    messages.lookupUnreadable = text(Message::ErrLookupUnreadable);
+    messages.lookupNoField = text(Message::ErrLookupNoField);
+    messages.lookupEmpty = text(Message::ErrLookupEmpty);
     messages.templateLine = text(Message::ErrTemplateLine);
     messages.whereFault = text(Message::ErrWhere);
     messages.groupByField = text(Message::ErrGroupByField);

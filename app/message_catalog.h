@@ -103,7 +103,13 @@ enum class Message {
     ErrGroupText,
     ErrDidYouMean,
     ErrHeaderFields,
-    ErrNotALookupKey
+    ErrNotALookupKey,
+    ErrLookupNoFile,
+    ErrLookupTooLarge,
+    ErrLookupUnreadable,
+    ErrLookupNoField,
+    ErrLookupEmpty,
+    ErrLoopNoHeader
 };
 
 /**

@@ -77,13 +77,14 @@ struct LoopSpec {
  * "|sep(TEXT)" in any order. A list's items are trimmed; a backslash takes the next character
  * as it is (a separator keeps its commas and blanks).
  */
-LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, qsizetype count,
+LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, const QStringList& fieldNames,
                   const QString& ps) {
+    const qsizetype count = fieldNames.size();
     const auto fault = [&](Fault kind, const QString& name) {
         return TemplateError(kind, ps, QString(), name, mark.at);
     };
     if (count == 0) // no header: no names to go over
-        throw fault(Fault::NotAvailable, mark.name);
+        throw fault(Fault::LoopNoHeader, mark.name);
     std::vector<qsizetype> only;
     bool hasOnly = false;
     std::vector<char> except(std::size_t(count), 0);
@@ -124,14 +125,21 @@ LoopSpec readLoop(const MarkAt& mark, const FieldLookup& fields, qsizetype count
             spec.separator = args.front();
             continue;
         }
-        if (option != QLatin1String("except") && option != QLatin1String("only"))
-            throw fault(Fault::BadFilter, name);
+        if (option != QLatin1String("except") && option != QLatin1String("only")) {
+            TemplateError error = fault(Fault::BadFilter, name);
+            error.closest = closestName(
+                option, {QStringLiteral("except"), QStringLiteral("only"), QStringLiteral("sep")});
+            throw error;
+        }
         for (const QString& ref : args) {
             if (ref.isEmpty())
                 continue; // except() and a comma at the end name nothing
             const qsizetype column = listedColumn(ref, fields, count);
-            if (column < 0)
-                throw fault(Fault::NotAvailable, ref);
+            if (column < 0) {
+                TemplateError error = fault(Fault::NotAvailable, ref);
+                addNameHints(error, fieldNames);
+                throw error;
+            }
             if (option == QLatin1String("only"))
                 only.push_back(column);
             else
@@ -309,7 +317,7 @@ std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& p
         const MarkAt& close = marks[j];
         const std::size_t first = i;
         i = j; // the loop's marks are done with here
-        const LoopSpec spec = readLoop(open, fields, count, ps);
+        const LoopSpec spec = readLoop(open, fields, fieldNames, ps);
 
         // A line that holds only a loop's mark goes with its line break.
         const qsizetype openLine = lineStartOf(text, open.at);
@@ -387,13 +395,18 @@ std::optional<FieldLoops> expandFieldLoops(const QString& text, const QString& p
                     QString badName;
                     const std::optional<ValueChain> chain =
                         parseFilters(QStringView(item.after).sliced(1), raw, badName);
+                    const auto badFilter = [&] {
+                        TemplateError error(Fault::BadFilter, ps, QString(), mark.name, mark.at);
+                        addNameHints(error, fieldNames);
+                        return error;
+                    };
                     if (!chain)
-                        throw TemplateError(Fault::BadFilter, ps, QString(), mark.name, mark.at);
+                        throw badFilter();
                     std::array<QString, 2> buffers;
                     try {
                         value = applyChain(*chain, value, buffers).toString();
                     } catch (const AppError&) {
-                        throw TemplateError(Fault::BadFilter, ps, QString(), mark.name, mark.at);
+                        throw badFilter();
                     }
                 }
                 if (holdsMarkCharacter(value, psUpper))

@@ -775,10 +775,11 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
         } catch (const LookupFileError& error) {
             const QString mark = settings.prefixSuffix + error.placeholder + settings.prefixSuffix;
             const qsizetype at = settings.templateText.indexOf(mark, 0, Qt::CaseInsensitive);
-            throw TemplateRunError(
-                withTemplatePlace(error.message(), settings.templateText, at, settings.templateFile,
-                                  settings.templateFirstLine, messages.templateLine),
-                TemplateError::Kind::BadFilter, at);
+            throw TemplateRunError(withTemplatePlace(error.worded(messages), settings.templateText,
+                                                     at, settings.templateFile,
+                                                     settings.templateFirstLine,
+                                                     messages.templateLine),
+                                   TemplateError::Kind::BadFilter, at);
         }
     };
     const std::unique_ptr<RecordExpander> made = makeExpander();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/lookup_filter.h"
 
+#include "codegen/messages.h"
 #include "codegen/placeholders.h"
+#include "core/message_format.h"
 #include "core/text_file.h"
 #include "csv/csv_split.h"
 
@@ -13,6 +15,27 @@
 #include <tuple>
 
 namespace {
+
+const QString& textOf(LookupFileError::Kind kind, const RunMessages& messages) {
+    switch (kind) {
+    case LookupFileError::Kind::NoFile:
+        return messages.lookupNoFile;
+    case LookupFileError::Kind::TooLarge:
+        return messages.lookupTooLarge;
+    case LookupFileError::Kind::Unreadable:
+        return messages.lookupUnreadable;
+    case LookupFileError::Kind::NoField:
+        return messages.lookupNoField;
+    case LookupFileError::Kind::Empty:
+        break;
+    }
+    return messages.lookupEmpty;
+}
+
+QString lookupFileMessage(LookupFileError::Kind kind, const QVariantList& arguments,
+                          const RunMessages& messages) {
+    return formatMessage(textOf(kind, messages), arguments);
+}
 
 /** Tables read before, with what their file was then, so that an unchanged file is not read. */
 struct Cached {
@@ -26,15 +49,12 @@ std::map<std::tuple<QString, QString, QString, char16_t>, Cached> cache;
 std::shared_ptr<const LookupTable> readTable(const QString& named, const QString& path,
                                              const QString& keyField, const QString& valueField,
                                              QChar separator) {
-    const auto failed = [&named](const QString& why) {
-        return LookupFileError(QStringLiteral("Error: lookup file %1: %2").arg(named, why),
-                               QString());
-    };
+    using Kind = LookupFileError::Kind;
     const QFileInfo info(path);
     if (!info.isFile())
-        throw failed(QStringLiteral("no such file (%1)").arg(path));
+        throw LookupFileError(Kind::NoFile, {named, path});
     if (info.size() > LookupFileLimit)
-        throw failed(QStringLiteral("larger than %1 MiB").arg(LookupFileLimit >> 20));
+        throw LookupFileError(Kind::TooLarge, {named, qint64(LookupFileLimit >> 20)});
     const auto key = std::make_tuple(path, keyField, valueField, separator.unicode());
     {
         const std::lock_guard<std::mutex> lock(cacheLock);
@@ -47,7 +67,7 @@ std::shared_ptr<const LookupTable> readTable(const QString& named, const QString
     try {
         text = TextFileReader::readWholeText(path);
     } catch (const AppError& e) {
-        throw failed(e.message());
+        throw LookupFileError(Kind::Unreadable, {named, e.message()});
     }
     auto table = std::make_shared<LookupTable>();
     table->file = named;
@@ -74,8 +94,8 @@ std::shared_ptr<const LookupTable> readTable(const QString& named, const QString
             keyAt = fieldIndexOf(keyField, names);
             valueAt = fieldIndexOf(valueField, names);
             if (keyAt < 0 || valueAt < 0)
-                throw failed(QStringLiteral("no field %1 in its first line (%2)")
-                                 .arg(keyAt < 0 ? keyField : valueField, names.join(u", ")));
+                throw LookupFileError(Kind::NoField, {named, keyAt < 0 ? keyField : valueField,
+                                                      names.join(QStringLiteral(", "))});
             header = false;
             continue;
         }
@@ -90,7 +110,7 @@ std::shared_ptr<const LookupTable> readTable(const QString& named, const QString
         table->values.insert(k, std::move(v));
     }
     if (header)
-        throw failed(QStringLiteral("it is empty"));
+        throw LookupFileError(Kind::Empty, {named});
     std::shared_ptr<const LookupTable> made = std::move(table);
     const std::lock_guard<std::mutex> lock(cacheLock);
     cache[key] = {info.size(), info.lastModified(), made};
@@ -98,6 +118,14 @@ std::shared_ptr<const LookupTable> readTable(const QString& named, const QString
 }
 
 } // namespace
+
+LookupFileError::LookupFileError(Kind kind, QVariantList arguments, QString placeholder)
+    : AppError(lookupFileMessage(kind, arguments, RunMessages())), kind(kind),
+      arguments(std::move(arguments)), placeholder(std::move(placeholder)) {}
+
+QString LookupFileError::worded(const RunMessages& messages) const {
+    return lookupFileMessage(kind, arguments, messages);
+}
 
 void readLookups(ValueChain& chain, const QString& folder, QChar separator) {
     for (ValueStep& step : chain) {

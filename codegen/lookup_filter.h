@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 
 /*
@@ -21,11 +22,29 @@ struct LookupTable {
     qsizetype mostBytes = 0; // the longest value's UTF-8
 };
 
-/** A lookup file that cannot be read, with the placeholder that names it once it is known. */
+struct RunMessages;
+
+/**
+ * A lookup file that cannot be read, with the placeholder that names it once it is known. Its
+ * message is worded with the default texts; worded() words it with a run's.
+ */
 class LookupFileError : public AppError {
 public:
-    LookupFileError(QString message, QString placeholder)
-        : AppError(std::move(message)), placeholder(std::move(placeholder)) {}
+    enum class Kind {
+        NoFile,     ///< arguments: the file as named, its path
+        TooLarge,   ///< the file, the most MiB
+        Unreadable, ///< the file, the reader's error
+        NoField,    ///< the file, the field, its first line's fields
+        Empty,      ///< the file
+    };
+    LookupFileError(Kind kind, QVariantList arguments, QString placeholder = QString());
+    /** The same error, named by the placeholder `name`. */
+    LookupFileError named(const QString& name) const { return {kind, arguments, name}; }
+    /** The message in the texts of `messages`. */
+    QString worded(const RunMessages& messages) const;
+
+    Kind kind;
+    QVariantList arguments;
     QString placeholder;
 };
 

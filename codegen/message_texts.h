@@ -58,6 +58,10 @@ inline constexpr char LoopText[] =
 /** Arguments: the loop's opening placeholder, the most characters. */
 inline constexpr char LoopTooLarge[] =
     "Error: the loop %s would make the template longer than %d characters";
+/** Argument: the loop's opening placeholder. */
+inline constexpr char LoopNoHeader[] =
+    "Error: the loop %s goes over the header's fields, but the first line is a record (no "
+    "header)";
 /** Arguments: the condition of the records to take, its fault worded as a template's. */
 inline constexpr char WhereFault[] = "Error in the condition of the records to take \"%s\": %s";
 /** Argument: the field given to group the records by. */
@@ -71,6 +75,16 @@ inline constexpr char DidYouMean[] = "(did you mean %s?)";
 inline constexpr char HeaderFields[] = "The fields of the header: %s";
 /** Arguments: the template editor's line, the template's fault, worded. */
 inline constexpr char TemplateLine[] = "Template: line %d: %s";
+/** Arguments: the lookup file as the template names it, its path. */
+inline constexpr char LookupNoFile[] = "Error: lookup file %s: no such file (%s)";
+/** Arguments: the lookup file, the most MiB a lookup file may hold. */
+inline constexpr char LookupTooLarge[] = "Error: lookup file %s: larger than %d MiB";
+/** Arguments: the lookup file, why it cannot be read. */
+inline constexpr char LookupUnreadable[] = "Error: lookup file %s: %s";
+/** Arguments: the lookup file, the field it lacks, the fields of its first line. */
+inline constexpr char LookupNoField[] = "Error: lookup file %s: no field %s in its first line (%s)";
+/** Argument: the lookup file. */
+inline constexpr char LookupEmpty[] = "Error: lookup file %s: it is empty";
 /**
  * Arguments: the record's line, the file name. No run says it any more (each refusal names its
  * one reason); the window keeps its label so that caption files keep their order.

@@ -77,6 +77,8 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         return formatMessage(messages.loopText, {marked(), readableName(error.context)});
     case TemplateError::Kind::LoopTooLarge:
         return formatMessage(messages.loopTooLarge, {marked(), qint64(MaxLoopsText)});
+    case TemplateError::Kind::LoopNoHeader:
+        return formatMessage(messages.loopNoHeader, {marked()});
     case TemplateError::Kind::NotAvailable:
         break;
     }

@@ -26,12 +26,18 @@ struct RunMessages {
     QString nestedLoop = QString::fromUtf8(MessageText::NestedLoop);
     QString loopText = QString::fromUtf8(MessageText::LoopText);
     QString loopTooLarge = QString::fromUtf8(MessageText::LoopTooLarge);
+    QString loopNoHeader = QString::fromUtf8(MessageText::LoopNoHeader);
     QString whereFault = QString::fromUtf8(MessageText::WhereFault);
     QString groupByField = QString::fromUtf8(MessageText::GroupByField);
     QString groupText = QString::fromUtf8(MessageText::GroupTextFault);
     QString didYouMean = QString::fromUtf8(MessageText::DidYouMean);
     QString notALookupKey = QString::fromUtf8(MessageText::NotALookupKey);
     QString headerFields = QString::fromUtf8(MessageText::HeaderFields);
+    QString lookupNoFile = QString::fromUtf8(MessageText::LookupNoFile);
+    QString lookupTooLarge = QString::fromUtf8(MessageText::LookupTooLarge);
+    QString lookupUnreadable = QString::fromUtf8(MessageText::LookupUnreadable);
+    QString lookupNoField = QString::fromUtf8(MessageText::LookupNoField);
+    QString lookupEmpty = QString::fromUtf8(MessageText::LookupEmpty);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

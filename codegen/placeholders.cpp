@@ -181,10 +181,7 @@ QString closestName(QStringView written, const QStringList& names) {
     return best;
 }
 
-namespace {
-
-/** For an unknown field or filter: the name it is close to, and the header's fields. */
-void addHints(TemplateError& error, const QStringList& fieldNames) {
+void addNameHints(TemplateError& error, const QStringList& fieldNames) {
     QStringView name = error.name;
     if (error.kind == TemplateError::Kind::BadFilter) {
         // The first name after the field's "|" that is no filter's.
@@ -219,8 +216,6 @@ void addHints(TemplateError& error, const QStringList& fieldNames) {
     error.fields = fieldNames;
 }
 
-} // namespace
-
 void analyzePlaceholders(const QString& text, const QString& prefixSuffix,
                          const QStringList& fieldNames, QStringList& templateFields) {
     templateFields.clear();
@@ -253,7 +248,7 @@ void analyzePlaceholders(const QString& text, const QString& prefixSuffix,
             readPlaceholder(m.name, fields, fieldNames.size(), &why);
         if (!form) {
             TemplateError error = fault(why, m.name, at);
-            addHints(error, fieldNames);
+            addNameHints(error, fieldNames);
             throw error;
         }
         // The open piece of the mark's field, which must be the innermost.

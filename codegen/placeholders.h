@@ -63,6 +63,7 @@ public:
         NestedLoop,      ///< a loop's opening inside another loop; see name
         LoopText,        ///< a loop's name or separator holds a prefix/suffix character; context
         LoopTooLarge,    ///< the loops written out pass MaxLoopsText characters; see name
+        LoopNoHeader,    ///< a loop where the records have no header to go over; see name
     };
     TemplateError(Kind kind, QString prefixSuffix, QString context, QString name, qsizetype at = -1)
         : kind(kind), prefixSuffix(std::move(prefixSuffix)), context(std::move(context)),
@@ -137,6 +138,12 @@ void analyzePlaceholders(const QString& text, const QString& prefixSuffix,
  * case) when it is close enough to be what was meant; else empty.
  */
 QString closestName(QStringView written, const QStringList& names);
+
+/**
+ * For an unknown field (NotAvailable) or filter (BadFilter) in `error`'s name: the name it is
+ * close to, and for a field the header's fields.
+ */
+void addNameHints(TemplateError& error, const QStringList& fieldNames);
 
 /** The template text of an editor's lines: joined by CR LF, one trailing CR LF removed. */
 QString templateText(const QStringList& editorLines);

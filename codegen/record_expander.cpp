@@ -58,11 +58,24 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
     : m_sep(separator), m_prefixSuffix(prefixSuffix), m_template(templateText),
       m_fieldNames(fieldNames), m_templateFields(templateFields), m_options(options) {
     // The loops over the fields are written out once; `templateFields` are already theirs.
-    if (std::optional<FieldLoops> loops =
-            expandFieldLoops(templateText, prefixSuffix, fieldNames)) {
+    std::optional<FieldLoops> loops = expandFieldLoops(templateText, prefixSuffix, fieldNames);
+    if (loops) {
         m_template = std::move(loops->text);
         m_loopMarks = std::move(loops->marks);
     }
+    try {
+        prepare();
+    } catch (const LookupFileError& e) {
+        if (!loops)
+            throw;
+        // Named as the template has it, not as its loops wrote it out.
+        const qsizetype at = m_template.indexOf(m_prefixSuffix + e.placeholder + m_prefixSuffix, 0,
+                                                Qt::CaseInsensitive);
+        throw e.named(loops->originalName(at, e.placeholder));
+    }
+}
+
+void RecordExpander::prepare() {
     m_psUpper = upperCopy(m_prefixSuffix);
     m_psExact = std::all_of(m_psUpper.begin(), m_psUpper.end(),
                             [](QChar c) { return onlyItselfUpperCasesTo(c.unicode()); });
@@ -112,7 +125,7 @@ RecordExpander::RecordExpander(QChar separator, const QString& prefixSuffix,
         try {
             readLookups(chainOfField.back(), m_options.lookupFolder, m_sep);
         } catch (const LookupFileError& e) {
-            throw LookupFileError(e.message(), name);
+            throw e.named(name);
         }
         m_patterns.emplace_back(upperPattern(m_psUpper, name));
         // The patterns' texts stay where they are from here on: the set views them.
@@ -552,7 +565,7 @@ bool RecordExpander::readConditions() {
         try {
             readLookups(condition.filters, m_options.lookupFolder, m_sep);
         } catch (const LookupFileError& e) {
-            throw LookupFileError(e.message(), m.name);
+            throw e.named(m.name);
         }
         const PieceTest test(condition);
         auto it = std::find_if(tests.begin(), tests.end(), [&](const Conditions::Tested& t) {

@@ -205,6 +205,8 @@ private:
     /** The variant for a record's values; throws a test's filter error at `lineNumber`. */
     template <class Values> RecordExpander& variantFor(const Values& values, qint64 lineNumber);
     /** Reads the placeholders and their conditional pieces; false when there are none. */
+    /** The constructor's work once the loops are written out. */
+    void prepare();
     bool readConditions();
     struct Row {
         UpperFinder find;

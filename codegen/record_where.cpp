@@ -33,8 +33,9 @@ RecordWhere::RecordWhere(const QString& condition, const QStringList& fieldNames
     }
     if (!form || !wrong.isEmpty()) {
         // The condition stands for the placeholder in the template's messages: no marks around.
-        const TemplateError error(why, QString(), wrong, condition);
-        throw AppError(
+        TemplateError error(why, QString(), wrong, condition);
+        addNameHints(error, fieldNames);
+        throw WhereError(
             formatMessage(messages.whereFault, {condition, templateErrorMessage(error, messages)}));
     }
     m_negated = form->kind == PlaceholderForm::Kind::IfEmpty;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codegen/piece_condition.h"
+#include "core/app_error.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -11,6 +12,12 @@
 #include <vector>
 
 struct RunMessages;
+
+/** A condition of the records to take that cannot be read. */
+class WhereError : public AppError {
+public:
+    using AppError::AppError;
+};
 
 /**
  * The records a run takes: all of them, or those that meet a condition written as in a
@@ -23,8 +30,8 @@ public:
     RecordWhere() = default;
     /**
      * `condition` read against the header (`fieldNames` empty: fields by position only), its
-     * expression compiled. Throws AppError, worded with `messages` and naming the condition, when
-     * it cannot be read.
+     * expression compiled. Throws WhereError, worded with `messages` and naming the condition,
+     * when it cannot be read.
      */
     RecordWhere(const QString& condition, const QStringList& fieldNames,
                 const RunMessages& messages);

@@ -3,6 +3,7 @@
 #include "codegen/field_loops.h"
 
 #include "codegen/folder_code_sink.h"
+#include "codegen/lookup_filter.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
 #include "core/message_format.h"
@@ -20,11 +21,14 @@ FileNames::FileNames(const RunSettings& settings, const QStringList& fieldNames,
         ExpansionOptions plain;
         plain.doubleQuotes = false;
         plain.rows = {};
+        plain.lookupFolder = settings.expansion.lookupFolder; // a job's, as the template's
         m_expander.emplace(settings.separator, settings.prefixSuffix, m_template->expanderText(),
                            fieldNames, fields, plain);
     } catch (const TemplateError& error) {
         throw AppError(
             formatMessage(m_messages.fileNameTemplate, {templateErrorMessage(error, messages)}));
+    } catch (const LookupFileError& error) {
+        throw AppError(formatMessage(m_messages.fileNameTemplate, {error.worded(messages)}));
     }
     m_expander->setEditorBreaks(false);
     m_coder.emplace(*m_expander, settings.separator, settings.standardCsv, false,

@@ -90,14 +90,17 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
         {"@@*|butnot(ID)@@@@/*@@",
          "!Template: line 1: Error: unknown filter or wrong arguments in placeholder "
          "@@*|butnot(ID)@@"},
+        {"@@*|excpt(ID)@@@@/*@@", "!Template: line 1: Error: unknown filter or wrong arguments "
+                                  "in placeholder @@*|excpt(ID)@@ (did you mean except?)"},
         {"@@*|except(Q)@@@@/*@@", "!Template: line 1: Error: field name within template not "
                                   "available in CSV data: \r\n Q \r\n (maybe also caused by "
-                                  "wrong CSV separator)"},
+                                  "wrong CSV separator) The fields of the header: ID, N"},
         {"@@*@@\r\n@@.value|uper@@@@/*@@",
          "!Template: line 2: Error: unknown filter or wrong "
          "arguments in placeholder @@.value|uper@@ (did you mean upper?)"},
-        {"@@*@@\r\n\r\n@@.name|uper@@@@/*@@", "!Template: line 3: Error: unknown filter or wrong "
-                                              "arguments in placeholder @@.name|uper@@"},
+        {"@@*@@\r\n\r\n@@.name|uper@@@@/*@@",
+         "!Template: line 3: Error: unknown filter or wrong "
+         "arguments in placeholder @@.name|uper@@ (did you mean upper?)"},
         {"@@.value@@", "!Template: line 1: Error: field name within template not available in "
                        "CSV data: \r\n .value \r\n (maybe also caused by wrong CSV separator) The "
                        "fields of the header: ID, N"},
@@ -127,10 +130,9 @@ TEST(FieldLoopsTest, LoopFaultsNameTheirPlaceholder) {
     // Without a header there are no names to go over.
     RunSettings s = semicolonRun(QStringLiteral("@@*@@x@@/*@@"));
     s.noHeader = true;
-    EXPECT_TRUE(
-        runOn(s, "a;b\r\n")
-            .startsWith(QStringLiteral(
-                "!Template: line 1: Error: field name within template not available in CSV data")));
+    EXPECT_EQ(runOn(s, "a;b\r\n"),
+              QStringLiteral("!Template: line 1: Error: the loop @@*@@ goes over the header's "
+                             "fields, but the first line is a record (no header)"));
 }
 
 // Random files through loops: the byte path, on this thread and on workers, gives the text

@@ -149,7 +149,7 @@ TEST(RecordWhereTest, FaultsNameTheCondition) {
         {"NOPE=1",
          "!Error in the condition of the records to take \"NOPE=1\": Error: field name within "
          "template not available in CSV data: \r\n NOPE=1 \r\n (maybe also caused by wrong CSV "
-         "separator)"},
+         "separator) The fields of the header: ID, COUNTRY, AGE"},
         {"AGE==1", "!Error in the condition of the records to take \"AGE==1\": Error: unknown "
                    "operator in placeholder AGE==1 (the operators are =, !=, <, <=, >, >=, ~ and "
                    "in(...))"},
