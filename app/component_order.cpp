@@ -209,6 +209,23 @@ const char* const After[] = {
     "LabelErrDidYouMean",
     "LabelErrHeaderFields",
     "LabelErrNotALookupKey",
+    "LabelCaptionInsertPiece",
+    "LabelCaptionPieceFilled",
+    "LabelCaptionPieceEmpty",
+    "LabelCaptionPieceEqual",
+    "LabelCaptionPieceNotEqual",
+    "LabelCaptionPieceLess",
+    "LabelCaptionPieceLessOrEqual",
+    "LabelCaptionPieceGreater",
+    "LabelCaptionPieceGreaterOrEqual",
+    "LabelCaptionPieceMatches",
+    "LabelCaptionPieceOneOf",
+    "LabelCaptionPieceElse",
+    "LabelCaptionInsertComputed",
+    "LabelCaptionComputedRecord",
+    "LabelCaptionComputedGroup",
+    "LabelCaptionComputedNow",
+    "LabelCaptionComputedNowFormat",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

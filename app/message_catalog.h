@@ -103,7 +103,24 @@ enum class Message {
     ErrGroupText,
     ErrDidYouMean,
     ErrHeaderFields,
-    ErrNotALookupKey
+    ErrNotALookupKey,
+    CaptionInsertPiece,
+    CaptionPieceFilled,
+    CaptionPieceEmpty,
+    CaptionPieceEqual,
+    CaptionPieceNotEqual,
+    CaptionPieceLess,
+    CaptionPieceLessOrEqual,
+    CaptionPieceGreater,
+    CaptionPieceGreaterOrEqual,
+    CaptionPieceMatches,
+    CaptionPieceOneOf,
+    CaptionPieceElse,
+    CaptionInsertComputed,
+    CaptionComputedRecord,
+    CaptionComputedGroup,
+    CaptionComputedNow,
+    CaptionComputedNowFormat
 };
 
 /**

@@ -302,6 +302,10 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
         {"an example argument to type over", "@@ID^@@", 9, "@@ID|date(dd.MM.yyyy,yyyy-MM-dd)@@",
          "dd.MM.yyyy,yyyy-MM-dd"},
         {"a placeholder being written", "a\n@@Name^", 5, "a\n@@Name|left(3)", "3"},
+        {"a piece's test of the filtered value", "@@?Name^@@@@/Name@@", 2,
+         "@@?Name|trim@@@@/Name@@", ""},
+        {"before a comparison's operator", "@@!Name|trim^ in(a,b)@@", 1,
+         "@@!Name|trim|lower in(a,b)@@", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -398,8 +402,10 @@ TEST(TemplateLanguageWindowTest, EachFilterHasAMenuEntryThatInsertsIt) {
 }
 
 TEST(TemplateLanguageWindowTest, InsertFilterIsGreyedOutsideAPlaceholder) {
-    const char* const places[] = {"^x @@Name@@", "x @@Name@@^ y",       "x @^@Name@@",
-                                  "@@?Name^@@",  "@@Name@@ ^@@/Name@@", "@@Name\n^@@"};
+    // A piece's opening takes filters only before its operator; its else and close take none.
+    const char* const places[] = {
+        "^x @@Name@@", "x @@Name@@^ y", "x @^@Name@@", "@@Name\n^@@",         "@@?Name=x^@@",
+        "@@^?Name@@",  "@@:Name^@@",    "@@/Name^@@",  "@@Name@@ ^@@/Name@@", "@@*^@@"};
     for (const char* place : places) {
         SCOPED_TRACE(place);
         TemplateWindow w;
