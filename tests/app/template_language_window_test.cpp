@@ -278,6 +278,26 @@ TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages)
     ASSERT_NE(filters, nullptr);
     EXPECT_EQ(filters->actions().at(2)->text(),
               QString::fromUtf8("trim — Leerzeichen an beiden Enden entfernen"));
+    // The conditional pieces' and computed values' entries.
+    QMenu* computed = nullptr;
+    QMenu* pieces = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("insert-computed"))
+            computed = a->menu();
+        if (a->objectName() == QLatin1String("insert-piece"))
+            pieces = a->menu();
+    }
+    ASSERT_NE(computed, nullptr);
+    ASSERT_NE(pieces, nullptr);
+    EXPECT_EQ(computed->title(), QString::fromUtf8("Berechneten Wert einfügen"));
+    EXPECT_EQ(computed->actions().at(0)->text(),
+              QString::fromUtf8("#record — die Nummer des Datensatzes, ab 1"));
+    EXPECT_EQ(pieces->title(), QString::fromUtf8("Bedingten Abschnitt einfügen"));
+    QMenu* forms = pieces->actions().at(1)->menu();
+    emit forms->aboutToShow();
+    EXPECT_EQ(forms->actions().at(10)->text(),
+              QString::fromUtf8(
+                  ":NAME — Sonst: der Text danach bleibt, wenn der des Abschnitts entfällt"));
     menu->close();
 }
 
