@@ -162,40 +162,34 @@ void TemplatePage::insertPiece(const QString& name, std::size_t pieceForm) {
         return;
     const PieceEntry& piece = PieceEntries[pieceForm];
     const QString p = EditPrefixSuffix->text();
-    const QString test = QString::fromUtf8(piece.test);
     qsizetype from = 0;
     qsizetype to = 0;
-    const QString field = pieceField(name, QLatin1Char(piece.sign), unmarked(test, from, to));
+    const QString test = unmarked(QString::fromUtf8(piece.test), from, to);
+    const QString field = pieceField(name, QLatin1Char(piece.sign), test);
     const QString open = p + QLatin1Char(piece.sign) + field + test + p;
+    const qsizetype testStart = p.size() + 1 + field.size();
     // An else goes before the selection, which becomes the text it keeps.
-    insertAround(open, piece.sign == ':' ? QString() : p + QLatin1Char('/') + field + p);
+    insertAround(open, piece.sign == ':' ? QString() : p + QLatin1Char('/') + field + p,
+                 from < 0 ? -1 : testStart + from, testStart + to);
 }
 
-void TemplatePage::insertAround(const QString& before, const QString& after) {
-    qsizetype beforeFrom = 0;
-    qsizetype beforeTo = 0;
-    qsizetype afterFrom = 0;
-    qsizetype afterTo = 0;
-    const QString opening = unmarked(before, beforeFrom, beforeTo);
-    const QString closing = unmarked(after, afterFrom, afterTo);
+void TemplatePage::insertAround(const QString& before, const QString& after, qsizetype from,
+                                qsizetype to) {
     QTextCursor cursor = RichEditCodeTemplate->textCursor();
     const int start = cursor.selectionStart();
-    const int end = cursor.selectionEnd() + int(opening.size());
+    const int end = cursor.selectionEnd() + int(before.size());
     // Two insertions, one undo step; the selection's own text is never taken out and put back.
     cursor.beginEditBlock();
     cursor.setPosition(start);
-    cursor.insertText(opening);
+    cursor.insertText(before);
     cursor.setPosition(end);
-    cursor.insertText(closing);
+    cursor.insertText(after);
     cursor.endEditBlock();
-    if (beforeFrom >= 0) {
-        cursor.setPosition(start + int(beforeFrom));
-        cursor.setPosition(start + int(beforeTo), QTextCursor::KeepAnchor);
-    } else if (afterFrom >= 0) {
-        cursor.setPosition(end + int(afterFrom));
-        cursor.setPosition(end + int(afterTo), QTextCursor::KeepAnchor);
+    if (from >= 0) {
+        cursor.setPosition(start + int(from));
+        cursor.setPosition(start + int(to), QTextCursor::KeepAnchor);
     } else {
-        cursor.setPosition(start + int(opening.size()));
+        cursor.setPosition(start + int(before.size()));
         cursor.setPosition(end, QTextCursor::KeepAnchor);
     }
     RichEditCodeTemplate->setTextCursor(cursor);
@@ -329,12 +323,15 @@ QMenu* TemplatePage::insertComputedMenu(QWidget* parent) {
     sub->menuAction()->setObjectName(QStringLiteral("insert-computed"));
     for (const ComputedEntry& computed : ComputedEntries) {
         QAction* entry = sub->addAction(m_messages.text(computed.caption));
-        const QString name = QString::fromUtf8(computed.name);
-        QObject::connect(entry, &QAction::triggered, entry, m_form.guarded([this, name] {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        const QString name = unmarked(QString::fromUtf8(computed.name), from, to);
+        QObject::connect(entry, &QAction::triggered, entry, m_form.guarded([this, name, from, to] {
             if (!checkPrefixSuffix())
                 return;
             const QString p = EditPrefixSuffix->text();
-            insertFilter(p + name + p);
+            const qsizetype at = p.size();
+            insertSelecting(p + name + p, from < 0 ? -1 : at + from, at + to);
         }));
     }
     return sub;
@@ -344,6 +341,10 @@ void TemplatePage::insertFilter(const QString& spec) {
     qsizetype from = 0;
     qsizetype to = 0;
     const QString text = unmarked(spec, from, to);
+    insertSelecting(text, from, to);
+}
+
+void TemplatePage::insertSelecting(const QString& text, qsizetype from, qsizetype to) {
     QTextCursor cursor = RichEditCodeTemplate->textCursor();
     cursor.insertText(text);
     if (from >= 0) {

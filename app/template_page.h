@@ -157,15 +157,20 @@ private:
      */
     bool caretInPlaceholder() const;
     /**
-     * Inserts `spec` at the caret (a filter, a placeholder); «» in `spec` mark what is selected
-     * after it (an example argument to type over), or where the caret goes.
+     * Inserts a filter at the caret; «» in `spec` mark what is selected after it (an example
+     * argument to type over), or where the caret goes.
      */
     void insertFilter(const QString& spec);
     /**
-     * Puts `before` and `after` around the selection (or at the caret) as one edit; «» in one of
-     * them mark what is selected then, else the text between them is.
+     * Inserts `text` in place of the selection; then selects its characters from `from` to `to`
+     * (an example to type over), or, for `from` -1, leaves the caret behind it.
      */
-    void insertAround(const QString& before, const QString& after);
+    void insertSelecting(const QString& text, qsizetype from, qsizetype to);
+    /**
+     * Puts `before` and `after` around the selection (or at the caret) as one edit; then selects
+     * the characters of `before` from `from` to `to`, or, for `from` -1, the text between them.
+     */
+    void insertAround(const QString& before, const QString& after, qsizetype from, qsizetype to);
     /**
      * Appends the four insertion entries for `names` to `menu`, and the conditional pieces of
      * each; "*All*" inserts `allNames`, or the window's list at the moment of the click when none

@@ -140,6 +140,16 @@ TEST(TemplateFormsMenuTest, EachPieceEntryPutsItsPieceAroundTheSelection) {
     w.choosePiece(QStringLiteral("ID"), 1);
     EXPECT_EQ(w.text(), QStringLiteral("a@@!ID@@@@/ID@@b"));
     EXPECT_EQ(w.editor()->textCursor().position(), 8);
+    // Marks of the user's own choosing, whatever characters they hold.
+    lineEdit(w.form, "EditPrefixSuffix")->setText(QString::fromUtf8("«"));
+    w.templ(QStringLiteral("[abc]"));
+    w.choosePiece(QStringLiteral("Name"), 2);
+    EXPECT_EQ(w.text(), QString::fromUtf8("«?Name=x«abc«/Name«"));
+    EXPECT_EQ(w.selected(), QStringLiteral("x"));
+    w.templ(QStringLiteral("^"));
+    w.chooseComputed(3);
+    EXPECT_EQ(w.text(), QString::fromUtf8("«#now|date(yyyy-MM-dd HH:mm:ss,dd.MM.yyyy)«"));
+    EXPECT_EQ(w.selected(), QStringLiteral("dd.MM.yyyy"));
 }
 
 TEST(TemplateFormsMenuTest, ALetterMadeThroughTheMenuGeneratesBothGreetings) {
