@@ -219,8 +219,29 @@ constexpr const char* LaterFilterCaptions[] = {
 
 /** The components that came after those filters. */
 const char* const Latest[] = {
-    "LabelErrLookupNoFile",  "LabelErrLookupTooLarge", "LabelErrLookupUnreadable",
-    "LabelErrLookupNoField", "LabelErrLookupEmpty",    "LabelErrLoopNoHeader",
+    "LabelErrLookupNoFile",
+    "LabelErrLookupTooLarge",
+    "LabelErrLookupUnreadable",
+    "LabelErrLookupNoField",
+    "LabelErrLookupEmpty",
+    "LabelErrLoopNoHeader",
+    "LabelCaptionInsertPiece",
+    "LabelCaptionPieceFilled",
+    "LabelCaptionPieceEmpty",
+    "LabelCaptionPieceEqual",
+    "LabelCaptionPieceNotEqual",
+    "LabelCaptionPieceLess",
+    "LabelCaptionPieceLessOrEqual",
+    "LabelCaptionPieceGreater",
+    "LabelCaptionPieceGreaterOrEqual",
+    "LabelCaptionPieceMatches",
+    "LabelCaptionPieceOneOf",
+    "LabelCaptionPieceElse",
+    "LabelCaptionInsertComputed",
+    "LabelCaptionComputedRecord",
+    "LabelCaptionComputedGroup",
+    "LabelCaptionComputedNow",
+    "LabelCaptionComputedNowFormat",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

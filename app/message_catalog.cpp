@@ -135,12 +135,36 @@ const MessageRow Rows[] = {
     {"LabelErrLookupUnreadable", MessageText::LookupUnreadable, false},
     {"LabelErrLookupNoField", MessageText::LookupNoField, false},
     {"LabelErrLookupEmpty", MessageText::LookupEmpty, false},
-    {"LabelErrLoopNoHeader", MessageText::LoopNoHeader, false}};
+    {"LabelErrLoopNoHeader", MessageText::LoopNoHeader, false},
+    {"LabelCaptionInsertPiece", "Insert conditional piece", true},
+    {"LabelCaptionPieceFilled", "?NAME — kept when the value is not empty", true},
+    {"LabelCaptionPieceEmpty", "!NAME — kept when the value is empty", true},
+    {"LabelCaptionPieceEqual", "?NAME=TEXT — kept when the value is TEXT", true},
+    {"LabelCaptionPieceNotEqual", "?NAME!=TEXT — kept when the value is not TEXT", true},
+    {"LabelCaptionPieceLess",
+     "?NAME<TEXT — kept when the value comes before TEXT (as numbers when both are)", true},
+    {"LabelCaptionPieceLessOrEqual", "?NAME<=TEXT — kept when the value is TEXT or comes before it",
+     true},
+    {"LabelCaptionPieceGreater",
+     "?NAME>TEXT — kept when the value comes after TEXT (as numbers when both are)", true},
+    {"LabelCaptionPieceGreaterOrEqual",
+     "?NAME>=TEXT — kept when the value is TEXT or comes after it", true},
+    {"LabelCaptionPieceMatches",
+     "?NAME~REGEX — kept when the regular expression matches in the value", true},
+    {"LabelCaptionPieceOneOf", "?NAME in(A,B) — kept when the value is one of the list", true},
+    {"LabelCaptionPieceElse", ":NAME — else: the text after it is kept when the piece's is not",
+     true},
+    {"LabelCaptionInsertComputed", "Insert computed value", true},
+    {"LabelCaptionComputedRecord", "#record — the record's number, from 1", true},
+    {"LabelCaptionComputedGroup", "#group — the number of the record's group, from 1", true},
+    {"LabelCaptionComputedNow", "#now — the run's date and time, as yyyy-MM-dd HH:mm:ss", true},
+    {"LabelCaptionComputedNowFormat",
+     "#now|date(…) — the run's date and time in a format of your choice", true}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrLoopNoHeader) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::CaptionComputedNowFormat) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));

@@ -109,7 +109,24 @@ enum class Message {
     ErrLookupUnreadable,
     ErrLookupNoField,
     ErrLookupEmpty,
-    ErrLoopNoHeader
+    ErrLoopNoHeader,
+    CaptionInsertPiece,
+    CaptionPieceFilled,
+    CaptionPieceEmpty,
+    CaptionPieceEqual,
+    CaptionPieceNotEqual,
+    CaptionPieceLess,
+    CaptionPieceLessOrEqual,
+    CaptionPieceGreater,
+    CaptionPieceGreaterOrEqual,
+    CaptionPieceMatches,
+    CaptionPieceOneOf,
+    CaptionPieceElse,
+    CaptionInsertComputed,
+    CaptionComputedRecord,
+    CaptionComputedGroup,
+    CaptionComputedNow,
+    CaptionComputedNowFormat
 };
 
 /**

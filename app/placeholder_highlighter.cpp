@@ -52,6 +52,13 @@ QTextCharFormat PlaceholderHighlighter::pieceFormat() {
     return format;
 }
 
+QTextCharFormat PlaceholderHighlighter::conditionFormat() {
+    QTextCharFormat format = pieceFormat();
+    format.setForeground(QColor(0xa3, 0x4a, 0x00));
+    format.setFontWeight(QFont::Normal);
+    return format;
+}
+
 void PlaceholderHighlighter::setPrefixSuffix(const QString& prefixSuffix) {
     if (prefixSuffix == m_prefixSuffix)
         return;
@@ -70,14 +77,33 @@ void PlaceholderHighlighter::setFieldNames(const QStringList& fieldNames, bool n
     rehighlight();
 }
 
+void PlaceholderHighlighter::markCondition(int start, QStringView text) {
+    PieceCondition condition;
+    ConditionFault fault = ConditionFault::None;
+    const qsizetype fieldEnd = splitCondition(text, condition, fault).size();
+    const qsizetype op = conditionOperatorAt(text);
+    if (op > fieldEnd)
+        setFormat(start + int(fieldEnd), int(op - fieldEnd), filterFormat());
+    // An expression Qt does not take stops the run before the first record: show it here too.
+    if (op < text.size())
+        setFormat(start + int(op), int(text.size() - op),
+                  PieceTest(condition).fault().isEmpty() ? conditionFormat() : unknownFormat());
+}
+
 void PlaceholderHighlighter::markPlaceholder(const PlaceholderMatch& match) {
     const int pl = int(m_prefixSuffix.size());
     const int open = int(match.markStart - 1);
     const int length = int(match.nextFrom - match.markStart) + pl;
-    // Without a header read and with the first line a header, no name is known.
+    // Without a header read and with the first line a header, no field is known; the computed
+    // values are, as every template has them.
     const bool anyKnown = m_noHeader || !m_fieldNames.isEmpty();
-    const std::optional<PlaceholderForm> form =
-        anyKnown ? readPlaceholder(match.name, *m_lookup, m_fieldNames.size()) : std::nullopt;
+    std::optional<PlaceholderForm> form =
+        readPlaceholder(match.name, *m_lookup, anyKnown ? m_fieldNames.size() : 0);
+    if (!anyKnown && form && form->column < ComputedColumn)
+        form.reset();
+    const auto opensPiece = [&match] {
+        return match.name.startsWith(u'?') || match.name.startsWith(u'!');
+    };
     if (!form) {
         qsizetype itemLength = 0;
         switch (anyKnown ? loopMarkOf(match.name, itemLength) : LoopMark::None) {
@@ -85,8 +111,12 @@ void PlaceholderHighlighter::markPlaceholder(const PlaceholderMatch& match) {
             setFormat(open, length, unknownFormat());
             break;
         case LoopMark::Loop:
+            setFormat(open, length, pieceFormat());
+            break;
         case LoopMark::Piece:
             setFormat(open, length, pieceFormat());
+            if (opensPiece())
+                markCondition(open + pl + 1, QStringView(match.name).sliced(1));
             break;
         case LoopMark::Item:
             setFormat(open, length, knownFormat());
@@ -99,6 +129,9 @@ void PlaceholderHighlighter::markPlaceholder(const PlaceholderMatch& match) {
     }
     if (form->kind != PlaceholderForm::Kind::Value) {
         setFormat(open, length, pieceFormat());
+        // ?NAME with NAME a header field is that field's test, whatever NAME holds.
+        if (opensPiece() && form->field.size() + 1 < match.name.size())
+            markCondition(open + pl + 1, QStringView(match.name).sliced(1));
         return;
     }
     setFormat(open, length, knownFormat());

@@ -9,9 +9,10 @@
 #include <optional>
 
 /**
- * Marks the placeholders of a template as the run will read them: a name the header has (its
- * filters in a look of their own), the marks of a conditional piece, a name it lacks or a
- * filter that is wrong, and an opening mark that no mark on its line closes. Display only: the
+ * Marks the placeholders of a template as the run will read them: a name the header has or a
+ * computed value (its filters in a look of their own), the marks of a conditional piece (a
+ * comparison in a look of its own), a name it lacks or a filter that is wrong, and an opening
+ * mark that no mark on its line closes. Display only: the
  * text, its undo history and what is saved stay as they are. Whether pieces pair up is the
  * preview's to say: that takes the whole template.
  *
@@ -43,8 +44,10 @@ public:
     static QTextCharFormat openMarkFormat();
     /** The filters of a known field: from its "|" to the closing mark. */
     static QTextCharFormat filterFormat();
-    /** A piece's opening (?NAME, !NAME) and closing (/NAME) placeholder, marks included. */
+    /** A piece's opening (?NAME, !NAME), else (:NAME) and closing (/NAME) placeholder. */
     static QTextCharFormat pieceFormat();
+    /** An opening mark's comparison: from its operator to the closing mark (=TEXT, in(A,B)). */
+    static QTextCharFormat conditionFormat();
 
 protected:
     void highlightBlock(const QString& text) override;
@@ -52,6 +55,8 @@ protected:
 private:
     /** Marks the placeholder `match` found in the current line. */
     void markPlaceholder(const PlaceholderMatch& match);
+    /** Marks the filters and the comparison of `text`, what follows an opening mark's ? or !. */
+    void markCondition(int start, QStringView text);
 
     QString m_prefixSuffix;
     QStringList m_fieldNames;

@@ -21,6 +21,50 @@ const char* const NameProperty = "fieldName";
 // The names "*All*" inserts when they are not the window's list (a menu of the header as read).
 const char* const AllNamesProperty = "allNames";
 
+// What an "Insert conditional piece" entry writes after the field's sign: «» around the example
+// to type over.
+struct PieceEntry {
+    Message caption;
+    char sign; // '?' and '!' open a piece, ':' is its else
+    const char* test;
+};
+const PieceEntry PieceEntries[] = {
+    {Message::CaptionPieceFilled, '?', ""},
+    {Message::CaptionPieceEmpty, '!', ""},
+    {Message::CaptionPieceEqual, '?', "=«x»"},
+    {Message::CaptionPieceNotEqual, '?', "!=«x»"},
+    {Message::CaptionPieceLess, '?', "<«10»"},
+    {Message::CaptionPieceLessOrEqual, '?', "<=«10»"},
+    {Message::CaptionPieceGreater, '?', ">«10»"},
+    {Message::CaptionPieceGreaterOrEqual, '?', ">=«10»"},
+    {Message::CaptionPieceMatches, '?', "~«^x»"},
+    {Message::CaptionPieceOneOf, '?', " in(«A,B»)"},
+    {Message::CaptionPieceElse, ':', ""},
+};
+
+struct ComputedEntry {
+    Message caption;
+    const char* name; // «» as in PieceEntry::test
+};
+const ComputedEntry ComputedEntries[] = {
+    {Message::CaptionComputedRecord, "#record"},
+    {Message::CaptionComputedGroup, "#group"},
+    {Message::CaptionComputedNow, "#now"},
+    // #now is written in one format: date() reads that and writes the one to type over.
+    {Message::CaptionComputedNowFormat, "#now|date(yyyy-MM-dd HH:mm:ss,«dd.MM.yyyy»)"},
+};
+
+/** `text` without its «», and where they stood (-1 for none). */
+QString unmarked(QString text, qsizetype& from, qsizetype& to) {
+    from = text.indexOf(QChar(0xab)); // «
+    if (from >= 0)
+        text.remove(from, 1);
+    to = text.indexOf(QChar(0xbb)); // »
+    if (to >= 0)
+        text.remove(to, 1);
+    return text;
+}
+
 /** Menus read "&" as a mnemonic and TAB as the start of a shortcut: show the name as itself. */
 QString menuCaption(QString name) {
     return name.replace(QLatin1Char('&'), QLatin1String("&&"))
@@ -76,6 +120,79 @@ void TemplatePage::addFieldNameEntries(QMenu* menu, const QStringList& names,
             addEntry(menuCaption(name), name);
         ++tag;
     }
+    QMenu* pieces = menu->addMenu(m_messages.text(Message::CaptionInsertPiece));
+    pieces->menuAction()->setData(TopLevelTag);
+    pieces->menuAction()->setObjectName(QStringLiteral("insert-piece"));
+    for (const QString& name : names) {
+        QMenu* forms = pieces->addMenu(menuCaption(name));
+        // Its entries are made when it first opens: a wide header would make thousands at once.
+        QObject::connect(forms, &QMenu::aboutToShow, forms, [this, forms, name] {
+            if (!forms->isEmpty())
+                return;
+            for (std::size_t i = 0; i < std::size(PieceEntries); ++i) {
+                QAction* entry = forms->addAction(m_messages.text(PieceEntries[i].caption));
+                QObject::connect(entry, &QAction::triggered, entry,
+                                 m_form.guarded([this, name, i] { insertPiece(name, i); }));
+            }
+        });
+    }
+}
+
+QString TemplatePage::pieceField(const QString& name, QChar sign, const QString& test) const {
+    if (m_window.noHeader())
+        return name; // the names are positions already
+    const QStringList header = m_window.liveHeaderFieldNames();
+    const qsizetype column = fieldIndexOf(name, header);
+    if (column < 0)
+        return name; // a menu of another header: the run says what it makes of it
+    const FieldLookup fields(header);
+    const auto readsAs = [&](const QString& mark, PlaceholderForm::Kind kind) {
+        const std::optional<PlaceholderForm> form = readPlaceholder(mark, fields, header.size());
+        return form && form->kind == kind && form->column == column;
+    };
+    using Kind = PlaceholderForm::Kind;
+    const Kind kind = sign == u'?' ? Kind::IfFilled : sign == u'!' ? Kind::IfEmpty : Kind::Else;
+    if (readsAs(sign + name + test, kind) && readsAs(QLatin1Char('/') + name, Kind::Close))
+        return name;
+    return QLatin1Char('#') + QString::number(column + 1);
+}
+
+void TemplatePage::insertPiece(const QString& name, std::size_t pieceForm) {
+    if (!checkPrefixSuffix())
+        return;
+    const PieceEntry& piece = PieceEntries[pieceForm];
+    const QString p = EditPrefixSuffix->text();
+    qsizetype from = 0;
+    qsizetype to = 0;
+    const QString test = unmarked(QString::fromUtf8(piece.test), from, to);
+    const QString field = pieceField(name, QLatin1Char(piece.sign), test);
+    const QString open = p + QLatin1Char(piece.sign) + field + test + p;
+    const qsizetype testStart = p.size() + 1 + field.size();
+    // An else goes before the selection, which becomes the text it keeps.
+    insertAround(open, piece.sign == ':' ? QString() : p + QLatin1Char('/') + field + p,
+                 from < 0 ? -1 : testStart + from, testStart + to);
+}
+
+void TemplatePage::insertAround(const QString& before, const QString& after, qsizetype from,
+                                qsizetype to) {
+    QTextCursor cursor = RichEditCodeTemplate->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd() + int(before.size());
+    // Two insertions, one undo step; the selection's own text is never taken out and put back.
+    cursor.beginEditBlock();
+    cursor.setPosition(start);
+    cursor.insertText(before);
+    cursor.setPosition(end);
+    cursor.insertText(after);
+    cursor.endEditBlock();
+    if (from >= 0) {
+        cursor.setPosition(start + int(from));
+        cursor.setPosition(start + int(to), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(start + int(before.size()));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+    }
+    RichEditCodeTemplate->setTextCursor(cursor);
 }
 
 void TemplatePage::insertFieldMenuClick(const QAction* entry) {
@@ -144,9 +261,17 @@ bool TemplatePage::caretInPlaceholder() const {
         // An opening mark not closed yet is a placeholder being written: the rest is its name.
         const qsizetype nameEnd = m.valueStart < 0 ? line.size() : m.nextFrom - 1;
         if (to <= nameEnd) {
-            // The marks of a conditional piece take no filter.
-            static const QString pieceMarks = QStringLiteral("?!/");
-            return nameEnd == nameStart || !pieceMarks.contains(line[nameStart]);
+            if (nameEnd == nameStart)
+                return true;
+            const QChar sign = line[nameStart];
+            // A piece's opening takes filters between its field and its operator; its else, its
+            // closing and a loop's marks take none.
+            if (sign == u'?' || sign == u'!') {
+                const QStringView test =
+                    QStringView(line).sliced(nameStart + 1, nameEnd - nameStart - 1);
+                return from > nameStart && to <= nameStart + 1 + conditionOperatorAt(test);
+            }
+            return sign != u'/' && sign != u':' && sign != u'*';
         }
         if (m.valueStart < 0)
             return false;
@@ -193,14 +318,33 @@ QAction* TemplatePage::insertLoopAction(QWidget* parent) {
     return entry;
 }
 
+QMenu* TemplatePage::insertComputedMenu(QWidget* parent) {
+    auto* sub = new QMenu(m_messages.text(Message::CaptionInsertComputed), parent);
+    sub->menuAction()->setObjectName(QStringLiteral("insert-computed"));
+    for (const ComputedEntry& computed : ComputedEntries) {
+        QAction* entry = sub->addAction(m_messages.text(computed.caption));
+        qsizetype from = 0;
+        qsizetype to = 0;
+        const QString name = unmarked(QString::fromUtf8(computed.name), from, to);
+        QObject::connect(entry, &QAction::triggered, entry, m_form.guarded([this, name, from, to] {
+            if (!checkPrefixSuffix())
+                return;
+            const QString p = EditPrefixSuffix->text();
+            const qsizetype at = p.size();
+            insertSelecting(p + name + p, from < 0 ? -1 : at + from, at + to);
+        }));
+    }
+    return sub;
+}
+
 void TemplatePage::insertFilter(const QString& spec) {
-    QString text = spec;
-    const qsizetype from = text.indexOf(QChar(0xab)); // «
-    if (from >= 0)
-        text.remove(from, 1);
-    const qsizetype to = text.indexOf(QChar(0xbb)); // »
-    if (to >= 0)
-        text.remove(to, 1);
+    qsizetype from = 0;
+    qsizetype to = 0;
+    const QString text = unmarked(spec, from, to);
+    insertSelecting(text, from, to);
+}
+
+void TemplatePage::insertSelecting(const QString& text, qsizetype from, qsizetype to) {
     QTextCursor cursor = RichEditCodeTemplate->textCursor();
     cursor.insertText(text);
     if (from >= 0) {
@@ -248,6 +392,7 @@ void TemplatePage::showContextMenu(const QPoint& pos) {
     }
     // The filters follow the names, whether there are names or not.
     names.append(insertFilterMenu(menu)->menuAction());
+    names.append(insertComputedMenu(menu)->menuAction());
     names.append(insertLoopAction(menu));
     QAction* firstEditAction = menu->actions().value(0);
     menu->insertActions(firstEditAction, names);

@@ -149,7 +149,12 @@ private:
     QMenu* insertFilterMenu(QWidget* parent);
     /** The menu entry that inserts a loop over the fields, its text selected to type over. */
     QAction* insertLoopAction(QWidget* parent);
-    /** Whether the editor's caret stands in a value placeholder, before its closing. */
+    /** The "Insert computed value" submenu: the values every template knows. */
+    QMenu* insertComputedMenu(QWidget* parent);
+    /**
+     * Whether the editor's caret stands where a filter may go: in a value placeholder before its
+     * closing, or in a piece's opening mark before its operator.
+     */
     bool caretInPlaceholder() const;
     /**
      * Inserts a filter at the caret; «» in `spec` mark what is selected after it (an example
@@ -157,12 +162,30 @@ private:
      */
     void insertFilter(const QString& spec);
     /**
-     * Appends the four insertion entries for `names` to `menu`; "*All*" inserts `allNames`, or
-     * the window's list at the moment of the click when none are given.
+     * Inserts `text` in place of the selection; then selects its characters from `from` to `to`
+     * (an example to type over), or, for `from` -1, leaves the caret behind it.
+     */
+    void insertSelecting(const QString& text, qsizetype from, qsizetype to);
+    /**
+     * Puts `before` and `after` around the selection (or at the caret) as one edit; then selects
+     * the characters of `before` from `from` to `to`, or, for `from` -1, the text between them.
+     */
+    void insertAround(const QString& before, const QString& after, qsizetype from, qsizetype to);
+    /**
+     * Appends the four insertion entries for `names` to `menu`, and the conditional pieces of
+     * each; "*All*" inserts `allNames`, or the window's list at the moment of the click when none
+     * are given.
      */
     void addFieldNameEntries(QMenu* menu, const QStringList& names,
                              const std::optional<QStringList>& allNames);
     void insertFieldMenuClick(const QAction* entry);
+    /** Inserts the piece of `pieceForm` (an index of the piece entries) for the field `name`. */
+    void insertPiece(const QString& name, std::size_t pieceForm);
+    /**
+     * How the marks `sign` + field + `test` and its closing name the field `name`: by its name,
+     * or by its position where a mark with the name would read as another field or form.
+     */
+    QString pieceField(const QString& name, QChar sign, const QString& test) const;
 
     TForm& m_form;
     TemplateWindow& m_window;

@@ -205,32 +205,52 @@ int compareCodePoints(QStringView a, QStringView b) {
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+/** Where the field of `text` ends: at its first "|" or operator. */
+qsizetype fieldEnd(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] != u'|' && !operatorAt(text, i))
+        ++i;
+    return i;
+}
+
+/** Where the filters from the "|" at `bar` end: at the first operator outside their arguments. */
+qsizetype filtersEnd(QStringView text, qsizetype bar) {
+    const qsizetype n = text.size();
+    qsizetype end = bar + 1;
+    bool inArguments = false;
+    while (end < n) {
+        const QChar c = text[end];
+        if (inArguments) {
+            end += c == u'\\' ? 2 : 1;
+            inArguments = c != u')';
+            continue;
+        }
+        if (operatorAt(text, end))
+            break;
+        inArguments = c == u'(';
+        ++end;
+    }
+    return std::min(end, n);
+}
+
+} // namespace
+
+qsizetype conditionOperatorAt(QStringView text) {
+    const qsizetype i = fieldEnd(text);
+    return i < text.size() && text[i] == u'|' ? filtersEnd(text, i) : i;
+}
+
 QStringView splitCondition(QStringView text, PieceCondition& condition, ConditionFault& fault) {
     using Op = PieceCondition::Op;
     condition = PieceCondition{};
     fault = ConditionFault::None;
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && text[i] != u'|' && !operatorAt(text, i))
-        ++i;
+    qsizetype i = fieldEnd(text);
     const QStringView field = text.first(i);
     if (i < n && text[i] == u'|') {
-        // The filters end at the first operator outside their arguments.
-        qsizetype end = i + 1;
-        bool inArguments = false;
-        while (end < n) {
-            const QChar c = text[end];
-            if (inArguments) {
-                end += c == u'\\' ? 2 : 1;
-                inArguments = c != u')';
-                continue;
-            }
-            if (operatorAt(text, end))
-                break;
-            inArguments = c == u'(';
-            ++end;
-        }
-        end = std::min(end, n);
+        const qsizetype end = filtersEnd(text, i);
         bool raw = false; // no run steps act on a compared value anyway
         QString badName;
         std::optional<ValueChain> filters =

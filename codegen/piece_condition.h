@@ -49,6 +49,12 @@ enum class ConditionFault { None, BadFilter, UnknownOperator, BadList };
 QStringView splitCondition(QStringView text, PieceCondition& condition, ConditionFault& fault);
 
 /**
+ * Where the operator of `text` (what follows a ? or !) begins as splitCondition reads it, past
+ * the field and its filters; text.size() when there is none.
+ */
+qsizetype conditionOperatorAt(QStringView text);
+
+/**
  * A condition ready for records: its expression compiled once, its operands also as UTF-8.
  * Copies share the compiled expression; testing does not change it.
  */

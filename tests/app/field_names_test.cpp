@@ -112,7 +112,7 @@ TEST(ExtractFieldNamesTest, Outcomes) {
         EXPECT_EQ(e.messages(), c.messages);
         EXPECT_EQ(comboBox(e.form, "ComboBoxDelimiter")->currentIndex(), c.separatorAfter);
         EXPECT_EQ(e.form->fieldNames(), c.names);
-        EXPECT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(), c.menu ? 4 : 0);
+        EXPECT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(), c.menu ? 5 : 0);
     }
 }
 
@@ -155,7 +155,7 @@ TEST(ExtractFieldNamesTest, StandardQuotingReadsTheHeaderRecord) {
         EXPECT_EQ(e.messages(), c.messages);
         EXPECT_EQ(e.form->fieldNames(), c.names);
         EXPECT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(),
-                  c.messages.first().startsWith(QLatin1String("CSV separator")) ? 4 : 0);
+                  c.messages.first().startsWith(QLatin1String("CSV separator")) ? 5 : 0);
     }
 }
 
@@ -193,7 +193,7 @@ TEST(ExtractFieldNamesTest, SortingAndTheMenuShape) {
     e.extract();
     EXPECT_EQ(e.form->fieldNames(), (QStringList{"A", "b", "c", "R&D"}));
     const QList<QAction*> top = popupMenu(e.form, "PopupMenuFieldNames")->actions();
-    ASSERT_EQ(top.size(), 4);
+    ASSERT_EQ(top.size(), 5);
     const char* captions[] = {"Insert field name", "Insert field value placeholder",
                               "Insert field value placeholder as string",
                               "Insert field value placeholder user-defined"};
@@ -204,11 +204,15 @@ TEST(ExtractFieldNamesTest, SortingAndTheMenuShape) {
         for (QAction* sub : top[row]->menu()->actions())
             EXPECT_EQ(sub->data().toInt(), row + 2);
     }
+    // Then the conditional pieces, a submenu for each field.
+    EXPECT_EQ(top[4]->text(), QStringLiteral("Insert conditional piece"));
+    EXPECT_EQ(top[4]->data().toInt(), 1);
+    EXPECT_EQ(e.entries(4), (QStringList{"A", "b", "c", "R&&D"}));
     // A second extraction leaves only its own entries.
     checkBox(e.form, "CheckBoxSortFieldNames")->setChecked(false);
     setRecords(e.form, QStringLiteral("X;Y"));
     e.extract();
-    ASSERT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(), 4);
+    ASSERT_EQ(popupMenu(e.form, "PopupMenuFieldNames")->actions().size(), 5);
     EXPECT_EQ(e.entries(3), (QStringList{"*All*", "X", "Y"}));
 }
 
@@ -365,10 +369,12 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
             popup->close();
         return names;
     };
-    // Filters and the loop go with any template: the editor's whole menu follows them.
+    // Filters, computed values and the loop go with any template: the editor's whole menu
+    // follows them.
     const QStringList standard = rightClick();
-    ASSERT_GE(standard.size(), 4);
-    EXPECT_EQ(standard.mid(0, 4), (QStringList{"Insert filter", "insert-loop", "-", "edit-undo"}));
+    ASSERT_GE(standard.size(), 5);
+    EXPECT_EQ(standard.mid(0, 5), (QStringList{"Insert filter", "Insert computed value",
+                                               "insert-loop", "-", "edit-undo"}));
     EXPECT_TRUE(standard.contains(QStringLiteral("edit-redo")));
     comboBox(w, "ComboBoxDelimiter")->setCurrentIndex(1);
     setRecords(w, QStringLiteral("ID;Name"));
@@ -376,7 +382,8 @@ TEST(FieldNameMenuTest, RightClickShowsTheEditorsMenuUntilNamesAreExtracted) {
     EXPECT_EQ(rightClick(), (QStringList{"Insert field name", "Insert field value placeholder",
                                          "Insert field value placeholder as string",
                                          "Insert field value placeholder user-defined",
-                                         "Insert filter", "insert-loop", "-", "edit-undo",
+                                         "Insert conditional piece", "Insert filter",
+                                         "Insert computed value", "insert-loop", "-", "edit-undo",
                                          "edit-cut", "edit-copy", "edit-paste", "select-all"}));
 }
 
@@ -401,7 +408,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
 
     QMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entryNames(menu).size(), 12);
+    EXPECT_EQ(entryNames(menu).size(), 14);
     EXPECT_EQ(subEntries(menu, 1), (QStringList{"*All*", "ID", "b", "A"}));
     menu->actions().at(1)->menu()->actions().at(0)->trigger(); // "*All*", in header order
     menu->close();
@@ -439,7 +446,7 @@ TEST(FieldNameMenuTest, TheHeaderAsReadOffersItsNamesBeforeAnyExtraction) {
     emit richEdit(empty.form, "RichEditCodeTemplate")->customContextMenuRequested(QPoint(10, 10));
     menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(entryNames(menu).at(3), QStringLiteral("edit-undo"));
+    EXPECT_EQ(entryNames(menu).at(4), QStringLiteral("edit-undo"));
     menu->close();
 }
 
@@ -490,7 +497,7 @@ TEST(FieldNameMenuTest, KeyboardOpensTheMenuAndItsEditingActionsWork) {
         QTest::keyClick(editor, step.open, step.modifiers);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(entryNames(menu).size(), 12);
+        EXPECT_EQ(entryNames(menu).size(), 14);
         for (Qt::Key key : step.keys)
             QTest::keyClick(QApplication::activePopupWidget(), key);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

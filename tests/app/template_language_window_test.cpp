@@ -49,12 +49,12 @@ struct TemplateWindow : MainWindowFixture {
 };
 
 /**
- * Each character of the template's lines as its look: K known, F filter, P piece, U unknown,
- * O an open mark, "." none. Lines are joined by "/".
+ * Each character of the template's lines as its look: K known, F filter, P piece, C a piece's
+ * comparison, U unknown, O an open mark, "." none. Lines are joined by "/".
  */
-QString looks(const QPlainTextEdit* editor) {
+QString looks(const QTextDocument* document) {
     QString out;
-    for (QTextBlock b = editor->document()->firstBlock(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = document->firstBlock(); b.isValid(); b = b.next()) {
         QString line(b.length() - 1, QLatin1Char('.'));
         for (const QTextLayout::FormatRange& f : b.layout()->formats()) {
             QChar look = QLatin1Char('?');
@@ -68,12 +68,17 @@ QString looks(const QPlainTextEdit* editor) {
                 look = QLatin1Char('U');
             else if (f.format == PlaceholderHighlighter::openMarkFormat())
                 look = QLatin1Char('O');
+            else if (f.format == PlaceholderHighlighter::conditionFormat())
+                look = QLatin1Char('C');
             for (int i = f.start; i < f.start + f.length; ++i)
                 line[i] = look;
         }
         out += (out.isEmpty() ? QString() : QStringLiteral("/")) + line;
     }
     return out;
+}
+QString looks(const QPlainTextEdit* editor) {
+    return looks(editor->document());
 }
 
 TEST(TemplateLanguageWindowTest, MarksAgreeWithTheRun) {
@@ -114,6 +119,44 @@ TEST(TemplateLanguageWindowTest, MarksAgreeWithTheRun) {
     w.templ(QStringLiteral("@@ID@@ @@#1@@"));
     w.settle();
     EXPECT_EQ(looks(richEdit(w.form, "RichEditCodeTemplate")), QStringLiteral("UUUUUU.KKKKKK"));
+}
+
+TEST(TemplateLanguageWindowTest, MarksComparisonsElseAndComputedValues) {
+    const struct {
+        const char* label;
+        const char* templ;
+        const char* looks;
+    } cases[] = {
+        {"a comparison, its else and its close", "@@?Name=Ann@@x@@:Name@@y@@/Name@@",
+         "PPPPPPPCCCCPP.PPPPPPPPP.PPPPPPPPP"},
+        {"filters before the operator, a list, an expression",
+         "@@?ID|trim>=10@@@@/ID@@ @@!Name in(A,B)@@@@/Name@@ @@?Name|lower~^a@@@@/Name@@",
+         "PPPPPFFFFFCCCCPPPPPPPPP.PPPPPPPCCCCCCCCPPPPPPPPPPP.PPPPPPPFFFFFFCCCPPPPPPPPPPP"},
+        {"an expression Qt does not take", "@@?Name~(@@x@@/Name@@", "PPPPPPPUUPP.PPPPPPPPP"},
+        {"an unknown operator", "@@?Name==x@@", "UUUUUUUUUUUU"},
+        {"computed values, their filters and pieces",
+         "@@#record|zfill(3)@@ @@#NOW@@ @@?#group>1@@@@/#group@@",
+         "KKKKKKKKKFFFFFFFFFKK.KKKKKKKK.PPPPPPPPPCCPPPPPPPPPPPPP"},
+        {"header fields named like a comparison keep their meaning",
+         "@@?Name=x@@ @@?a=b@@@@/a=b@@ @@?#3=b@@@@/#3@@",
+         "KKKKKKKKKKK.PPPPPPPPPPPPPPPP.PPPPPCCPPPPPPPPP"},
+        {"a comparison of the loop's value and its else", //
+         "@@*@@@@?.value!=x@@@@:.value@@@@/.value@@@@/*@@",
+         "PPPPPPPPPPPPPPCCCPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"},
+    };
+    TemplateWindow w;
+    w.records(QStringLiteral("ID;Name;a=b;?Name=x\n1;Ann;x;y"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        w.templ(QString::fromUtf8(c.templ));
+        w.settle();
+        EXPECT_EQ(looks(richEdit(w.form, "RichEditCodeTemplate")), QString::fromUtf8(c.looks));
+    }
+    // The computed values are known before any header is read; fields are not.
+    QTextDocument document(QStringLiteral("@@#record@@ @@ID@@ @@#1@@ @@?#now~^2@@@@/#now@@"));
+    PlaceholderHighlighter marks(&document);
+    marks.setPrefixSuffix(QStringLiteral("@@"));
+    EXPECT_EQ(looks(&document), QStringLiteral("KKKKKKKKKKK.UUUUUU.UUUUUU.PPPPPPPCCCPPPPPPPPPPP"));
 }
 
 TEST(TemplateLanguageWindowTest, ThePreviewSaysWhatIsWrongWithAPlaceholder) {
@@ -235,6 +278,26 @@ TEST(TemplateLanguageWindowTest, GermanCaptionsWordTheTemplateLanguagesMessages)
     ASSERT_NE(filters, nullptr);
     EXPECT_EQ(filters->actions().at(2)->text(),
               QString::fromUtf8("trim — Leerzeichen an beiden Enden entfernen"));
+    // The conditional pieces' and computed values' entries.
+    QMenu* computed = nullptr;
+    QMenu* pieces = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("insert-computed"))
+            computed = a->menu();
+        if (a->objectName() == QLatin1String("insert-piece"))
+            pieces = a->menu();
+    }
+    ASSERT_NE(computed, nullptr);
+    ASSERT_NE(pieces, nullptr);
+    EXPECT_EQ(computed->title(), QString::fromUtf8("Berechneten Wert einfügen"));
+    EXPECT_EQ(computed->actions().at(0)->text(),
+              QString::fromUtf8("#record — die Nummer des Datensatzes, ab 1"));
+    EXPECT_EQ(pieces->title(), QString::fromUtf8("Bedingten Abschnitt einfügen"));
+    QMenu* forms = pieces->actions().at(1)->menu();
+    emit forms->aboutToShow();
+    EXPECT_EQ(forms->actions().at(10)->text(),
+              QString::fromUtf8(
+                  ":NAME — Sonst: der Text danach bleibt, wenn der des Abschnitts entfällt"));
     menu->close();
 }
 
@@ -259,6 +322,10 @@ TEST(TemplateLanguageWindowTest, InsertFilterPutsTheFilterAtTheCaretInAPlacehold
         {"an example argument to type over", "@@ID^@@", 9, "@@ID|date(dd.MM.yyyy,yyyy-MM-dd)@@",
          "dd.MM.yyyy,yyyy-MM-dd"},
         {"a placeholder being written", "a\n@@Name^", 5, "a\n@@Name|left(3)", "3"},
+        {"a piece's test of the filtered value", "@@?Name^@@@@/Name@@", 2,
+         "@@?Name|trim@@@@/Name@@", ""},
+        {"before a comparison's operator", "@@!Name|trim^ in(a,b)@@", 1,
+         "@@!Name|trim|lower in(a,b)@@", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -355,8 +422,10 @@ TEST(TemplateLanguageWindowTest, EachFilterHasAMenuEntryThatInsertsIt) {
 }
 
 TEST(TemplateLanguageWindowTest, InsertFilterIsGreyedOutsideAPlaceholder) {
-    const char* const places[] = {"^x @@Name@@", "x @@Name@@^ y",       "x @^@Name@@",
-                                  "@@?Name^@@",  "@@Name@@ ^@@/Name@@", "@@Name\n^@@"};
+    // A piece's opening takes filters only before its operator; its else and close take none.
+    const char* const places[] = {
+        "^x @@Name@@", "x @@Name@@^ y", "x @^@Name@@", "@@Name\n^@@",         "@@?Name=x^@@",
+        "@@^?Name@@",  "@@:Name^@@",    "@@/Name^@@",  "@@Name@@ ^@@/Name@@", "@@*^@@"};
     for (const char* place : places) {
         SCOPED_TRACE(place);
         TemplateWindow w;
