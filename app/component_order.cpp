@@ -242,6 +242,7 @@ const char* const Latest[] = {
     "LabelCaptionComputedGroup",
     "LabelCaptionComputedNow",
     "LabelCaptionComputedNowFormat",
+    "LabelErrWhereComputed",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

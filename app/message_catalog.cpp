@@ -159,12 +159,13 @@ const MessageRow Rows[] = {
     {"LabelCaptionComputedGroup", "#group — the number of the record's group, from 1", true},
     {"LabelCaptionComputedNow", "#now — the run's date and time, as yyyy-MM-dd HH:mm:ss", true},
     {"LabelCaptionComputedNowFormat",
-     "#now|date(…) — the run's date and time in a format of your choice", true}};
+     "#now|date(…) — the run's date and time in a format of your choice", true},
+    {"LabelErrWhereComputed", MessageText::WhereComputed, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::CaptionComputedNowFormat) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrWhereComputed) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -233,6 +234,7 @@ RunMessages MessageCatalog::runMessages() const {
     messages.whereFault = text(Message::ErrWhere);
     messages.groupByField = text(Message::ErrGroupByField);
     messages.groupText = text(Message::ErrGroupText);
+    messages.whereComputed = text(Message::ErrWhereComputed);
     return messages;
 }
 

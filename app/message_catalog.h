@@ -126,7 +126,8 @@ enum class Message {
     CaptionComputedRecord,
     CaptionComputedGroup,
     CaptionComputedNow,
-    CaptionComputedNowFormat
+    CaptionComputedNowFormat,
+    ErrWhereComputed
 };
 
 /**

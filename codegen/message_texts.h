@@ -131,4 +131,7 @@ inline constexpr char StagingFolderRemoved[] =
     "Removed the staging folder \"%s\" that a run ended before it could clean up had left";
 /** Argument: the template's fault, worded. */
 inline constexpr char FileNameTemplateFault[] = "Error in the file name template: %s";
+/** Argument: the computed value the condition names. */
+inline constexpr char WhereComputed[] =
+    "Error: %s is a value the run computes as it writes code, not a field of the records: the records to take are chosen by their fields";
 } // namespace MessageText

@@ -38,6 +38,11 @@ RecordWhere::RecordWhere(const QString& condition, const QStringList& fieldNames
         throw WhereError(
             formatMessage(messages.whereFault, {condition, templateErrorMessage(error, messages)}));
     }
+    // The record's and group's numbers are known only once a record is taken.
+    if (form->column >= ComputedColumn)
+        throw WhereError(
+            formatMessage(messages.whereFault,
+                          {condition, formatMessage(messages.whereComputed, {form->field})}));
     m_negated = form->kind == PlaceholderForm::Kind::IfEmpty;
     m_column = form->column;
     m_field = form->field;

@@ -159,6 +159,13 @@ TEST(RecordWhereTest, FaultsNameTheCondition) {
         {"COUNTRY|nope=1", "!Error in the condition of the records to take \"COUNTRY|nope=1\": "
                            "Error: unknown filter or wrong arguments in placeholder "
                            "COUNTRY|nope=1"},
+        // The numbers are the run's, counted over the records taken: never a condition's.
+        {"#record<=2", "!Error in the condition of the records to take \"#record<=2\": Error: "
+                       "#record is a value the run computes as it writes code, not a field of "
+                       "the records: the records to take are chosen by their fields"},
+        {"!#group", "!Error in the condition of the records to take \"!#group\": Error: #group "
+                    "is a value the run computes as it writes code, not a field of the records: "
+                    "the records to take are chosen by their fields"},
         {"AGE|decimal|left(1)=1", "1\n3\n5\n"}, // every AGE is a number
         {"COUNTRY|decimal=1", "!Error in line 2, field COUNTRY: the value \"DE\" is not a number"},
     };
