@@ -47,6 +47,8 @@ public:
     virtual std::unique_ptr<RecordInput> recordSource(InputReach reach) const = 0;
     /** Takes the user to the template fault of a run with `settings` at `at` (-1: none). */
     virtual void selectTemplateFault(const RunSettings& settings, qsizetype at) = 0;
+    /** Takes the user to the field of groups by value, which a run refused. */
+    virtual void showGroupByField() = 0;
     /** Throws AppError when writing code as `file` would replace an input of the window. */
     virtual void refuseWritingCode(const QString& file) const = 0;
     /** The files a run into a folder must not replace: the records, template and job files. */

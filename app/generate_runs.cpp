@@ -136,6 +136,10 @@ bool GeneratePage::generateInWindow(const RunSettings& settings, RecordInput& so
         onFailure();
         m_window.selectTemplateFault(settings, error.at);
         throw;
+    } catch (const GroupByError&) {
+        onFailure();
+        m_window.showGroupByField();
+        throw;
     } catch (const WhereError&) {
         onFailure();
         // The condition to mend, as a template's fault selects its placeholder.

@@ -68,6 +68,12 @@ void GroupsPage::showGroupSize() {
     EditGroupSize->setFocus();
 }
 
+void GroupsPage::showGroupBy() {
+    m_page->pageControl()->setCurrentWidget(m_page);
+    EditGroupBy->selectAll();
+    EditGroupBy->setFocus();
+}
+
 QString GroupsPage::groupHeader() const {
     return EditGroupHeader->text();
 }

@@ -20,6 +20,8 @@ public:
     TTabSheet* page() const { return m_page; }
     /** Takes the user to the group size, which a run refused. */
     void showGroupSize();
+    /** Takes the user to the field of groups by value, selected, which a run refused. */
+    void showGroupBy();
     /** The header line before each group, as typed. */
     QString groupHeader() const;
     /** The page's controls in tab order. */

@@ -364,6 +364,10 @@ std::unique_ptr<RecordInput> TForm1::recordSource(InputReach reach) const {
     return m_csv->recordSource(reach);
 }
 
+void TForm1::showGroupByField() {
+    m_groups->showGroupBy();
+}
+
 void TForm1::selectTemplateFault(const RunSettings& settings, qsizetype at) {
     m_template->selectTemplateFault(settings, at);
 }

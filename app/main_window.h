@@ -136,6 +136,7 @@ private:
     std::optional<RunSettings> settingsForRun() override;
     std::unique_ptr<RecordInput> recordSource(InputReach reach) const override;
     void selectTemplateFault(const RunSettings& settings, qsizetype at) override;
+    void showGroupByField() override;
     void refuseWritingCode(const QString& file) const override;
     QStringList inputFiles() const override;
     QString recordsFileName() const override;

@@ -756,8 +756,14 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
         const std::optional<PlaceholderForm> form =
             readPlaceholder(groups.by, FieldLookup(fieldNames), fieldNames.size());
         if (!form || form->kind != PlaceholderForm::Kind::Value || !form->filters.empty() ||
-            form->raw)
-            throw AppError(formatMessage(messages.groupByField, {groups.by}));
+            form->raw) {
+            TemplateError unknown(TemplateError::Kind::NotAvailable, QString(), QString(),
+                                  groups.by);
+            if (!form)
+                addNameHints(unknown, fieldNames);
+            throw GroupByError(formatMessage(messages.groupByField, {groups.by}) +
+                               templateErrorHints(unknown, messages));
+        }
         byColumn = form->column;
         texts.emplace(groups, settings.separator, settings.prefixSuffix, fieldNames,
                       settings.expansion, messages.groupText,

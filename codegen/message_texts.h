@@ -133,5 +133,6 @@ inline constexpr char StagingFolderRemoved[] =
 inline constexpr char FileNameTemplateFault[] = "Error in the file name template: %s";
 /** Argument: the computed value the condition names. */
 inline constexpr char WhereComputed[] =
-    "Error: %s is a value the run computes as it writes code, not a field of the records: the records to take are chosen by their fields";
+    "Error: %s is a value the run computes as it writes code, not a field of the records: the "
+    "records to take are chosen by their fields";
 } // namespace MessageText

@@ -15,7 +15,7 @@ QString readableName(const QString& name) {
     return name.size() <= MaxEchoedName ? name : name.left(MaxEchoedName) + QStringLiteral("...");
 }
 /** A name close to the one written, and the header's fields, after a fault's message. */
-QString hints(const TemplateError& error, const RunMessages& messages) {
+QString hintsOf(const TemplateError& error, const RunMessages& messages) {
     QString out;
     if (!error.closest.isEmpty())
         out += u' ' + formatMessage(messages.didYouMean, {readableName(error.closest)});
@@ -25,6 +25,10 @@ QString hints(const TemplateError& error, const RunMessages& messages) {
     return out;
 }
 } // namespace
+
+QString templateErrorHints(const TemplateError& error, const RunMessages& messages) {
+    return hintsOf(error, messages);
+}
 
 qint64 templateLineAt(QStringView text, qsizetype at, qint64 firstLine) {
     qint64 line = firstLine;
@@ -58,7 +62,7 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
         return formatMessage(messages.notTerminated,
                              {error.prefixSuffix, lineBreak(), lineBreak(), error.context});
     case TemplateError::Kind::BadFilter:
-        return formatMessage(messages.unknownFilter, {marked()}) + hints(error, messages);
+        return formatMessage(messages.unknownFilter, {marked()}) + hintsOf(error, messages);
     case TemplateError::Kind::PieceNotClosed:
         return formatMessage(messages.pieceNotClosed, {marked()});
     case TemplateError::Kind::PieceCrossed:
@@ -84,5 +88,5 @@ QString templateErrorMessage(const TemplateError& error, const RunMessages& mess
     }
     return formatMessage(messages.notAvailable,
                          {lineBreak(), readableName(error.name), lineBreak()}) +
-           hints(error, messages);
+           hintsOf(error, messages);
 }

@@ -49,6 +49,8 @@ struct RunMessages {
  * fit its arguments.
  */
 QString templateErrorMessage(const TemplateError& error, const RunMessages& messages = {});
+/** A close name and the header's fields after a fault's message, as `error` has them. */
+QString templateErrorHints(const TemplateError& error, const RunMessages& messages);
 
 /**
  * The line of `text` (counted from `firstLine`) on which the character at `at` (0-based)

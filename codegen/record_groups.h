@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/app_error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,12 @@
 class Utf8CodeOut;
 class TemplateError;
 struct ExpansionOptions;
+
+/** The field of groups by value is none of the header's; the window takes the user to it. */
+class GroupByError : public AppError {
+public:
+    using AppError::AppError;
+};
 
 /** How records are gathered into groups, as the user keeps the settings (escapes undecoded). */
 struct RecordGroupSettings {

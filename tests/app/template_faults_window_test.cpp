@@ -105,6 +105,23 @@ TEST(TemplateFaultsWindowTest, ABadConditionOfTheRecordsToTakeIsNamedAndSelected
     }
 }
 
+// A field of groups by value that the header lacks: named, with a guess, and selected.
+TEST(TemplateFaultsWindowTest, AGroupFieldTheHeaderLacksIsNamedAndSelected) {
+    FaultWindow w;
+    setTemplate(w.form, QStringLiteral("@@ID@@"));
+    TEdit* by = lineEdit(w.form, "EditGroupBy");
+    by->setText(QStringLiteral("Names"));
+    by->setCursorPosition(0);
+    showPage(w.form, "TabSheetTemplate");
+    QTest::mouseClick(button(w.form, "ButtonGenerateCode"), Qt::LeftButton);
+    EXPECT_EQ(w.dialogs.errors(),
+              QStringList{"Error: the records are to be grouped by the field \"Names\", which the "
+                          "header lacks (did you mean Name?) The fields of the header: ID, Name, "
+                          "CC."});
+    EXPECT_EQ(w.form->focusWidget(), by);
+    EXPECT_EQ(by->selectedText(), QStringLiteral("Names"));
+}
+
 TEST(TemplateFaultsWindowTest, GermanCaptionsWordTheLookupFilesFaults) {
     FaultWindow w;
     w.form->loadCaptions(QStringLiteral(QUELBRIX_SOURCE_DIR "/translations/Quelbrix.de"));

@@ -141,7 +141,15 @@ TEST(GroupByTest, FaultsNameTheFieldOrTheText) {
     RunSettings s = byCustomer("", "");
     s.groupBy = QStringLiteral("NOPE");
     EXPECT_EQ(runFile(s, path), "!Error: the records are to be grouped by the field \"NOPE\", "
-                                "which the header lacks");
+                                "which the header lacks The fields of the header: CUST, ITEM, QTY");
+    s.groupBy = QStringLiteral("CUSTT");
+    EXPECT_EQ(runFile(s, path), "!Error: the records are to be grouped by the field \"CUSTT\", "
+                                "which the header lacks (did you mean CUST?) The fields of the "
+                                "header: CUST, ITEM, QTY");
+    // A field with a filter is no plain field: no guess at a name.
+    s.groupBy = QStringLiteral("CUST|trim");
+    EXPECT_EQ(runFile(s, path), "!Error: the records are to be grouped by the field "
+                                "\"CUST|trim\", which the header lacks");
     // The count is known only when the group is whole.
     s = byCustomer("@@#count@@", "");
     EXPECT_EQ(runFile(s, path), "!Error in the group header or footer \"@@#count@@\": Error: field "
