@@ -234,7 +234,8 @@ BENCHMARK(BM_WhereOneInTen)
 
 /**
  * The same INSERT with computed values: the record's number, a lookup and a digest. Against
- * BM_Engine, what they cost a record (a numbered template is expanded on one thread, as text).
+ * BM_Engine, what they cost a record (a numbered template is expanded as text, each record
+ * numbered as it is read).
  */
 void BM_ComputedValues(benchmark::State& state) {
     const QString csv = TheFiles().csv;
