@@ -243,6 +243,7 @@ const char* const Latest[] = {
     "LabelCaptionComputedNow",
     "LabelCaptionComputedNowFormat",
     "LabelErrWhereComputed",
+    "LabelErrNotOfType",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

@@ -160,12 +160,13 @@ const MessageRow Rows[] = {
     {"LabelCaptionComputedNow", "#now — the run's date and time, as yyyy-MM-dd HH:mm:ss", true},
     {"LabelCaptionComputedNowFormat",
      "#now|date(…) — the run's date and time in a format of your choice", true},
-    {"LabelErrWhereComputed", MessageText::WhereComputed, false}};
+    {"LabelErrWhereComputed", MessageText::WhereComputed, false},
+    {"LabelErrNotOfType", MessageText::NotOfType, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrWhereComputed) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrNotOfType) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -235,6 +236,7 @@ RunMessages MessageCatalog::runMessages() const {
     messages.groupByField = text(Message::ErrGroupByField);
     messages.groupText = text(Message::ErrGroupText);
     messages.whereComputed = text(Message::ErrWhereComputed);
+    messages.notOfType = text(Message::ErrNotOfType);
     return messages;
 }
 

@@ -127,7 +127,8 @@ enum class Message {
     CaptionComputedGroup,
     CaptionComputedNow,
     CaptionComputedNowFormat,
-    ErrWhereComputed
+    ErrWhereComputed,
+    ErrNotOfType
 };
 
 /**

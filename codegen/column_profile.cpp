@@ -2,6 +2,7 @@
 #include "codegen/column_profile.h"
 
 #include "codegen/decimal_filter.h"
+#include "codegen/value_shapes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -43,52 +44,6 @@ qsizetype digitsAt(QByteArrayView v, qsizetype at) {
     while (end < v.size() && isDigit(v[end]))
         ++end;
     return end - at;
-}
-
-int twoDigits(QByteArrayView v, qsizetype at) {
-    return (v[at] - '0') * 10 + (v[at + 1] - '0');
-}
-
-/** yyyy-MM-dd, a real day. */
-bool isIsoDate(QByteArrayView v) {
-    if (v.size() != 10 || v[4] != '-' || v[7] != '-' || digitsAt(v, 0) != 4 ||
-        digitsAt(v, 5) != 2 || digitsAt(v, 8) != 2)
-        return false;
-    const int year = twoDigits(v, 0) * 100 + twoDigits(v, 2);
-    return QDate::isValid(year, twoDigits(v, 5), twoDigits(v, 8));
-}
-
-/** HH:mm, HH:mm:ss or HH:mm:ss.f (up to nine digits), a time of day. */
-bool isIsoTime(QByteArrayView v) {
-    if (v.size() < 5 || digitsAt(v, 0) != 2 || v[2] != ':' || digitsAt(v, 3) != 2)
-        return false;
-    if (twoDigits(v, 0) > 23 || twoDigits(v, 3) > 59)
-        return false;
-    if (v.size() == 5)
-        return true;
-    if (v.size() < 8 || v[5] != ':' || digitsAt(v, 6) != 2 || twoDigits(v, 6) > 59)
-        return false;
-    if (v.size() == 8)
-        return true;
-    const qsizetype fraction = v.size() - 9;
-    return v[8] == '.' && fraction >= 1 && fraction <= 9 && digitsAt(v, 9) == fraction;
-}
-
-/** A day and a time of it, between them a blank or a T. */
-bool isIsoTimestamp(QByteArrayView v) {
-    return v.size() >= 16 && (v[10] == ' ' || v[10] == 'T') && isIsoDate(v.first(10)) &&
-           isIsoTime(v.sliced(11));
-}
-
-bool isBooleanWord(QByteArrayView v) {
-    if (v.size() > 5)
-        return false;
-    char lower[5];
-    for (qsizetype i = 0; i < v.size(); ++i)
-        lower[i] = char(v[i] >= 'A' && v[i] <= 'Z' ? v[i] + 32 : v[i]);
-    const QByteArrayView word(lower, v.size());
-    return word == "true" || word == "false" || word == "t" || word == "f" || word == "yes" ||
-           word == "no";
 }
 
 bool formatHasTime(const QString& format) {

@@ -821,7 +821,8 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
     } catch (const ValueFilterError& error) {
         writer.abandon();
         sink.end(false);
-        throw error.worded(messages.dateNotInFormat, messages.notANumber, messages.notALookupKey);
+        throw error.worded(messages.dateNotInFormat, messages.notANumber, messages.notALookupKey,
+                           messages.notOfType);
     } catch (...) {
         // Everything before the failure stays.
         writer.abandon();

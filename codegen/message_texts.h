@@ -135,4 +135,7 @@ inline constexpr char FileNameTemplateFault[] = "Error in the file name template
 inline constexpr char WhereComputed[] =
     "Error: %s is a value the run computes as it writes code, not a field of the records: the "
     "records to take are chosen by their fields";
+/** Arguments: the line, the field, the value, the type. */
+inline constexpr char NotOfType[] =
+    "Error in line %d, field %s: the value \"%s\" is not of the type %s";
 } // namespace MessageText

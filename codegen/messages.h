@@ -39,6 +39,7 @@ struct RunMessages {
     QString lookupNoField = QString::fromUtf8(MessageText::LookupNoField);
     QString lookupEmpty = QString::fromUtf8(MessageText::LookupEmpty);
     QString whereComputed = QString::fromUtf8(MessageText::WhereComputed);
+    QString notOfType = QString::fromUtf8(MessageText::NotOfType);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/sql_filters.h"
 
+#include "codegen/column_profile.h"
 #include "codegen/value_bytes.h"
+#include "codegen/value_shapes.h"
 
 namespace {
 
@@ -68,6 +70,57 @@ QByteArrayView sqlLiteralUtf8(QByteArrayView utf8, QByteArray& out) {
     return QByteArrayView(start, dst - start);
 }
 
+/** `utf8` between single quotes, each one in it doubled, in `out`. */
+QByteArrayView quotedUtf8(QByteArrayView utf8, QByteArray& out) {
+    char* const start = roomFor(out, 2 * utf8.size() + 2);
+    char* dst = start;
+    *dst++ = '\'';
+    dst = copyDoubled(utf8, dst);
+    *dst++ = '\'';
+    return QByteArrayView(start, dst - start);
+}
+
+/**
+ * The literal of `utf8` as a value of `type`: NULL when empty, text quoted, a number as it is,
+ * a boolean TRUE or FALSE, a date or time quoted; nothing when the value is not of the type.
+ */
+std::optional<QByteArrayView> typedLiteralUtf8(ColumnType type, QByteArrayView utf8,
+                                               QByteArray& out) {
+    if (utf8.isEmpty())
+        return NullUtf8;
+    switch (type) {
+    case ColumnType::Text:
+        return quotedUtf8(utf8, out);
+    case ColumnType::Integer:
+    case ColumnType::BigInteger:
+        return isWholeNumber(utf8) ? std::optional(utf8) : std::nullopt;
+    case ColumnType::Decimal:
+        return isDecimalNumber(utf8) ? std::optional(utf8) : std::nullopt;
+    case ColumnType::Float:
+        return isFloatNumber(utf8) ? std::optional(utf8) : std::nullopt;
+    case ColumnType::Boolean: {
+        const std::optional<bool> truth = booleanOf(utf8);
+        if (!truth)
+            return std::nullopt;
+        return *truth ? QByteArrayView("TRUE") : QByteArrayView("FALSE");
+    }
+    case ColumnType::Date:
+        return isIsoDate(utf8) ? std::optional(quotedUtf8(utf8, out)) : std::nullopt;
+    case ColumnType::Timestamp:
+        return isIsoDate(utf8) || isIsoTimestamp(utf8) ? std::optional(quotedUtf8(utf8, out))
+                                                       : std::nullopt;
+    case ColumnType::Time:
+        return isIsoTime(utf8) ? std::optional(quotedUtf8(utf8, out)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/** The type sql(TYPE) names; nothing for a plain sql. */
+std::optional<ColumnType> typeOf(const ValueStep& step) {
+    const QString name = step.args.value(0);
+    return name.isEmpty() ? std::nullopt : columnTypeOf(name);
+}
+
 /** The closing quote of an identifier in `dialect` (its opening one but for mssql's [). */
 QChar identClose(const QString& dialect) {
     return dialect == QLatin1String("mysql")   ? u'`'
@@ -79,7 +132,20 @@ QChar identClose(const QString& dialect) {
 
 namespace valuefilters {
 
-QStringView sqlLiteralText(const ValueStep&, QStringView value, QString& out) {
+bool sqlAccepts(const ValueStep& step) {
+    return step.args.value(0).isEmpty() || columnTypeOf(step.args.value(0)).has_value();
+}
+
+QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& out) {
+    if (const std::optional<ColumnType> type = typeOf(step)) {
+        const QByteArray utf8 = value.toUtf8();
+        QByteArray made;
+        const std::optional<QByteArrayView> literal = typedLiteralUtf8(*type, utf8, made);
+        if (!literal)
+            throw ValueFilterError(ValueFilterError::Kind::Type, value.toString(),
+                                   columnTypeName(*type));
+        return madeInto(QString::fromUtf8(*literal), out);
+    }
     if (value.isEmpty())
         return NullValueText;
     if (isSqlNumber(value))
@@ -88,13 +154,20 @@ QStringView sqlLiteralText(const ValueStep&, QStringView value, QString& out) {
     return out;
 }
 
-qsizetype sqlUnits(const ValueStep&, QStringView value) {
+qsizetype sqlUnits(const ValueStep& step, QStringView value) {
+    if (typeOf(step)) {
+        QString made;
+        return sqlLiteralText(step, value, made).size();
+    }
     if (value.isEmpty())
         return NullValueText.size();
     return isSqlNumber(value) ? value.size() : value.size() + value.count(u'\'') + 2;
 }
 
-std::optional<QByteArrayView> sqlUtf8(const ValueStep&, QByteArrayView utf8, QByteArray& out) {
+std::optional<QByteArrayView> sqlUtf8(const ValueStep& step, QByteArrayView utf8, QByteArray& out) {
+    // A value not of the type takes the text form, which says so.
+    if (const std::optional<ColumnType> type = typeOf(step))
+        return typedLiteralUtf8(*type, utf8, out);
     return sqlLiteralUtf8(utf8, out);
 }
 

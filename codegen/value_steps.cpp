@@ -29,6 +29,9 @@ QString valueFilterMessage(ValueFilterError::Kind kind, const QString& text, qin
         return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::DateNotInFormat)
                                             : text,
                              {line, field, value, format});
+    if (kind == ValueFilterError::Kind::Type)
+        return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotOfType) : text,
+                             {line, field, value, format});
     if (kind == ValueFilterError::Kind::Lookup)
         return formatMessage(text.isEmpty() ? QString::fromUtf8(MessageText::NotALookupKey) : text,
                              {line, field, value, format});
@@ -47,10 +50,12 @@ ValueFilterError ValueFilterError::at(const QString& atField, qint64 atLine) con
 }
 
 ValueFilterError ValueFilterError::worded(const QString& dateText, const QString& numberText,
-                                          const QString& lookupText) const {
+                                          const QString& lookupText,
+                                          const QString& typeText) const {
     return ValueFilterError(kind, value, format, field, line,
                             kind == Kind::Date     ? dateText
                             : kind == Kind::Number ? numberText
+                            : kind == Kind::Type   ? typeText
                                                    : lookupText);
 }
 

@@ -89,7 +89,8 @@ struct ValueStep {
  */
 class ValueFilterError : public AppError {
 public:
-    enum class Kind { Date, Number, Lookup }; // Lookup: `format` is the lookup file
+    // Lookup: `format` is the lookup file; Type: the type's name.
+    enum class Kind { Date, Number, Lookup, Type };
     /** `text`: the message with MessageText's arguments for the kind; empty: the default. */
     ValueFilterError(Kind kind, QString value, QString format, QString field = QString(),
                      qint64 line = 0, const QString& text = QString());
@@ -98,7 +99,8 @@ public:
     /** The same error in the words of `dateText`, `numberText` or `lookupText` (a caption
      * file's, say). */
     ValueFilterError worded(const QString& dateText, const QString& numberText,
-                            const QString& lookupText = QString()) const;
+                            const QString& lookupText = QString(),
+                            const QString& typeText = QString()) const;
 
     Kind kind;
     QString value;
