@@ -2,8 +2,11 @@
 #include "codegen/sql_filters.h"
 
 #include "codegen/column_profile.h"
+#include "codegen/sql_dialect.h"
 #include "codegen/value_bytes.h"
 #include "codegen/value_shapes.h"
+
+#include <cstring>
 
 namespace {
 
@@ -70,27 +73,64 @@ QByteArrayView sqlLiteralUtf8(QByteArrayView utf8, QByteArray& out) {
     return QByteArrayView(start, dst - start);
 }
 
-/** `utf8` between single quotes, each one in it doubled, in `out`. */
-QByteArrayView quotedUtf8(QByteArrayView utf8, QByteArray& out) {
-    char* const start = roomFor(out, 2 * utf8.size() + 2);
+/**
+ * `utf8` between single quotes, each one in it doubled, and each backslash too where the dialect
+ * reads it as an escape; in `out`. `prefix`: an N before the quote (Unicode text).
+ */
+QByteArrayView quotedUtf8(QByteArrayView utf8, QByteArray& out, SqlDialect dialect,
+                          bool prefix = false) {
+    const bool backslashes = backslashEscapes(dialect);
+    char* const start = roomFor(out, 2 * utf8.size() + 3);
     char* dst = start;
+    if (prefix)
+        *dst++ = 'N';
     *dst++ = '\'';
-    dst = copyDoubled(utf8, dst);
+    if (backslashes) {
+        for (const char c : utf8) {
+            *dst++ = c;
+            if (c == '\'' || c == '\\')
+                *dst++ = c;
+        }
+    } else {
+        dst = copyDoubled(utf8, dst);
+    }
     *dst++ = '\'';
     return QByteArrayView(start, dst - start);
 }
 
+/** A date or time literal: quoted, or with its keyword (Oracle reads no bare text as one). */
+QByteArrayView whenUtf8(const char* keyword, QByteArrayView utf8, QByteArray& out,
+                        SqlDialect dialect) {
+    if (dialect != SqlDialect::Oracle || !keyword)
+        return quotedUtf8(utf8, out, dialect);
+    QByteArray when(utf8.data(), utf8.size());
+    if (qstrcmp(keyword, "TIMESTAMP") == 0) {
+        if (when.size() == 10)
+            when += " 00:00:00";
+        when[10] = ' ';
+        if (when.size() == 16)
+            when += ":00"; // Oracle's literal has its seconds
+    }
+    const QByteArray literal = QByteArray(keyword) + " '" + when + '\'';
+    char* const start = roomFor(out, literal.size());
+    std::memcpy(start, literal.constData(), std::size_t(literal.size()));
+    return QByteArrayView(start, literal.size());
+}
+
 /**
  * The literal of `utf8` as a value of `type`: NULL when empty, text quoted, a number as it is,
- * a boolean TRUE or FALSE, a date or time quoted; nothing when the value is not of the type.
+ * a boolean TRUE or FALSE (1 or 0 where the dialect has no such type), a date or time quoted;
+ * nothing when the value is not of the type.
  */
-std::optional<QByteArrayView> typedLiteralUtf8(ColumnType type, QByteArrayView utf8,
-                                               QByteArray& out) {
+std::optional<QByteArrayView> typedLiteralUtf8(ColumnType type, SqlDialect dialect,
+                                               QByteArrayView utf8, QByteArray& out) {
     if (utf8.isEmpty())
         return NullUtf8;
+    const bool bitTruth = dialect == SqlDialect::SqlServer || dialect == SqlDialect::Oracle;
     switch (type) {
     case ColumnType::Text:
-        return quotedUtf8(utf8, out);
+        // Unicode text in SQL Server's and Oracle's national character columns.
+        return quotedUtf8(utf8, out, dialect, bitTruth);
     case ColumnType::Integer:
     case ColumnType::BigInteger:
         return isWholeNumber(utf8) ? std::optional(utf8) : std::nullopt;
@@ -102,15 +142,19 @@ std::optional<QByteArrayView> typedLiteralUtf8(ColumnType type, QByteArrayView u
         const std::optional<bool> truth = booleanOf(utf8);
         if (!truth)
             return std::nullopt;
+        if (bitTruth)
+            return *truth ? QByteArrayView("1") : QByteArrayView("0");
         return *truth ? QByteArrayView("TRUE") : QByteArrayView("FALSE");
     }
     case ColumnType::Date:
-        return isIsoDate(utf8) ? std::optional(quotedUtf8(utf8, out)) : std::nullopt;
+        return isIsoDate(utf8) ? std::optional(whenUtf8("DATE", utf8, out, dialect)) : std::nullopt;
     case ColumnType::Timestamp:
-        return isIsoDate(utf8) || isIsoTimestamp(utf8) ? std::optional(quotedUtf8(utf8, out))
-                                                       : std::nullopt;
+        return isIsoDate(utf8) || isIsoTimestamp(utf8)
+                   ? std::optional(whenUtf8("TIMESTAMP", utf8, out, dialect))
+                   : std::nullopt;
     case ColumnType::Time:
-        return isIsoTime(utf8) ? std::optional(quotedUtf8(utf8, out)) : std::nullopt;
+        return isIsoTime(utf8) ? std::optional(whenUtf8(nullptr, utf8, out, dialect))
+                               : std::nullopt;
     }
     return std::nullopt;
 }
@@ -121,11 +165,9 @@ std::optional<ColumnType> typeOf(const ValueStep& step) {
     return name.isEmpty() ? std::nullopt : columnTypeOf(name);
 }
 
-/** The closing quote of an identifier in `dialect` (its opening one but for mssql's [). */
-QChar identClose(const QString& dialect) {
-    return dialect == QLatin1String("mysql")   ? u'`'
-           : dialect == QLatin1String("mssql") ? u']'
-                                               : u'"';
+/** The dialect sql(TYPE,DIALECT) or ident(DIALECT) names; Standard when none. */
+SqlDialect dialectOf(const QString& name) {
+    return sqlDialectOf(name).value_or(SqlDialect::Standard);
 }
 
 } // namespace
@@ -133,14 +175,23 @@ QChar identClose(const QString& dialect) {
 namespace valuefilters {
 
 bool sqlAccepts(const ValueStep& step) {
-    return step.args.value(0).isEmpty() || columnTypeOf(step.args.value(0)).has_value();
+    const QString type = step.args.value(0);
+    return (type.isEmpty() || columnTypeOf(type).has_value()) &&
+           sqlDialectOf(step.args.value(1)).has_value();
+}
+
+std::pair<qsizetype, qsizetype> sqlGrowth(const ValueStep& step) {
+    // Each quote (and backslash) doubled, two quotes; a typed one may add N, DATE or TIMESTAMP
+    // and, to a day alone, its midnight.
+    return {2, typeOf(step) ? 24 : 4};
 }
 
 QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& out) {
+    const SqlDialect dialect = dialectOf(step.args.value(1));
     if (const std::optional<ColumnType> type = typeOf(step)) {
         const QByteArray utf8 = value.toUtf8();
         QByteArray made;
-        const std::optional<QByteArrayView> literal = typedLiteralUtf8(*type, utf8, made);
+        const std::optional<QByteArrayView> literal = typedLiteralUtf8(*type, dialect, utf8, made);
         if (!literal)
             throw ValueFilterError(ValueFilterError::Kind::Type, value.toString(),
                                    columnTypeName(*type));
@@ -150,12 +201,16 @@ QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& ou
         return NullValueText;
     if (isSqlNumber(value))
         return value;
+    if (backslashEscapes(dialect)) {
+        QByteArray made;
+        return madeInto(QString::fromUtf8(quotedUtf8(value.toUtf8(), made, dialect)), out);
+    }
     quotedInto(value, u'\'', u'\'', out);
     return out;
 }
 
 qsizetype sqlUnits(const ValueStep& step, QStringView value) {
-    if (typeOf(step)) {
+    if (typeOf(step) || backslashEscapes(dialectOf(step.args.value(1)))) {
         QString made;
         return sqlLiteralText(step, value, made).size();
     }
@@ -165,25 +220,26 @@ qsizetype sqlUnits(const ValueStep& step, QStringView value) {
 }
 
 std::optional<QByteArrayView> sqlUtf8(const ValueStep& step, QByteArrayView utf8, QByteArray& out) {
+    const SqlDialect dialect = dialectOf(step.args.value(1));
     // A value not of the type takes the text form, which says so.
     if (const std::optional<ColumnType> type = typeOf(step))
-        return typedLiteralUtf8(*type, utf8, out);
+        return typedLiteralUtf8(*type, dialect, utf8, out);
+    if (backslashEscapes(dialect) && !utf8.isEmpty() && !isSqlNumberIn(utf8))
+        return quotedUtf8(utf8, out, dialect);
     return sqlLiteralUtf8(utf8, out);
 }
 
 bool identAccepts(const ValueStep& step) {
-    const QString& dialect = step.args.at(0);
-    return dialect.isEmpty() || dialect == QLatin1String("mysql") ||
-           dialect == QLatin1String("mssql");
+    return sqlDialectOf(step.args.at(0)).has_value();
 }
 
 QStringView identText(const ValueStep& step, QStringView value, QString& out) {
-    const QChar close = identClose(step.args.value(0));
-    return madeInto(quoted(value, close == u']' ? u'[' : close, close), out);
+    const SqlDialect dialect = dialectOf(step.args.value(0));
+    return madeInto(quoted(value, identOpen(dialect), identClose(dialect)), out);
 }
 
 qsizetype identUnits(const ValueStep& step, QStringView value) {
-    return value.size() + value.count(identClose(step.args.value(0))) + 2;
+    return value.size() + value.count(identClose(dialectOf(step.args.value(0)))) + 2;
 }
 
 } // namespace valuefilters

@@ -120,7 +120,17 @@ TEST(TemplateLanguageTest, EachFilterOnItsValues) {
         {"left(x)", "x", "!bad left"},
         {"replace(a)", "x", "!bad replace"},
         {"date(a,b", "x", "!bad date"},
-        {"ident(oracle)", "x", "!bad ident"},
+        {"ident(db2)", "x", "!bad ident"},
+        // A dialect's quotes for names, and its rule for text.
+        {"ident(oracle)", "x", "\"x\""},
+        {"ident(sqlserver)", "x]", "[x]]]"},
+        {"ident(mariadb)", "x", "`x`"},
+        {"sql(,mysql)", "a\\'b", "'a\\\\''b'"},
+        {"sql(text,sqlserver)", "ä", "N'ä'"},
+        {"sql(boolean,oracle)", "yes", "1"},
+        {"sql(date,oracle)", "2024-01-05", "DATE '2024-01-05'"},
+        {"sql(timestamp,oracle)", "2024-01-05T10:00", "TIMESTAMP '2024-01-05 10:00:00'"},
+        {"sql(text,db2)", "x", "!bad sql"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(filtered(c.spec, QString::fromUtf8(c.value)), QString::fromUtf8(c.want))
