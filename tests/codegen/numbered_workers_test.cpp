@@ -69,7 +69,9 @@ struct NumberedCase {
     const char* size;
 };
 
-void PrintTo(const NumberedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NumberedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NumberedWorkersTest : public ::testing::TestWithParam<NumberedCase> {};
 
