@@ -156,7 +156,8 @@ void expectTypedFixtureLoads(db::SqlServer& server, const QByteArray& sql) {
     const Table csv = pythonReading(fixturePath("typed.csv"), error);
     ASSERT_EQ(error, "");
     ASSERT_GT(csv.size(), 1);
-    const db::ToolResult load = server.run(sql);
+    TempDir dir;
+    const db::ToolResult load = server.runFile(dir.write(QStringLiteral("load.sql"), sql));
     ASSERT_TRUE(load.ok()) << load.what();
     QStringList columns;
     for (const QString& name : csv[0])
