@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing Quelbrix need, when missing.
+# The database servers are for the tests only, which start throwaway ones of their own.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,7 @@ packages=(
   libquazip1-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core
-  gawk sqlite3 postgresql
+  gawk sqlite3 postgresql mariadb-server
   python3-openpyxl python3-odf
   desktop-file-utils appstream dpkg-dev
 )
@@ -25,6 +26,6 @@ if ((${#missing[@]})); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  $sudo apt-get -qq update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi

@@ -3,6 +3,7 @@
 // example job run by quelbrix-gen, its code read back by a real reader of its language (a JSON
 // parser, Python's HTML parser, a throwaway PostgreSQL server) and compared with the CSV.
 
+#include "db_servers.h"
 #include "gen_process.h"
 #include "qstring_printer.h"
 #include "test_files.h"
@@ -11,21 +12,16 @@
 #include "core/text_file.h"
 #include "options/job_file.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -216,123 +212,15 @@ TEST(RecipesTest, TheHtmlRecipeGivesATableThatPythonsParserReads) {
     }
 }
 
-/** The newest PostgreSQL server's programs of Debian's postgresql package, or nothing. */
-QString postgresBinaries() {
-    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
-                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    std::sort(versions.begin(), versions.end(),
-              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
-    for (const QString& version : versions) {
-        const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version);
-        if (QFile::exists(bin + "initdb") && QFile::exists(bin + "pg_ctl") &&
-            QFile::exists(bin + "postgres") && QFile::exists(bin + "psql"))
-            return bin;
-    }
-    return {};
-}
-
-struct ToolResult {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-/**
- * A PostgreSQL cluster in a temporary folder, reached only through a Unix socket there, stopped
- * when it goes out of scope. The server refuses to run as root: then every program runs as
- * nobody, who owns the folder. The folder lies in /tmp, which nobody can reach whatever TMPDIR
- * says, and whose short name keeps the socket's path within its 107 bytes.
- */
-class ThrowawayCluster {
-public:
-    explicit ThrowawayCluster(QString bin) : m_bin(std::move(bin)) {}
-    ~ThrowawayCluster() {
-        // Also after a start that said it failed: a server may run all the same.
-        if (m_made)
-            run("pg_ctl", {"stop", "-D", data(), "-m", "immediate", "-w"});
-    }
-
-    /** Empty when the server runs; else what went wrong. */
-    QString start() {
-        if (!m_dir.isValid())
-            return QStringLiteral("cannot make a folder in /tmp");
-        if (::geteuid() == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            if (!nobody)
-                return QStringLiteral("running as root, and there is no user nobody to run as");
-            if (::chown(QFile::encodeName(m_dir.path()).constData(), nobody->pw_uid,
-                        nobody->pw_gid) != 0)
-                return QStringLiteral("cannot give the temporary folder to nobody");
-            m_asNobody = true;
-        }
-        const ToolResult init = run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E",
-                                               "UTF8", "--locale=C", "--no-sync"});
-        if (init.exitCode != 0)
-            return "initdb: " + QString::fromUtf8(init.out + init.err);
-        m_made = true;
-        const ToolResult started =
-            run("pg_ctl", {"start", "-D", data(), "-w", "-l", m_dir.filePath("server.log"), "-o",
-                           "-k " + m_dir.path() + " -c listen_addresses='' -c fsync=off"});
-        if (started.exitCode != 0) {
-            QFile log(m_dir.filePath("server.log"));
-            log.open(QIODevice::ReadOnly);
-            return "pg_ctl start: " + QString::fromUtf8(started.out + started.err + log.readAll());
-        }
-        return {};
-    }
-
-    /** psql on the cluster's socket, stopping at the first error, `input` as its script. */
-    ToolResult psql(QStringList args, const QByteArray& input = {}) {
-        args = QStringList{"-X",       "-h", m_dir.path(),     "-U", "postgres", "-d",
-                           "postgres", "-v", "ON_ERROR_STOP=1"} +
-               args;
-        return run("psql", args, input);
-    }
-
-private:
-    QString data() const { return m_dir.filePath(QStringLiteral("data")); }
-
-    ToolResult run(const char* tool, QStringList args, const QByteArray& input = {}) {
-        QString program = m_bin + QLatin1String(tool);
-        if (m_asNobody) {
-            args = QStringList{"-u", "nobody", "--", program} + args;
-            program = QStringLiteral("runuser");
-        }
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_dir.path());
-        process.start(program, args);
-        process.write(input);
-        process.closeWriteChannel();
-        ToolResult result;
-        result.finished = process.waitForFinished(60'000);
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        if (result.finished && process.exitStatus() == QProcess::NormalExit)
-            result.exitCode = process.exitCode();
-        return result;
-    }
-
-    QString m_bin;
-    QTemporaryDir m_dir{QStringLiteral("/tmp/quelbrix-pg-XXXXXX")};
-    bool m_asNobody = false;
-    bool m_made = false; // initdb made the cluster
-};
+using db::ToolResult;
 
 TEST(RecipesTest, ThePostgresRecipeLoadsTypedRowsIntoARealServer) {
-    const QString bin = postgresBinaries();
-    if (bin.isEmpty())
-        GTEST_SKIP() << "PostgreSQL's server programs are not installed under "
-                        "/usr/lib/postgresql/*/bin (scripts/setup.sh installs postgresql)";
     const QList<QStringList> csv = peopleRecords();
     const GenResult gen = RunGen({"--job", examplePath("people-postgres.quelbrix")});
     ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
 
-    ThrowawayCluster cluster(bin);
-    const QString fault = cluster.start();
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    db::PostgresServer cluster;
+    START_SERVER_OR_SKIP(cluster);
     const ToolResult load =
         cluster.psql({"-q"}, "CREATE TABLE person (id integer PRIMARY KEY, name text, email text, "
                              "born date, amount numeric(12,2), code text);\n" +
@@ -394,12 +282,8 @@ TEST(RecipesTest, ComputedValuesLoadIntoRealDatabases) {
                   "1|M\xC3\xBCller|Germany\n2|O'Brien|none\n3||France\n");
     }
 
-    const QString bin = postgresBinaries();
-    if (bin.isEmpty())
-        GTEST_SKIP() << "PostgreSQL's server programs are not installed";
-    ThrowawayCluster cluster(bin);
-    const QString fault = cluster.start();
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    db::PostgresServer cluster;
+    START_SERVER_OR_SKIP(cluster);
     const ToolResult load = cluster.psql(
         {"-q"}, "CREATE TABLE t (n integer PRIMARY KEY, id uuid, r uuid UNIQUE, name text, "
                 "md5 text, sha text, country text);\n" +
@@ -492,13 +376,10 @@ Rows sqliteRows(const QString& sqlite, const QString& db, const QByteArray& sql,
 
 TEST(RecipesTest, TheFieldRecipesLoadIntoSqliteAndPostgres) {
     const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    const QString bin = postgresBinaries();
-    if (sqlite.isEmpty() || bin.isEmpty())
-        GTEST_SKIP() << "sqlite3 or PostgreSQL's server programs are not installed "
-                        "(scripts/setup.sh installs them)";
-    ThrowawayCluster cluster(bin);
-    const QString fault = cluster.start();
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    if (sqlite.isEmpty())
+        GTEST_SKIP() << "sqlite3 is not installed (scripts/setup.sh installs it)";
+    db::PostgresServer cluster;
+    START_SERVER_OR_SKIP(cluster);
     TempDir dir;
     Table people;
     for (const QStringList& record : peopleRecords())
@@ -595,12 +476,8 @@ TEST(RecipesTest, TheGroupedInsertsLoadIntoSqliteAndPostgres) {
         EXPECT_EQ(db.readAllStandardOutput(), QByteArray(CatalogRows));
     }
 
-    const QString bin = postgresBinaries();
-    if (bin.isEmpty())
-        GTEST_SKIP() << "PostgreSQL's server programs are not installed";
-    ThrowawayCluster cluster(bin);
-    const QString fault = cluster.start();
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    db::PostgresServer cluster;
+    START_SERVER_OR_SKIP(cluster);
     const ToolResult load = cluster.psql({"-q"}, QByteArray(CatalogTables) + gen.out);
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
     const ToolResult rows = cluster.psql({"-At", "-F", "|", "-c", CatalogQuery});
