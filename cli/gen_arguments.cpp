@@ -157,6 +157,24 @@ struct Parser {
                                               "values and samples from all records; no code.")};
     QCommandLineOption profileJson{QStringLiteral("profile-json"),
                                    QStringLiteral("The same profile as a JSON document.")};
+    QCommandLineOption sqlTemplate{
+        QStringLiteral("sql-template"),
+        QStringLiteral("Print a template of the statement KIND (create-table, insert, "
+                       "insert-multi, upsert, update, delete) for the records' columns and "
+                       "types; no code."),
+        QStringLiteral("KIND")};
+    QCommandLineOption dialect{QStringLiteral("dialect"),
+                               QStringLiteral("With --sql-template: the database's SQL "
+                                              "(postgresql, mysql, sqlite, sqlserver, oracle)."),
+                               QStringLiteral("NAME")};
+    QCommandLineOption key{QStringLiteral("key"),
+                           QStringLiteral("With --sql-template: the key columns, separated by "
+                                          "commas."),
+                           QStringLiteral("COL,...")};
+    QCommandLineOption table{QStringLiteral("table"),
+                             QStringLiteral("With --sql-template: the table's name; the records "
+                                            "file's base name when not given."),
+                             QStringLiteral("NAME")};
     /** The option table's switches: each row's, and its "--no-" twin's where it has one. */
     struct RowOptions {
         const OptionRow* row;
@@ -169,7 +187,8 @@ struct Parser {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.addOptions({help, version, output, job, saveJob, defaults, options, templ, outDir,
-                           fileName, maxBytes, sheet, profile, profileJson});
+                           fileName, maxBytes, sheet, profile, profileJson, sqlTemplate, dialect,
+                           key, table});
         for (const OptionRow& row : optionTable()) {
             if (row.switchKind == SwitchKind::None)
                 continue;
@@ -308,6 +327,39 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         args.sheet = lastValue(parser, p.sheet);
     if (parser.isSet(p.saveJob))
         args.saveJob = fileName(lastValue(parser, p.saveJob), "--save-job");
+    if (parser.isSet(p.sqlTemplate)) {
+        const QString kind = lastValue(parser, p.sqlTemplate);
+        args.sqlTemplate = sqlStatementOf(kind);
+        if (!args.sqlTemplate)
+            throw UsageError(QStringLiteral("--sql-template takes %1, not \"%2\"")
+                                 .arg(sqlStatementNames().join(QStringLiteral(", ")), shown(kind)));
+        if (!args.outDir.isEmpty() || args.maxBytes > 0)
+            throw UsageError(
+                QStringLiteral("--sql-template writes to standard output, -o FILE or --save-job "
+                               "FILE, without --out-dir or --max-bytes"));
+    }
+    if (parser.isSet(p.dialect)) {
+        const QString name = lastValue(parser, p.dialect);
+        const std::optional<SqlDialect> dialect = sqlDialectOf(name);
+        if (!dialect || name.trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--dialect takes postgresql, mysql, mariadb, sqlite, "
+                                            "sqlserver or oracle, not \"%1\"")
+                                 .arg(shown(name)));
+        args.dialect = *dialect;
+    }
+    if (parser.isSet(p.key)) {
+        for (const QString& key : lastValue(parser, p.key).split(u','))
+            if (!key.trimmed().isEmpty())
+                args.keys << key.trimmed();
+    }
+    if (parser.isSet(p.table)) {
+        args.table = lastValue(parser, p.table);
+        if (args.table.isEmpty())
+            throw UsageError(QStringLiteral("--table takes a name, not an empty one"));
+    }
+    if ((parser.isSet(p.dialect) || parser.isSet(p.key) || parser.isSet(p.table)) &&
+        !args.sqlTemplate)
+        throw UsageError(QStringLiteral("--dialect, --key and --table go with --sql-template"));
     if (parser.isSet(p.profile) || parser.isSet(p.profileJson)) {
         args.profile =
             parser.isSet(p.profileJson) ? GenArguments::Profile::Json : GenArguments::Profile::Text;
@@ -433,7 +485,7 @@ Job resolveGenJob(const GenArguments& args, const QString& programFile) {
     Job job;
     QString templateFile = args.templateFile;
     // A profile reads the template only for how it reads the columns: it may have none.
-    const bool needsTemplate = args.profile == GenArguments::Profile::None;
+    const bool needsTemplate = args.profile == GenArguments::Profile::None && !args.sqlTemplate;
     if (!args.job.isEmpty()) {
         job = readJob(args.job);
         if (templateFile.isEmpty() && !job.hasTemplate && needsTemplate)

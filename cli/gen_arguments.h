@@ -3,6 +3,7 @@
 
 #include "codegen/expansion.h"
 #include "codegen/run_settings.h"
+#include "codegen/sql_template.h"
 #include "core/app_error.h"
 #include "core/input_guard.h"
 #include "options/job_file.h"
@@ -42,6 +43,14 @@ struct GenArguments {
     /** --profile, --profile-json: the columns' profile instead of code. */
     enum class Profile { None, Text, Json };
     Profile profile = Profile::None;
+    /**
+     * --sql-template KIND: a template of that statement for the records' columns instead of
+     * code (--save-job: a job of it); --dialect, --key, --table say for what.
+     */
+    std::optional<SqlStatement> sqlTemplate;
+    SqlDialect dialect = SqlDialect::PostgreSql;
+    QStringList keys;
+    QString table;
     /** --sheet: the sheet of a spreadsheet, by name or number; empty: the job's or the first. */
     QString sheet;
 

@@ -143,6 +143,75 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
     return 0;
 }
 
+/** Code that is not wanted: a profile run writes none. */
+class DiscardedOutput final : public ByteOutput {
+public:
+    void write(QByteArrayView) override {}
+    void finish() override {}
+};
+
+/**
+ * --sql-template: the records profiled, then the template of the statement for their columns
+ * printed, or with --save-job a job of it with the settings it needs.
+ */
+int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings& settings,
+                     RecordInput& input, const QString& inputName,
+                     const std::vector<RunInput>& inputs) {
+    SqlTemplateRequest request;
+    request.statement = *args.sqlTemplate;
+    request.dialect = args.dialect;
+    request.keys = args.keys;
+    request.prefixSuffix = settings.prefixSuffix;
+    request.table = !args.table.isEmpty()           ? args.table
+                    : isStandardStream(job.records) ? QStringLiteral("records")
+                                                    : QFileInfo(job.records).completeBaseName();
+    withInputName(inputName, [&] {
+        RunSettings profiled = settings;
+        profiled.profile = true;
+        DiscardedOutput nowhere;
+        Utf8CodeSink unused(nowhere);
+        GenerationResult result;
+        runGeneration(profiled, input, unused, result);
+        request.columns = columnProfiles(result.columns, result.fieldNames.value_or(QStringList()));
+    });
+    const SqlTemplate made = makeSqlTemplate(request);
+    if (!args.saveJob.isEmpty()) {
+        Job out = job;
+        out.templateText = made.text;
+        out.hasTemplate = true;
+        // What would touch the typed literals is off: they say all there is to say.
+        out.settings.templateComment = false;
+        out.settings.expansion.doubleQuotes = false;
+        out.settings.expansion.emptyAsNull = false;
+        out.settings.expansion.escape = ValueEscape::None;
+        for (ReplaceRow& row : out.settings.expansion.rows)
+            row.enabled = false;
+        out.settings.groupBy.clear();
+        out.settings.where.clear();
+        out.settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
+        std::vector<RunInput> reads = inputs;
+        std::erase_if(reads, [](const RunInput& input) { return input.role == "job"; });
+        refuseOutputOverInput(args.saveJob, reads);
+        saveJob(jobToSave(out), args.saveJob, SaveMessage::CommandLine);
+        return 0;
+    }
+    if (made.grouped)
+        printWarning(QStringLiteral("the template is one row of an INSERT of many: it needs "
+                                    "--group-header '%1' --between , --after-last ';' "
+                                    "--group-size %2 (a job made with --save-job keeps them)")
+                         .arg(made.groups.header, made.groups.size));
+    const QByteArray text = (made.text + u'\n').toUtf8();
+    if (isStandardStream(job.output)) {
+        writeToDescriptor(STDOUT_FILENO, text, StandardOutput);
+    } else {
+        WholeFileWriter file(job.output, SaveMessage::CommandLine);
+        file.checkTarget();
+        file.write(text);
+        file.finish();
+    }
+    return 0;
+}
+
 int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
     const QString programFile = QCoreApplication::applicationFilePath();
     const Job job = resolveGenJob(args, programFile);
@@ -152,7 +221,7 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
         printWarning(unknown + (saving ? QStringLiteral(" (kept)") : QStringLiteral(" (ignored)")));
     // Checked before anything is read or written: a run or a job never replaces what it reads.
     std::vector<RunInput> inputs = genRunInputs(args, job, programFile);
-    if (saving) {
+    if (saving && !args.sqlTemplate) {
         // Saved over the job it was read from, a job is updated, as the window's Save does.
         std::erase_if(inputs, [](const RunInput& input) { return input.role == "job"; });
         refuseOutputOverInput(args.saveJob, inputs);
@@ -193,6 +262,12 @@ int run(const GenArguments& args, const std::array<bool, 3>& closedStreams) {
 
     if (intoFolder)
         return runIntoFolder(args, job, settings, *input, inputEmpty, inputName);
+    if (args.sqlTemplate) {
+        if (inputEmpty)
+            throw AppError(withFileName(inputName, QStringLiteral("No header line: the input is "
+                                                                  "empty")));
+        return writeSqlTemplate(args, job, settings, *input, inputName, inputs);
+    }
 
     std::unique_ptr<ByteOutput> output;
     if (isStandardStream(job.output)) {

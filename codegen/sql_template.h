@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "codegen/column_profile.h"
+#include "codegen/record_groups.h"
+#include "codegen/sql_dialect.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+/** The statements a template can be made for. */
+enum class SqlStatement { CreateTable, Insert, InsertMulti, Upsert, Update, Delete };
+
+/** create-table, insert, insert-multi, upsert, update, delete; nothing for another name. */
+std::optional<SqlStatement> sqlStatementOf(QStringView name);
+/** The names sqlStatementOf reads, for messages. */
+QStringList sqlStatementNames();
+
+/** What a template is made of: the table, its columns as profiled or set, the keys. */
+struct SqlTemplateRequest {
+    SqlStatement statement = SqlStatement::Insert;
+    SqlDialect dialect = SqlDialect::PostgreSql;
+    QString table;
+    /** The header's fields, in order, with their types. */
+    std::vector<ColumnProfile> columns;
+    /** The key columns by name, in the order given. */
+    QStringList keys;
+    QString prefixSuffix = QStringLiteral("@@");
+};
+
+/**
+ * An ordinary template (lines joined by LF) and the settings it needs: each column with its
+ * type and dialect in its filter (@@PRICE|sql(decimal,mysql)@@), so that the template alone says
+ * what runs. An INSERT of many rows needs records in groups of the dialect's most rows.
+ */
+struct SqlTemplate {
+    QString text;
+    bool grouped = false;
+    RecordGroupSettings groups;
+};
+
+/**
+ * Makes the template. Throws AppError when a key is not a column, when the statement needs
+ * keys and has none, or when the table has no columns.
+ */
+SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request);
