@@ -198,4 +198,131 @@ TEST(SqlServersTest, TheFieldRecipesLoadTheTypedFixtureIntoSqlite) {
     expectValuesReadBackApart(server, {});
 }
 
+// The statements made from the columns, each with its types and the dialect in its filters.
+
+/** typed.csv's columns as the profile types them. */
+const QStringList TypedTypes = {"integer", "boolean", "bigint",    "bigint", "decimal",
+                                "float",   "date",    "timestamp", "time",   "text",
+                                "text",    "text",    "text"};
+
+/** A value in one spelling for its type, whatever the server writes. */
+QString inType(const QString& type, QString text) {
+    if (type == QLatin1String("boolean")) {
+        const QString lower = text.toLower();
+        return lower == "t" || lower == "true" || lower == "1" ? QStringLiteral("true")
+                                                               : QStringLiteral("false");
+    }
+    if (type == QLatin1String("decimal"))
+        return numberSpelling(text).value_or(text);
+    if (type == QLatin1String("float"))
+        return QString::number(text.toDouble(), 'g', 15);
+    if (type == QLatin1String("timestamp") || type == QLatin1String("time")) {
+        text.replace(u'T', u' ');
+        // A fraction of a second of zeros is no fraction.
+        static const QRegularExpression zeros(QStringLiteral("\\.0*$"));
+        text.remove(zeros);
+    }
+    return text;
+}
+
+/** Expects `rows` to hold the records of `csv`, each value equal in its column's type. */
+void expectTypedRecords(const db::Rows& rows, const Table& csv) {
+    ASSERT_EQ(rows.size(), csv.size() - 1);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList& record = csv[r + 1];
+        SCOPED_TRACE("ID " + record[0].toStdString());
+        ASSERT_EQ(rows[r].size(), record.size());
+        for (qsizetype c = 0; c < record.size(); ++c) {
+            const QString& type = TypedTypes[c];
+            const db::Value want =
+                record[c].isEmpty() ? db::Value() : db::Value(inType(type, record[c]));
+            const db::Value value = rows[r][c] ? db::Value(inType(type, *rows[r][c])) : db::Value();
+            EXPECT_EQ(printable(value), printable(want)) << csv[0][c].toStdString();
+        }
+    }
+}
+
+/** The SQL of the statement `kind` made for typed.csv in `dialect`, keyed by ID, through a job. */
+QByteArray typedStatement(const TempDir& dir, const char* kind, const char* dialect) {
+    const QString job = dir.path(QStringLiteral("%1.quelbrix").arg(QLatin1String(kind)));
+    const GenResult made =
+        RunGen({"--defaults", "--separator", "comma", "--rfc4180", "--sql-template", kind,
+                "--dialect", dialect, "--key", "ID", "--save-job", job, fixturePath("typed.csv")});
+    EXPECT_EQ(made.exitCode, 0) << kind << ": " << made.err.toStdString();
+    const GenResult gen = RunGen({"--job", job});
+    EXPECT_EQ(gen.exitCode, 0) << kind << ": " << gen.err.toStdString();
+    return gen.out;
+}
+
+/**
+ * The table, its rows (INSERT of many), an upsert of each row twice, an UPDATE of each and a
+ * DELETE of each, in `dialect` into `server`; the values read back after each equal Python's
+ * reading of typed.csv in their types.
+ */
+void expectTypedStatementsLoad(db::SqlServer& server, const char* dialect) {
+    std::string error;
+    const Table csv = pythonReading(fixturePath("typed.csv"), error);
+    ASSERT_EQ(error, "");
+    TempDir dir;
+    QStringList columns;
+    for (const QString& name : csv[0])
+        columns << u'"' + name + u'"';
+    const auto load = [&](const char* kind) {
+        const db::ToolResult run = server.run(typedStatement(dir, kind, dialect));
+        EXPECT_TRUE(run.ok()) << kind << ": " << run.what();
+    };
+    const auto readBack = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const std::optional<db::Rows> rows =
+            server.rows(QStringLiteral("typed"), columns, QStringLiteral("\"ID\""), &error);
+        ASSERT_TRUE(rows) << error;
+        expectTypedRecords(*rows, csv);
+    };
+    load("create-table");
+    load("insert-multi");
+    readBack("insert-multi");
+    load("upsert");
+    load("upsert");
+    readBack("upsert twice");
+    load("update");
+    readBack("update");
+    load("delete");
+    const std::optional<db::Rows> rows =
+        server.rows(QStringLiteral("typed"), columns, QStringLiteral("\"ID\""), &error);
+    ASSERT_TRUE(rows) << error;
+    EXPECT_TRUE(rows->isEmpty());
+}
+
+TEST(SqlServersTest, TheProfileTypesTheTypedFixture) {
+    const GenResult gen = RunGen({"--defaults", "--separator", "comma", "--rfc4180",
+                                  "--profile-json", fixturePath("typed.csv")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    QStringList types;
+    for (const QJsonValue& column : QJsonDocument::fromJson(gen.out)["columns"].toArray())
+        types << column["type"].toString();
+    EXPECT_EQ(types, TypedTypes);
+}
+
+TEST(SqlServersTest, TypedStatementsLoadIntoPostgres) {
+    SKIP_WITHOUT_PYTHON();
+    db::PostgresServer server;
+    START_SERVER_OR_SKIP(server);
+    expectTypedStatementsLoad(server, "postgresql");
+}
+
+TEST(SqlServersTest, TypedStatementsLoadIntoMariadb) {
+    SKIP_WITHOUT_PYTHON();
+    db::MariadbServer server;
+    START_SERVER_OR_SKIP(server);
+    // In the server's own SQL mode: the dialect quotes names and doubles backslashes as it reads.
+    expectTypedStatementsLoad(server, "mysql");
+}
+
+TEST(SqlServersTest, TypedStatementsLoadIntoSqlite) {
+    SKIP_WITHOUT_PYTHON();
+    db::SqliteServer server;
+    START_SERVER_OR_SKIP(server);
+    expectTypedStatementsLoad(server, "sqlite");
+}
+
 } // namespace
