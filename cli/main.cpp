@@ -6,6 +6,7 @@
 #include "codegen/expansion.h"
 #include "codegen/folder_code_sink.h"
 #include "codegen/messages.h"
+#include "codegen/placeholders.h"
 #include "core/app_error.h"
 #include "core/atomic_write.h"
 #include "core/file_error.h"
@@ -174,6 +175,20 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
         runGeneration(profiled, input, unused, result);
         request.columns = columnProfiles(result.columns, result.fieldNames.value_or(QStringList()));
     });
+    // The types the job (or the options) set win over those inferred; so do its keys, unless
+    // --key names others.
+    QStringList names;
+    for (const ColumnProfile& column : request.columns)
+        names << column.name;
+    for (const ColumnSetting& column : settings.columns) {
+        const qsizetype at = fieldIndexOf(column.name, names);
+        if (at < 0)
+            continue;
+        if (column.type)
+            request.columns[std::size_t(at)].type = *column.type;
+        if (column.key && args.keys.isEmpty())
+            request.keys << names[at];
+    }
     const SqlTemplate made = makeSqlTemplate(request);
     if (!args.saveJob.isEmpty()) {
         Job out = job;
@@ -189,6 +204,18 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
         out.settings.groupBy.clear();
         out.settings.where.clear();
         out.settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
+        // The keys it was made with, for the next template of the same table.
+        for (const QString& key : request.keys) {
+            const auto same = [&](const ColumnSetting& c) {
+                return c.name.compare(key, Qt::CaseInsensitive) == 0;
+            };
+            const auto it =
+                std::find_if(out.settings.columns.begin(), out.settings.columns.end(), same);
+            if (it == out.settings.columns.end())
+                out.settings.columns.push_back(ColumnSetting{key, std::nullopt, true});
+            else
+                it->key = true;
+        }
         std::vector<RunInput> reads = inputs;
         std::erase_if(reads, [](const RunInput& input) { return input.role == "job"; });
         refuseOutputOverInput(args.saveJob, reads);

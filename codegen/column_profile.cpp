@@ -216,10 +216,9 @@ std::vector<ColumnProfile> columnProfiles(const std::vector<ColumnStats>& stats,
         c.name =
             qsizetype(i) < names.size() ? names[qsizetype(i)] : QStringLiteral("#%1").arg(i + 1);
         c.type = s.type();
-        if (c.type == ColumnType::Decimal) {
-            c.precision = s.precision();
-            c.scale = s.scale();
-        }
+        // Kept for any type: a column set to decimal takes the digits its numbers had.
+        c.precision = s.precision();
+        c.scale = s.scale();
         c.longest = s.longest();
         c.hasEmpty = s.hasEmpty();
         c.samples = s.samples();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <vector>
 
 /** One find-and-replace row of the Generate Code page. */
 struct ReplaceRow {
@@ -40,6 +41,12 @@ struct ExpansionOptions {
      * workers together; past it they are made for a record and dropped.
      */
     qint64 variantBytes = qint64(64) << 20;
+    /**
+     * By column: the type set for it (ColumnType's value), -1 for none. A plain sql of a column
+     * with a type writes that type's literal, as sql(TYPE) does. Filled by the run from its
+     * column settings and the header.
+     */
+    std::vector<int> columnTypes;
 };
 
 /**

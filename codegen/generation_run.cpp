@@ -638,6 +638,22 @@ private:
     bool m_batchFailed = false; // a batch's failure (or its output's) is on its way out
 };
 
+/** The types set for the header's fields, by column (-1: none); a name the header lacks types none.
+ */
+std::vector<int> columnTypesOf(const std::vector<ColumnSetting>& columns,
+                               const QStringList& fieldNames) {
+    std::vector<int> types;
+    for (const ColumnSetting& column : columns) {
+        const qsizetype at = column.type ? fieldIndexOf(column.name, fieldNames) : -1;
+        if (at < 0)
+            continue;
+        if (types.size() <= std::size_t(at))
+            types.resize(std::size_t(at) + 1, -1);
+        types[std::size_t(at)] = int(*column.type);
+    }
+    return types;
+}
+
 /** A profile's sink: it writes no code. */
 class NoCode final : public CodeSink {
 public:
@@ -770,6 +786,7 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
                       [&](const TemplateError& e) { return templateErrorMessage(e, messages); });
     }
     ExpansionOptions expansion = settings.expansion;
+    expansion.columnTypes = columnTypesOf(settings.columns, fieldNames);
     if (groups.active())
         expansion.emptyLineAfter = false; // the grouper puts it after the block's text
     // A lookup file that cannot be read is the template's fault at the placeholder naming it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/record_expander.h"
 
+#include "codegen/column_profile.h"
 #include "codegen/expansion.h"
 #include "codegen/lookup_filter.h"
 #include "codegen/messages.h"
@@ -120,7 +121,7 @@ void RecordExpander::prepare() {
             readPlaceholder(name, fields, m_fieldNames.size());
         m_fieldIndex.push_back(form ? form->column : -1);
         m_fieldLabel.push_back(form ? form->field : name);
-        chainOfField.push_back(form ? valueChainFor(m_options, form->filters, form->raw)
+        chainOfField.push_back(form ? valueChainFor(m_options, typedFilters(*form), form->raw)
                                     : valueChainFor(m_options));
         try {
             readLookups(chainOfField.back(), m_options.lookupFolder, m_sep);
@@ -501,6 +502,20 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
     }
     if (m_options.emptyLineAfter)
         appendOutputLine(output, QString());
+}
+
+ValueChain RecordExpander::typedFilters(const PlaceholderForm& form) const {
+    const auto at = std::size_t(form.column);
+    if (form.column < 0 || at >= m_options.columnTypes.size() || m_options.columnTypes[at] < 0)
+        return form.filters;
+    // A plain sql of a column whose type is set writes that type's literal.
+    ValueChain filters = form.filters;
+    const QString type = columnTypeName(ColumnType(m_options.columnTypes[at]));
+    for (ValueStep& step : filters) {
+        if (step.kind == StepKind::Sql && !step.args.isEmpty() && step.args[0].isEmpty())
+            step.args[0] = type;
+    }
+    return filters;
 }
 
 bool RecordExpander::readConditions() {

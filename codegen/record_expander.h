@@ -208,6 +208,8 @@ private:
     /** The constructor's work once the loops are written out. */
     void prepare();
     bool readConditions();
+    /** The filters of a value's placeholder with the type set for its column. */
+    ValueChain typedFilters(const PlaceholderForm& form) const;
     struct Row {
         UpperFinder find;
         QString replacement;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/column_profile.h"
 #include "codegen/expansion.h"
 #include "codegen/record_groups.h"
 #include "codegen/run_tuning.h"
@@ -9,6 +10,16 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
+#include <vector>
+
+/** What the user set for a column: its type (none: as each value looks) and whether it is a key. */
+struct ColumnSetting {
+    QString name;
+    std::optional<ColumnType> type;
+    bool key = false;
+    bool operator==(const ColumnSetting&) const = default;
+};
 
 /** Everything a generation run reads besides its records. */
 struct RunSettings {
@@ -58,6 +69,8 @@ struct RunSettings {
      * template only tells how a column is read (its date or decimal filter, ColumnShape).
      */
     bool profile = false;
+    /** The columns' types and keys the user set, by the header's names; in their order. */
+    std::vector<ColumnSetting> columns;
     /** Threads and routes; the code is the same whatever they are. */
     RunTuning tuning;
 };

@@ -26,6 +26,36 @@ const QString RecordsKey = QStringLiteral("records");
 const QString OutputKey = QStringLiteral("output");
 const QString SheetKey = QStringLiteral("sheet");
 const QString TemplateMarker = QStringLiteral("template:");
+/** A column's type and key: "column NAME = TYPE", "column NAME = TYPE, key", "column NAME = key".
+ */
+const QString ColumnKeyPrefix = QStringLiteral("column ");
+
+/** A column setting's value as a job writes it. */
+QString columnValueText(const ColumnSetting& column) {
+    QStringList parts;
+    if (column.type)
+        parts << columnTypeName(*column.type);
+    if (column.key)
+        parts << QStringLiteral("key");
+    return parts.join(QStringLiteral(", "));
+}
+
+/** The column setting of `value`, or nothing when it is not one. */
+std::optional<ColumnSetting> columnSettingOf(const QString& name, const QString& value) {
+    ColumnSetting column{name, std::nullopt, false};
+    for (const QString& part : value.split(u',')) {
+        const QString word = part.trimmed();
+        if (word.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0 && !column.key)
+            column.key = true;
+        else if (const std::optional<ColumnType> type = columnTypeOf(word); type && !column.type)
+            column.type = type;
+        else
+            return std::nullopt;
+    }
+    if (!column.type && !column.key)
+        return std::nullopt;
+    return column;
+}
 
 QString formatLine() {
     return QString::fromLatin1(JobFormatName) + u' ' + QString::number(JobFormatVersion);
@@ -204,6 +234,23 @@ private:
                 fail(number, QStringLiteral("%1 is given twice (first on line %2)")
                                  .arg(shown(key))
                                  .arg(first));
+            if (lower.startsWith(ColumnKeyPrefix) && lower.size() > ColumnKeyPrefix.size()) {
+                const QString name =
+                    trimmedBlanks(QStringView(key).mid(ColumnKeyPrefix.size())).toString();
+                const std::optional<ColumnSetting> column = columnSettingOf(name, value);
+                if (!column)
+                    fail(number, QStringLiteral("%1 takes a type (%2) and \"key\", separated by "
+                                                "a comma, not \"%3\"")
+                                     .arg(key,
+                                          QStringLiteral("text, integer, bigint, decimal, "
+                                                         "float, boolean, date, timestamp, "
+                                                         "time"),
+                                          shown(value)));
+                m_job.keyLines.insert(lower, number);
+                previousKey = key;
+                m_job.settings.columns.push_back(*column);
+                continue;
+            }
             const OptionRow* row = rowsByKey().value(lower);
             if (!row && lower != RecordsKey && lower != OutputKey && lower != SheetKey) {
                 // A newer version's setting: kept for writing back, not used.
@@ -280,6 +327,19 @@ public:
         // Only a job that reads a spreadsheet's other sheet has one.
         if (!m_job.sheet.isEmpty())
             writeLine(SheetKey, jobValueWritten(m_job.sheet));
+        // The columns the user typed or keyed, in their order; the rest is inferred each run.
+        for (const ColumnSetting& column : m_job.settings.columns) {
+            const QString value = columnValueText(column);
+            if (value.isEmpty())
+                continue;
+            if (column.name.isEmpty() || column.name.contains(u'=') || hasLineBreak(column.name) ||
+                QStringView(column.name) != trimmedBlanks(column.name))
+                throw JobError(QStringLiteral("A job cannot keep the column \"%1\": a name "
+                                              "with \"=\", a line break or blanks around it "
+                                              "cannot be a key")
+                                   .arg(shown(column.name)));
+            writeLine(ColumnKeyPrefix + column.name, value);
+        }
         // Those whose neighbour is gone.
         for (std::size_t i = 0; i < m_job.unknownKeys.size(); ++i)
             if (!m_written[i])
