@@ -6,6 +6,8 @@
 // compared byte for byte, so both really do the same work. The jobs include one of the template
 // language: filters (trim, upper, sql, date) and a conditional piece, against a gawk program that
 // does the same per value; and loops over 20 fields with a comparison, alone and with --where.
+// --typed-only: the column profile plus a typed INSERT made from it against gawk's plain INSERT,
+// and the profile against Python's csv module reading every value.
 
 #include "bench_data.h"
 
@@ -597,6 +599,69 @@ void LoopRatios(int rounds) {
     QFile::remove(QString::fromStdString(csv));
 }
 
+/**
+ * Column types at work on the shared job's 1,000,000 records: the profile of every record plus
+ * the typed INSERT a template made from it writes (two processes, timed together) against gawk
+ * writing the plain INSERT alone; and the profile alone against Python's csv module reading
+ * every value of the same file, as a tool that infers types from a CSV file does first.
+ */
+void TypedRatios(int rounds) {
+    const Files& f = TheFiles();
+    const std::string job = f.path("typed.quelbrix");
+    const std::vector<std::string> base = {QUELBRIX_GEN, "--options", f.ini, "--separator", ";"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> argv = base;
+        argv.insert(argv.end(), more.begin(), more.end());
+        return argv;
+    };
+    Spawn(with({"--sql-template", "insert", "--save-job", job, f.csv}), "/dev/null");
+    if (!QFile::exists(QString::fromStdString(job)))
+        Fail("--sql-template --save-job wrote no job");
+    const std::string typedOut = f.path("typed.sql");
+    const std::string profileOut = f.path("profile.txt");
+    const std::string gawkOut = f.path("gawk.sql");
+    const std::vector<std::string> python = {
+        "python3", "-c",
+        "import csv, sys\n"
+        "n = 0\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    for row in csv.reader(f, delimiter=';'):\n"
+        "        for value in row:\n"
+        "            n += len(value)\n"
+        "print(n)\n",
+        f.csv};
+    ::sync();
+    std::vector<double> typed, gawk, profile, reading;
+    RotatingRounds(
+        rounds, {[&] {
+                     const double seconds = Spawn(with({"--profile", f.csv}), profileOut).seconds;
+                     typed.push_back(
+                         seconds +
+                         Spawn({QUELBRIX_GEN, "--job", job, "-o", typedOut}, "/dev/null").seconds);
+                     profile.push_back(seconds);
+                 },
+                 [&] { gawk.push_back(RunGawk(gawkOut).seconds); },
+                 [&] { reading.push_back(Spawn(python, "/dev/null").seconds); }});
+    const QByteArray code = [&] {
+        QFile file(QString::fromStdString(typedOut));
+        return file.open(QIODevice::ReadOnly) ? file.read(200) : QByteArray();
+    }();
+    if (!code.startsWith("INSERT INTO \"records\""))
+        Fail("the typed job wrote no INSERT: " + code.toStdString());
+    for (const std::string& out : {typedOut, profileOut, gawkOut})
+        QFile::remove(QString::fromStdString(out));
+    const double speedup = Median(gawk) / Median(typed);
+    const double inference = Median(reading) / Median(profile);
+    std::printf("\ncolumn types, %d records (%.0f MB), medians of %d alternating runs:\n"
+                "  profile + typed INSERT %.0f ms, gawk's plain INSERT %.0f ms: gawk/quelbrix-gen "
+                "= %.2f (8 or more wanted: %s)\n"
+                "  profile %.0f ms, Python's csv reading every value %.0f ms: python/profile = "
+                "%.2f\n",
+                Records, double(QFile(QString::fromStdString(f.csv)).size()) / 1e6, rounds,
+                Median(typed) * 1e3, Median(gawk) * 1e3, speedup, speedup >= 8 ? "met" : "MISSED",
+                Median(profile) * 1e3, Median(reading) * 1e3, inference);
+}
+
 /** One file per record: how many, and the code of each. */
 constexpr int FolderRecords = 100'000;
 
@@ -1185,6 +1250,11 @@ int main(int argc, char** argv) {
     // --loops-only: the loop job against gawk, and --where against the full run.
     if (argc == 2 && std::string(argv[1]) == "--loops-only") {
         LoopRatios(5);
+        return 0;
+    }
+    // --typed-only: the profile and a typed INSERT against gawk and Python's csv reading.
+    if (argc == 2 && std::string(argv[1]) == "--typed-only") {
+        TypedRatios(5);
         return 0;
     }
     // --wide-only: the wide JSON job against Miller and the shared job.

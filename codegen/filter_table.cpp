@@ -70,7 +70,7 @@ constexpr FilterRow Filters[] = {
      .caption = "decimal — a number with a decimal point, no thousands marks",
      .captionKey = "LabelCaptionFilterDecimal"},
     {.name = "sql", .kind = StepKind::Sql, .texts = 2, .leftOut = 1, .optionalText = true, .runSteps = Quoting,
-     .accepts = sqlAccepts, .text = sqlLiteralText, .units = sqlUnits, .growth = sqlGrowth,
+     .accepts = sqlAccepts, .prepare = sqlPrepare, .text = sqlLiteralText, .units = sqlUnits, .growth = sqlGrowth,
      .utf8 = sqlUtf8,
      .caption = "sql — an SQL literal: text quoted, a number as it is, NULL when empty",
      .captionKey = "LabelCaptionFilterSql"},

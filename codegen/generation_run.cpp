@@ -702,7 +702,8 @@ void profileRun(const RunSettings& settings, RecordInput& input, RecordSource& r
     RecordExpander expander(settings.separator, settings.prefixSuffix, QString(), fieldNames, {},
                             expansion);
     NoCode sink;
-    CodeWriter writer(sink, LineEnds::CrLf, false);
+    CodeWriter writer(sink, LineEnds::CrLf,
+                      true); // at a line's start, so records may go to the workers
     RecordWhere all;
     const RecordGroups none;
     Run run(settings, input, records, expander, all, writer, none, false, result, observer, nullptr,

@@ -512,8 +512,11 @@ ValueChain RecordExpander::typedFilters(const PlaceholderForm& form) const {
     ValueChain filters = form.filters;
     const QString type = columnTypeName(ColumnType(m_options.columnTypes[at]));
     for (ValueStep& step : filters) {
-        if (step.kind == StepKind::Sql && !step.args.isEmpty() && step.args[0].isEmpty())
+        if (step.kind == StepKind::Sql && !step.args.isEmpty() && step.args[0].isEmpty()) {
             step.args[0] = type;
+            step.count = 0;
+            filterRowOf(StepKind::Sql)->prepare(step);
+        }
     }
     return filters;
 }

@@ -159,10 +159,29 @@ std::optional<QByteArrayView> typedLiteralUtf8(ColumnType type, SqlDialect diale
     return std::nullopt;
 }
 
+/**
+ * sql(TYPE,DIALECT) read once (sqlPrepare): the step's count holds 1 + the type (0: none) and,
+ * from bit 8 on, the dialect. Every value reads it, so it is not parsed again.
+ */
+constexpr qsizetype SqlPrepared = qsizetype(1) << 20;
+
+qsizetype sqlCode(const ValueStep& step) {
+    if (step.count & SqlPrepared)
+        return step.count;
+    const QString type = step.args.value(0);
+    const std::optional<ColumnType> t = type.isEmpty() ? std::nullopt : columnTypeOf(type);
+    const SqlDialect d = sqlDialectOf(step.args.value(1)).value_or(SqlDialect::Standard);
+    return SqlPrepared | (qsizetype(d) << 8) | (t ? qsizetype(*t) + 1 : 0);
+}
+
 /** The type sql(TYPE) names; nothing for a plain sql. */
 std::optional<ColumnType> typeOf(const ValueStep& step) {
-    const QString name = step.args.value(0);
-    return name.isEmpty() ? std::nullopt : columnTypeOf(name);
+    const qsizetype type = sqlCode(step) & 0xFF;
+    return type == 0 ? std::nullopt : std::optional(ColumnType(type - 1));
+}
+
+SqlDialect sqlDialectOfStep(const ValueStep& step) {
+    return SqlDialect((sqlCode(step) >> 8) & 0xFF);
 }
 
 /** The dialect sql(TYPE,DIALECT) or ident(DIALECT) names; Standard when none. */
@@ -173,6 +192,10 @@ SqlDialect dialectOf(const QString& name) {
 } // namespace
 
 namespace valuefilters {
+
+void sqlPrepare(ValueStep& step) {
+    step.count = sqlCode(step);
+}
 
 bool sqlAccepts(const ValueStep& step) {
     const QString type = step.args.value(0);
@@ -187,7 +210,7 @@ std::pair<qsizetype, qsizetype> sqlGrowth(const ValueStep& step) {
 }
 
 QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& out) {
-    const SqlDialect dialect = dialectOf(step.args.value(1));
+    const SqlDialect dialect = sqlDialectOfStep(step);
     if (const std::optional<ColumnType> type = typeOf(step)) {
         const QByteArray utf8 = value.toUtf8();
         QByteArray made;
@@ -210,7 +233,7 @@ QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& ou
 }
 
 qsizetype sqlUnits(const ValueStep& step, QStringView value) {
-    if (typeOf(step) || backslashEscapes(dialectOf(step.args.value(1)))) {
+    if (typeOf(step) || backslashEscapes(sqlDialectOfStep(step))) {
         QString made;
         return sqlLiteralText(step, value, made).size();
     }
@@ -220,7 +243,7 @@ qsizetype sqlUnits(const ValueStep& step, QStringView value) {
 }
 
 std::optional<QByteArrayView> sqlUtf8(const ValueStep& step, QByteArrayView utf8, QByteArray& out) {
-    const SqlDialect dialect = dialectOf(step.args.value(1));
+    const SqlDialect dialect = sqlDialectOfStep(step);
     // A value not of the type takes the text form, which says so.
     if (const std::optional<ColumnType> type = typeOf(step))
         return typedLiteralUtf8(*type, dialect, utf8, out);

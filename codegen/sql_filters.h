@@ -12,6 +12,7 @@
 namespace valuefilters {
 
 bool sqlAccepts(const ValueStep& step);
+void sqlPrepare(ValueStep& step);
 std::pair<qsizetype, qsizetype> sqlGrowth(const ValueStep& step);
 QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& out);
 qsizetype sqlUnits(const ValueStep& step, QStringView value);

@@ -120,6 +120,8 @@ std::optional<ValueChain> parseFilters(QStringView spec, bool& raw, QString& fau
         }
         if (found->accepts && !found->accepts(step))
             return std::nullopt;
+        if (found->prepare)
+            found->prepare(step);
         if (found->kind)
             chain.push_back(step);
         else

@@ -142,6 +142,8 @@ struct FilterRow {
     RunSteps runSteps = RunSteps::Kept;
     /** Whether the parsed arguments are ones it takes; null: any. */
     bool (*accepts)(const ValueStep&) = nullptr;
+    /** Reads its accepted arguments once into the step (its count), for the values to come. */
+    void (*prepare)(ValueStep&) = nullptr;
     /** What it makes of a value's text, as applyStep says. */
     QStringView (*text)(const ValueStep&, QStringView value, QString& out) = nullptr;
     /** Its code units for `value`, counted without making it; null: measured when made. */
