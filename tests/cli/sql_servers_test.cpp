@@ -293,6 +293,21 @@ void expectTypedStatementsLoad(db::SqlServer& server, const char* dialect) {
     EXPECT_TRUE(rows->isEmpty());
 }
 
+// No server of these runs here: their statements for the typed fixture are read through once
+// and kept as the expected files, which any change to what they get must change on purpose.
+TEST(SqlServersTest, SqlServerAndOracleStatementsAreTheExpectedOnes) {
+    for (const char* dialect : {"sqlserver", "oracle"}) {
+        SCOPED_TRACE(dialect);
+        TempDir dir;
+        QByteArray sql;
+        for (const char* kind : {"create-table", "insert-multi", "upsert", "update", "delete"})
+            sql += typedStatement(dir, kind, dialect);
+        const std::string name = std::string("typed-") + dialect + ".sql";
+        EXPECT_EQ(sql, bytesOf(fixturePath(name.c_str())))
+            << "the statements changed: check them and write them into the expected file";
+    }
+}
+
 TEST(SqlServersTest, TheProfileTypesTheTypedFixture) {
     const GenResult gen = RunGen({"--defaults", "--separator", "comma", "--rfc4180",
                                   "--profile-json", fixturePath("typed.csv")});
