@@ -229,6 +229,13 @@ std::vector<ColumnProfile> columnProfiles(const std::vector<ColumnStats>& stats,
 
 namespace {
 
+/** A sample on the profile's one line: its line breaks and tabs written as \n, \r, \t. */
+QString oneLine(QString text) {
+    return text.replace(u'\n', QLatin1String("\\n"))
+        .replace(u'\r', QLatin1String("\\r"))
+        .replace(u'\t', QLatin1String("\\t"));
+}
+
 QString typeText(const ColumnProfile& c) {
     QString type = columnTypeName(c.type);
     if (c.type == ColumnType::Decimal)
@@ -247,7 +254,7 @@ QString profileText(const std::vector<ColumnProfile>& columns, qint64 records) {
     for (const ColumnProfile& c : columns) {
         rows.push_back({c.name, typeText(c), QString::number(c.longest),
                         c.hasEmpty ? QStringLiteral("yes") : QStringLiteral("no"),
-                        c.samples.join(QStringLiteral(" | "))});
+                        oneLine(c.samples.join(QStringLiteral(" | ")))});
     }
     std::vector<qsizetype> widths(heads.size(), 0);
     for (const QStringList& row : rows) {
