@@ -201,6 +201,8 @@ void JobController::applyJob(const Job& job, const QString& path) {
     m_jobOpen = true;
     m_jobFile = path;
     m_jobOutput = job.output;
+    m_jobDialect = job.settings.expansion.sqlDialect;
+    m_jobColumns = job.settings.columns;
     m_jobHadTemplate = job.hasTemplate;
     m_jobUnknownKeys = job.unknownKeys;
     m_window.templateEditor()->document()->setModified(false);
@@ -217,6 +219,11 @@ void JobController::applyJob(const Job& job, const QString& path) {
                                                          {unknown.join(QLatin1String(", "))}));
 }
 
+void JobController::addJobSettings(RunSettings& settings) const {
+    settings.expansion.sqlDialect = m_jobDialect;
+    settings.columns = m_jobColumns;
+}
+
 Job JobController::windowJob() const {
     Job job;
     job.settings = componentSettings(m_form);
@@ -227,6 +234,7 @@ Job JobController::windowJob() const {
     if (!job.records.isEmpty())
         job.sheet = m_window.chosenSheet();
     job.output = m_jobOutput;
+    addJobSettings(job.settings);
     job.unknownKeys = m_jobUnknownKeys;
     return job;
 }
@@ -293,6 +301,8 @@ void JobController::closeJob() {
     m_jobOpen = false;
     m_jobFile.clear();
     m_jobOutput.clear();
+    m_jobDialect = SqlDialect::Standard;
+    m_jobColumns.clear();
     m_jobHadTemplate = false;
     m_jobUnknownKeys.clear();
     m_jobModified = false;

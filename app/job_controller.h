@@ -71,6 +71,11 @@ public:
      * (true) or kept by cancelling (false). True at once when there are none.
      */
     bool settleChanges();
+    /**
+     * The open job's settings that the window shows no control of (its SQL dialect and column
+     * types and keys), into `settings`: its runs and its saves keep them.
+     */
+    void addJobSettings(RunSettings& settings) const;
     /** After a run that went through: the window's files get its settings, the strip says so. */
     void noteRunSettings();
 
@@ -130,6 +135,8 @@ private:
     bool m_jobModified = false;
     QString m_jobFile;
     QString m_jobOutput;
+    SqlDialect m_jobDialect = SqlDialect::Standard;
+    std::vector<ColumnSetting> m_jobColumns;
     bool m_jobHadTemplate = false;
     std::vector<JobUnknownKey> m_jobUnknownKeys;
     // A digest of the open job's file as read or written here last: another program's change

@@ -328,6 +328,7 @@ void TForm1::loadTemplateFile(const QString& name) {
 
 RunSettings TForm1::runSettings() const {
     RunSettings settings = componentSettings(*this);
+    m_jobs->addJobSettings(settings);
     settings.templateText = m_template->templateText();
     // Lookup files are named relative to the open job, else to the template file, else to the
     // working folder.

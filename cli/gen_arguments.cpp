@@ -163,10 +163,6 @@ struct Parser {
                        "insert-multi, upsert, update, delete) for the records' columns and "
                        "types; no code."),
         QStringLiteral("KIND")};
-    QCommandLineOption dialect{QStringLiteral("dialect"),
-                               QStringLiteral("With --sql-template: the database's SQL "
-                                              "(postgresql, mysql, sqlite, sqlserver, oracle)."),
-                               QStringLiteral("NAME")};
     QCommandLineOption key{QStringLiteral("key"),
                            QStringLiteral("With --sql-template: the key columns, separated by "
                                           "commas."),
@@ -187,8 +183,8 @@ struct Parser {
         parser.setApplicationDescription(QString::fromUtf8(Description));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.addOptions({help, version, output, job, saveJob, defaults, options, templ, outDir,
-                           fileName, maxBytes, sheet, profile, profileJson, sqlTemplate, dialect,
-                           key, table});
+                           fileName, maxBytes, sheet, profile, profileJson, sqlTemplate, key,
+                           table});
         for (const OptionRow& row : optionTable()) {
             if (row.switchKind == SwitchKind::None)
                 continue;
@@ -338,15 +334,6 @@ GenArguments parseGenArguments(const QStringList& arguments) {
                 QStringLiteral("--sql-template writes to standard output, -o FILE or --save-job "
                                "FILE, without --out-dir or --max-bytes"));
     }
-    if (parser.isSet(p.dialect)) {
-        const QString name = lastValue(parser, p.dialect);
-        const std::optional<SqlDialect> dialect = sqlDialectOf(name);
-        if (!dialect || name.trimmed().isEmpty())
-            throw UsageError(QStringLiteral("--dialect takes postgresql, mysql, mariadb, sqlite, "
-                                            "sqlserver or oracle, not \"%1\"")
-                                 .arg(shown(name)));
-        args.dialect = *dialect;
-    }
     if (parser.isSet(p.key)) {
         for (const QString& key : lastValue(parser, p.key).split(u','))
             if (!key.trimmed().isEmpty())
@@ -357,9 +344,8 @@ GenArguments parseGenArguments(const QStringList& arguments) {
         if (args.table.isEmpty())
             throw UsageError(QStringLiteral("--table takes a name, not an empty one"));
     }
-    if ((parser.isSet(p.dialect) || parser.isSet(p.key) || parser.isSet(p.table)) &&
-        !args.sqlTemplate)
-        throw UsageError(QStringLiteral("--dialect, --key and --table go with --sql-template"));
+    if ((parser.isSet(p.key) || parser.isSet(p.table)) && !args.sqlTemplate)
+        throw UsageError(QStringLiteral("--key and --table go with --sql-template"));
     if (parser.isSet(p.profile) || parser.isSet(p.profileJson)) {
         args.profile =
             parser.isSet(p.profileJson) ? GenArguments::Profile::Json : GenArguments::Profile::Text;

@@ -48,7 +48,6 @@ struct GenArguments {
      * code (--save-job: a job of it); --dialect, --key, --table say for what.
      */
     std::optional<SqlStatement> sqlTemplate;
-    SqlDialect dialect = SqlDialect::PostgreSql;
     QStringList keys;
     QString table;
     /** --sheet: the sheet of a spreadsheet, by name or number; empty: the job's or the first. */

@@ -160,7 +160,10 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
                      const std::vector<RunInput>& inputs) {
     SqlTemplateRequest request;
     request.statement = *args.sqlTemplate;
-    request.dialect = args.dialect;
+    // Standard SQL is no database's own: the templates are PostgreSQL's unless a dialect is set.
+    request.dialect = settings.expansion.sqlDialect == SqlDialect::Standard
+                          ? SqlDialect::PostgreSql
+                          : settings.expansion.sqlDialect;
     request.keys = args.keys;
     request.prefixSuffix = settings.prefixSuffix;
     request.table = !args.table.isEmpty()           ? args.table

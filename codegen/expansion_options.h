@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "codegen/sql_dialect.h"
 #include "codegen/value_escape.h"
 #include "core/app_error.h"
 
@@ -47,6 +48,8 @@ struct ExpansionOptions {
      * column settings and the header.
      */
     std::vector<int> columnTypes;
+    /** The SQL a plain sql and ident write (their dialect left out); Standard: as always. */
+    SqlDialect sqlDialect = SqlDialect::Standard;
 };
 
 /**

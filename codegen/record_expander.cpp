@@ -506,16 +506,28 @@ void RecordExpander::expandSplit(const std::vector<QStringView>& split, QStringV
 
 ValueChain RecordExpander::typedFilters(const PlaceholderForm& form) const {
     const auto at = std::size_t(form.column);
-    if (form.column < 0 || at >= m_options.columnTypes.size() || m_options.columnTypes[at] < 0)
+    const bool typed =
+        form.column >= 0 && at < m_options.columnTypes.size() && m_options.columnTypes[at] >= 0;
+    const bool dialect = m_options.sqlDialect != SqlDialect::Standard;
+    if (!typed && !dialect)
         return form.filters;
-    // A plain sql of a column whose type is set writes that type's literal.
+    // A plain sql of a column whose type is set writes that type's literal; sql and ident
+    // without a dialect speak the run's.
     ValueChain filters = form.filters;
-    const QString type = columnTypeName(ColumnType(m_options.columnTypes[at]));
+    const QString dialectName = sqlDialectName(m_options.sqlDialect);
     for (ValueStep& step : filters) {
-        if (step.kind == StepKind::Sql && !step.args.isEmpty() && step.args[0].isEmpty()) {
-            step.args[0] = type;
+        if (step.kind == StepKind::Sql && !step.args.isEmpty()) {
+            if (typed && step.args[0].isEmpty())
+                step.args[0] = columnTypeName(ColumnType(m_options.columnTypes[at]));
+            if (dialect && step.args.value(1).isEmpty()) {
+                step.args.resize(2);
+                step.args[1] = dialectName;
+            }
             step.count = 0;
             filterRowOf(StepKind::Sql)->prepare(step);
+        } else if (step.kind == StepKind::Ident && dialect && !step.args.isEmpty() &&
+                   step.args[0].isEmpty()) {
+            step.args[0] = dialectName;
         }
     }
     return filters;

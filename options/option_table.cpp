@@ -288,6 +288,29 @@ std::vector<OptionRow> makeTable() {
                                  "come); the group's header and footer may then hold its first "
                                  "record's placeholders, @@#group@@ and, in the footer, "
                                  "@@#count@@.")),
+        // On the command line and in jobs; the window's page for it comes with its Columns.
+        withValue(
+            OptionRow{}, "dialect", "NAME",
+            QStringLiteral("The SQL that sql and ident write when their filter names none, and "
+                           "--sql-template's: postgresql, mysql (mariadb), sqlite, sqlserver, "
+                           "oracle; standard: as standard SQL."),
+            [](RunSettings& s, const QString& value) {
+                const auto dialect =
+                    value.compare(QLatin1String("standard"), Qt::CaseInsensitive) == 0
+                        ? std::optional(SqlDialect::Standard)
+                    : value.trimmed().isEmpty() ? std::nullopt
+                                                : sqlDialectOf(value);
+                if (dialect)
+                    s.expansion.sqlDialect = *dialect;
+                return dialect.has_value();
+            },
+            QStringLiteral("standard, postgresql, mysql, mariadb, sqlite, sqlserver, mssql or "
+                           "oracle"),
+            [](const RunSettings& s) {
+                return s.expansion.sqlDialect == SqlDialect::Standard
+                           ? QStringLiteral("standard")
+                           : sqlDialectName(s.expansion.sqlDialect);
+            }),
     };
 }
 

@@ -611,4 +611,28 @@ TEST(JobWindowTest, TheGermanCaptionsNameTheMenuAndTheTitle) {
     EXPECT_FALSE(bytesOf(saved).contains("customers.quelbrix"));
 }
 
+// A job's SQL dialect and column types have no control in the window: its runs use them, its
+// saves keep them, and a closed job takes them along.
+TEST(JobWindowTest, TheJobsDialectAndColumnTypesStayWithIt) {
+    JobWindow f;
+    TForm1& w = *f.form;
+    const QString job = f.dir.write(QStringLiteral("typed.quelbrix"),
+                                    "quelbrix-job 1\nseparator = semicolon\ncomment = off\n"
+                                    "dialect = mysql\nrecords = data/customers.csv\n"
+                                    "column ID = text, key\ntemplate:\n"
+                                    "(@@ID|sql@@, @@NAME|sql@@, @@NAME|ident@@)\n");
+    f.openJob(job);
+    f.generate();
+    EXPECT_EQ(richEdit(w, "RichEditCode")->toPlainText(),
+              "('1', 'O''Hara', `O'Hara`)\n('2', 'Lee', `Lee`)\n");
+    choose(w, "MenuJobSave");
+    const QByteArray saved = bytesOf(job);
+    EXPECT_TRUE(saved.contains("dialect = mysql\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("column ID = text, key\n")) << saved.toStdString();
+    choose(w, "MenuJobClose");
+    f.generate();
+    EXPECT_EQ(richEdit(w, "RichEditCode")->toPlainText(),
+              "(1, 'O''Hara', \"O'Hara\")\n(2, 'Lee', \"Lee\")\n");
+}
+
 } // namespace

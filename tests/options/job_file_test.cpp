@@ -94,7 +94,11 @@ TEST(JobFileTest, EachOptionIsOneKeyAndComesBackAsItWas) {
         keys.insert(row.jobKey().toLower());
 
         Job job;
-        job.settings = withComponentValues(RunSettings{}, OneComponent(*c));
+        // A row of the command line alone is set by its switch's value.
+        if (c->value)
+            job.settings = withComponentValues(RunSettings{}, OneComponent(*c));
+        else
+            ASSERT_TRUE(row.setValueText(job.settings, c->arguments.value(1)));
         ASSERT_EQ(changedFields(job.settings), QString::fromUtf8(c->changed));
         const Job back = roundTrip(dir, job);
         EXPECT_EQ(changedFields(back.settings), QString::fromUtf8(c->changed));
@@ -143,6 +147,7 @@ TEST(JobFileTest, TheDefaultJobInFull) {
                                                                  "file-name =\n"
                                                                  "where =\n"
                                                                  "group-by =\n"
+                                                                 "dialect = standard\n"
                                                                  "records = data/in.csv\n"
                                                                  "template:\n"
                                                                  "INSERT @@ID@@;\n"));
@@ -296,14 +301,14 @@ TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
     EXPECT_EQ(job.unknownKeys[1].value, QStringLiteral("upper(\"x\")"));
     EXPECT_EQ(unknownKeysWarning(job, QStringLiteral("u.quelbrix")),
               QStringLiteral("u.quelbrix: settings this version does not know: theme (line 2), "
-                             "filter-1 (line 12), filter-2 (line 13), sort (line 34)"));
+                             "filter-1 (line 12), filter-2 (line 13), sort (line 35)"));
     EXPECT_EQ(jobFileBytes(job, path), bytes);
     EXPECT_TRUE(unknownKeysWarning(plain, path).isEmpty());
 
     // The key they followed is no longer written: they come after the settings.
     Job noRecords = job;
     noRecords.records.clear();
-    EXPECT_TRUE(jobFileBytes(noRecords, path).contains("group-by =\nsort = ID desc\n"));
+    EXPECT_TRUE(jobFileBytes(noRecords, path).contains("dialect = standard\nsort = ID desc\n"));
 
     // A NUL in a key's name shows in the warning rather than ending it.
     const Job nul = readJobBytes(QByteArrayLiteral("quelbrix-job 1\nf\0x = 1\n"), path);

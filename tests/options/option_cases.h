@@ -41,6 +41,7 @@ inline QStringList fieldLines(const RunSettings& s) {
         QStringLiteral("fileNameTemplate=") + s.fileNameTemplate,
         QStringLiteral("where=") + s.where,
         QStringLiteral("groupBy=") + s.groupBy,
+        QStringLiteral("expansion.sqlDialect=%1").arg(int(s.expansion.sqlDialect)),
     };
     for (std::size_t i = 0; i < s.expansion.rows.size(); ++i) {
         const ReplaceRow& row = s.expansion.rows[i];
@@ -108,6 +109,7 @@ inline const std::vector<OptionCase>& optionCases() {
         {"EditFileNameTemplate", "f@@ID@@.sql", {}, "fileNameTemplate=f@@ID@@.sql"},
         {"EditWhere", "AGE>=18", {"--where", "AGE>=18"}, "where=AGE>=18"},
         {"EditGroupBy", "CITY", {"--group-by", "CITY"}, "groupBy=CITY"},
+        {"dialect", nullptr, {"--dialect", "mysql"}, "expansion.sqlDialect=2"},
     };
     return cases;
 }
