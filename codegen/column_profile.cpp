@@ -34,18 +34,6 @@ constexpr std::array<TypeName, 9> TypeNames = {{
     {ColumnType::Text, "text"},
 }};
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-/** Digits from `at` on; how many. */
-qsizetype digitsAt(QByteArrayView v, qsizetype at) {
-    qsizetype end = at;
-    while (end < v.size() && isDigit(v[end]))
-        ++end;
-    return end - at;
-}
-
 bool formatHasTime(const QString& format) {
     for (const QChar c : format) {
         if (c == u'h' || c == u'H' || c == u'm' || c == u's')

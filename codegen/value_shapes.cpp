@@ -9,13 +9,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-qsizetype digitsAt(QByteArrayView v, qsizetype at) {
-    qsizetype end = at;
-    while (end < v.size() && isDigit(v[end]))
-        ++end;
-    return end - at;
-}
-
 int twoDigits(QByteArrayView v, qsizetype at) {
     return (v[at] - '0') * 10 + (v[at + 1] - '0');
 }
@@ -46,6 +39,13 @@ qsizetype afterSign(QByteArrayView v) {
 }
 
 } // namespace
+
+qsizetype digitsAt(QByteArrayView v, qsizetype at) {
+    qsizetype end = at;
+    while (end < v.size() && isDigit(v[end]))
+        ++end;
+    return end - at;
+}
 
 bool isIsoDate(QByteArrayView v) {
     if (v.size() != 10 || v[4] != '-' || v[7] != '-' || digitsAt(v, 0) != 4 ||

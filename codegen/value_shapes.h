@@ -10,6 +10,8 @@
  * the column profile reads values by them, and sql(TYPE) writes literals by them.
  */
 
+/** How many ASCII digits stand in `v` from `at` on. */
+qsizetype digitsAt(QByteArrayView v, qsizetype at);
 /** yyyy-MM-dd, a real day. */
 bool isIsoDate(QByteArrayView v);
 /** HH:mm, HH:mm:ss or HH:mm:ss.f (up to nine digits), a time of day. */

@@ -18,13 +18,6 @@
 
 namespace {
 
-class Collected : public ByteOutput {
-public:
-    void write(QByteArrayView bytes) override { code += bytes; }
-    void finish() override {}
-    QByteArray code;
-};
-
 const QByteArray Orders = "CUST;ITEM;QTY\n"
                           "1;apple;2\n"
                           "1;pear;3\n"
@@ -47,7 +40,7 @@ RunSettings byCustomer(const char* header, const char* footer) {
 
 QByteArray runFile(const RunSettings& settings, const QString& path) {
     FileLines input(path);
-    Collected out;
+    CollectedCode out;
     Utf8CodeSink sink(out);
     try {
         GenerationResult result;

@@ -16,13 +16,6 @@
 
 namespace {
 
-class Collected : public ByteOutput {
-public:
-    void write(QByteArrayView bytes) override { code += bytes; }
-    void finish() override {}
-    QByteArray code;
-};
-
 /**
  * Customers in runs of one to four orders, some quantities empty, some customers not ASCII, and
  * one quantity that is no number.
@@ -46,7 +39,7 @@ QByteArray orders(int count) {
 
 QByteArray runFile(const RunSettings& settings, const QString& path) {
     FileLines input(path);
-    Collected out;
+    CollectedCode out;
     Utf8CodeSink sink(out);
     try {
         GenerationResult result;

@@ -17,13 +17,6 @@
 
 namespace {
 
-class Collected : public ByteOutput {
-public:
-    void write(QByteArrayView bytes) override { code += bytes; }
-    void finish() override {}
-    QByteArray code;
-};
-
 RunSettings settingsFor(const char* templateText, const char* where) {
     RunSettings s;
     s.separator = QLatin1Char(';');
@@ -37,7 +30,7 @@ RunSettings settingsFor(const char* templateText, const char* where) {
 /** The code of the file `path`, or "!" and the error. */
 QByteArray runFile(const RunSettings& settings, const QString& path, GenerationResult& result) {
     FileLines input(path);
-    Collected out;
+    CollectedCode out;
     Utf8CodeSink sink(out);
     try {
         runGeneration(settings, input, sink, result);

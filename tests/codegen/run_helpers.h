@@ -61,6 +61,14 @@ private:
     QByteArray m_line;
 };
 
+/** The bytes a run writes, gathered. */
+class CollectedCode : public ByteOutput {
+public:
+    void write(QByteArrayView bytes) override { code += bytes; }
+    void finish() override {}
+    QByteArray code;
+};
+
 /** A run of `templateText` over records separated by ";", without the template comment. */
 inline RunSettings semicolonRun(const QString& templateText) {
     RunSettings s;
