@@ -239,7 +239,7 @@ private:
             }
             if (m_byColumn >= 0)
                 m_grouper->nextKey(std::move(decided.key),
-                                   m_texts ? recordValues(whole) : QStringList());
+                                   m_texts ? recordValues(whole) : QStringList(), m_records.line());
             if (m_names)
                 beginUnit(whole);
             m_expander.setNumbers(decided.record, decided.group);
@@ -558,7 +558,8 @@ private:
                 const auto at = std::size_t(i);
                 values.record = i;
                 if (keyed && batch->recordNumbers[at] != 0)
-                    m_grouper->nextKey(std::move(batch->keys[at]), m_texts ? &values : nullptr);
+                    m_grouper->nextKey(std::move(batch->keys[at]), m_texts ? &values : nullptr,
+                                       batch->lines[at]);
                 const qsizetype end = batch->codeEnds[std::size_t(i)];
                 m_grouper->addBorrowed(QByteArrayView(batch->code).sliced(from, end - from),
                                        batch->loneBreaks[std::size_t(i)]);
@@ -782,9 +783,11 @@ void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
                                templateErrorHints(unknown, messages));
         }
         byColumn = form->column;
-        texts.emplace(groups, settings.separator, settings.prefixSuffix, fieldNames,
-                      settings.expansion, messages.groupText,
-                      [&](const TemplateError& e) { return templateErrorMessage(e, messages); });
+        texts.emplace(
+            groups, settings.separator, settings.prefixSuffix, fieldNames, settings.expansion,
+            messages.groupText,
+            [&](const TemplateError& e) { return templateErrorMessage(e, messages); },
+            [&](const LookupFileError& e) { return e.worded(messages); });
     }
     ExpansionOptions expansion = settings.expansion;
     expansion.columnTypes = columnTypesOf(settings.columns, fieldNames);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/record_groups.h"
 #include "codegen/field_loops.h"
+#include "codegen/lookup_filter.h"
 
 #include "codegen/expansion.h"
 #include "codegen/placeholders.h"
@@ -52,7 +53,8 @@ QString withNumbers(QString text, const QString& ps, const QStringList& fieldNam
 GroupTexts::GroupTexts(const RecordGroups& groups, QChar separator, const QString& prefixSuffix,
                        const QStringList& fieldNames, const ExpansionOptions& options,
                        const QString& groupText,
-                       const std::function<QString(const TemplateError&)>& worded)
+                       const std::function<QString(const TemplateError&)>& worded,
+                       const std::function<QString(const LookupFileError&)>& lookupWorded)
     : m_groups(groups), m_separator(separator), m_prefixSuffix(prefixSuffix),
       m_fieldNames(fieldNames), m_footerNames(fieldNames) {
     // @@#count|zfill(3)@@ and other filtered forms: the count is a value of the footer's record,
@@ -73,24 +75,31 @@ GroupTexts::GroupTexts(const RecordGroups& groups, QChar separator, const QStrin
         try {
             analyzeTemplate(withNumbers(text, prefixSuffix, fieldNames, 1, count), prefixSuffix,
                             namesOf(count), fields);
+            // Made now, so that a lookup file it cannot read stops the run before any record.
+            if (!text.isEmpty())
+                expand(count < 0 ? m_header : m_footer, text, {}, 1, count, 0);
         } catch (const TemplateError& error) {
             throw AppError(formatMessage(groupText, {text, worded(error)}));
+        } catch (const LookupFileError& error) {
+            throw AppError(formatMessage(groupText, {text, lookupWorded(error)}));
+        } catch (const ValueFilterError&) {
+            // A value its filters refuse: the records' own values come later.
         }
     }
 }
 
 GroupTexts::~GroupTexts() = default;
 
-QString GroupTexts::header(const QStringList& first, qint64 group) {
-    return expand(m_header, m_groups.header, first, group, -1);
+QString GroupTexts::header(const QStringList& first, qint64 group, qint64 line) {
+    return expand(m_header, m_groups.header, first, group, -1, line);
 }
 
-QString GroupTexts::footer(const QStringList& first, qint64 group, qint64 count) {
-    return expand(m_footer, m_groups.footer, first, group, count);
+QString GroupTexts::footer(const QStringList& first, qint64 group, qint64 count, qint64 line) {
+    return expand(m_footer, m_groups.footer, first, group, count, line);
 }
 
 QString GroupTexts::expand(std::unique_ptr<Expanded>& cache, const QString& text,
-                           const QStringList& first, qint64 group, qint64 count) {
+                           const QStringList& first, qint64 group, qint64 count, qint64 line) {
     const QString numbered = withNumbers(text, m_prefixSuffix, m_fieldNames, group, count);
     if (!cache || cache->text != numbered) {
         // Made again only when the numbers change what the text is.
@@ -111,7 +120,7 @@ QString GroupTexts::expand(std::unique_ptr<Expanded>& cache, const QString& text
         values.push_back(countText);
     }
     QString out;
-    cache->expander->expandValues(values, QStringView(), out);
+    cache->expander->expandValues(values, QStringView(), out, line);
     // The grouper ends the line itself.
     if (out.endsWith(QLatin1String("\r\n")))
         out.chop(2);
@@ -262,25 +271,30 @@ struct RecordGrouper::Put {
     void begin(qint64 group) {
         // The record that opens the group is its first.
         grouper.m_first = grouper.m_valuesOf ? grouper.m_valuesOf->values() : grouper.m_values;
+        grouper.m_firstLine = grouper.m_nextLine;
         if (!grouper.m_groups.header.isEmpty())
-            grouper.putLine(grouper.m_texts ? grouper.m_texts->header(grouper.m_first, group)
+            grouper.putLine(grouper.m_texts ? grouper.m_texts->header(grouper.m_first, group,
+                                                                      grouper.m_firstLine)
                                             : grouper.m_groups.header);
     }
     void footer(qint64 group, qint64 count) {
-        grouper.putLine(grouper.m_texts ? grouper.m_texts->footer(grouper.m_first, group, count)
+        grouper.putLine(grouper.m_texts ? grouper.m_texts->footer(grouper.m_first, group, count,
+                                                                  grouper.m_firstLine)
                                         : grouper.m_groups.footer);
     }
     void hold() { std::swap(grouper.m_next, grouper.m_pending); }
 };
 
-void RecordGrouper::nextKey(QString key, QStringList values) {
+void RecordGrouper::nextKey(QString key, QStringList values, qint64 line) {
+    m_nextLine = line;
     m_byValue = true;
     m_nextKey = std::move(key);
     m_values = std::move(values);
     m_valuesOf = nullptr;
 }
 
-void RecordGrouper::nextKey(QString key, RecordValues* values) {
+void RecordGrouper::nextKey(QString key, RecordValues* values, qint64 line) {
+    m_nextLine = line;
     m_byValue = true;
     m_nextKey = std::move(key);
     m_values.clear();

@@ -13,6 +13,7 @@
 
 class Utf8CodeOut;
 class TemplateError;
+class LookupFileError;
 struct ExpansionOptions;
 
 /** The field of groups by value is none of the header's; the window takes the user to it. */
@@ -56,18 +57,19 @@ public:
      */
     GroupTexts(const RecordGroups& groups, QChar separator, const QString& prefixSuffix,
                const QStringList& fieldNames, const ExpansionOptions& options,
-               const QString& groupText,
-               const std::function<QString(const TemplateError&)>& worded);
+               const QString& groupText, const std::function<QString(const TemplateError&)>& worded,
+               const std::function<QString(const LookupFileError&)>& lookupWorded);
     ~GroupTexts();
     /** The run's date and time, for @@#now@@: one instant for the records and the groups. */
     void setRunTime(const QString& runTime) { m_runTime = runTime; }
-    QString header(const QStringList& first, qint64 group);
-    QString footer(const QStringList& first, qint64 group, qint64 count);
+    /** The texts for the group whose first record, of these values, begins on `line`. */
+    QString header(const QStringList& first, qint64 group, qint64 line);
+    QString footer(const QStringList& first, qint64 group, qint64 count, qint64 line);
 
 private:
     class Expanded;
     QString expand(std::unique_ptr<Expanded>& cache, const QString& text, const QStringList& first,
-                   qint64 group, qint64 count);
+                   qint64 group, qint64 count, qint64 line);
     /** The fields a text may name: the header's and, in the footer, #count as a value of them. */
     const QStringList& namesOf(qint64 count) const {
         return count < 0 ? m_fieldNames : m_footerNames;
@@ -185,9 +187,9 @@ public:
      * templates, its values, for add. The grouper does not own them.
      */
     void setTexts(GroupTexts* texts) { m_texts = texts; }
-    void nextKey(QString key, QStringList values);
+    void nextKey(QString key, QStringList values, qint64 line);
     /** As nextKey, the values asked for (if at all) during the add that follows. */
-    void nextKey(QString key, RecordValues* values);
+    void nextKey(QString key, RecordValues* values, qint64 line);
     /**
      * Takes the next record's code; `loneBreaks`: it may hold a lone CR or LF. Puts out
      * everything that is now certain.
@@ -233,4 +235,6 @@ private:
     QStringList m_first;                // the open group's first record's values
     QStringList m_values;               // the next record's
     RecordValues* m_valuesOf = nullptr; // or where to get them
+    qint64 m_nextLine = 0;              // the line the next record begins on
+    qint64 m_firstLine = 0;             // and the open group's first record
 };

@@ -152,6 +152,19 @@ TEST(GroupByTest, FaultsNameTheFieldOrTheText) {
     s = byCustomer("", "@@CUST|nope@@");
     EXPECT_EQ(runFile(s, path), "!Error in the group header or footer \"@@CUST|nope@@\": Error: "
                                 "unknown filter or wrong arguments in placeholder @@CUST|nope@@");
+    // A lookup file the texts cannot read stops the run before any record; a key the file lacks
+    // names the line of the group's first record.
+    s = byCustomer("@@CUST|lookup(none.csv,K,V)@@", "");
+    s.expansion.lookupFolder = dir.path(QString());
+    EXPECT_EQ(runFile(s, path), "!Error in the group header or footer "
+                                "\"@@CUST|lookup(none.csv,K,V)@@\": Error: lookup file none.csv: "
+                                "no such file (" +
+                                    dir.path(QStringLiteral("none.csv")).toUtf8() + ")");
+    dir.write(QStringLiteral("names.csv"), "K;V\n1;one\n");
+    s = byCustomer("@@CUST|lookup(names.csv,K,V)@@", "");
+    s.expansion.lookupFolder = dir.path(QString());
+    EXPECT_EQ(runFile(s, path), "one\napple,\npear\n!Error in line 4, field CUST: the value "
+                                "\"2\" is no key of the lookup file \"names.csv\"");
 }
 
 // With many files, each group gets its file, its footer in it.
