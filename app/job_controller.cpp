@@ -202,6 +202,7 @@ void JobController::applyJob(const Job& job, const QString& path) {
     m_jobFile = path;
     m_jobOutput = job.output;
     m_jobDialect = job.settings.expansion.sqlDialect;
+    m_jobNullText = job.settings.expansion.nullText;
     m_jobColumns = job.settings.columns;
     m_jobHadTemplate = job.hasTemplate;
     m_jobUnknownKeys = job.unknownKeys;
@@ -221,6 +222,7 @@ void JobController::applyJob(const Job& job, const QString& path) {
 
 void JobController::addJobSettings(RunSettings& settings) const {
     settings.expansion.sqlDialect = m_jobDialect;
+    settings.expansion.nullText = m_jobNullText;
     settings.columns = m_jobColumns;
 }
 
@@ -302,6 +304,7 @@ void JobController::closeJob() {
     m_jobFile.clear();
     m_jobOutput.clear();
     m_jobDialect = SqlDialect::Standard;
+    m_jobNullText.clear();
     m_jobColumns.clear();
     m_jobHadTemplate = false;
     m_jobUnknownKeys.clear();

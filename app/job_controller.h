@@ -72,8 +72,8 @@ public:
      */
     bool settleChanges();
     /**
-     * The open job's settings that the window shows no control of (its SQL dialect and column
-     * types and keys), into `settings`: its runs and its saves keep them.
+     * The open job's settings that the window shows no control of (its SQL dialect, the text of
+     * NULL, column types and keys), into `settings`: its runs and its saves keep them.
      */
     void addJobSettings(RunSettings& settings) const;
     /** After a run that went through: the window's files get its settings, the strip says so. */
@@ -136,6 +136,7 @@ private:
     QString m_jobFile;
     QString m_jobOutput;
     SqlDialect m_jobDialect = SqlDialect::Standard;
+    QString m_jobNullText;
     std::vector<ColumnSetting> m_jobColumns;
     bool m_jobHadTemplate = false;
     std::vector<JobUnknownKey> m_jobUnknownKeys;

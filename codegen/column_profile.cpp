@@ -4,6 +4,7 @@
 #include "codegen/decimal_filter.h"
 #include "codegen/value_shapes.h"
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -132,7 +133,8 @@ unsigned ColumnStats::kindOf(QByteArrayView v) {
 }
 
 void ColumnStats::add(QByteArrayView value) {
-    if (value.isEmpty()) {
+    if (value.isEmpty() || (!m_shape.nullText.isEmpty() &&
+                            QAnyStringView::equal(QUtf8StringView(value), m_shape.nullText))) {
         ++m_empty;
         return;
     }

@@ -26,6 +26,8 @@ std::optional<ColumnType> columnTypeOf(QStringView name);
 struct ColumnShape {
     QString dateFormat;
     bool decimalFilter = false;
+    /** The text that means NULL in the data: an empty value, as far as types go. */
+    QString nullText;
 };
 
 /**

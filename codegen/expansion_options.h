@@ -48,6 +48,11 @@ struct ExpansionOptions {
      * column settings and the header.
      */
     std::vector<int> columnTypes;
+    /**
+     * The text that means NULL in the data (NULL, \N...); empty: none. The filter sql, empty
+     * values as NULL and the profile take it for NULL; other filters see it as it is.
+     */
+    QString nullText;
     /** The SQL a plain sql and ident write (their dialect left out); Standard: as always. */
     SqlDialect sqlDialect = SqlDialect::Standard;
 };

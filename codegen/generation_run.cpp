@@ -666,7 +666,8 @@ public:
 /** How the template reads each field: the date format or decimal filter it first puts it through.
  */
 std::vector<ColumnShape> columnShapes(const RunSettings& settings, const QStringList& fieldNames) {
-    std::vector<ColumnShape> shapes(std::size_t(fieldNames.size()));
+    std::vector<ColumnShape> shapes(std::size_t(fieldNames.size()),
+                                    ColumnShape{QString(), false, settings.expansion.nullText});
     QStringList names;
     try {
         analyzeTemplate(settings.templateText, settings.prefixSuffix, fieldNames, names);

@@ -66,8 +66,11 @@ void RecordCoder::profileValues(const std::vector<QByteArrayView>& values,
                                 const std::vector<ColumnShape>& shapes) {
     // A record longer than the header has columns of its own past the header's.
     while (columns.size() < values.size())
-        columns.emplace_back(columns.size() < shapes.size() ? shapes[columns.size()]
-                                                            : ColumnShape());
+        columns.emplace_back(
+            columns.size() < shapes.size()
+                ? shapes[columns.size()]
+                : ColumnShape{QString(), false,
+                              shapes.empty() ? QString() : shapes.front().nullText});
     for (std::size_t i = 0; i < values.size(); ++i)
         columns[i].add(values[i]);
 }

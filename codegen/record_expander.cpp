@@ -509,7 +509,8 @@ ValueChain RecordExpander::typedFilters(const PlaceholderForm& form) const {
     const bool typed =
         form.column >= 0 && at < m_options.columnTypes.size() && m_options.columnTypes[at] >= 0;
     const bool dialect = m_options.sqlDialect != SqlDialect::Standard;
-    if (!typed && !dialect)
+    const bool nullText = !m_options.nullText.isEmpty();
+    if (!typed && !dialect && !nullText)
         return form.filters;
     // A plain sql of a column whose type is set writes that type's literal; sql and ident
     // without a dialect speak the run's.
@@ -522,6 +523,11 @@ ValueChain RecordExpander::typedFilters(const PlaceholderForm& form) const {
             if (dialect && step.args.value(1).isEmpty()) {
                 step.args.resize(2);
                 step.args[1] = dialectName;
+            }
+            // The data's own NULL is NULL to every sql.
+            if (nullText) {
+                step.args.resize(3);
+                step.args[2] = m_options.nullText;
             }
             step.count = 0;
             filterRowOf(StepKind::Sql)->prepare(step);

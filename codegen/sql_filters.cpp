@@ -6,6 +6,8 @@
 #include "codegen/value_bytes.h"
 #include "codegen/value_shapes.h"
 
+#include <QAnyStringView>
+
 #include <cstring>
 
 namespace {
@@ -210,6 +212,8 @@ std::pair<qsizetype, qsizetype> sqlGrowth(const ValueStep& step) {
 }
 
 QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& out) {
+    if (step.args.size() > 2 && value == step.args[2])
+        return NullValueText;
     const SqlDialect dialect = sqlDialectOfStep(step);
     if (const std::optional<ColumnType> type = typeOf(step)) {
         const QByteArray utf8 = value.toUtf8();
@@ -233,7 +237,7 @@ QStringView sqlLiteralText(const ValueStep& step, QStringView value, QString& ou
 }
 
 qsizetype sqlUnits(const ValueStep& step, QStringView value) {
-    if (typeOf(step) || backslashEscapes(sqlDialectOfStep(step))) {
+    if (typeOf(step) || backslashEscapes(sqlDialectOfStep(step)) || step.args.size() > 2) {
         QString made;
         return sqlLiteralText(step, value, made).size();
     }
@@ -243,6 +247,8 @@ qsizetype sqlUnits(const ValueStep& step, QStringView value) {
 }
 
 std::optional<QByteArrayView> sqlUtf8(const ValueStep& step, QByteArrayView utf8, QByteArray& out) {
+    if (step.args.size() > 2 && QAnyStringView::equal(QUtf8StringView(utf8), step.args[2]))
+        return NullUtf8;
     const SqlDialect dialect = sqlDialectOfStep(step);
     // A value not of the type takes the text form, which says so.
     if (const std::optional<ColumnType> type = typeOf(step))

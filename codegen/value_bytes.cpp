@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/value_bytes.h"
 
+#include <QAnyStringView>
+
 #include "codegen/value_chains.h"
 
 #include <bit>
@@ -151,6 +153,10 @@ std::optional<QByteArrayView> applyStepUtf8(const ValueStep& step, QByteArrayVie
                                             QByteArray& out) {
     if (step.kind == StepKind::EmptyAsNull)
         return utf8.isEmpty() ? QByteArrayView(NullUtf8) : utf8;
+    if (step.kind == StepKind::NullText)
+        return QAnyStringView::equal(QUtf8StringView(utf8), step.args.value(0))
+                   ? QByteArrayView(NullUtf8)
+                   : utf8;
     const FilterRow* row = filterRowOf(step.kind);
     return row && row->utf8 ? row->utf8(step, utf8, out) : std::nullopt;
 }
@@ -160,7 +166,8 @@ std::optional<QByteArrayView> applyStepUtf8(const ValueStep& step, QByteArrayVie
 bool hasUtf8Steps(const ValueChain& chain) {
     return std::all_of(chain.begin(), chain.end(), [](const ValueStep& step) {
         const FilterRow* row = filterRowOf(step.kind);
-        return step.kind == StepKind::EmptyAsNull || (row && row->utf8);
+        return step.kind == StepKind::EmptyAsNull || step.kind == StepKind::NullText ||
+               (row && row->utf8);
     });
 }
 

@@ -16,6 +16,8 @@ std::pair<qsizetype, qsizetype> stepGrowth(const ValueStep& step) {
         return {6, 0};
     case StepKind::EmptyAsNull:
         return {1, 4};
+    case StepKind::NullText:
+        return {1, 4};
     default:
         return filterRowOf(step.kind)->growth(step);
     }
@@ -43,6 +45,8 @@ qsizetype unitsMade(const ValueStep& step, QStringView value) {
         return escapedSize(value, step.escape);
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? NullValueText.size() : size;
+    case StepKind::NullText:
+        return value == step.args.value(0) ? NullValueText.size() : size;
     default: {
         const FilterRow* row = filterRowOf(step.kind);
         return row && row->units ? row->units(step, value) : -1;
@@ -70,8 +74,14 @@ ValueChain valueChainFor(const ExpansionOptions& options, const ValueChain& filt
         chain.push_back({StepKind::DoubleQuotes});
     if (options.escape != ValueEscape::None && !target)
         chain.push_back({StepKind::Escape, options.escape});
-    if (options.emptyAsNull)
+    if (options.emptyAsNull) {
+        // The data's own NULL is NULL too, as the filters leave it (sql has written it already).
+        if (!options.nullText.isEmpty()) {
+            chain.push_back({StepKind::NullText});
+            chain.back().args = QStringList{options.nullText};
+        }
         chain.push_back({StepKind::EmptyAsNull});
+    }
     return chain;
 }
 

@@ -141,6 +141,8 @@ ByteRule byteRuleOf(StepKind kind) {
         return ByteRule::EachAscii;
     case StepKind::EmptyAsNull:
         return ByteRule::EmptyValue;
+    case StepKind::NullText:
+        return ByteRule::WholeValue;
     default:
         return ByteRule::WholeValue;
     }
@@ -160,6 +162,8 @@ QStringView applyStep(const ValueStep& step, QStringView value, QString& out) {
         return out;
     case StepKind::EmptyAsNull:
         return value.isEmpty() ? QStringView(NullValueText) : value;
+    case StepKind::NullText:
+        return value == step.args.value(0) ? QStringView(NullValueText) : value;
     default:
         return filterRowOf(step.kind)->text(step, value, out);
     }

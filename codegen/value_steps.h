@@ -27,6 +27,7 @@ enum class StepKind {
     DoubleQuotes, // each single quote doubled
     Escape,       // escaped for the language of the generated code (ValueStep::escape)
     EmptyAsNull,  // an empty value becomes NullValueText
+    NullText,     // the text that means NULL in the data (args[0]) becomes NullValueText
     // Filters, named in a placeholder (@@NAME|upper@@): each has its row in filterRows(), in
     // this order, after the run's steps.
     Upper,

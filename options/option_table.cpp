@@ -32,6 +32,13 @@ OptionRow edit(const char* component, TextField field) {
     return row;
 }
 
+/** A text of the command line and jobs alone, with no component. */
+OptionRow textOnly(TextField field) {
+    OptionRow row;
+    row.text = field;
+    return row;
+}
+
 OptionRow comboBox(const char* component, ItemField field,
                    std::optional<int> (*itemOf)(const RunSettings&)) {
     OptionRow row;
@@ -311,6 +318,11 @@ std::vector<OptionRow> makeTable() {
                            ? QStringLiteral("standard")
                            : sqlDialectName(s.expansion.sqlDialect);
             }),
+        withValue(textOnly([](RunSettings& s) -> QString& { return s.expansion.nullText; }),
+                  "null-text", "TEXT",
+                  QStringLiteral("The text that means NULL in the data (NULL, \\N...): sql "
+                                 "and empty values as NULL write NULL for it, the profile "
+                                 "counts it as empty.")),
     };
 }
 

@@ -34,6 +34,27 @@ TEST(ColumnSettingsTest, APlainSqlWritesTheTypeSetForItsColumn) {
         << typed.err.toStdString();
 }
 
+// The data's own NULL: NULL to sql and to empty values as NULL, empty to the profile, and
+// itself to everything else.
+TEST(ColumnSettingsTest, TheTextThatMeansNullIsNullWhereNullsAreWritten) {
+    TempDir dir;
+    const QString csv = dir.write(QStringLiteral("n.csv"), "ID;V\n1;\\N\n2;x\n3;\n");
+    const QStringList base = {"--defaults",  "--separator", ";",           "--no-comment",
+                              "--line-ends", "lf",          "--null-text", "\\N"};
+    const QString templ =
+        dir.write(QStringLiteral("t.tpl"), "@@V|sql@@ @@V|sql(integer)@@ @@V|upper@@ [@@V@@]");
+    const GenResult plain = RunGen(base + QStringList{"--template", templ, csv});
+    // The first record whose value is no integer stops the run.
+    EXPECT_EQ(plain.out, "NULL NULL \\N [\\N]\n") << plain.err.toStdString();
+    const GenResult nulls =
+        RunGen(base + QStringList{"--empty-null", "--template", templ, "--where", "ID!=2", csv});
+    EXPECT_EQ(nulls.out, "NULL NULL NULL [NULL]\nNULL NULL NULL [NULL]\n")
+        << nulls.err.toStdString();
+    const GenResult profile = RunGen(base + QStringList{"--profile", csv});
+    EXPECT_NE(profile.out.indexOf("V       text     1        yes    x"), -1)
+        << profile.out.toStdString();
+}
+
 TEST(ColumnSettingsTest, TheLinesAreKeptAndCheckedWhereTheyAreRead) {
     TempDir dir;
     dir.write(QStringLiteral("r.csv"), Records);

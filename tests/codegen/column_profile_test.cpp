@@ -61,17 +61,19 @@ TEST(ColumnProfileTest, TheTypeHoldsEveryValue) {
 
 TEST(ColumnProfileTest, ShapesReadDatesAndNumbersAsTheFiltersDo) {
     EXPECT_EQ(statsOf({"07.03.1984", "31.12.2000"}).type(), ColumnType::Text);
-    EXPECT_EQ(statsOf({"07.03.1984", "31.12.2000"}, {QStringLiteral("dd.MM.yyyy")}).type(),
-              ColumnType::Date);
-    EXPECT_EQ(statsOf({"07.03.1984", "31.02.2000"}, {QStringLiteral("dd.MM.yyyy")}).type(),
-              ColumnType::Text);
-    EXPECT_EQ(statsOf({"07.03.1984 10:15"}, {QStringLiteral("dd.MM.yyyy HH:mm")}).type(),
+    EXPECT_EQ(
+        statsOf({"07.03.1984", "31.12.2000"}, {QStringLiteral("dd.MM.yyyy"), false, {}}).type(),
+        ColumnType::Date);
+    EXPECT_EQ(
+        statsOf({"07.03.1984", "31.02.2000"}, {QStringLiteral("dd.MM.yyyy"), false, {}}).type(),
+        ColumnType::Text);
+    EXPECT_EQ(statsOf({"07.03.1984 10:15"}, {QStringLiteral("dd.MM.yyyy HH:mm"), false, {}}).type(),
               ColumnType::Timestamp);
-    const ColumnStats german = statsOf({"1.234,5", "12,25", "7"}, {QString(), true});
+    const ColumnStats german = statsOf({"1.234,5", "12,25", "7"}, {QString(), true, {}});
     EXPECT_EQ(german.type(), ColumnType::Decimal);
     EXPECT_EQ(german.precision(), 6);
     EXPECT_EQ(german.scale(), 2);
-    EXPECT_EQ(statsOf({"1.234,5", "0815"}, {QString(), true}).type(), ColumnType::Text);
+    EXPECT_EQ(statsOf({"1.234,5", "0815"}, {QString(), true, {}}).type(), ColumnType::Text);
 }
 
 TEST(ColumnProfileTest, LengthsEmptiesAndSamplesMergeInOrder) {

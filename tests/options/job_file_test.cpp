@@ -148,6 +148,7 @@ TEST(JobFileTest, TheDefaultJobInFull) {
                                                                  "where =\n"
                                                                  "group-by =\n"
                                                                  "dialect = standard\n"
+                                                                 "null-text =\n"
                                                                  "records = data/in.csv\n"
                                                                  "template:\n"
                                                                  "INSERT @@ID@@;\n"));
@@ -301,14 +302,14 @@ TEST(JobFileTest, UnknownKeysAreKeptWhereTheyStood) {
     EXPECT_EQ(job.unknownKeys[1].value, QStringLiteral("upper(\"x\")"));
     EXPECT_EQ(unknownKeysWarning(job, QStringLiteral("u.quelbrix")),
               QStringLiteral("u.quelbrix: settings this version does not know: theme (line 2), "
-                             "filter-1 (line 12), filter-2 (line 13), sort (line 35)"));
+                             "filter-1 (line 12), filter-2 (line 13), sort (line 36)"));
     EXPECT_EQ(jobFileBytes(job, path), bytes);
     EXPECT_TRUE(unknownKeysWarning(plain, path).isEmpty());
 
     // The key they followed is no longer written: they come after the settings.
     Job noRecords = job;
     noRecords.records.clear();
-    EXPECT_TRUE(jobFileBytes(noRecords, path).contains("dialect = standard\nsort = ID desc\n"));
+    EXPECT_TRUE(jobFileBytes(noRecords, path).contains("null-text =\nsort = ID desc\n"));
 
     // A NUL in a key's name shows in the warning rather than ending it.
     const Job nul = readJobBytes(QByteArrayLiteral("quelbrix-job 1\nf\0x = 1\n"), path);

@@ -42,6 +42,7 @@ inline QStringList fieldLines(const RunSettings& s) {
         QStringLiteral("where=") + s.where,
         QStringLiteral("groupBy=") + s.groupBy,
         QStringLiteral("expansion.sqlDialect=%1").arg(int(s.expansion.sqlDialect)),
+        QStringLiteral("expansion.nullText=") + s.expansion.nullText,
     };
     for (std::size_t i = 0; i < s.expansion.rows.size(); ++i) {
         const ReplaceRow& row = s.expansion.rows[i];
@@ -110,6 +111,7 @@ inline const std::vector<OptionCase>& optionCases() {
         {"EditWhere", "AGE>=18", {"--where", "AGE>=18"}, "where=AGE>=18"},
         {"EditGroupBy", "CITY", {"--group-by", "CITY"}, "groupBy=CITY"},
         {"dialect", nullptr, {"--dialect", "mysql"}, "expansion.sqlDialect=2"},
+        {"null-text", nullptr, {"--null-text", "\\N"}, "expansion.nullText=\\N"},
     };
     return cases;
 }
