@@ -244,6 +244,20 @@ const char* const Latest[] = {
     "LabelCaptionComputedNowFormat",
     "LabelErrWhereComputed",
     "LabelErrNotOfType",
+    "TabSheetColumns",
+    "ButtonProfileRecords",
+    "LabelColumnsRecords",
+    "StringGridColumns",
+    "BitBtnNewSqlTemplate",
+    "LabelMsgColumnsRead",
+    "LabelCaptionColumnHeads",
+    "LabelCaptionColumnInferred",
+    "LabelCaptionSqlTemplate",
+    "LabelCaptionSqlStatement",
+    "LabelCaptionSqlDialect",
+    "LabelCaptionSqlTable",
+    "LabelMsgReplaceTemplate",
+    "LabelCaptionReplace",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */
