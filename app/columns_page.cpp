@@ -80,7 +80,7 @@ void ColumnsPage::arrange() {
     StringGridColumns->horizontalHeader()->setStretchLastSection(true);
     StringGridColumns->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGridColumns->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The heads follow a caption file: they are read again whenever the table is filled.
+    // The heads follow a caption file: they are read again whenever the page is shown.
     StringGridColumns->setHorizontalHeaderLabels(
         m_messages.text(Message::CaptionColumnHeads).split(u'|'));
 }
@@ -198,7 +198,12 @@ void ColumnsPage::noteChoice(int row) {
 }
 
 void ColumnsPage::pageShown() {
-    if (m_page->pageControl()->currentWidget() != m_page || m_runs.going())
+    if (m_page->pageControl()->currentWidget() != m_page)
+        return;
+    // A caption file loaded since may have changed them.
+    StringGridColumns->setHorizontalHeaderLabels(
+        m_messages.text(Message::CaptionColumnHeads).split(u'|'));
+    if (m_runs.going())
         return;
     if (m_profiled == m_window.profileInputs())
         return;

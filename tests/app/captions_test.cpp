@@ -88,6 +88,10 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
                   "Das CSV-Trennzeichen scheint in Ordnung zu sein.\r\nErmittelte Feldnamen: 2"));
     EXPECT_EQ(popupMenu(f.form, "PopupMenuFieldNames")->actions().first()->text(),
               QString::fromUtf8("Feldname einfügen"));
+    // So do the heads of the Columns table, which one caption holds.
+    showPage(f.form, "TabSheetColumns");
+    EXPECT_EQ(component<TStringGrid>(f.form, "StringGridColumns")->horizontalHeaderItem(2)->text(),
+              QStringLiteral("Verwendeter Typ"));
 }
 
 TEST(CaptionFilesTest, LinkLabelsAreNotChangedByALoad) {
