@@ -102,17 +102,25 @@ bool ColumnsPage::profileRecords() {
     settings.where.clear();
     const QString inputs = m_window.profileInputs();
     const RunMessages messages = m_messages.runMessages();
-    const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
     TextCodeSink nowhere;
     GenerationResult result;
-    if (!m_runs.runInWindow([&](RunObserver& observer) {
-            runGeneration(settings, *source, nowhere, result, messages, &observer);
-        }))
-        return false;
+    try {
+        const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
+        if (!m_runs.runInWindow([&](RunObserver& observer) {
+                runGeneration(settings, *source, nowhere, result, messages, &observer);
+            }))
+            return false;
+    } catch (...) {
+        m_failed = inputs;
+        throw;
+    }
     m_runs.showRunEnd(result);
     if (result.stopped)
         return false;
     m_profile = columnProfiles(result.columns, result.fieldNames.value_or(QStringList()));
+    // Empty records have no header, not one column without a name.
+    if (result.records == 0 && m_profile.size() == 1 && m_profile.front().name.isEmpty())
+        m_profile.clear();
     m_profiled = inputs;
     try {
         LabelColumnsRecords->setText(
@@ -205,7 +213,8 @@ void ColumnsPage::pageShown() {
         m_messages.text(Message::CaptionColumnHeads).split(u'|'));
     if (m_runs.going())
         return;
-    if (m_profiled == m_window.profileInputs())
+    const QString inputs = m_window.profileInputs();
+    if (m_profiled == inputs || m_failed == inputs)
         return;
     // After the switch has been painted: the run keeps the window live meanwhile.
     QTimer::singleShot(0, m_page, m_form.guarded([this] {

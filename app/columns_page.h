@@ -91,4 +91,6 @@ private:
     ColumnChoices m_choices;
     // What the shown profile read; none before the first.
     std::optional<QString> m_profiled;
+    // What the last profile that failed read: showing the page does not fail again on it.
+    std::optional<QString> m_failed;
 };

@@ -258,6 +258,7 @@ const char* const Latest[] = {
     "LabelCaptionSqlTable",
     "LabelMsgReplaceTemplate",
     "LabelCaptionReplace",
+    "LabelCaptionMakeTemplate",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

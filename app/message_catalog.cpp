@@ -175,12 +175,13 @@ const MessageRow Rows[] = {
      "The template has changes that no file holds. Replace it with the new SQL template? "
      "(Undo brings it back.)",
      false},
-    {"LabelCaptionReplace", "&Replace", true}};
+    {"LabelCaptionReplace", "&Replace", true},
+    {"LabelCaptionMakeTemplate", "&Make template", true}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::CaptionReplace) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::CaptionMakeTemplate) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));

@@ -137,7 +137,8 @@ enum class Message {
     CaptionSqlDialect,
     CaptionSqlTable,
     MsgReplaceTemplate,
-    CaptionReplace
+    CaptionReplace,
+    CaptionMakeTemplate
 };
 
 /**

@@ -29,7 +29,8 @@ constexpr DialectRow Dialects[] = {
 } // namespace
 
 std::optional<SqlTemplateChoice> askSqlTemplate(Dialogs& dialogs, const MessageCatalog& messages,
-                                                QWidget* parent, const SqlTemplateChoice& initial) {
+                                                QWidget* parent, const SqlTemplateChoice& initial,
+                                                const QString& cancel) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("SqlTemplateDialog"));
     dialog.setWindowTitle(messages.text(Message::CaptionSqlTemplate));
@@ -62,6 +63,9 @@ std::optional<SqlTemplateChoice> askSqlTemplate(Dialogs& dialogs, const MessageC
     row(Message::CaptionSqlDialect, dialect);
     row(Message::CaptionSqlTable, table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    // The window's own captions, which caption files translate.
+    buttons->button(QDialogButtonBox::Ok)->setText(messages.text(Message::CaptionMakeTemplate));
+    buttons->button(QDialogButtonBox::Cancel)->setText(cancel);
     layout->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

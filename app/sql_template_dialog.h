@@ -20,8 +20,9 @@ struct SqlTemplateChoice {
 
 /**
  * Asks through `dialogs` for the statement, the dialect and the table, starting at `initial`;
- * nothing when the user cancels. The form's fields are named ComboBoxSqlStatement,
- * ComboBoxSqlDialect and EditSqlTable.
+ * nothing when the user cancels (the button captioned `cancel`). The form's fields are named
+ * ComboBoxSqlStatement, ComboBoxSqlDialect and EditSqlTable.
  */
 std::optional<SqlTemplateChoice> askSqlTemplate(Dialogs& dialogs, const MessageCatalog& messages,
-                                                QWidget* parent, const SqlTemplateChoice& initial);
+                                                QWidget* parent, const SqlTemplateChoice& initial,
+                                                const QString& cancel);

@@ -272,8 +272,8 @@ void TemplatePage::newSqlTemplateClick() {
     initial.table = records && !records->trimmed().isEmpty()
                         ? QFileInfo(records->trimmed()).completeBaseName()
                         : QStringLiteral("records");
-    const std::optional<SqlTemplateChoice> choice =
-        askSqlTemplate(*m_form.environment().dialogs, m_messages, &m_form, initial);
+    const std::optional<SqlTemplateChoice> choice = askSqlTemplate(
+        *m_form.environment().dialogs, m_messages, &m_form, initial, m_runs.cancelCaption());
     if (!choice)
         return;
     m_sqlChoice = *choice;

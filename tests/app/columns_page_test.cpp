@@ -73,6 +73,15 @@ struct Columns : MainWindowFixture {
 
 TEST(ColumnsPageTest, ShowingThePageProfilesEveryRecordAndAChangeOfThemProfilesAgain) {
     Columns f;
+    // Nothing to read yet: an empty table, no fault.
+    setRecords(f.form, QString());
+    f.showColumns();
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_EQ(f.grid()->rowCount(), 0);
+    EXPECT_TRUE(label(f.form, "LabelColumnsRecords")->text().startsWith("0 records read"));
+
+    showPage(f.form, "TabSheetCSV");
+    setRecords(f.form, Items);
     f.showColumns();
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_EQ(label(f.form, "LabelColumnsRecords")->text(),
@@ -111,6 +120,16 @@ TEST(ColumnsPageTest, ShowingThePageProfilesEveryRecordAndAChangeOfThemProfilesA
     EXPECT_TRUE(label(f.form, "LabelColumnsRecords")->text().isEmpty());
     click(f.form, "ButtonProfileRecords");
     EXPECT_TRUE(label(f.form, "LabelColumnsRecords")->text().startsWith("1 records read"));
+
+    // Records that cannot be read say so once, not at every showing of the page.
+    radioButton(f.form, "RadioButtonFile")->setChecked(true);
+    lineEdit(f.form, "EditFileName")->setText(f.dir.path(QStringLiteral("missing.csv")));
+    for (int i = 0; i < 2; ++i) {
+        showPage(f.form, "TabSheetCSV");
+        f.showColumns();
+    }
+    EXPECT_EQ(f.dialogs.errors().size(), 1) << f.dialogs.errors().join('\n').toStdString();
+    EXPECT_EQ(f.grid()->rowCount(), 3);
 }
 
 TEST(ColumnsPageTest, AProfileGoesOffTheWindowsThreadAndCancelKeepsTheProfileShown) {
