@@ -267,6 +267,9 @@ void TemplatePage::loadTemplateFile(const QString& name) {
 }
 
 void TemplatePage::newSqlTemplateClick() {
+    // The template's placeholders are written with the marks.
+    if (!checkPrefixSuffix())
+        return;
     SqlTemplateChoice initial = m_sqlChoice;
     const std::optional<QString> records = m_window.recordsFileTyped();
     initial.table = records && !records->trimmed().isEmpty()
