@@ -244,6 +244,21 @@ const char* const Latest[] = {
     "LabelCaptionComputedNowFormat",
     "LabelErrWhereComputed",
     "LabelErrNotOfType",
+    "TabSheetColumns",
+    "ButtonProfileRecords",
+    "LabelColumnsRecords",
+    "StringGridColumns",
+    "BitBtnNewSqlTemplate",
+    "LabelMsgColumnsRead",
+    "LabelCaptionColumnHeads",
+    "LabelCaptionColumnInferred",
+    "LabelCaptionSqlTemplate",
+    "LabelCaptionSqlStatement",
+    "LabelCaptionSqlDialect",
+    "LabelCaptionSqlTable",
+    "LabelMsgReplaceTemplate",
+    "LabelCaptionReplace",
+    "LabelCaptionMakeTemplate",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

@@ -13,10 +13,12 @@
 #include "app/window_place.h"
 #include "app/window_settings.h"
 #include "codegen/record_groups.h"
+#include "codegen/sql_template.h"
 #include "core/input_guard.h"
 #include "resources/pictures.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -73,10 +75,13 @@ void TForm1::createComponents() {
     PageControl1->tabBar()->moveTab(PageControl1->indexOf(m_messages->page()),
                                     PageControl1->indexOf(m_generate->page()));
     m_groups = std::make_unique<GroupsPage>(*this, PageControl1);
+    m_columns = std::make_unique<ColumnsPage>(
+        *this, PageControl1, static_cast<ColumnsWindow&>(*this), *m_messages, *m_runs);
 
-    m_place = std::make_unique<WindowPlace>(
-        *this, PageControl1, *m_template,
-        QList<QWidget*>{m_csv->page(), m_template->page(), m_generate->page(), m_groups->page()});
+    m_place = std::make_unique<WindowPlace>(*this, PageControl1, *m_template,
+                                            QList<QWidget*>{m_csv->page(), m_template->page(),
+                                                            m_generate->page(), m_groups->page(),
+                                                            m_columns->page()});
     m_settings = std::make_unique<WindowSettings>(*this, *m_csv, *m_template, *m_jobs, *m_place);
     m_live = new LiveUpdate(*this, *m_csv, *m_template, *m_generate);
     PageControl1->setCurrentWidget(m_csv->page());
@@ -109,7 +114,7 @@ void TForm1::arrangeTabOrder() {
     // control inside its pages.
     QList<QWidget*> order{PageControl1->tabBar()};
     order << m_csv->tabOrder() << m_template->tabOrder() << m_generate->tabOrder()
-          << m_groups->tabOrder() << m_runs->cancelButton() << ButtonAbout;
+          << m_groups->tabOrder() << m_columns->tabOrder() << m_runs->cancelButton() << ButtonAbout;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -119,6 +124,7 @@ void TForm1::connectHandlers() {
     m_runs->addInputs(m_csv->runInputs());
     m_runs->addInputs(m_template->runInputs());
     m_runs->addInputs(m_generate->runInputs());
+    m_runs->addInputs(m_columns->runInputs());
     connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] {
                 if (m_aboutWindow)
                     m_aboutWindow->showModal();
@@ -469,4 +475,40 @@ void TForm1::useTypedRecords() {
 
 QList<QObject*> TForm1::jobInputs() const {
     return m_csv->jobInputs();
+}
+
+std::optional<TypedColumns> TForm1::typedColumns() {
+    return m_columns->typedColumns();
+}
+
+void TForm1::useSqlTemplateSettings(const SqlTemplate& made) {
+    RunSettings settings = componentSettings(*this);
+    // What would touch the typed literals is off: they say all there is to say.
+    settings.templateComment = false;
+    settings.expansion.doubleQuotes = false;
+    settings.expansion.emptyAsNull = false;
+    settings.expansion.escape = ValueEscape::None;
+    for (ReplaceRow& row : settings.expansion.rows)
+        row.enabled = false;
+    settings.groupBy.clear();
+    settings.where.clear();
+    settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
+    setComponentSettings(*this, settings);
+}
+
+QString TForm1::profileInputs() const {
+    // The records, how they are cut, and the template, whose date and decimal filters say how a
+    // column is read.
+    const RunSettings settings = runSettings();
+    QStringList inputs{QString(settings.separator), QString::number(settings.standardCsv),
+                       QString::number(settings.noHeader), settings.prefixSuffix,
+                       QString::number(qHash(settings.templateText))};
+    if (m_csv->fromFile()) {
+        const QFileInfo file(m_csv->fileName());
+        inputs << file.absoluteFilePath() << m_csv->sheetInUse() << QString::number(file.size())
+               << QString::number(file.lastModified().toMSecsSinceEpoch());
+    } else {
+        inputs << QString::number(qHash(m_csv->recordsEditor()->toPlainText()));
+    }
+    return inputs.join(u'\n');
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/columns_page.h"
 #include "app/csv_input_page.h"
 #include "app/generate_page.h"
 #include "app/job_controller.h"
@@ -27,7 +28,8 @@ class WindowPlace;
 class WindowSettings;
 
 /**
- * The main window: the pages (CSV Input, Code Template, Generate Code, Records in groups), the
+ * The main window: the pages (CSV Input, Code Template, Generate Code, Records in groups,
+ * Columns), the
  * run and job controllers and the hidden message page, put together. It keeps the main menu,
  * the window's own settings and captions and its place; each page owns its components.
  */
@@ -35,7 +37,8 @@ class TForm1 : public TForm,
                private CsvInputWindow,
                private TemplateWindow,
                private GenerateWindow,
-               private JobWindow {
+               private JobWindow,
+               private ColumnsWindow {
     Q_OBJECT
 public:
     explicit TForm1(const Environment& env, QWidget* parent = nullptr);
@@ -159,6 +162,9 @@ private:
     QList<QObject*> jobInputs() const override;
     void refuseWritingJob(const QString& file) const override;
     void saveWindowSettings(QStringList& failures) override;
+    std::optional<TypedColumns> typedColumns() override;
+    void useSqlTemplateSettings(const SqlTemplate& made) override;
+    QString profileInputs() const override;
 
     // The window's own components; the pages and controllers own theirs.
     TPanel* Panel1 = nullptr;
@@ -174,6 +180,7 @@ private:
     std::unique_ptr<TemplatePage> m_template;
     std::unique_ptr<GeneratePage> m_generate;
     std::unique_ptr<GroupsPage> m_groups;
+    std::unique_ptr<ColumnsPage> m_columns;
     std::unique_ptr<WindowPlace> m_place;
     std::unique_ptr<WindowSettings> m_settings;
     LiveUpdate* m_live = nullptr;

@@ -161,12 +161,27 @@ const MessageRow Rows[] = {
     {"LabelCaptionComputedNowFormat",
      "#now|date(…) — the run's date and time in a format of your choice", true},
     {"LabelErrWhereComputed", MessageText::WhereComputed, false},
-    {"LabelErrNotOfType", MessageText::NotOfType, false}};
+    {"LabelErrNotOfType", MessageText::NotOfType, false},
+    {"LabelMsgColumnsRead", "%d records read; each column's type fits all of its values.", false},
+    // The Columns table's heads, one text so that they are translated together.
+    {"LabelCaptionColumnHeads", "Name|Inferred type|Type to use|Key|Nullable|Longest|Samples",
+     true},
+    {"LabelCaptionColumnInferred", "(inferred)", true},
+    {"LabelCaptionSqlTemplate", "New SQL template", true},
+    {"LabelCaptionSqlStatement", "&Statement:", true},
+    {"LabelCaptionSqlDialect", "&Dialect:", true},
+    {"LabelCaptionSqlTable", "&Table:", true},
+    {"LabelMsgReplaceTemplate",
+     "The template has changes that no file holds. Replace it with the new SQL template? "
+     "(Undo brings it back.)",
+     false},
+    {"LabelCaptionReplace", "&Replace", true},
+    {"LabelCaptionMakeTemplate", "&Make template", true}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::ErrNotOfType) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::CaptionMakeTemplate) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));

@@ -128,7 +128,17 @@ enum class Message {
     CaptionComputedNow,
     CaptionComputedNowFormat,
     ErrWhereComputed,
-    ErrNotOfType
+    ErrNotOfType,
+    MsgColumnsRead,
+    CaptionColumnHeads,
+    CaptionColumnInferred,
+    CaptionSqlTemplate,
+    CaptionSqlStatement,
+    CaptionSqlDialect,
+    CaptionSqlTable,
+    MsgReplaceTemplate,
+    CaptionReplace,
+    CaptionMakeTemplate
 };
 
 /**

@@ -8,6 +8,7 @@
 #include "app/placeholder_highlighter.h"
 #include "app/run_controller.h"
 #include "codegen/placeholders.h"
+#include "codegen/sql_template.h"
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/file_output.h"
@@ -106,6 +107,8 @@ void TemplatePage::create(TPageControl* pages) {
     BitBtnSaveCodeTemplate = m_form.make<TBitBtn>("BitBtnSaveCodeTemplate", Panel4);
     BitBtnSaveCodeTemplate->setText(QStringLiteral("Save &template as..."));
     BitBtnSaveCodeTemplate->setIcon(diskettePicture());
+    BitBtnNewSqlTemplate = m_form.make<TBitBtn>("BitBtnNewSqlTemplate", Panel4);
+    BitBtnNewSqlTemplate->setText(QStringLiteral("&New SQL template..."));
     PopupMenuFieldNames = m_form.make<TPopupMenu>("PopupMenuFieldNames", &m_form);
     LabelPreview->setText(m_messages.text(Message::CaptionPreviewMemo));
 }
@@ -138,6 +141,8 @@ void TemplatePage::arrange() {
     templateTop->addWidget(CheckBoxPreview, 0, 2, 1, 2);
     templateTop->addWidget(Label9, 1, 0);
     templateTop->addWidget(EditQuote, 1, 1);
+    // A template made from the columns replaces what the editor holds, as a load does.
+    templateTop->addWidget(BitBtnNewSqlTemplate, 1, 2, 1, 3, Qt::AlignRight);
     templateTop->addWidget(Label10, 2, 0);
     templateTop->addWidget(EditPrefixUserDef, 2, 1);
     templateTop->addWidget(Label11, 2, 2, Qt::AlignRight);
@@ -164,6 +169,8 @@ void TemplatePage::connectHandlers() {
                      m_form.guarded([this] { loadClick(); }));
     QObject::connect(BitBtnSaveCodeTemplate, &QPushButton::clicked, m_page,
                      m_form.guarded([this] { saveAsClick(); }));
+    QObject::connect(BitBtnNewSqlTemplate, &QPushButton::clicked, m_page,
+                     m_form.guarded([this] { newSqlTemplateClick(); }));
     RichEditCodeTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(
         RichEditCodeTemplate, &QWidget::customContextMenuRequested, m_page,
@@ -239,6 +246,8 @@ void TemplatePage::saveAsClick() {
         return;
     m_window.refuseWritingTemplate(*name);
     saveWholeFile(*name, editorSavedText(RichEditCodeTemplate).toUtf8(), SaveMessage::CannotCreate);
+    // A file holds the template now: replacing it loses nothing.
+    RichEditCodeTemplate->document()->setModified(false);
     m_templateFile = *name;
     m_templateFolder = QFileInfo(*name).absolutePath();
 }
@@ -253,7 +262,48 @@ void TemplatePage::loadTemplateFile(const QString& name) {
     }
     // One edit: Ctrl+Z brings back the template that was there.
     replaceAsEdit(RichEditCodeTemplate, text);
+    RichEditCodeTemplate->document()->setModified(false);
     m_templateFile = name;
+}
+
+void TemplatePage::newSqlTemplateClick() {
+    // The template's placeholders are written with the marks.
+    if (!checkPrefixSuffix())
+        return;
+    SqlTemplateChoice initial = m_sqlChoice;
+    const std::optional<QString> records = m_window.recordsFileTyped();
+    initial.table = records && !records->trimmed().isEmpty()
+                        ? QFileInfo(records->trimmed()).completeBaseName()
+                        : QStringLiteral("records");
+    const std::optional<SqlTemplateChoice> choice = askSqlTemplate(
+        *m_form.environment().dialogs, m_messages, &m_form, initial, m_runs.cancelCaption());
+    if (!choice)
+        return;
+    m_sqlChoice = *choice;
+    const std::optional<TypedColumns> columns = m_window.typedColumns();
+    if (!columns)
+        return;
+    SqlTemplateRequest request;
+    request.statement = choice->statement;
+    request.dialect = choice->dialect;
+    request.table = choice->table;
+    request.columns = columns->columns;
+    request.keys = columns->keys;
+    request.prefixSuffix = prefixSuffix();
+    // Made before anything is asked or changed: a statement that lacks its keys says so.
+    const SqlTemplate made = makeSqlTemplate(request);
+    if (RichEditCodeTemplate->document()->isModified() &&
+        !RichEditCodeTemplate->toPlainText().isEmpty() &&
+        m_form.environment().dialogs->question(
+            m_form.applicationTitle(), m_messages.text(Message::MsgReplaceTemplate),
+            {m_messages.text(Message::CaptionReplace), m_runs.cancelCaption()}) != 0)
+        return;
+    // One edit: Ctrl+Z brings back the template that was there.
+    replaceAsEdit(RichEditCodeTemplate, made.text);
+    // Made again with a click: choosing another statement next need not ask.
+    RichEditCodeTemplate->document()->setModified(false);
+    m_window.useSqlTemplateSettings(made);
+    m_page->pageControl()->setCurrentWidget(m_page);
 }
 
 int TemplatePage::editorHeight(int lines) const {
@@ -275,12 +325,12 @@ int TemplatePage::aboveEditor() const {
 }
 
 QList<QWidget*> TemplatePage::runInputs() const {
-    return {BitBtnLoadCodeTemplate, BitBtnSaveCodeTemplate, RichEditCodeTemplate};
+    return {BitBtnLoadCodeTemplate, BitBtnSaveCodeTemplate, BitBtnNewSqlTemplate,
+            RichEditCodeTemplate};
 }
 
 QList<QWidget*> TemplatePage::tabOrder() const {
-    return {EditPrefixSuffix,       CheckBoxPreview,        EditQuote,
-            EditPrefixUserDef,      EditSuffixUserDef,      EditSepAllFields,
-            BitBtnLoadCodeTemplate, BitBtnSaveCodeTemplate, RichEditCodeTemplate,
-            RichEditPreview};
+    return {EditPrefixSuffix,       CheckBoxPreview,      EditQuote,        BitBtnNewSqlTemplate,
+            EditPrefixUserDef,      EditSuffixUserDef,    EditSepAllFields, BitBtnLoadCodeTemplate,
+            BitBtnSaveCodeTemplate, RichEditCodeTemplate, RichEditPreview};
 }

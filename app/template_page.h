@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/column_choices.h"
+#include "app/sql_template_dialog.h"
 #include "app/window_parts.h"
 #include "codegen/run_settings.h"
 
@@ -51,6 +53,13 @@ public:
     virtual bool sortsFieldNames() const = 0;
     /** Throws AppError when writing the template as `file` would replace another input. */
     virtual void refuseWritingTemplate(const QString& file) const = 0;
+    /**
+     * The columns with the types and keys set on the Columns page, profiled first when need be;
+     * nothing when that was cancelled.
+     */
+    virtual std::optional<TypedColumns> typedColumns() = 0;
+    /** Sets the options that the SQL template `made` needs to give what it says. */
+    virtual void useSqlTemplateSettings(const SqlTemplate& made) = 0;
 };
 
 /**
@@ -134,6 +143,7 @@ private:
     TLabel* LabelPreview;
     TRichEdit* RichEditPreview;
     TBitBtn* BitBtnSaveCodeTemplate;
+    TBitBtn* BitBtnNewSqlTemplate;
 
     enum class PreviewLook { Code, Error, Hint };
     void create(TPageControl* pages);
@@ -142,6 +152,11 @@ private:
     void loadClick();
     /** Writes the template editor's text to a file the user picks. */
     void saveAsClick();
+    /**
+     * Asks for a statement, a dialect and a table, and puts the template made from the columns
+     * into the editor as one edit, asking first when the editor has changes no file holds.
+     */
+    void newSqlTemplateClick();
     void showPreview(QString text, PreviewLook look);
 
     void showContextMenu(const QPoint& pos);
@@ -203,4 +218,6 @@ private:
     QString m_templateFile;
     // The header the extraction's menu was built from, in column order.
     QStringList m_extractedHeader;
+    // "New SQL template..." starts where it was left (its table follows the records).
+    SqlTemplateChoice m_sqlChoice;
 };

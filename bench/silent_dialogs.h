@@ -32,4 +32,5 @@ public:
     int question(const QString&, const QString&, const QStringList& buttons) override {
         return int(buttons.size()) - 1;
     }
+    bool ask(QDialog&) override { return false; }
 };

@@ -43,6 +43,8 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
 }
 
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {}
+
 TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <functional>
 
 // Widgets named after the classes that caption and options files store: the class name comes
@@ -70,6 +71,13 @@ class TComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TComboBox(QWidget* parent);
+};
+
+/** A table of text cells, a row per item. */
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TStringGrid(QWidget* parent);
 };
 
 /**

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class QDialog;
+
 /** The questions and notices the program shows; faked in tests so nothing blocks. */
 class Dialogs {
 public:
@@ -32,4 +34,9 @@ public:
      * chosen; the last button also stands for Escape and for closing the box.
      */
     virtual int question(const QString& title, const QString& text, const QStringList& buttons) = 0;
+    /**
+     * Shows `dialog`, a form the window put together, modally; true when it was accepted. The
+     * caller reads the answers from its fields afterwards.
+     */
+    virtual bool ask(QDialog& dialog) = 0;
 };

@@ -2,6 +2,7 @@
 #include "widgets/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -100,4 +101,11 @@ int QtDialogs::question(const QString& title, const QString& text, const QString
     // Closed by the window manager: as the last button, which is the one that changes nothing.
     const int chosen = int(added.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
     return chosen < 0 ? int(buttons.size()) - 1 : chosen;
+}
+
+bool QtDialogs::ask(QDialog& dialog) {
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    giveBackKeyboard(window);
+    return accepted;
 }

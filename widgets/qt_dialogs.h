@@ -12,4 +12,5 @@ public:
     std::optional<QString> saveFile(const QString& initial, const QStringList& filters) override;
     std::optional<QString> openFolder(const QString& initial) override;
     int question(const QString& title, const QString& text, const QStringList& buttons) override;
+    bool ask(QDialog& dialog) override;
 };

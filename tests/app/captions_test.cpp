@@ -77,7 +77,7 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
         EXPECT_EQ(captionOf(c), entry.caption);
         ++applied;
     }
-    EXPECT_EQ(applied, 203);
+    EXPECT_EQ(applied, 217);
 
     // The messages and the menu speak German now.
     comboBox(f.form, "ComboBoxDelimiter")->setCurrentIndex(1);
@@ -88,6 +88,10 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
                   "Das CSV-Trennzeichen scheint in Ordnung zu sein.\r\nErmittelte Feldnamen: 2"));
     EXPECT_EQ(popupMenu(f.form, "PopupMenuFieldNames")->actions().first()->text(),
               QString::fromUtf8("Feldname einfügen"));
+    // So do the heads of the Columns table, which one caption holds.
+    showPage(f.form, "TabSheetColumns");
+    EXPECT_EQ(component<TStringGrid>(f.form, "StringGridColumns")->horizontalHeaderItem(2)->text(),
+              QStringLiteral("Verwendeter Typ"));
 }
 
 TEST(CaptionFilesTest, LinkLabelsAreNotChangedByALoad) {

@@ -8,6 +8,7 @@
 #include "widgets/dialogs.h"
 #include "window_driver.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
@@ -38,6 +39,10 @@ public:
     QStringList questions;
     QList<QStringList> questionButtons;
     QList<int> questionAnswers;
+    // The forms asked (their titles) and what fills them in, in turn: each answer sets the
+    // form's fields and says whether it is accepted; with none left the form is cancelled.
+    QStringList asked;
+    QList<std::function<bool(QDialog&)>> formAnswers;
 
     void message(const QString& title, const QString& text) override {
         shown.append({false, title, text});
@@ -63,6 +68,10 @@ public:
         questions << text;
         questionButtons << buttons;
         return questionAnswers.isEmpty() ? int(buttons.size()) - 1 : questionAnswers.takeFirst();
+    }
+    bool ask(QDialog& dialog) override {
+        asked << dialog.windowTitle();
+        return !formAnswers.isEmpty() && formAnswers.takeFirst()(dialog);
     }
     QStringList errors() const {
         QStringList out;

@@ -34,26 +34,30 @@ TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
     // Ctrl+Tab and Ctrl+Shift+Tab where every control leaves them (the page control), each
     // twice round; the arrows on the focused tab bar, which stop at the ends.
     const std::vector<std::string> forward{"TabSheetTemplate", "TabSheetGenerateCode",
-                                           "TabSheetGroups", "TabSheetCSV"};
-    const std::vector<std::string> backward{"TabSheetGroups", "TabSheetGenerateCode",
-                                            "TabSheetTemplate", "TabSheetCSV"};
+                                           "TabSheetGroups", "TabSheetColumns", "TabSheetCSV"};
+    const std::vector<std::string> backward{"TabSheetColumns", "TabSheetGroups",
+                                            "TabSheetGenerateCode", "TabSheetTemplate",
+                                            "TabSheetCSV"};
     const struct {
         const char* label;
         QWidget* target;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int presses;
+        bool roundAbout; // past the last page to the first again
         std::vector<std::string> pages;
     } ways[] = {
-        {"Ctrl+Tab", pageControl(w, "PageControl1"), Qt::Key_Tab, Qt::ControlModifier, 4, forward},
+        {"Ctrl+Tab", pageControl(w, "PageControl1"), Qt::Key_Tab, Qt::ControlModifier, 5, true,
+         forward},
         {"Ctrl+Shift+Tab", pageControl(w, "PageControl1"), Qt::Key_Backtab,
-         Qt::ControlModifier | Qt::ShiftModifier, 4, backward},
+         Qt::ControlModifier | Qt::ShiftModifier, 5, true, backward},
         {"Right on the tab bar",
          tabs,
          Qt::Key_Right,
          Qt::NoModifier,
-         3,
-         {"TabSheetTemplate", "TabSheetGenerateCode", "TabSheetGroups"}},
+         4,
+         false,
+         {"TabSheetTemplate", "TabSheetGenerateCode", "TabSheetGroups", "TabSheetColumns"}},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.label);
@@ -66,11 +70,12 @@ TEST(KeyboardTest, NoKeyOrWheelEverShowsTheMessagePage) {
         }
         std::vector<std::string> expected = way.pages;
         for (int i = way.presses; i < way.presses * 2; ++i)
-            expected.push_back(way.presses == 4 ? way.pages[size_t(i % 4)] : way.pages.back());
+            expected.push_back(way.roundAbout ? way.pages[size_t(i % way.presses)]
+                                              : way.pages.back());
         EXPECT_EQ(seen, expected);
     }
     // And back from the last page with the left arrow.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         QTest::keyClick(tabs, Qt::Key_Left);
     EXPECT_EQ(pageName(w), "TabSheetCSV");
 

@@ -103,20 +103,22 @@ TEST(MainWindowTest, StartsWithTheDefaults) {
     EXPECT_TRUE(popupMenu(w, "PopupMenuFieldNames")->actions().isEmpty());
 }
 
-TEST(MainWindowTest, ShowsFourPagesAndHidesTheMessageStoreAndCaptionButtons) {
+TEST(MainWindowTest, ShowsFivePagesAndHidesTheMessageStoreAndCaptionButtons) {
     MainWindowFixture f;
     TForm1& w = *f.form;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(pageControl(w, "PageControl1")->currentWidget(), tabSheet(w, "TabSheetCSV"));
-    EXPECT_EQ(pageControl(w, "PageControl1")->count(), 5);
+    EXPECT_EQ(pageControl(w, "PageControl1")->count(), 6);
     for (TTabSheet* page : {tabSheet(w, "TabSheetCSV"), tabSheet(w, "TabSheetTemplate"),
-                            tabSheet(w, "TabSheetGenerateCode"), tabSheet(w, "TabSheetGroups")})
+                            tabSheet(w, "TabSheetGenerateCode"), tabSheet(w, "TabSheetGroups"),
+                            tabSheet(w, "TabSheetColumns")})
         EXPECT_TRUE(pageControl(w, "PageControl1")
                         ->isTabVisible(pageControl(w, "PageControl1")->indexOf(page)));
-    // The groups page is the next tab the user sees after "Generate Code".
+    // The groups page is the next tab the user sees after "Generate Code", the columns last.
     EXPECT_GT(pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetGroups")),
               pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetGenerateCode")));
+    EXPECT_EQ(pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetColumns")), 5);
     EXPECT_FALSE(pageControl(w, "PageControl1")
                      ->isTabVisible(
                          pageControl(w, "PageControl1")->indexOf(tabSheet(w, "TabSheetMessages"))));
