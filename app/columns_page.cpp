@@ -139,15 +139,44 @@ std::optional<TypedColumns> ColumnsPage::typedColumns() {
     return ::typedColumns(m_profile, m_choices);
 }
 
+std::vector<ColumnSetting> ColumnsPage::columnSettings() const {
+    std::vector<ColumnSetting> columns;
+    for (const ColumnChoices* list : {&m_choices, &m_kept})
+        for (const ColumnChoice& choice : *list)
+            if (choice.type || choice.key)
+                columns.push_back(ColumnSetting{choice.name, choice.type, choice.key});
+    return columns;
+}
+
+void ColumnsPage::setColumnSettings(const std::vector<ColumnSetting>& columns) {
+    ColumnChoices choices;
+    for (const ColumnSetting& column : columns)
+        choices.push_back(ColumnChoice{column.name, column.type, column.key});
+    // Shown with the next profile; until then they are what the window keeps.
+    m_kept = std::move(choices);
+    for (ColumnChoice& shown : m_choices)
+        shown = ColumnChoice{shown.name, std::nullopt, false};
+    if (!m_profile.empty())
+        showProfile();
+}
+
 void ColumnsPage::showProfile() {
     ColumnChoices before = std::move(m_choices);
+    before.insert(before.end(), m_kept.begin(), m_kept.end());
     m_choices.clear();
+    m_kept.clear();
     for (const ColumnProfile& column : m_profile) {
         ColumnChoice choice{column.name, std::nullopt, false};
         for (const ColumnChoice& old : before)
-            if (old.name == column.name)
+            if (old.name == column.name && (old.type || old.key))
                 choice = old;
         m_choices.push_back(choice);
+    }
+    for (const ColumnChoice& old : before) {
+        const bool shown = std::any_of(m_choices.begin(), m_choices.end(),
+                                       [&](const ColumnChoice& c) { return c.name == old.name; });
+        if (!shown && (old.type || old.key))
+            m_kept.push_back(old);
     }
 
     QSignalBlocker quiet(StringGridColumns);
@@ -203,6 +232,8 @@ void ColumnsPage::noteChoice(int row) {
     }
     if (const QTableWidgetItem* key = StringGridColumns->item(row, HeadKey))
         choice.key = key->checkState() == Qt::Checked;
+    if (m_changed)
+        m_changed();
 }
 
 void ColumnsPage::pageShown() {

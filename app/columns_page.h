@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,12 @@ public:
     std::optional<TypedColumns> typedColumns();
     /** What the user set, a row per column of the profile shown. */
     const ColumnChoices& choices() const { return m_choices; }
+    /** The types and keys set, as a job keeps them: the columns shown, then those kept. */
+    std::vector<ColumnSetting> columnSettings() const;
+    /** A job's types and keys, for the columns of their names now and in profiles to come. */
+    void setColumnSettings(const std::vector<ColumnSetting>& columns);
+    /** `changed` runs whenever the user sets a type or a key. */
+    void onChoiceChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
 private:
     // The page's components.
@@ -89,6 +96,9 @@ private:
     TTabSheet* m_page = nullptr;
     std::vector<ColumnProfile> m_profile;
     ColumnChoices m_choices;
+    // Choices of columns the shown profile lacks (a job's, for other records): kept, not shown.
+    ColumnChoices m_kept;
+    std::function<void()> m_changed;
     // What the shown profile read; none before the first.
     std::optional<QString> m_profiled;
     // What the last profile that failed read: showing the page does not fail again on it.

@@ -203,7 +203,7 @@ void JobController::applyJob(const Job& job, const QString& path) {
     m_jobOutput = job.output;
     m_jobDialect = job.settings.expansion.sqlDialect;
     m_jobNullText = job.settings.expansion.nullText;
-    m_jobColumns = job.settings.columns;
+    m_window.setColumnSettings(job.settings.columns);
     m_jobHadTemplate = job.hasTemplate;
     m_jobUnknownKeys = job.unknownKeys;
     m_window.templateEditor()->document()->setModified(false);
@@ -223,7 +223,12 @@ void JobController::applyJob(const Job& job, const QString& path) {
 void JobController::addJobSettings(RunSettings& settings) const {
     settings.expansion.sqlDialect = m_jobDialect;
     settings.expansion.nullText = m_jobNullText;
-    settings.columns = m_jobColumns;
+    settings.columns = m_window.columnSettings();
+}
+
+void JobController::jobSettingChanged() {
+    if (m_jobOpen)
+        setModified(true);
 }
 
 Job JobController::windowJob() const {
@@ -305,7 +310,6 @@ void JobController::closeJob() {
     m_jobOutput.clear();
     m_jobDialect = SqlDialect::Standard;
     m_jobNullText.clear();
-    m_jobColumns.clear();
     m_jobHadTemplate = false;
     m_jobUnknownKeys.clear();
     m_jobModified = false;

@@ -38,6 +38,9 @@ public:
     virtual void refuseWritingJob(const QString& file) const = 0;
     /** Writes the options and the template file; the failures' messages join `failures`. */
     virtual void saveWindowSettings(QStringList& failures) = 0;
+    /** The column types and keys the window shows (the Columns page), and a job's into it. */
+    virtual std::vector<ColumnSetting> columnSettings() const = 0;
+    virtual void setColumnSettings(const std::vector<ColumnSetting>& columns) = 0;
 };
 
 /**
@@ -76,6 +79,8 @@ public:
      * NULL, column types and keys), into `settings`: its runs and its saves keep them.
      */
     void addJobSettings(RunSettings& settings) const;
+    /** A setting of the job that is no option changed: an open job has unsaved changes. */
+    void jobSettingChanged();
     /** After a run that went through: the window's files get its settings, the strip says so. */
     void noteRunSettings();
 
@@ -137,7 +142,6 @@ private:
     QString m_jobOutput;
     SqlDialect m_jobDialect = SqlDialect::Standard;
     QString m_jobNullText;
-    std::vector<ColumnSetting> m_jobColumns;
     bool m_jobHadTemplate = false;
     std::vector<JobUnknownKey> m_jobUnknownKeys;
     // A digest of the open job's file as read or written here last: another program's change

@@ -125,6 +125,7 @@ void TForm1::connectHandlers() {
     m_runs->addInputs(m_template->runInputs());
     m_runs->addInputs(m_generate->runInputs());
     m_runs->addInputs(m_columns->runInputs());
+    m_columns->onChoiceChanged([this] { m_jobs->jobSettingChanged(); });
     connect(ButtonAbout, &QPushButton::clicked, this, guarded([this] {
                 if (m_aboutWindow)
                     m_aboutWindow->showModal();
@@ -471,6 +472,14 @@ void TForm1::readRecordsFrom(const QString& file, const QString& sheet) {
 
 void TForm1::useTypedRecords() {
     m_csv->useTypedRecords();
+}
+
+std::vector<ColumnSetting> TForm1::columnSettings() const {
+    return m_columns->columnSettings();
+}
+
+void TForm1::setColumnSettings(const std::vector<ColumnSetting>& columns) {
+    m_columns->setColumnSettings(columns);
 }
 
 QList<QObject*> TForm1::jobInputs() const {

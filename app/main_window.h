@@ -160,6 +160,8 @@ private:
     void readRecordsFrom(const QString& file, const QString& sheet) override;
     void useTypedRecords() override;
     QList<QObject*> jobInputs() const override;
+    std::vector<ColumnSetting> columnSettings() const override;
+    void setColumnSettings(const std::vector<ColumnSetting>& columns) override;
     void refuseWritingJob(const QString& file) const override;
     void saveWindowSettings(QStringList& failures) override;
     std::optional<TypedColumns> typedColumns() override;

@@ -284,4 +284,34 @@ TEST(ColumnsPageTest, NewSqlTemplateAsksBeforeReplacingChangesAndSaysWhatAStatem
     EXPECT_EQ(f.dialogs.asked.size(), 6);
 }
 
+// The types and keys set on the page are the window's: a plain sql writes them, a job keeps
+// them as its column lines and brings them back onto the page.
+TEST(ColumnsPageTest, TheTypesAndKeysSetAreKeptInJobsAndUsedByPlainSql) {
+    Columns f;
+    setTemplate(f.form, QStringLiteral("@@ZIP|sql@@ @@PRICE|sql@@"));
+    checkBox(f.form, "CheckBoxTemplateComment")->setChecked(false);
+    f.showColumns();
+    f.setType(1, QStringLiteral("integer"));
+    f.setKey(0, true);
+    showPage(f.form, "TabSheetGenerateCode");
+    click(f.form, "ButtonGenerateCode");
+    EXPECT_EQ(richEdit(f.form, "RichEditCode")->toPlainText(), "09917 12.50\n85419 3.2\nNULL 7\n");
+    const QString job = f.dir.path(QStringLiteral("typed.quelbrix"));
+    f.dialogs.saveAnswers << job;
+    choose(f.form, "MenuJobSaveAs");
+    const QByteArray saved = bytesOf(job);
+    EXPECT_TRUE(saved.contains("column ID = key\ncolumn ZIP = integer\n")) << saved.toStdString();
+
+    // Opened again in a new window, the page shows them.
+    Columns g;
+    g.dialogs.openAnswers << job;
+    choose(g.form, "MenuJobOpen");
+    g.showColumns();
+    EXPECT_EQ(qobject_cast<QComboBox*>(g.grid()->cellWidget(1, Use))->currentText(), "integer");
+    EXPECT_EQ(g.grid()->item(0, Key)->checkState(), Qt::Checked);
+    EXPECT_FALSE(g.form->jobModified());
+    g.setType(2, QStringLiteral("text"));
+    EXPECT_TRUE(g.form->jobModified());
+}
+
 } // namespace

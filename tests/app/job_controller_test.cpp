@@ -23,9 +23,12 @@ public:
     QList<QObject*> jobInputs() const override { return {}; }
     void refuseWritingJob(const QString&) const override {}
     void saveWindowSettings(QStringList&) override {}
+    std::vector<ColumnSetting> columnSettings() const override { return columns; }
+    void setColumnSettings(const std::vector<ColumnSetting>& given) override { columns = given; }
 
     TRichEdit* editor;
     QString records;
+    std::vector<ColumnSetting> columns;
 };
 
 struct JobFixture {

@@ -611,8 +611,9 @@ TEST(JobWindowTest, TheGermanCaptionsNameTheMenuAndTheTitle) {
     EXPECT_FALSE(bytesOf(saved).contains("customers.quelbrix"));
 }
 
-// A job's SQL dialect and column types have no control in the window: its runs use them, its
-// saves keep them, and a closed job takes them along.
+// A job's SQL dialect has no control in the window and its column types are the Columns page's:
+// its runs use them and its saves keep them; a closed job takes its dialect along, and the window
+// keeps the types it shows.
 TEST(JobWindowTest, TheJobsDialectAndColumnTypesStayWithIt) {
     JobWindow f;
     TForm1& w = *f.form;
@@ -632,7 +633,7 @@ TEST(JobWindowTest, TheJobsDialectAndColumnTypesStayWithIt) {
     choose(w, "MenuJobClose");
     f.generate();
     EXPECT_EQ(richEdit(w, "RichEditCode")->toPlainText(),
-              "(1, 'O''Hara', \"O'Hara\")\n(2, 'Lee', \"Lee\")\n");
+              "('1', 'O''Hara', \"O'Hara\")\n('2', 'Lee', \"Lee\")\n");
 }
 
 } // namespace
