@@ -52,6 +52,14 @@ ColumnsPage::ColumnsPage(TForm& form, TPageControl* pages, ColumnsWindow& window
     LabelColumnsRecords->setText(
         QStringLiteral("No profile yet: it reads every record and shows each column's type."));
     StringGridColumns = form.make<TStringGrid>("StringGridColumns", m_page);
+    // The SQL that sql and ident write where their filters name none.
+    LabelDialect = form.make<TLabel>("LabelDialect", m_page);
+    LabelDialect->setText(QStringLiteral("SQL &dialect"));
+    ComboBoxDialect = form.make<TComboBox>("ComboBoxDialect", m_page);
+    ComboBoxDialect->addItems({QStringLiteral("standard SQL"), QStringLiteral("PostgreSQL"),
+                               QStringLiteral("MySQL / MariaDB"), QStringLiteral("SQLite"),
+                               QStringLiteral("SQL Server"), QStringLiteral("Oracle")});
+    LabelDialect->setBuddy(ComboBoxDialect);
     arrange();
 
     QObject::connect(ButtonProfileRecords, &QPushButton::clicked, m_page,
@@ -72,6 +80,9 @@ void ColumnsPage::arrange() {
     auto* top = new QHBoxLayout;
     top->addWidget(ButtonProfileRecords);
     top->addWidget(LabelColumnsRecords, 1);
+    top->addSpacing(12);
+    top->addWidget(LabelDialect);
+    top->addWidget(ComboBoxDialect);
     layout->addLayout(top);
     layout->addWidget(StringGridColumns, 1);
     LabelColumnsRecords->setWordWrap(true);
@@ -90,7 +101,7 @@ QList<QWidget*> ColumnsPage::runInputs() const {
 }
 
 QList<QWidget*> ColumnsPage::tabOrder() const {
-    return {ButtonProfileRecords, StringGridColumns};
+    return {ButtonProfileRecords, ComboBoxDialect, StringGridColumns};
 }
 
 bool ColumnsPage::profileRecords() {

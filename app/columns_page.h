@@ -18,6 +18,7 @@ class RecordInput;
 class RunController;
 class QWidget;
 class TButton;
+class TComboBox;
 class TForm;
 class TLabel;
 class TPageControl;
@@ -77,6 +78,8 @@ public:
 private:
     // The page's components.
     TButton* ButtonProfileRecords;
+    TLabel* LabelDialect;
+    TComboBox* ComboBoxDialect;
     TLabel* LabelColumnsRecords;
     TStringGrid* StringGridColumns;
 

@@ -259,6 +259,8 @@ const char* const Latest[] = {
     "LabelMsgReplaceTemplate",
     "LabelCaptionReplace",
     "LabelCaptionMakeTemplate",
+    "LabelDialect",
+    "ComboBoxDialect",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

@@ -201,7 +201,6 @@ void JobController::applyJob(const Job& job, const QString& path) {
     m_jobOpen = true;
     m_jobFile = path;
     m_jobOutput = job.output;
-    m_jobDialect = job.settings.expansion.sqlDialect;
     m_jobNullText = job.settings.expansion.nullText;
     m_window.setColumnSettings(job.settings.columns);
     m_jobHadTemplate = job.hasTemplate;
@@ -221,7 +220,6 @@ void JobController::applyJob(const Job& job, const QString& path) {
 }
 
 void JobController::addJobSettings(RunSettings& settings) const {
-    settings.expansion.sqlDialect = m_jobDialect;
     settings.expansion.nullText = m_jobNullText;
     settings.columns = m_window.columnSettings();
 }
@@ -308,7 +306,6 @@ void JobController::closeJob() {
     m_jobOpen = false;
     m_jobFile.clear();
     m_jobOutput.clear();
-    m_jobDialect = SqlDialect::Standard;
     m_jobNullText.clear();
     m_jobHadTemplate = false;
     m_jobUnknownKeys.clear();

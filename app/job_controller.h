@@ -75,8 +75,8 @@ public:
      */
     bool settleChanges();
     /**
-     * The open job's settings that the window shows no control of (its SQL dialect, the text of
-     * NULL, column types and keys), into `settings`: its runs and its saves keep them.
+     * The open job's settings that the window shows no control of (the text of NULL) and its
+     * column types and keys (the Columns page's), into `settings`: runs and saves keep them.
      */
     void addJobSettings(RunSettings& settings) const;
     /** A setting of the job that is no option changed: an open job has unsaved changes. */
@@ -140,7 +140,6 @@ private:
     bool m_jobModified = false;
     QString m_jobFile;
     QString m_jobOutput;
-    SqlDialect m_jobDialect = SqlDialect::Standard;
     QString m_jobNullText;
     bool m_jobHadTemplate = false;
     std::vector<JobUnknownKey> m_jobUnknownKeys;

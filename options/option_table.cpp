@@ -295,9 +295,18 @@ std::vector<OptionRow> makeTable() {
                                  "come); the group's header and footer may then hold its first "
                                  "record's placeholders, @@#group@@ and, in the footer, "
                                  "@@#count@@.")),
-        // On the command line and in jobs; the window's page for it comes with its Columns.
         withValue(
-            OptionRow{}, "dialect", "NAME",
+            comboBox(
+                "ComboBoxDialect",
+                [](RunSettings& s, int index) {
+                    s.expansion.sqlDialect = index >= 0 && index <= int(SqlDialect::Oracle)
+                                                 ? SqlDialect(index)
+                                                 : SqlDialect::Standard;
+                },
+                [](const RunSettings& s) {
+                    return std::optional<int>(int(s.expansion.sqlDialect));
+                }),
+            "dialect", "NAME",
             QStringLiteral("The SQL that sql and ident write when their filter names none, and "
                            "--sql-template's: postgresql, mysql (mariadb), sqlite, sqlserver, "
                            "oracle; standard: as standard SQL."),

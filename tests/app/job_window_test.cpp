@@ -611,9 +611,8 @@ TEST(JobWindowTest, TheGermanCaptionsNameTheMenuAndTheTitle) {
     EXPECT_FALSE(bytesOf(saved).contains("customers.quelbrix"));
 }
 
-// A job's SQL dialect has no control in the window and its column types are the Columns page's:
-// its runs use them and its saves keep them; a closed job takes its dialect along, and the window
-// keeps the types it shows.
+// A job's SQL dialect and column types are the Columns page's: its runs use them, its saves keep
+// them, and a closed job leaves them, as the window keeps what it shows.
 TEST(JobWindowTest, TheJobsDialectAndColumnTypesStayWithIt) {
     JobWindow f;
     TForm1& w = *f.form;
@@ -630,10 +629,11 @@ TEST(JobWindowTest, TheJobsDialectAndColumnTypesStayWithIt) {
     const QByteArray saved = bytesOf(job);
     EXPECT_TRUE(saved.contains("dialect = mysql\n")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("column ID = text, key\n")) << saved.toStdString();
+    EXPECT_EQ(comboBox(w, "ComboBoxDialect")->currentIndex(), 2);
     choose(w, "MenuJobClose");
     f.generate();
     EXPECT_EQ(richEdit(w, "RichEditCode")->toPlainText(),
-              "('1', 'O''Hara', \"O'Hara\")\n('2', 'Lee', \"Lee\")\n");
+              "('1', 'O''Hara', `O'Hara`)\n('2', 'Lee', `Lee`)\n");
 }
 
 } // namespace

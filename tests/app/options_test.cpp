@@ -11,7 +11,7 @@ namespace {
 
 const QByteArray DefaultOptions =
     "[OptionsCombobox]\r\nComboBoxDelimiter=0\r\nComboBoxEscape=0\r\nComboBoxLineEnds="
-    "0\r\nComboBoxSheet=-1\r\n"
+    "0\r\nComboBoxSheet=-1\r\nComboBoxDialect=0\r\n"
     "[Options_Radiobutton]\r\nRadioButtonMemo=1\r\nRadioButtonFile=0\r\n"
     "[Options_Edit]\r\nEditFileName=\\\\\r\nEditPrefixSuffix=\\@@\\\r\nEditQuote=\\'\\\r\n"
     "EditPrefixUserDef=\\<td>\\\r\nEditSuffixUserDef=\\</td>\\\r\nEditSepAllFields=\\, \\\r\n"

@@ -110,7 +110,7 @@ inline const std::vector<OptionCase>& optionCases() {
         {"EditFileNameTemplate", "f@@ID@@.sql", {}, "fileNameTemplate=f@@ID@@.sql"},
         {"EditWhere", "AGE>=18", {"--where", "AGE>=18"}, "where=AGE>=18"},
         {"EditGroupBy", "CITY", {"--group-by", "CITY"}, "groupBy=CITY"},
-        {"dialect", nullptr, {"--dialect", "mysql"}, "expansion.sqlDialect=2"},
+        {"ComboBoxDialect", "2", {"--dialect", "mysql"}, "expansion.sqlDialect=2"},
         {"null-text", nullptr, {"--null-text", "\\N"}, "expansion.nullText=\\N"},
     };
     return cases;
