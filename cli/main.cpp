@@ -225,7 +225,7 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
         saveJob(jobToSave(out), args.saveJob, SaveMessage::CommandLine);
         return 0;
     }
-    if (made.grouped)
+    if (made.rows)
         printWarning(QStringLiteral("the template is one row of an INSERT of many: it needs "
                                     "--group-header '%1' --between , --after-last ';' "
                                     "--group-size %2 (a job made with --save-job keeps them)")

@@ -260,6 +260,7 @@ SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request) {
         const int most = maxInsertRows(request.dialect);
         made.text = QStringLiteral("(%1)").arg(w.valueList(w.all()));
         made.grouped = true;
+        made.rows = true;
         made.groups.header =
             QStringLiteral("INSERT INTO %1 (%2) VALUES").arg(w.table(), w.columnList(w.all()));
         made.groups.between = QStringLiteral(",");
@@ -276,6 +277,14 @@ SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request) {
     case SqlStatement::Delete:
         made.text = w.remove();
         break;
+    }
+    if (!made.rows) {
+        // All records one group: the transaction's lines around it, escaped as typed.
+        made.grouped = true;
+        made.groups.header = beginTransaction(request.dialect);
+        made.groups.footer =
+            commitTransaction(request.dialect).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        made.groups.size = QStringLiteral("0");
     }
     return made;
 }

@@ -34,11 +34,14 @@ struct SqlTemplateRequest {
 /**
  * An ordinary template (lines joined by LF) and the settings it needs: each column with its
  * type and dialect in its filter (@@PRICE|sql(decimal,mysql)@@), so that the template alone says
- * what runs. An INSERT of many rows needs records in groups of the dialect's most rows.
+ * what runs. An INSERT of many rows needs records in groups of the dialect's most rows (`rows`);
+ * the other statements run in one transaction, the records one group between the dialect's
+ * BEGIN and COMMIT lines.
  */
 struct SqlTemplate {
     QString text;
     bool grouped = false;
+    bool rows = false; // the groups are an INSERT's rows, not a transaction
     RecordGroupSettings groups;
 };
 

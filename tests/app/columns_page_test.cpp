@@ -184,9 +184,10 @@ TEST(ColumnsPageTest, AnUpsertFromTheTypesAndKeysSetGeneratesItsStatements) {
                                         "\"NAME\" = EXCLUDED.\"NAME\";\n");
     const QString head = QStringLiteral("INSERT INTO \"shop\" (\"ID\", \"ZIP\", \"PRICE\", "
                                         "\"NAME\") VALUES ");
-    EXPECT_EQ(output(f.form), head + "(1, '09917', 12.50, 'Ann')" + tail + head +
+    // In one transaction, as the records are one group between its lines.
+    EXPECT_EQ(output(f.form), "BEGIN;\n" + head + "(1, '09917', 12.50, 'Ann')" + tail + head +
                                   "(2, '85419', 3.2, 'O''Brien')" + tail + head +
-                                  "(3, NULL, 7, NULL)" + tail);
+                                  "(3, NULL, 7, NULL)" + tail + "COMMIT;\n");
 }
 
 /** `sql` run by the sqlite3 program on a new database, then `query` on it; skipped without it. */
