@@ -64,6 +64,8 @@ struct Files {
 Files& TheFiles() {
     static Files* files = [] {
         auto* f = new Files;
+        // Its folder of large inputs goes at the end, however the benchmark ends.
+        std::atexit([] { delete files; });
         if (!f->dir.isValid())
             Fail("cannot create a temporary folder");
         f->csv = f->path("records.csv");

@@ -43,6 +43,8 @@ struct Files {
 Files& TheFiles() {
     static Files* files = [] {
         auto* f = new Files;
+        // Its folder of large inputs goes at the end, however the benchmark ends.
+        std::atexit([] { delete files; });
         if (!f->dir.isValid()) {
             std::fprintf(stderr, "cannot create a temporary folder\n");
             std::exit(1);

@@ -42,6 +42,11 @@ TEST(JobTest, EachExampleJobGivesTheExamplesOutput) {
         {"catalog-insert.quelbrix", "catalog-insert.sql"},
         {"manual-sections.quelbrix", "manual-sections.html"},
         {"orders-json.quelbrix", "orders.json"},
+        {"customers-create.quelbrix", "customers-create.sql"},
+        {"customers-typed.quelbrix", "customers-typed.sql"},
+        {"customers-upsert.quelbrix", "customers-upsert.sql"},
+        {"customers-update.quelbrix", "customers-update.sql"},
+        {"customers-delete.quelbrix", "customers-delete.sql"},
     };
     // Every job in the folder is run here.
     QSet<QString> listed;
