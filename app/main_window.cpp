@@ -492,16 +492,7 @@ std::optional<TypedColumns> TForm1::typedColumns() {
 
 void TForm1::useSqlTemplateSettings(const SqlTemplate& made) {
     RunSettings settings = componentSettings(*this);
-    // What would touch the typed literals is off: they say all there is to say.
-    settings.templateComment = false;
-    settings.expansion.doubleQuotes = false;
-    settings.expansion.emptyAsNull = false;
-    settings.expansion.escape = ValueEscape::None;
-    for (ReplaceRow& row : settings.expansion.rows)
-        row.enabled = false;
-    settings.groupBy.clear();
-    settings.where.clear();
-    settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
+    ::useSqlTemplateSettings(settings, made);
     setComponentSettings(*this, settings);
 }
 

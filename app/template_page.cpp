@@ -271,6 +271,10 @@ void TemplatePage::newSqlTemplateClick() {
     if (!checkPrefixSuffix())
         return;
     SqlTemplateChoice initial = m_sqlChoice;
+    // The window's dialect, where one is set, as the statement's.
+    if (const SqlDialect set = m_window.runSettings().expansion.sqlDialect;
+        set != SqlDialect::Standard)
+        initial.dialect = set;
     const std::optional<QString> records = m_window.recordsFileTyped();
     initial.table = records && !records->trimmed().isEmpty()
                         ? QFileInfo(records->trimmed()).completeBaseName()

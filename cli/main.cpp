@@ -197,16 +197,7 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
         Job out = job;
         out.templateText = made.text;
         out.hasTemplate = true;
-        // What would touch the typed literals is off: they say all there is to say.
-        out.settings.templateComment = false;
-        out.settings.expansion.doubleQuotes = false;
-        out.settings.expansion.emptyAsNull = false;
-        out.settings.expansion.escape = ValueEscape::None;
-        for (ReplaceRow& row : out.settings.expansion.rows)
-            row.enabled = false;
-        out.settings.groupBy.clear();
-        out.settings.where.clear();
-        out.settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
+        useSqlTemplateSettings(out.settings, made);
         // The keys it was made with, for the next template of the same table.
         for (const QString& key : request.keys) {
             const auto same = [&](const ColumnSetting& c) {

@@ -243,6 +243,18 @@ QStringList sqlStatementNames() {
     return names;
 }
 
+void useSqlTemplateSettings(RunSettings& settings, const SqlTemplate& made) {
+    settings.templateComment = false;
+    settings.expansion.doubleQuotes = false;
+    settings.expansion.emptyAsNull = false;
+    settings.expansion.escape = ValueEscape::None;
+    for (ReplaceRow& row : settings.expansion.rows)
+        row.enabled = false;
+    settings.groupBy.clear();
+    settings.where.clear();
+    settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
+}
+
 SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request) {
     if (request.columns.empty())
         throw AppError(QStringLiteral("The records have no columns to make statements of"));

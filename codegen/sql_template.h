@@ -3,6 +3,7 @@
 
 #include "codegen/column_profile.h"
 #include "codegen/record_groups.h"
+#include "codegen/run_settings.h"
 #include "codegen/sql_dialect.h"
 
 #include <QString>
@@ -50,3 +51,10 @@ struct SqlTemplate {
  * keys and has none, or when the table has no columns.
  */
 SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request);
+
+/**
+ * `settings` as the template `made` needs them, for the window and for a job alike: what would
+ * touch the typed literals off (the template comment, quote doubling, empty values as NULL,
+ * escaping, the find-and-replace rows), every record taken and no groups by value, and its groups.
+ */
+void useSqlTemplateSettings(RunSettings& settings, const SqlTemplate& made);
