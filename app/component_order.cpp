@@ -261,6 +261,10 @@ const char* const Latest[] = {
     "LabelCaptionMakeTemplate",
     "LabelDialect",
     "ComboBoxDialect",
+    "LabelErrSqlKeyNotColumn",
+    "LabelErrSqlNeedsKeys",
+    "LabelErrSqlNeedsNonKey",
+    "LabelErrSqlNoColumns",
 };
 
 /** The filters' caption labels that the stored order holds between Before and After. */

@@ -176,12 +176,16 @@ const MessageRow Rows[] = {
      "(Undo brings it back.)",
      false},
     {"LabelCaptionReplace", "&Replace", true},
-    {"LabelCaptionMakeTemplate", "&Make template", true}};
+    {"LabelCaptionMakeTemplate", "&Make template", true},
+    {"LabelErrSqlKeyNotColumn", MessageText::SqlKeyNotColumn, false},
+    {"LabelErrSqlNeedsKeys", MessageText::SqlNeedsKeys, false},
+    {"LabelErrSqlNeedsNonKey", MessageText::SqlNeedsNonKey, false},
+    {"LabelErrSqlNoColumns", MessageText::SqlNoColumns, false}};
 
 } // namespace
 
 MessageCatalog::MessageCatalog(TForm& form, TPageControl* pages) {
-    static_assert(std::size(Rows) == std::size_t(Message::CaptionMakeTemplate) + 1,
+    static_assert(std::size(Rows) == std::size_t(Message::ErrSqlNoColumns) + 1,
                   "a row for each message");
     m_page = form.make<TTabSheet>("TabSheetMessages", pages);
     m_page->setCaption(QStringLiteral("Messages"));
@@ -252,6 +256,10 @@ RunMessages MessageCatalog::runMessages() const {
     messages.groupText = text(Message::ErrGroupText);
     messages.whereComputed = text(Message::ErrWhereComputed);
     messages.notOfType = text(Message::ErrNotOfType);
+    messages.sqlKeyNotColumn = text(Message::ErrSqlKeyNotColumn);
+    messages.sqlNeedsKeys = text(Message::ErrSqlNeedsKeys);
+    messages.sqlNeedsNonKey = text(Message::ErrSqlNeedsNonKey);
+    messages.sqlNoColumns = text(Message::ErrSqlNoColumns);
     return messages;
 }
 

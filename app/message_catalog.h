@@ -138,7 +138,11 @@ enum class Message {
     CaptionSqlTable,
     MsgReplaceTemplate,
     CaptionReplace,
-    CaptionMakeTemplate
+    CaptionMakeTemplate,
+    ErrSqlKeyNotColumn,
+    ErrSqlNeedsKeys,
+    ErrSqlNeedsNonKey,
+    ErrSqlNoColumns
 };
 
 /**

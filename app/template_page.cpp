@@ -295,7 +295,7 @@ void TemplatePage::newSqlTemplateClick() {
     request.keys = columns->keys;
     request.prefixSuffix = prefixSuffix();
     // Made before anything is asked or changed: a statement that lacks its keys says so.
-    const SqlTemplate made = makeSqlTemplate(request);
+    const SqlTemplate made = makeSqlTemplate(request, m_messages.runMessages());
     if (RichEditCodeTemplate->document()->isModified() &&
         !RichEditCodeTemplate->toPlainText().isEmpty() &&
         m_form.environment().dialogs->question(

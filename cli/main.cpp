@@ -192,7 +192,7 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
         if (column.key && args.keys.isEmpty())
             request.keys << names[at];
     }
-    const SqlTemplate made = makeSqlTemplate(request);
+    const SqlTemplate made = makeSqlTemplate(request, RunMessages{});
     if (!args.saveJob.isEmpty()) {
         Job out = job;
         out.templateText = made.text;

@@ -138,4 +138,13 @@ inline constexpr char WhereComputed[] =
 /** Arguments: the line, the field, the value, the type. */
 inline constexpr char NotOfType[] =
     "Error in line %d, field %s: the value \"%s\" is not of the type %s";
+/** Arguments: the key as given, the columns. */
+inline constexpr char SqlKeyNotColumn[] =
+    "The key column \"%s\" is none of the table's columns (%s)";
+/** Argument: the statement. */
+inline constexpr char SqlNeedsKeys[] = "The statement %s needs key columns: name them with --key "
+                                       "COL,... or tick them on the Columns page";
+/** Argument: the statement. */
+inline constexpr char SqlNeedsNonKey[] = "The statement %s needs a column that is no key";
+inline constexpr char SqlNoColumns[] = "The records have no columns to make statements of";
 } // namespace MessageText

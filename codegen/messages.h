@@ -40,6 +40,10 @@ struct RunMessages {
     QString lookupEmpty = QString::fromUtf8(MessageText::LookupEmpty);
     QString whereComputed = QString::fromUtf8(MessageText::WhereComputed);
     QString notOfType = QString::fromUtf8(MessageText::NotOfType);
+    QString sqlKeyNotColumn = QString::fromUtf8(MessageText::SqlKeyNotColumn);
+    QString sqlNeedsKeys = QString::fromUtf8(MessageText::SqlNeedsKeys);
+    QString sqlNeedsNonKey = QString::fromUtf8(MessageText::SqlNeedsNonKey);
+    QString sqlNoColumns = QString::fromUtf8(MessageText::SqlNoColumns);
     /** The place of a template fault when the template is the editor's, not a file. */
     QString templateLine = QString::fromUtf8(MessageText::TemplateLine);
 };

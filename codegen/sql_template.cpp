@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "codegen/sql_template.h"
 
+#include "codegen/messages.h"
 #include "codegen/placeholders.h"
 #include "core/app_error.h"
+#include "core/message_format.h"
 
 #include <array>
 
@@ -27,7 +29,8 @@ constexpr int DefaultInsertRows = 1000;
 
 class Writer {
 public:
-    explicit Writer(const SqlTemplateRequest& r) : m_r(r) {
+    Writer(const SqlTemplateRequest& r, const RunMessages& messages)
+        : m_r(r), m_messages(messages) {
         for (const ColumnProfile& c : r.columns)
             m_names << c.name;
         for (const QString& key : r.keys) {
@@ -36,9 +39,8 @@ public:
             if (at < 0)
                 at = fieldIndexOf(key, m_names);
             if (at < 0)
-                throw AppError(
-                    QStringLiteral("The key column \"%1\" is none of the table's columns (%2)")
-                        .arg(key, m_names.join(QStringLiteral(", "))));
+                throw AppError(formatMessage(messages.sqlKeyNotColumn,
+                                             {key, m_names.join(QStringLiteral(", "))}));
             m_keys.push_back(at);
         }
     }
@@ -114,8 +116,7 @@ public:
 
     void needKeys(const char* statement) const {
         if (m_keys.empty())
-            throw AppError(QStringLiteral("The statement %1 needs the key columns (--key COL,…)")
-                               .arg(QLatin1String(statement)));
+            throw AppError(formatMessage(m_messages.sqlNeedsKeys, {QLatin1String(statement)}));
     }
 
     QString createTable() const {
@@ -208,7 +209,7 @@ public:
         needKeys("update");
         const std::vector<qsizetype> rest = nonKeys();
         if (rest.empty())
-            throw AppError(QStringLiteral("The statement update needs a column that is no key"));
+            throw AppError(formatMessage(m_messages.sqlNeedsNonKey, {QStringLiteral("update")}));
         return QStringLiteral("UPDATE %1 SET %2\n  WHERE %3;")
             .arg(table(), assignments(rest, QStringLiteral(", ")),
                  assignments(m_keys, QStringLiteral(" AND ")));
@@ -222,6 +223,7 @@ public:
 
 private:
     const SqlTemplateRequest& m_r;
+    const RunMessages& m_messages;
     QStringList m_names;
     std::vector<qsizetype> m_keys;
 };
@@ -255,10 +257,10 @@ void useSqlTemplateSettings(RunSettings& settings, const SqlTemplate& made) {
     settings.groups = made.grouped ? made.groups : RecordGroupSettings{};
 }
 
-SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request) {
+SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request, const RunMessages& messages) {
     if (request.columns.empty())
-        throw AppError(QStringLiteral("The records have no columns to make statements of"));
-    const Writer w(request);
+        throw AppError(messages.sqlNoColumns);
+    const Writer w(request, messages);
     SqlTemplate made;
     switch (request.statement) {
     case SqlStatement::CreateTable:

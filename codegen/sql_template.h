@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+struct RunMessages;
+
 /** The statements a template can be made for. */
 enum class SqlStatement { CreateTable, Insert, InsertMulti, Upsert, Update, Delete };
 
@@ -50,7 +52,7 @@ struct SqlTemplate {
  * Makes the template. Throws AppError when a key is not a column, when the statement needs
  * keys and has none, or when the table has no columns.
  */
-SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request);
+SqlTemplate makeSqlTemplate(const SqlTemplateRequest& request, const RunMessages& messages);
 
 /**
  * `settings` as the template `made` needs them, for the window and for a job alike: what would

@@ -77,7 +77,7 @@ TEST(CaptionFilesTest, TheGermanTranslationChangesEveryCaptionItNames) {
         EXPECT_EQ(captionOf(c), entry.caption);
         ++applied;
     }
-    EXPECT_EQ(applied, 218);
+    EXPECT_EQ(applied, 222);
 
     // The messages and the menu speak German now.
     comboBox(f.form, "ComboBoxDelimiter")->setCurrentIndex(1);

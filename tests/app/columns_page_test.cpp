@@ -248,8 +248,9 @@ TEST(ColumnsPageTest, NewSqlTemplateAsksBeforeReplacingChangesAndSaysWhatAStatem
     f.newSqlTemplate(QStringLiteral("delete"), QStringLiteral("MySQL/MariaDB"), "items");
     EXPECT_EQ(f.grid()->rowCount(), 4);
     ASSERT_EQ(f.dialogs.errors().size(), 1);
-    EXPECT_TRUE(f.dialogs.errors().front().contains(QStringLiteral("key")))
-        << f.dialogs.errors().front().toStdString();
+    EXPECT_EQ(f.dialogs.errors().front(),
+              QStringLiteral("The statement delete needs key columns: name them with --key "
+                             "COL,... or tick them on the Columns page."));
     EXPECT_TRUE(f.dialogs.questions.isEmpty());
     EXPECT_EQ(f.templ(), QStringLiteral("mine"));
 

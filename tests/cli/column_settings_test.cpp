@@ -96,7 +96,7 @@ TEST(ColumnSettingsTest, TemplatesOfTheColumnsTakeTheJobsTypesAndKeys) {
     const GenResult none = RunGen({"--defaults", "--separator", ";", "--sql-template", "update",
                                    dir.path(QStringLiteral("r.csv"))});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.err.indexOf("The statement update needs the key columns (--key COL,…)"), -1)
+    EXPECT_NE(none.err.indexOf("The statement update needs key columns: name them with --key COL,..."), -1)
         << none.err.toStdString();
 }
 

@@ -56,7 +56,7 @@ TEST(ProfileCliTest, WrongRequestsAreRefusedBeforeAnythingIsRead) {
         {{"--profile", "--out-dir", dir.path(QStringLiteral("o")), "--file-name", "x", csv},
          2,
          "--profile writes to standard output or -o FILE"},
-        {{"--sql-template", "upsert", csv}, 1, "The statement upsert needs the key columns"},
+        {{"--sql-template", "upsert", csv}, 1, "The statement upsert needs key columns"},
         {{"--sql-template", "insert", "--key", "NOPE", csv},
          1,
          "The key column \"NOPE\" is none of the table's columns (ID, ZIP, NOTE)"},
