@@ -96,7 +96,9 @@ TEST(ColumnSettingsTest, TemplatesOfTheColumnsTakeTheJobsTypesAndKeys) {
     const GenResult none = RunGen({"--defaults", "--separator", ";", "--sql-template", "update",
                                    dir.path(QStringLiteral("r.csv"))});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.err.indexOf("The statement update needs key columns: name them with --key COL,..."), -1)
+    EXPECT_NE(
+        none.err.indexOf("The statement update needs key columns: name them with --key COL,..."),
+        -1)
         << none.err.toStdString();
 }
 
