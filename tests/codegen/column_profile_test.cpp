@@ -125,11 +125,20 @@ TEST(ColumnProfileTest, EveryRouteGivesTheSameProfile) {
     EXPECT_EQ(columns[3].toObject()["nullable"].toBool(), true);
     EXPECT_EQ(columns[4].toObject()["longest"].toInt(), 10);
     EXPECT_EQ(columns[5].toObject()["name"].toString(), "#6");
-    for (const qsizetype batch : {qsizetype(1), qsizetype(300), qsizetype(1) << 16}) {
-        EXPECT_EQ(profileOf(threadedRuns(batch, 3)), expected) << batch;
-        RunTuning text = threadedRuns(batch);
-        text.textOnly = true;
-        EXPECT_EQ(profileOf(text), expected) << batch;
+    // Every separator (one beyond ASCII cuts the records as text) and either reading.
+    for (const QChar separator : {QChar(u';'), QChar(u'\t'), QChar(u'\u00A7')}) {
+        for (const bool standard : {false, true}) {
+            SCOPED_TRACE(QString(separator).toStdString() + (standard ? " standard" : ""));
+            s.separator = separator;
+            s.standardCsv = standard;
+            dir.write(QStringLiteral("p.csv"), records().replace(';', QString(separator).toUtf8()));
+            for (const qsizetype batch : {qsizetype(1), qsizetype(300), qsizetype(1) << 16}) {
+                EXPECT_EQ(profileOf(threadedRuns(batch, 3)), expected) << batch;
+                RunTuning text = threadedRuns(batch);
+                text.textOnly = true;
+                EXPECT_EQ(profileOf(text), expected) << batch;
+            }
+        }
     }
 }
 

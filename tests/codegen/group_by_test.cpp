@@ -38,19 +38,6 @@ RunSettings byCustomer(const char* header, const char* footer) {
     return s;
 }
 
-QByteArray runFile(const RunSettings& settings, const QString& path) {
-    FileLines input(path);
-    CollectedCode out;
-    Utf8CodeSink sink(out);
-    try {
-        GenerationResult result;
-        runGeneration(settings, input, sink, result);
-    } catch (const AppError& e) {
-        return out.code + '!' + e.message().toUtf8();
-    }
-    return out.code;
-}
-
 } // namespace
 
 // A group begins wherever the value changes, the records as they come (customer 1 comes back);

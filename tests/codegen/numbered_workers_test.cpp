@@ -37,19 +37,15 @@ QByteArray orders(int count) {
     return csv;
 }
 
-QByteArray runFile(const RunSettings& settings, const QString& path) {
-    FileLines input(path);
-    CollectedCode out;
-    Utf8CodeSink sink(out);
-    try {
-        GenerationResult result;
-        runGeneration(settings, input, sink, result);
-        out.code += "|records " + QByteArray::number(result.records) + " taken " +
-                    QByteArray::number(result.taken);
-    } catch (const AppError& e) {
-        return out.code + '!' + e.message().toUtf8();
-    }
-    return out.code;
+/** The code of a run, and how many records it read and took. */
+QByteArray runCounted(const RunSettings& settings, const QString& path) {
+    GenerationResult result;
+    bool failed = false;
+    QByteArray code = runFile(settings, path, result, &failed);
+    if (!failed)
+        code += "|records " + QByteArray::number(result.records) + " taken " +
+                QByteArray::number(result.taken);
+    return code;
 }
 
 struct NumberedCase {
@@ -83,13 +79,26 @@ TEST_P(NumberedWorkersTest, WorkersGiveTheCodeOfTheRunsThread) {
 
     RunTuning alone;
     alone.workers = 0;
-    const QByteArray expected = runFile(tuned(s, alone), path);
+    const QByteArray expected = runCounted(tuned(s, alone), path);
     ASSERT_GT(expected.count('\n'), 40) << expected.toStdString();
-    for (const qsizetype batch : {qsizetype(1), qsizetype(64), qsizetype(4096)}) {
-        EXPECT_EQ(runFile(tuned(s, threadedRuns(batch, 3)), path), expected) << "batch " << batch;
-        RunTuning text = threadedRuns(batch, 2);
-        text.textOnly = true;
-        EXPECT_EQ(runFile(tuned(s, text), path), expected) << "text, batch " << batch;
+    // Every separator (one beyond ASCII cuts the records as text) and either reading, every route.
+    for (const QChar separator : {QChar(u';'), QChar(u'\t'), QChar(u'\u00A7')}) {
+        for (const bool standard : {false, true}) {
+            SCOPED_TRACE(QString(separator).toStdString() + (standard ? " standard" : ""));
+            RunSettings other = s;
+            other.separator = separator;
+            other.standardCsv = standard;
+            const QString file = dir.write(QStringLiteral("other.csv"),
+                                           orders(600).replace(';', QString(separator).toUtf8()));
+            for (const qsizetype batch : {qsizetype(1), qsizetype(64), qsizetype(4096)}) {
+                EXPECT_EQ(runCounted(tuned(other, threadedRuns(batch, 3)), file), expected)
+                    << "batch " << batch;
+                RunTuning text = threadedRuns(batch, 2);
+                text.textOnly = true;
+                EXPECT_EQ(runCounted(tuned(other, text), file), expected)
+                    << "text, batch " << batch;
+            }
+        }
     }
 }
 

@@ -28,18 +28,6 @@ RunSettings settingsFor(const char* templateText, const char* where) {
 }
 
 /** The code of the file `path`, or "!" and the error. */
-QByteArray runFile(const RunSettings& settings, const QString& path, GenerationResult& result) {
-    FileLines input(path);
-    CollectedCode out;
-    Utf8CodeSink sink(out);
-    try {
-        runGeneration(settings, input, sink, result);
-    } catch (const AppError& e) {
-        return out.code + '!' + e.message().toUtf8();
-    }
-    return out.code;
-}
-
 const QByteArray People = "ID;COUNTRY;AGE\n"
                           "1;DE;17\n"
                           "2;US;30\n"

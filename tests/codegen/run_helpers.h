@@ -8,6 +8,7 @@
 #include "core/app_error.h"
 #include "core/editor_lines.h"
 #include "core/folder_output.h"
+#include "csv/line_source.h"
 
 #include <functional>
 
@@ -68,6 +69,30 @@ public:
     void finish() override {}
     QByteArray code;
 };
+
+/**
+ * The UTF-8 code of a run over the file `path`, or what was written and "!" and the error
+ * (`failed` then set, if given).
+ */
+inline QByteArray runFile(const RunSettings& settings, const QString& path,
+                          GenerationResult& result, bool* failed = nullptr) {
+    FileLines input(path);
+    CollectedCode out;
+    Utf8CodeSink sink(out);
+    try {
+        runGeneration(settings, input, sink, result);
+    } catch (const AppError& e) {
+        if (failed)
+            *failed = true;
+        return out.code + '!' + e.message().toUtf8();
+    }
+    return out.code;
+}
+
+inline QByteArray runFile(const RunSettings& settings, const QString& path) {
+    GenerationResult result;
+    return runFile(settings, path, result);
+}
 
 /** A run of `templateText` over records separated by ";", without the template comment. */
 inline RunSettings semicolonRun(const QString& templateText) {
