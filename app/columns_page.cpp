@@ -105,20 +105,14 @@ QList<QWidget*> ColumnsPage::tabOrder() const {
 }
 
 bool ColumnsPage::profileRecords() {
-    RunSettings settings = m_window.runSettings();
-    settings.profile = true;
-    // Groups and the records taken shape code, not what the values are.
-    settings.groups = RecordGroupSettings{};
-    settings.groupBy.clear();
-    settings.where.clear();
+    const RunSettings settings = m_window.runSettings();
     const QString inputs = m_window.profileInputs();
     const RunMessages messages = m_messages.runMessages();
-    TextCodeSink nowhere;
     GenerationResult result;
     try {
         const std::unique_ptr<RecordInput> source = m_window.recordSource(InputReach::All);
         if (!m_runs.runInWindow([&](RunObserver& observer) {
-                runGeneration(settings, *source, nowhere, result, messages, &observer);
+                ::profileRecords(settings, *source, result, messages, &observer);
             }))
             return false;
     } catch (...) {

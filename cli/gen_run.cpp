@@ -76,11 +76,8 @@ void ProgressLine::erase() {
 
 void runProfile(const RunSettings& settings, RecordInput& input, ByteOutput& output, bool json,
                 RunObserver* progress) {
-    RunSettings profiled = settings;
-    profiled.profile = true;
-    Utf8CodeSink unused(output);
     GenerationResult result;
-    runGeneration(profiled, input, unused, result, RunMessages{}, progress);
+    profileRecords(settings, input, result, RunMessages{}, progress);
     const std::vector<ColumnProfile> columns =
         columnProfiles(result.columns, result.fieldNames.value_or(QStringList()));
     output.write(json ? profileJson(columns, result.records)

@@ -144,13 +144,6 @@ int runIntoFolder(const GenArguments& args, const Job& job, const RunSettings& s
     return 0;
 }
 
-/** Code that is not wanted: a profile run writes none. */
-class DiscardedOutput final : public ByteOutput {
-public:
-    void write(QByteArrayView) override {}
-    void finish() override {}
-};
-
 /**
  * --sql-template: the records profiled, then the template of the statement for their columns
  * printed, or with --save-job a job of it with the settings it needs.
@@ -170,12 +163,8 @@ int writeSqlTemplate(const GenArguments& args, const Job& job, const RunSettings
                     : isStandardStream(job.records) ? QStringLiteral("records")
                                                     : QFileInfo(job.records).completeBaseName();
     withInputName(inputName, [&] {
-        RunSettings profiled = settings;
-        profiled.profile = true;
-        DiscardedOutput nowhere;
-        Utf8CodeSink unused(nowhere);
         GenerationResult result;
-        runGeneration(profiled, input, unused, result);
+        profileRecords(settings, input, result);
         request.columns = columnProfiles(result.columns, result.fieldNames.value_or(QStringList()));
     });
     // The types the job (or the options) set win over those inferred; so do its keys, unless

@@ -729,6 +729,14 @@ int RunTuning::workerCount() const {
     return cpus > 1 ? std::min(cpus, 8) : 0;
 }
 
+void profileRecords(const RunSettings& settings, RecordInput& input, GenerationResult& result,
+                    const RunMessages& messages, RunObserver* observer) {
+    RunSettings profiled = settings;
+    profiled.profile = true;
+    NoCode nowhere;
+    runGeneration(profiled, input, nowhere, result, messages, observer);
+}
+
 void runGeneration(const RunSettings& given, RecordInput& input, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages, RunObserver* observer) {
     result = GenerationResult{};

@@ -89,3 +89,10 @@ struct GenerationResult {
 void runGeneration(const RunSettings& settings, RecordInput& input, CodeSink& sink,
                    GenerationResult& result, const RunMessages& messages = {},
                    RunObserver* observer = nullptr);
+
+/**
+ * A profile run (RunSettings::profile, whatever `settings` says) of every record: no code, the
+ * columns' values in result.columns. Throws as runGeneration does.
+ */
+void profileRecords(const RunSettings& settings, RecordInput& input, GenerationResult& result,
+                    const RunMessages& messages = {}, RunObserver* observer = nullptr);
